@@ -1,0 +1,189 @@
+// Build-time generator: reads Debian console fonts (PSF1 or PSF2, gzip) and
+// writes the code page 437 glyph table and the proportional title font as
+// C++ arrays.
+//   glyphgen CELL_FONT.psf.gz TITLE_FONT.psf.gz OUTPUT.inc
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/private/cp437.h"
+
+namespace {
+
+struct PsfFont {
+  int width = 0, height = 0, bytesPerRow = 0, glyphBytes = 0;
+  std::vector<uint8_t> bitmaps;
+  std::map<char32_t, int> glyphOf;  // Unicode -> glyph index
+  bool pixel(int glyph, int x, int y) const {
+    const uint8_t* row = &bitmaps[size_t(glyph) * glyphBytes + size_t(y) * bytesPerRow];
+    return (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+};
+
+bool readGzip(const char* path, std::vector<uint8_t>& out) {
+  gzFile f = gzopen(path, "rb");
+  if (!f) return false;
+  uint8_t buffer[65536];
+  int n;
+  while ((n = gzread(f, buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
+  gzclose(f);
+  return n == 0;
+}
+
+uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
+  return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
+}
+
+bool parsePsf(const std::vector<uint8_t>& d, PsfFont& font) {
+  size_t glyphCount = 0, tableAt = 0;
+  bool hasTable = false, psf2 = false;
+  if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
+    glyphCount = (d[2] & 1) ? 512 : 256;
+    hasTable = (d[2] & 6) != 0;
+    font.width = 8;
+    font.height = d[3];
+    font.bytesPerRow = 1;
+    font.glyphBytes = d[3];
+    tableAt = 4 + glyphCount * font.glyphBytes;
+    if (d.size() < tableAt) return false;
+    font.bitmaps.assign(d.begin() + 4, d.begin() + long(tableAt));
+  } else if (d.size() >= 32 && le32(d, 0) == 0x864AB572u) {
+    psf2 = true;
+    size_t headerSize = le32(d, 8);
+    hasTable = le32(d, 12) & 1;
+    glyphCount = le32(d, 16);
+    font.glyphBytes = int(le32(d, 20));
+    font.height = int(le32(d, 24));
+    font.width = int(le32(d, 28));
+    font.bytesPerRow = (font.width + 7) / 8;
+    tableAt = headerSize + glyphCount * font.glyphBytes;
+    if (d.size() < tableAt || font.glyphBytes < font.bytesPerRow * font.height) return false;
+    font.bitmaps.assign(d.begin() + long(headerSize), d.begin() + long(tableAt));
+  } else {
+    return false;
+  }
+  if (!hasTable) {
+    for (size_t g = 0; g < glyphCount; ++g) font.glyphOf[char32_t(g)] = int(g);
+    return true;
+  }
+  size_t at = tableAt;
+  for (size_t g = 0; g < glyphCount && at < d.size(); ++g) {
+    bool inSequence = false;  // sequences of combining characters are not single code points
+    if (!psf2) {
+      while (at + 1 < d.size()) {
+        uint16_t u = uint16_t(d[at] | d[at + 1] << 8);
+        at += 2;
+        if (u == 0xFFFF) break;
+        if (u == 0xFFFE) inSequence = true;
+        else if (!inSequence && !font.glyphOf.count(u)) font.glyphOf[u] = int(g);
+      }
+    } else {
+      while (at < d.size()) {
+        uint8_t b = d[at];
+        if (b == 0xFF) { ++at; break; }
+        if (b == 0xFE) { inSequence = true; ++at; continue; }
+        char32_t u = 0;
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        u = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        ++at;
+        for (int i = 0; i < extra && at < d.size(); ++i) u = (u << 6) | (d[at++] & 0x3F);
+        if (!inSequence && !font.glyphOf.count(u)) font.glyphOf[u] = int(g);
+      }
+    }
+  }
+  return true;
+}
+
+void writeArray(FILE* out, const char* name, const std::vector<uint8_t>& bytes) {
+  std::fprintf(out, "inline constexpr unsigned char %s[%zu] = {", name, bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s0x%02X,", i % 16 ? "" : "\n  ", bytes[i]);
+  std::fprintf(out, "\n};\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: glyphgen CELL_FONT TITLE_FONT OUTPUT\n");
+    return 1;
+  }
+  std::vector<uint8_t> cellData, titleData;
+  PsfFont cell, title;
+  if (!readGzip(argv[1], cellData) || !parsePsf(cellData, cell) || cell.width != 8 || cell.height != 8) {
+    std::fprintf(stderr, "glyphgen: %s is not an 8x8 PSF font\n", argv[1]);
+    return 1;
+  }
+  if (!readGzip(argv[2], titleData) || !parsePsf(titleData, title) || title.width > 16 || title.height > 32) {
+    std::fprintf(stderr, "glyphgen: %s is not a usable PSF font\n", argv[2]);
+    return 1;
+  }
+
+  std::vector<uint8_t> cp437(256 * 8, 0);
+  int missing = 0;
+  for (int c = 0; c < 256; ++c) {
+    char32_t u = tv::driver::kCp437Unicode[c];
+    if (c == 0) continue;  // NUL stays blank
+    auto it = cell.glyphOf.find(u);
+    if (it == cell.glyphOf.end() && u == 0x00A0) it = cell.glyphOf.find(0x20);
+    if (it == cell.glyphOf.end()) {
+      ++missing;
+      continue;
+    }
+    for (int y = 0; y < 8; ++y) cp437[size_t(c) * 8 + y] = cell.bitmaps[size_t(it->second) * cell.glyphBytes + y];
+  }
+  if (missing) std::fprintf(stderr, "glyphgen: %d code page 437 characters missing, left blank\n", missing);
+
+  // Title font: printable ASCII, each glyph cut to its inked columns.
+  const int first = 0x20, count = 0x5F;
+  const int height = title.height;
+  std::vector<uint8_t> font = {'T', 'V', 'P', 'F', uint8_t(height), uint8_t(first), uint8_t(count),
+                               uint8_t(height * 4 / 5)};
+  std::string name = "Helv Normal 18";
+  name.resize(16, '\0');
+  font.insert(font.end(), name.begin(), name.end());
+  size_t directory = font.size();
+  font.resize(directory + size_t(count) * 4);
+  std::vector<uint8_t> bitmaps;
+  for (int i = 0; i < count; ++i) {
+    int ch = first + i;
+    auto it = title.glyphOf.find(char32_t(ch));
+    int lo = title.width, hi = -1;
+    if (it != title.glyphOf.end())
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < title.width; ++x)
+          if (title.pixel(it->second, x, y)) lo = std::min(lo, x), hi = std::max(hi, x);
+    int width = hi < lo ? 0 : hi - lo + 1;
+    int advance = width == 0 ? title.width / 2 : width + 2;
+    size_t offset = bitmaps.size();
+    int rowBytes = (width + 7) / 8;
+    for (int y = 0; y < height && width; ++y)
+      for (int b = 0; b < rowBytes; ++b) {
+        uint8_t v = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          int x = lo + b * 8 + bit;
+          if (x <= hi && title.pixel(it->second, x, y)) v |= uint8_t(0x80 >> bit);
+        }
+        bitmaps.push_back(v);
+      }
+    uint8_t* e = &font[directory + size_t(i) * 4];
+    e[0] = uint8_t(width);
+    e[1] = uint8_t(advance);
+    e[2] = uint8_t(offset & 0xFF);
+    e[3] = uint8_t(offset >> 8);
+  }
+  size_t bitmapBase = font.size();
+  font.insert(font.end(), bitmaps.begin(), bitmaps.end());
+  (void)bitmapBase;  // offsets are relative to the start of the bitmaps
+
+  FILE* out = std::fopen(argv[3], "w");
+  if (!out) return 1;
+  std::fprintf(out, "// Generated by glyphgen from %s and %s. Do not edit.\n#pragma once\n", argv[1], argv[2]);
+  writeArray(out, "kCp437GlyphBits", cp437);
+  writeArray(out, "kHelvNormal18Data", font);
+  return std::fclose(out) == 0 ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Choosing and opening the presenter, from the program's command line:
+//   tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE]]
+//             [--rows N] [--one-plane] [CARDFILE]
+#include <memory>
+#include <string>
+
+#include "driver/presenter.h"
+#include "driver/screen.h"
+
+namespace tv::frontends {
+
+struct PresenterOptions {
+  bool headless = false;
+  std::string scriptPath;
+  std::string screenOut;
+  std::string pngOut;
+  int rows = 25;           // 25, 30, 43, 50 or 60
+  bool onePlane = false;
+  std::string cardfile;    // the one optional argument, as given
+  driver::ScreenSettings screenSettings() const { return {rows, onePlane}; }
+};
+
+// Reads argv. False with a one-line message in `error` for a bad command line
+// (unknown option, missing value, rows not one of the five, two cardfiles).
+bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error);
+
+// The headless presenter when asked for (nullptr, with `error` set, when its
+// script cannot be read or parsed); otherwise the SDL2 window when a display
+// is available; otherwise nullptr (the caller then writes its two-line message).
+std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options, std::string* error = nullptr);
+
+// At a normal end: lets the presenter write its outputs (--screen-out,
+// --png-out) from the screen as it is.
+void finishPresenter(driver::Presenter* presenter, const driver::Screen& screen);
+
+}  // namespace tv::frontends

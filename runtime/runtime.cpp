@@ -1,0 +1,61 @@
+#include "runtime/runtime.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/screen.h"
+#include "runtime/error_box.h"
+
+namespace tv::runtime {
+
+size_t memoryBytesFromEnvironment() {
+  if (const char* text = std::getenv("TALLYVANE_MEMORY")) {
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (end != text && *end == '\0' && v >= 4096) return size_t(v);
+  }
+  return kDefaultMemoryBytes;
+}
+
+Runtime::Runtime(const RuntimeSettings& settings)
+    : arena_(settings.memoryBytes), commandLine(settings.commandLine) {
+  mainData_ = arena_.allocate(platform::paragraphsFor(kMainDataBytes));
+  currentData_ = mainData_;
+}
+
+Runtime::~Runtime() = default;
+
+namespace {
+
+// The program prefix's command tail: a count byte, the text, a carriage
+// return, as the shell's start-up expects to read it.
+void storeCommandLine(Runtime& rt) {
+  std::string tail = rt.commandLine.substr(0, 126);
+  platform::ArenaRef block = rt.arena().allocate(platform::paragraphsFor(tail.size() + 2));
+  if (block == platform::kNoRef) return;
+  uint8_t* p = rt.arena().ptr(block);
+  p[0] = uint8_t(tail.size());
+  std::memcpy(p + 1, tail.data(), tail.size());
+  p[1 + tail.size()] = 0x0D;
+  rt.commandLineBlock = block;
+}
+
+}  // namespace
+
+void startRuntime(Runtime& rt, uint8_t selector) {
+  if (selector != 0 || rt.started()) return;
+  storeCommandLine(rt);
+  if (driver::Screen* screen = rt.display()) {
+    driver::ScreenMetrics m = screen->metrics();
+    rt.screen = describeScreen(m.rows, m.columns, m.planeMode);
+    rt.screen.pixelWidth = m.widthPixels;
+    rt.screen.pixelHeight = m.heightPixels;
+  } else {
+    rt.screen = describeScreen(25, 80, 4);
+  }
+  rt.windows = WindowState{};
+  reserveErrorBoxArea(rt);
+  rt.setState(Runtime::State::Started);
+}
+
+}  // namespace tv::runtime

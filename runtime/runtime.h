@@ -1,0 +1,122 @@
+#pragma once
+// The runtime object: everything the runtime services share. One exists per
+// run; every subsystem reaches it as a `tv::runtime::Runtime&`.
+//
+// Memory: one Arena (its budget is the machine's free memory). The program's
+// main data area (the shell variables, shell/shell_variables.h) is a block
+// of it. The current data area is the base against which plain reference
+// offsets are taken (see runtime/services.h); it is the main data area
+// unless a module (the designer) makes its own area current.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+#include "platform/arena.h"
+#include "runtime/services.h"
+#include "runtime/windows.h"
+
+namespace tv::driver {
+class Screen;
+}
+
+namespace tv::runtime {
+
+constexpr size_t kDefaultMemoryBytes = size_t(256) << 20;  // 256 MiB
+
+struct RuntimeSettings {
+  size_t memoryBytes = kDefaultMemoryBytes;
+  std::string commandLine;  // the program's command tail (service 44h)
+};
+
+// Arena budget from the environment (TALLYVANE_MEMORY, bytes) or the default.
+size_t memoryBytesFromEnvironment();
+
+class Runtime {
+ public:
+  explicit Runtime(const RuntimeSettings& settings);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  platform::Arena& arena() { return arena_; }
+  const platform::Arena& arena() const { return arena_; }
+
+  // The display layer, once the loader has found one (null before start and
+  // in tests that run without a screen).
+  driver::Screen* display() const { return display_; }
+  void setDisplay(driver::Screen* display) { display_ = display; }
+
+  bool started() const { return state_ == State::Started; }
+  enum class State : uint8_t { NotStarted, Started, Stopped };
+  State state() const { return state_; }
+  void setState(State s) { state_ = s; }
+
+  // Screen description, current window and pixel rectangle, frame and
+  // save-area stacks (runtime/windows.h).
+  ScreenDescription screen;
+  WindowState windows;
+
+  // Data areas. mainDataArea is allocated at construction.
+  platform::ArenaRef mainDataArea() const { return mainData_; }
+  platform::ArenaRef currentDataArea() const { return currentData_; }
+  void setCurrentDataArea(platform::ArenaRef base) { currentData_ = base; }
+  uint8_t* mainData() { return arena_.ptr(mainData_); }
+  // A plain offset (current data area) for an arena reference, and back.
+  // kNoRef <-> kNoArgRef.
+  uint32_t plainRef(platform::ArenaRef ref) const {
+    return ref == platform::kNoRef ? kNoArgRef : uint32_t(ref - currentData_);
+  }
+  platform::ArenaRef resolve(uint32_t plain) const {
+    return plain == kNoArgRef ? platform::kNoRef : platform::ArenaRef(currentData_ + plain);
+  }
+
+  // The reserve save area of the error box (taken at start, kNoRef when it
+  // could not be had) and the block holding the command-line text.
+  platform::ArenaRef reserveSaveArea = platform::kNoRef;
+  platform::ArenaRef commandLineBlock = platform::kNoRef;
+  std::string commandLine;
+
+  // Home directory (read-only data: help file, pictures), with a trailing
+  // '/', and the full name of the option file.
+  std::string homeDirectory;
+  std::string optionFilePath;
+
+  // The error box's code (Part of the runtime's variables; 0 and >14 show 14).
+  uint16_t errorCode = 0;
+
+  // Per-subsystem state hung on the runtime: rt.state<tv::store::StoreState>()
+  // makes a default T on first use and keeps it until the runtime ends.
+  template <typename T>
+  T& state() {
+    auto it = extensions_.find(std::type_index(typeid(T)));
+    if (it == extensions_.end()) {
+      auto holder = std::make_shared<T>();
+      T& ref = *holder;
+      extensions_.emplace(std::type_index(typeid(T)), std::move(holder));
+      return ref;
+    }
+    return *static_cast<T*>(it->second.get());
+  }
+
+  // Size of the main data area in bytes.
+  static constexpr uint32_t kMainDataBytes = 4096;
+
+ private:
+  platform::Arena arena_;
+  driver::Screen* display_ = nullptr;
+  State state_ = State::NotStarted;
+  platform::ArenaRef mainData_ = platform::kNoRef;
+  platform::ArenaRef currentData_ = platform::kNoRef;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
+};
+
+// Start the runtime (selector 0; any other selector does nothing and the
+// program has no services). Needs the display set (or none, for tests
+// without a screen): reads the screen metrics, builds the row table and
+// reserves the error box's save area.
+void startRuntime(Runtime& rt, uint8_t selector);
+
+}  // namespace tv::runtime

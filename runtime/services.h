@@ -1,0 +1,136 @@
+#pragma once
+// The numbered runtime services and their dispatcher.
+//
+// Program code outside the runtime (the shell, the designer) reaches the
+// runtime only through callService(): a 16-bit service number whose bits 0-14
+// index the table of 69 services (00h..44h) and whose bit 15 is the
+// main-data flag. Inside the runtime, services call one another directly.
+//
+// Every service reports its outcome in one status flag: Set = failure or
+// "no", Clear = success or "yes". The dispatcher returns exactly the flag the
+// service left. Numbers above 44h are refused (flag Set, nothing runs).
+//
+// Arguments travel in a ServiceArgs: a fixed set of small values (bytes and
+// words, packed coordinates) and references. A reference argument is a plain
+// offset into the current data area (see Runtime::currentDataArea): with the
+// main-data flag set the main data area is current for the call, otherwise
+// the caller's area stays current. Use Runtime::plainRef() to turn an arena
+// reference into such an offset and Runtime::resolve() to turn it back.
+// kNoArgRef stands for "no reference".
+#include <array>
+#include <cstdint>
+
+namespace tv::runtime {
+
+class Runtime;
+
+enum class Flag : uint8_t { Clear = 0, Set = 1 };
+constexpr bool succeeded(Flag f) { return f == Flag::Clear; }
+constexpr Flag flagFrom(bool ok) { return ok ? Flag::Clear : Flag::Set; }
+
+constexpr uint16_t kMainDataFlag = 0x8000;
+constexpr uint16_t kServiceCount = 0x45;  // 69 services, 00h..44h
+constexpr uint32_t kNoArgRef = 0xFFFFFFFFu;
+
+// Service numbers (the index; OR kMainDataFlag to run in the main data area).
+constexpr uint16_t kServiceAddNumbers = 0x00;
+constexpr uint16_t kServiceMultiplyNumbers = 0x01;
+constexpr uint16_t kServiceDivideNumbers = 0x02;
+constexpr uint16_t kServiceIntegerToNumber = 0x03;
+constexpr uint16_t kServiceNumberToInteger = 0x04;
+constexpr uint16_t kServiceNumber5 = 0x05;
+constexpr uint16_t kServiceNumber6 = 0x06;
+constexpr uint16_t kServicePushFrame = 0x07;
+constexpr uint16_t kServicePopFrame = 0x08;
+constexpr uint16_t kServiceSetWindow = 0x09;
+constexpr uint16_t kServiceSetPixelRect = 0x0A;
+constexpr uint16_t kServiceAllocSaveArea = 0x0B;
+constexpr uint16_t kServiceAllocBlock = 0x0C;
+constexpr uint16_t kServiceAllocUpTo = 0x0D;
+constexpr uint16_t kServiceFreeTopBlock = 0x0E;
+constexpr uint16_t kServiceDrawCard = 0x0F;
+constexpr uint16_t kServiceFillCard = 0x10;
+constexpr uint16_t kServiceWaitForCommand = 0x11;
+constexpr uint16_t kServiceWaitForKey = 0x12;
+constexpr uint16_t kServicePresentCard = 0x13;
+constexpr uint16_t kServiceDrawCardWithOptions = 0x14;
+constexpr uint16_t kServicePictures = 0x15;
+constexpr uint16_t kServiceDrawPictureClipped = 0x16;
+constexpr uint16_t kServiceShowValue = 0x17;
+constexpr uint16_t kServiceOpenHelpViewer = 0x18;
+constexpr uint16_t kServiceOpenHelpFile = 0x19;
+constexpr uint16_t kServiceNothing = 0x1A;
+constexpr uint16_t kServiceResizeBlock = 0x1B;
+constexpr uint16_t kServiceMakeListBlock = 0x1C;
+constexpr uint16_t kServiceListPosition = 0x1D;
+constexpr uint16_t kServiceListInsertItem = 0x1E;
+constexpr uint16_t kServiceListDeleteItem = 0x1F;
+constexpr uint16_t kServiceOpenCardfile = 0x20;
+constexpr uint16_t kServiceCloseCardfile = 0x21;
+constexpr uint16_t kServiceGetCardCounts = 0x22;
+constexpr uint16_t kServiceMoveToCard = 0x23;
+constexpr uint16_t kServiceInsertCard = 0x24;
+constexpr uint16_t kServiceClearCardValues = 0x25;
+constexpr uint16_t kServiceDeleteCard = 0x26;
+constexpr uint16_t kServiceReadCard = 0x27;
+constexpr uint16_t kServiceWriteCard = 0x28;
+constexpr uint16_t kServiceReadCardId = 0x29;
+constexpr uint16_t kServiceSplitLinkValue = 0x2A;
+constexpr uint16_t kServiceJoinLinkValue = 0x2B;
+constexpr uint16_t kServiceGetLinkTarget = 0x2C;
+constexpr uint16_t kServicePrinterEndLine = 0x2D;
+constexpr uint16_t kServicePrinterEndPage = 0x2E;
+constexpr uint16_t kServicePrinterPutText = 0x2F;
+constexpr uint16_t kServicePrinterPutValue = 0x30;
+constexpr uint16_t kServiceTestCondition = 0x31;
+constexpr uint16_t kServiceAssign = 0x32;
+constexpr uint16_t kServiceStop = 0x33;
+constexpr uint16_t kServicePrintCard = 0x34;
+constexpr uint16_t kServicePrintCardByRef = 0x35;
+constexpr uint16_t kServiceRunBlackBoxFile = 0x36;
+constexpr uint16_t kServiceOpenWindow = 0x37;
+constexpr uint16_t kServiceCloseWindow = 0x38;
+constexpr uint16_t kServiceChooseFileToOpen = 0x39;
+constexpr uint16_t kServiceChooseFileToSave = 0x3A;
+constexpr uint16_t kServiceTableSize = 0x3B;
+constexpr uint16_t kServiceCheckAccess = 0x3C;
+constexpr uint16_t kServiceReadFileBlock = 0x3D;
+constexpr uint16_t kServiceWriteFileBlock = 0x3E;
+constexpr uint16_t kServiceOpenFileGap = 0x3F;
+constexpr uint16_t kServiceCloseFileGap = 0x40;
+constexpr uint16_t kServiceLocateListItem = 0x41;
+constexpr uint16_t kServiceAddPicture = 0x42;
+constexpr uint16_t kServiceReserveSaveArea = 0x43;
+constexpr uint16_t kServiceProgramPrefix = 0x44;
+
+// Arguments and results of one call. Which slot means what is stated at each
+// service (runtime/service_args.md-style comments in the typed wrappers).
+struct ServiceArgs {
+  static constexpr int kValues = 8;
+  static constexpr int kRefs = 6;
+  static constexpr int kResults = 4;
+  std::array<uint32_t, kValues> value{};  // bytes, words, packed coordinates
+  std::array<uint32_t, kRefs> ref{kNoArgRef, kNoArgRef, kNoArgRef, kNoArgRef, kNoArgRef, kNoArgRef};
+  std::array<uint32_t, kResults> result{};  // small results handed back
+  Flag flag = Flag::Clear;  // the flag on entry; on return, as the service left it
+};
+
+using ServiceFn = Flag (*)(Runtime&, ServiceArgs&);
+
+// The dispatcher: runs service `number & 0x7FFF` (the main data area current
+// when bit 15 is set), restores the caller's current data area and returns
+// the status flag the service left (also in args.flag). A number whose index
+// is above 44h, or a call before the runtime has started, returns Set.
+Flag callService(Runtime& rt, uint16_t number, ServiceArgs& args);
+inline Flag callService(Runtime& rt, uint16_t number) {
+  ServiceArgs args;
+  return callService(rt, number, args);
+}
+
+// Whether a service of this number does its work in this build (false for
+// services whose subsystem is not built yet: they only report Set).
+bool serviceImplemented(uint16_t number);
+// Short role of a service, for diagnostics ("push a reference frame").
+const char* serviceRole(uint16_t number);
+
+}  // namespace tv::runtime

@@ -1,0 +1,57 @@
+#pragma once
+// Matching cards against a filled-in search card.
+//
+// A search card is classified once into a plan of search fields; each field
+// knows where its value lies inside one card's record and how to compare it.
+// Records are then tested against the plan straight from a read buffer,
+// without making a card current.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tv::shell {
+
+enum class SearchFieldKind : uint8_t {
+  Bytes,       // Picture, Numbers, Link Button: equal value bytes
+  OneBox,      // Check Boxes, one box allowed: same box checked
+  ManyBoxes,   // Check Boxes, many boxes: a box in common
+  Text,        // the search text occurs in the record's text
+  TextList,    // as Text, over the record's whole list text
+  NumberList,  // comparison size 0: never matches
+};
+
+struct SearchField {
+  SearchFieldKind kind = SearchFieldKind::Bytes;
+  uint16_t valueOffset = 0;  // inside the record
+  uint16_t sizeBytes = 0;    // bytes compared, or room of the record's text
+  uint8_t lastByteMask = 0xFF;
+  // Bytes / boxes: the search card's value; Text: its first line. Points into
+  // the scratch copy of the search card, which outlives the plan's use.
+  const uint8_t* value = nullptr;
+  uint16_t textLength = 0;
+};
+
+struct SearchPlan {
+  static constexpr size_t kMaxFields = 127;  // a card holds at most 127 objects
+  std::array<SearchField, kMaxFields> fields{};
+  size_t fieldCount = 0;
+  std::span<const SearchField> active() const { return {fields.data(), fieldCount}; }
+};
+
+// Builds the plan from a (non-indirect) card holding the search values in its
+// value area. False when the card's object records or value offsets do not
+// fit inside the card: such a design is refused rather than read out of bounds.
+bool classifySearchCard(std::span<const uint8_t> card, SearchPlan& plan);
+
+// Whether one card's record (the value area's bytes) matches: at least one
+// field matches; a plan without fields matches nothing.
+bool recordMatches(const SearchPlan& plan, std::span<const uint8_t> record);
+
+// Whether `needle` occurs in `haystack` (ended by NUL or by its size), letters
+// compared without regard to case; an occurrence never spans a character of
+// code 13 or below (a line break).
+bool textOccurs(std::string_view needle, std::span<const uint8_t> haystack);
+
+}  // namespace tv::shell

@@ -1,0 +1,132 @@
+#pragma once
+// Builds card designs for the search tests: objects of each value kind,
+// laid out one after another in the value area.
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace tv::shell::find_test {
+
+class DesignBuilder {
+ public:
+  size_t addText(uint8_t width) { return add(7, 0, width, 1, 0, size_t(width) + 1); }
+  size_t addNumber32() { return add(4, 0, 10, 1, 0, 4); }
+  size_t addNumber16() { return add(5, 0, 6, 1, 0, 2); }
+  size_t addDecimal() { return add(6, 0, 12, 1, 0, 8); }
+  size_t addPicture() { return add(3, 0, 8, 1, 0, 4); }
+  size_t addLink() { return add(12, 0, 8, 1, 0, 88); }
+  size_t addCheckBoxes(uint8_t count, bool many) {
+    return add(11, many ? 0x10 : 0, 4, count, 0, many ? (size_t(count) + 7) / 8 : 1);
+  }
+  size_t addTextList(uint8_t width, uint16_t capacity) {
+    return add(7, 0x40, width, 1, capacity, size_t(capacity) * (width + 1) + 16);
+  }
+  size_t addNumberList(uint16_t capacity) { return add(4, 0x40, 10, 1, capacity, size_t(capacity) * 4 + 16); }
+  size_t addButton() { return add(13, 0, 8, 1, 0, 0); }
+
+  size_t recordSize() const { return valueBytes_; }
+  size_t designSize() const { return 32 + objects_.size() * 48 + 2; }
+  uint16_t valueOffsetOf(size_t object) const { return uint16_t(objects_[object].valueOffset); }
+
+  // The whole card: header, name, objects, the empty BlackBox list, values.
+  std::vector<uint8_t> card() const {
+    std::vector<uint8_t> c(designSize() + valueBytes_, 0);
+    ByteView v(c.data(), c.size());
+    uint8_t* p = c.data();
+    p[2] = uint8_t(objects_.size());
+    p[3] = uint8_t(objects_.size());
+    storeLE<uint16_t>(p + 4, uint16_t(c.size()));
+    storeLE<uint16_t>(p + 6, uint16_t(designSize()));
+    storeLE<uint16_t>(p + 8, uint16_t(designSize()));
+    storeLE<uint16_t>(p + 10, uint16_t(32 + objects_.size() * 48));
+    p[14] = 60;
+    p[15] = 20;
+    std::memcpy(p + 16, "Find Test", 9);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      const Object& o = objects_[i];
+      uint8_t* r = p + 32 + i * 48;
+      r[0] = o.kind;
+      r[1] = o.displayFlags;
+      r[6] = 1;
+      r[7] = uint8_t(1 + i);
+      r[8] = o.width;
+      r[9] = 1;
+      r[12] = 1;
+      r[13] = o.count;
+      if (o.kind != 13) storeLE<uint16_t>(r + 16, uint16_t(o.valueOffset));
+      storeLE<uint16_t>(r + 46, o.listCapacity);
+    }
+    storeLE<uint16_t>(p + 32 + objects_.size() * 48, 0xFFFF);
+    return c;
+  }
+  void clearValues() {}
+
+  // Value setters: `buf` is a whole card, or one record when `record` is set.
+  void setBytes(std::vector<uint8_t>& buf, size_t object, std::initializer_list<uint8_t> bytes, bool record = false) {
+    uint8_t* p = at(buf, object, record);
+    for (uint8_t b : bytes) *p++ = b;
+  }
+  void setText(std::vector<uint8_t>& buf, size_t object, const std::string& text, bool record = false) {
+    uint8_t* p = at(buf, object, record);
+    std::memset(p, 0, objects_[object].size);
+    std::memcpy(p, text.data(), std::min(text.size(), objects_[object].size - 1));
+  }
+  void setNumber32(std::vector<uint8_t>& buf, size_t object, int32_t v, bool record = false) {
+    storeLE<int32_t>(at(buf, object, record), v);
+  }
+  void setNumber16(std::vector<uint8_t>& buf, size_t object, int16_t v, bool record = false) {
+    storeLE<int16_t>(at(buf, object, record), v);
+  }
+  void setDecimal(std::vector<uint8_t>& buf, size_t object, double v, bool record = false) {
+    storeLE<double>(at(buf, object, record), v);
+  }
+  void setLink(std::vector<uint8_t>& buf, size_t object, uint8_t idByte, const std::string& file, bool record = false) {
+    uint8_t* p = at(buf, object, record);
+    std::memset(p, 0, 88);
+    std::memset(p, idByte, 8);
+    std::memcpy(p + 8, file.data(), std::min<size_t>(file.size(), 79));
+  }
+  void setTextList(std::vector<uint8_t>& buf, size_t object, const std::string& text, uint16_t lines,
+                   bool record = false) {
+    uint8_t* p = at(buf, object, record);
+    std::memset(p, 0, objects_[object].size);
+    storeLE<uint16_t>(p + 4, uint16_t(text.empty() ? 0 : text.size() + 1));
+    storeLE<uint16_t>(p + 6, lines);
+    std::memcpy(p + 16, text.data(), std::min(text.size(), objects_[object].size - 17));
+  }
+  void setNumberList(std::vector<uint8_t>& buf, size_t object, std::initializer_list<int32_t> items,
+                     bool record = false) {
+    uint8_t* p = at(buf, object, record);
+    storeLE<uint16_t>(p + 4, uint16_t(items.size() * 4));
+    storeLE<uint16_t>(p + 6, uint16_t(items.size()));
+    uint8_t* q = p + 16;
+    for (int32_t v : items) storeLE<int32_t>(q, v), q += 4;
+  }
+  void setObjectValueOffset(std::vector<uint8_t>& card, size_t object, uint16_t offset) {
+    storeLE<uint16_t>(card.data() + 32 + object * 48 + 16, offset);
+  }
+
+ private:
+  struct Object {
+    uint8_t kind, displayFlags, width, count;
+    uint16_t listCapacity;
+    size_t valueOffset, size;
+  };
+  size_t add(uint8_t kind, uint8_t displayFlags, uint8_t width, uint8_t count, uint16_t capacity, size_t size) {
+    objects_.push_back({kind, displayFlags, width, count, capacity, valueBytes_, size});
+    valueBytes_ += size;
+    return objects_.size() - 1;
+  }
+  uint8_t* at(std::vector<uint8_t>& buf, size_t object, bool record) {
+    return buf.data() + (record ? 0 : designSize()) + objects_[object].valueOffset;
+  }
+
+  std::vector<Object> objects_;
+  size_t valueBytes_ = 0;
+};
+
+}  // namespace tv::shell::find_test

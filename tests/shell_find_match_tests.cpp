@@ -1,0 +1,206 @@
+// Classification of search fields and the comparison by kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/find_card_match.h"
+#include "tests/shell_find_fixture.h"
+
+namespace tv::shell {
+namespace {
+
+using find_test::DesignBuilder;
+
+bool occurs(const std::string& needle, const std::string& hay) {
+  std::vector<uint8_t> bytes(hay.begin(), hay.end());
+  bytes.push_back(0);
+  return textOccurs(needle, bytes);
+}
+
+TEST(FindTextOccurs, CaseLineBreaksAndBounds) {
+  struct Case { const char* needle; std::string hay; bool found; };
+  const Case cases[] = {
+      {"smi", "Smith", true},
+      {"smi", "SMITH", true},
+      {"smi", "blacksmith", true},
+      {"SMI", "blacksmith", true},
+      {"ab", "a\rb", false},          // never across a line break
+      {"ab", "a\n\rb", false},
+      {"ab", "xa\rab", true},          // the next line still counts
+      {"mi", "Tom\rSmith", true},
+      {"aab", "aaab", true},           // resumes one after the failed start
+      {"abc", "ab", false},            // record text ends first
+      {"@", "`", false},               // only letters ignore case
+      {"[", "{", false},
+      {"-", "a\rb", false},            // a CR is not a blank's other case
+      {"b", std::string("a\0b", 3), false},  // the NUL ends the text
+  };
+  for (const Case& c : cases) EXPECT_EQ(occurs(c.needle, c.hay), c.found) << c.needle << " in " << c.hay;
+}
+
+TEST(FindTextOccurs, HaystackWithoutNulEndsAtItsSize) {
+  const uint8_t hay[] = {'a', 'b', 'c'};
+  EXPECT_TRUE(textOccurs("bc", hay));
+  EXPECT_FALSE(textOccurs("cd", std::span<const uint8_t>(hay, 3)));
+}
+
+// A design with one field of every comparison kind.
+struct MatchFixture : ::testing::Test {
+  DesignBuilder d;
+  size_t name = d.addText(20);
+  size_t n32 = d.addNumber32();
+  size_t n16 = d.addNumber16();
+  size_t dbl = d.addDecimal();
+  size_t pic = d.addPicture();
+  size_t link = d.addLink();
+  size_t one = d.addCheckBoxes(4, false);
+  size_t many = d.addCheckBoxes(9, true);
+  size_t tlist = d.addTextList(10, 4);
+  size_t nlist = d.addNumberList(4);
+  size_t button = d.addButton();
+
+  std::vector<uint8_t> search() { d.clearValues(); return d.card(); }
+  SearchPlan plan(const std::vector<uint8_t>& card) {
+    SearchPlan p;
+    EXPECT_TRUE(classifySearchCard(card, p));
+    return p;
+  }
+  std::vector<uint8_t> record() { return std::vector<uint8_t>(d.recordSize(), 0); }
+};
+
+TEST_F(MatchFixture, EmptySearchCardHasNoFieldsAndMatchesNothing) {
+  auto card = search();
+  SearchPlan p = plan(card);
+  EXPECT_EQ(p.fieldCount, 0u);
+  EXPECT_FALSE(recordMatches(p, record()));
+}
+
+TEST_F(MatchFixture, ValuesThatAreNotSearchFields) {
+  auto card = search();
+  d.setText(card, name, "\rSmith");        // begins with a line break
+  d.setNumber32(card, n32, 0);             // a Number 0 is all zero bytes
+  d.setBytes(card, button, {});
+  d.setTextList(card, tlist, "", 0);       // empty first line
+  EXPECT_EQ(plan(card).fieldCount, 0u);
+}
+
+TEST_F(MatchFixture, TextFieldUsesOnlyItsFirstLine) {
+  auto card = search();
+  d.setText(card, name, "smi\rzzz");
+  SearchPlan p = plan(card);
+  ASSERT_EQ(p.fieldCount, 1u);
+  auto r = record();
+  d.setText(r, name, "Blacksmith", true);
+  EXPECT_TRUE(recordMatches(p, r));
+}
+
+TEST_F(MatchFixture, ValueBytesKinds) {
+  auto card = search();
+  d.setNumber32(card, n32, -5);
+  d.setNumber16(card, n16, 7);
+  d.setDecimal(card, dbl, 2.5);
+  d.setNumber32(card, pic, 3);
+  d.setLink(card, link, 0x11, "OTHER.TYF");
+  SearchPlan p = plan(card);
+  EXPECT_EQ(p.fieldCount, 5u);
+
+  auto r = record();
+  EXPECT_FALSE(recordMatches(p, r));
+  for (int k = 0; k < 5; ++k) {
+    auto hit = record();
+    switch (k) {
+      case 0: d.setNumber32(hit, n32, -5, true); break;
+      case 1: d.setNumber16(hit, n16, 7, true); break;
+      case 2: d.setDecimal(hit, dbl, 2.5, true); break;
+      case 3: d.setNumber32(hit, pic, 3, true); break;
+      case 4: d.setLink(hit, link, 0x11, "OTHER.TYF", true); break;
+    }
+    EXPECT_TRUE(recordMatches(p, hit)) << "kind " << k;
+  }
+  auto nearMiss = record();
+  d.setLink(nearMiss, link, 0x11, "OTHER2.TYF", true);  // whole link value counts
+  d.setNumber32(nearMiss, n32, -6, true);
+  EXPECT_FALSE(recordMatches(p, nearMiss));
+}
+
+TEST_F(MatchFixture, CheckBoxes) {
+  auto card = search();
+  d.setBytes(card, one, {3});
+  d.setBytes(card, many, {0x00, 0x01});  // box 9 only
+  SearchPlan p = plan(card);
+  ASSERT_EQ(p.fieldCount, 2u);
+  struct Case { uint8_t oneValue; uint8_t many0, many1; bool match; };
+  const Case cases[] = {
+      {3, 0, 0, true},      // same single box
+      {2, 0, 0, false},
+      {0, 0xFF, 0x00, false},  // boxes 1-8 are not box 9
+      {0, 0x00, 0x01, true},
+      {0, 0x00, 0xFE, false},  // bits beyond box 9 do not exist
+  };
+  for (const Case& c : cases) {
+    auto r = record();
+    d.setBytes(r, one, {c.oneValue}, true);
+    d.setBytes(r, many, {c.many0, c.many1}, true);
+    EXPECT_EQ(recordMatches(p, r), c.match) << int(c.oneValue) << " " << int(c.many0) << " " << int(c.many1);
+  }
+}
+
+TEST(FindMatch, ManyBoxesLastByteMaskKeepsHighBoxes) {
+  DesignBuilder d;
+  size_t boxes = d.addCheckBoxes(15, true);
+  auto card = d.card();
+  d.setBytes(card, boxes, {0x00, 0x40});  // box 15
+  SearchPlan p;
+  ASSERT_TRUE(classifySearchCard(card, p));
+  std::vector<uint8_t> r(d.recordSize(), 0);
+  d.setBytes(r, boxes, {0x00, 0x40}, true);
+  EXPECT_TRUE(recordMatches(p, r));
+}
+
+TEST_F(MatchFixture, Lists) {
+  auto card = search();
+  d.setTextList(card, tlist, "jon\rxyz\r", 2);
+  d.setNumberList(card, nlist, {42});
+  SearchPlan p = plan(card);
+  ASSERT_EQ(p.fieldCount, 2u);
+
+  auto r = record();
+  d.setTextList(r, tlist, "Smith\rJones\r", 2, true);
+  EXPECT_TRUE(recordMatches(p, r));  // any line of the record's list
+
+  auto noItems = record();
+  d.setTextList(noItems, tlist, "Jones\r", 0, true);  // lineCount 0: no items
+  EXPECT_FALSE(recordMatches(p, noItems));
+
+  auto numbers = record();
+  d.setNumberList(numbers, nlist, {42}, true);
+  EXPECT_FALSE(recordMatches(p, numbers));  // number lists never match
+}
+
+TEST_F(MatchFixture, TwoFieldsMatchWhenEitherDoes) {
+  auto card = search();
+  d.setText(card, name, "smith");
+  d.setNumber32(card, n32, 12);
+  SearchPlan p = plan(card);
+  auto onlyNumber = record();
+  d.setText(onlyNumber, name, "Jones", true);
+  d.setNumber32(onlyNumber, n32, 12, true);
+  EXPECT_TRUE(recordMatches(p, onlyNumber));
+}
+
+TEST(FindMatch, RefusesObjectsOutsideTheRecord) {
+  DesignBuilder d;
+  size_t t = d.addText(10);
+  auto card = d.card();
+  d.setText(card, t, "abc");
+  d.setObjectValueOffset(card, t, uint16_t(d.recordSize()));  // beyond the value area
+  SearchPlan p;
+  EXPECT_FALSE(classifySearchCard(card, p));
+  std::vector<uint8_t> truncated(card.begin(), card.begin() + 20);
+  EXPECT_FALSE(classifySearchCard(truncated, p));
+}
+
+}  // namespace
+}  // namespace tv::shell
