@@ -44,11 +44,13 @@ bool isListableKind(ObjectKind kind) { return isNumberKind(kind) || kind == Obje
 // --- CardObject -------------------------------------------------------------
 
 bool CardObject::hasLabelItem() const {
-  if (kind() == ObjectKind::LinkButton) return true;
-  if (kind() != ObjectKind::Button) return false;
+  if (kind() != ObjectKind::Button && kind() != ObjectKind::LinkButton) return false;
   // Arrow buttons draw arrows; a built-in-label group carries no label item.
-  return !hasDisplay(DisplayFlag::kArrowButton) && !hasDisplay(DisplayFlag::kBuiltinLabels) &&
-         !(hasStyle(StyleFlag::kPixelGeometry) && !hasStyle(StyleFlag::kPictureButton));
+  if (kind() == ObjectKind::Button &&
+      (hasDisplay(DisplayFlag::kArrowButton) || hasDisplay(DisplayFlag::kBuiltinLabels)))
+    return false;
+  // A transparent button draws nothing; a picture button's label is a picture item.
+  return !(hasStyle(StyleFlag::kPixelGeometry) && !hasStyle(StyleFlag::kPictureButton));
 }
 
 std::string_view CardObject::name() const {
@@ -61,7 +63,7 @@ void CardObject::setName(std::string_view name) const {
   auto field = bytes().subspan(18, kObjectNameSize);
   std::fill(field.begin(), field.end(), 0);
   size_t n = std::min(name.size(), kObjectNameSize - 1);
-  std::memcpy(field.data(), name.data(), n);
+  if (n) std::memcpy(field.data(), name.data(), n);
 }
 
 uint16_t CardObject::listCapacity() const {
@@ -104,6 +106,38 @@ size_t valueSizeOf(const CardObject& object) {
   if (object.isList() && isListableKind(object.kind()))
     return size_t(object.listCapacity()) * itemValueSize(object) + kListHeaderSize;
   return itemValueSize(object);
+}
+
+bool isBoxChecked(const CardObject& object, std::span<const uint8_t> value, int box) {
+  if (box < 1 || value.empty()) return false;
+  if (!object.hasDisplay(DisplayFlag::kManyBoxes)) return value[0] == box;
+  size_t byte = size_t(box - 1) / 8;
+  return byte < value.size() && (value[byte] >> ((box - 1) % 8) & 1) != 0;
+}
+
+void setBoxChecked(const CardObject& object, std::span<uint8_t> value, int box, bool checked) {
+  if (box < 1 || value.empty()) return;
+  if (!object.hasDisplay(DisplayFlag::kManyBoxes)) {
+    if (checked)
+      value[0] = uint8_t(box);
+    else if (value[0] == box)
+      value[0] = 0;
+    return;
+  }
+  size_t byte = size_t(box - 1) / 8;
+  if (byte >= value.size()) return;
+  uint8_t bit = uint8_t(1u << ((box - 1) % 8));
+  value[byte] = uint8_t(checked ? value[byte] | bit : value[byte] & ~bit);
+}
+
+bool isEmptyLink(std::span<const uint8_t> value) {
+  size_t n = std::min(value.size(), kLinkCardIdSize);
+  return std::all_of(value.begin(), value.begin() + ptrdiff_t(n), [](uint8_t b) { return b == 0; });
+}
+
+void markNewLink(std::span<uint8_t> value) {
+  std::fill(value.begin(), value.end(), 0);
+  std::fill_n(value.begin(), std::min<size_t>(4, value.size()), 0xFF);
 }
 
 int itemColumnGap(const CardObject& object) {
@@ -180,16 +214,14 @@ uint16_t BlackBoxRecord::parameterValue(int index) const {
   return loadLE<uint16_t>(at(kFirstParameterOffset + size_t(index) * kParameterSize + 1));
 }
 
-std::string_view BlackBoxRecord::routineName() const {
-  size_t start = kEntryBase + entrySlot() + 4;
-  if (start >= size()) return {};
-  return cString(bytes().subspan(start));
-}
-
-std::string_view BlackBoxRecord::description() const {
-  size_t start = kEntryBase + entrySlot() + 4 + routineName().size() + 1;
-  if (start >= size()) return {};
-  return cString(bytes().subspan(start));
+std::string_view BlackBoxRecord::text(int index) const {
+  size_t at = kEntryBase + entrySlot() + 4;
+  for (int i = 0;; ++i) {
+    if (at >= size()) return {};
+    std::string_view t = cString(bytes().subspan(at));
+    if (i == index) return t;
+    at += t.size() + 1;
+  }
 }
 
 // --- EventRecord ------------------------------------------------------------
@@ -210,7 +242,7 @@ std::string_view Card::name() const { return cString(nameField()); }
 void Card::setName(std::string_view name) const {
   auto field = nameField();
   std::fill(field.begin(), field.end(), 0);
-  std::memcpy(field.data(), name.data(), std::min(name.size(), kCardNameSize));
+  if (!name.empty()) std::memcpy(field.data(), name.data(), std::min(name.size(), kCardNameSize));
 }
 
 CardObject Card::object(int index) const {

@@ -179,7 +179,8 @@ struct CardObject : ByteView {
   bool isArrowButton() const {
     return kind() == ObjectKind::Button && hasDisplay(DisplayFlag::kArrowButton);
   }
-  // Buttons and Link Buttons whose label is a background item.
+  // Buttons and Link Buttons whose label is a background item (a text
+  // label item, or the picture item of a picture button).
   bool hasLabelItem() const;
 
   // Name (empty for a compact record). The stored field is NUL-terminated.
@@ -197,6 +198,17 @@ struct CardObject : ByteView {
 size_t itemValueSize(const CardObject& object);
 // Bytes the object keeps in the value area (list header included).
 size_t valueSizeOf(const CardObject& object);
+
+// Check Boxes values. `box` counts from 1. With "Many Boxes can be Checked"
+// box i is bit (i - 1) mod 8 of byte (i - 1) div 8; otherwise the value is
+// the number of the one checked box (0 = none).
+bool isBoxChecked(const CardObject& object, std::span<const uint8_t> value, int box);
+void setBoxChecked(const CardObject& object, std::span<uint8_t> value, int box, bool checked);
+
+// Link values: an all-zero CardId is an empty link. A new link made by the
+// designer starts with four FFh bytes (no card chosen yet, not empty).
+bool isEmptyLink(std::span<const uint8_t> value);
+void markNewLink(std::span<uint8_t> value);
 
 // Layout of items in cells, relative to the card. Number and Text objects
 // reuse the gap bytes, so their gaps count as 0.
@@ -246,7 +258,8 @@ struct BackgroundItem : ByteView {
 //                 (types 0 and 1: offset of an object record)
 //   7+slot..11+slot reserved, zero
 //   12+slot       entry reference: number of a program routine (BlackBoxRegistry)
-//   16+slot..     routine name NUL, description NUL, icon bytes to `length`
+//   16+slot..     NUL-ended texts: routine name, title, description, one
+//                 name per parameter; then icon bytes up to `length`
 struct BlackBoxRecord : ByteView {
   using ByteView::ByteView;
   static constexpr size_t kFirstParameterOffset = 13;
@@ -266,8 +279,14 @@ struct BlackBoxRecord : ByteView {
   int parameterCount() const;
   uint8_t parameterType(int index) const;
   uint16_t parameterValue(int index) const;
-  std::string_view routineName() const;
-  std::string_view description() const;
+  // Texts behind the entry reference; empty where the record ends first.
+  std::string_view routineName() const { return text(0); }
+  std::string_view title() const { return text(1); }
+  std::string_view description() const { return text(2); }
+  std::string_view parameterName(int index) const { return text(3 + index); }
+
+ private:
+  std::string_view text(int index) const;
 };
 
 // --- list header ------------------------------------------------------------

@@ -15,9 +15,10 @@ struct CardProblem {
   std::string what;  // the first broken invariant; empty when ok
 };
 
-// Checks a whole card. `bytes` is exactly the card: its length must equal
-// the card's totalSize. The value area is checked as by validateCardValues.
-// A stored indirect card must have its reference slot empty.
+// Checks a card. `bytes` is exactly the card: its length equals the card's
+// totalSize (the value area is then checked as by validateCardValues), or
+// its valueOffset (the design part alone, as a cardfile stores it). A stored
+// indirect card must have its reference slot empty.
 CardProblem validateCard(std::span<const uint8_t> bytes);
 
 // Checks one card's data (a value area read from a cardfile) against a

@@ -48,7 +48,11 @@ int TextEditModel::cursorLine() const {
   return int(it - lineStarts_.begin()) - 1;
 }
 
-void TextEditModel::setCursor(size_t offset) { cursor_ = std::min(offset, textLength_); }
+void TextEditModel::setCursor(size_t offset) {
+  cursor_ = std::min(offset, textLength_);
+  // Never between the LF and the CR of a hard break: typing there would part them.
+  if (cursor_ > 0 && bytes_[cursor_] == kCharCr && bytes_[cursor_ - 1] == kCharLf) --cursor_;
+}
 
 void TextEditModel::markChanged(size_t pos) {
   auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
@@ -282,6 +286,9 @@ EditResult TextEditModel::enter() {
     return EditResult::Done;
   }
   if (textLength_ + 3 > bytes_.size()) return EditResult::Refused;  // no room for LF CR
+  // Behind a line that already holds `width` characters the LF would make
+  // it longer than the field: refused.
+  if (cursorColumn() + 1 > width_) return EditResult::Refused;
   const size_t at = cursor_;
   insertByte(at, kCharLf);
   insertByte(at + 1, kCharCr);

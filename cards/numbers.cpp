@@ -185,10 +185,22 @@ Scientific toScientific(double value) {
   return s;
 }
 
-void appendTrimmed(std::string& out, const char* digits, size_t count) {
-  while (count > 0 && digits[count - 1] == '0') --count;
-  out.append(digits, count);
-}
+// Builds a short text in place; the longest layout is 22 characters.
+struct TextBuffer {
+  char chars[40];
+  size_t length = 0;
+  void put(char c) { chars[length++] = c; }
+  void put(const char* p, size_t n) {
+    std::memcpy(chars + length, p, n);
+    length += n;
+  }
+  // Digits with their trailing zeros left off.
+  void putTrimmed(const char* digits, size_t count) {
+    while (count > 0 && digits[count - 1] == '0') --count;
+    put(digits, count);
+  }
+  std::string text() const { return std::string(chars, length); }
+};
 
 std::string specialText(Special sp) {
   switch (sp) {
@@ -206,33 +218,34 @@ std::string layout(const Scientific& s, bool exponentForm, bool* usedExponentFor
   if (s.special != Special::None) return specialText(s.special);
   const int e = s.exponent;
   const char* d = s.digits.data();
-  std::string out(1, s.sign);
+  TextBuffer out;
+  out.put(s.sign);
   if (!exponentForm && e >= -1 && e <= 14) {
-    if (e == -1) out += '0';
-    else out.append(d, size_t(e) + 1);
-    out += '.';
-    if (e == 14) return out;  // no fraction digit left; the "." stays
-    appendTrimmed(out, d + e + 1, size_t(14 - e));
-    if (out.back() == '.') out.pop_back();
-    return out;
+    if (e == -1) out.put('0');
+    else out.put(d, size_t(e) + 1);
+    out.put('.');
+    if (e == 14) return out.text();  // no fraction digit left; the "." stays
+    out.putTrimmed(d + e + 1, size_t(14 - e));
+    if (out.chars[out.length - 1] == '.') --out.length;
+    return out.text();
   }
   if (!exponentForm && e >= -14 && e <= -2) {
-    out += "0.";
-    out.append(size_t(-e - 1), '0');
-    appendTrimmed(out, d, 15);
-    return out;
+    out.put("0.", 2);
+    for (int i = 0; i < -e - 1; ++i) out.put('0');
+    out.putTrimmed(d, 15);
+    return out.text();
   }
   if (usedExponentForm) *usedExponentForm = true;
-  out += d[0];
-  out += '.';
-  appendTrimmed(out, d + 1, 14);
-  out += 'E';
-  out += e < 0 ? '-' : '+';
+  out.put(d[0]);
+  out.put('.');
+  out.putTrimmed(d + 1, 14);
+  out.put('E');
+  out.put(e < 0 ? '-' : '+');
   int magnitude = e < 0 ? -e : e;
-  out += char('0' + magnitude / 100);
-  out += char('0' + magnitude / 10 % 10);
-  out += char('0' + magnitude % 10);
-  return out;
+  out.put(char('0' + magnitude / 100));
+  out.put(char('0' + magnitude / 10 % 10));
+  out.put(char('0' + magnitude % 10));
+  return out.text();
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -318,20 +331,25 @@ std::string FormatNumber(std::span<const uint8_t> value, uint8_t kind, uint8_t f
 NumberScan scanNumber(std::string_view text) {
   size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
+  const char* t = text.data();
+  const size_t size = text.size();
   NumberScan scan;
   size_t pos = 0;
   bool negative = false;
-  if (pos < text.size() && text[pos] == '-') {
+  if (pos < size && t[pos] == '-') {
     negative = true;
     ++pos;
   }
-  std::string digits;
-  int fractionDigits = 0;
+  // The digits without the point, then room for "e" and the scaling power.
+  std::string buffer(size + 24, '\0');
+  char* digits = buffer.data();
+  size_t digitCount = 0;
+  long long fractionDigits = 0;
   bool seenPoint = false;
-  for (; pos < text.size(); ++pos) {
-    char c = text[pos];
+  for (; pos < size; ++pos) {
+    char c = t[pos];
     if (isDigit(c)) {
-      digits += c;
+      digits[digitCount++] = c;
       if (seenPoint) ++fractionDigits;
     } else if (c == '.' && !seenPoint) {
       seenPoint = true;
@@ -339,19 +357,19 @@ NumberScan scanNumber(std::string_view text) {
       break;
     }
   }
-  if (digits.empty()) return scan;  // value 0, no number
+  if (digitCount == 0) return scan;  // value 0, no number
 
   int exponent = 0;
-  if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd')) {
+  if (pos < size && (t[pos] == 'E' || t[pos] == 'e' || t[pos] == 'D' || t[pos] == 'd')) {
     size_t p = pos + 1;
     bool expNegative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) expNegative = text[p++] == '-';
+    if (p < size && (t[p] == '+' || t[p] == '-')) expNegative = t[p++] == '-';
     int count = 0;
-    for (; count < 3 && p < text.size() && isDigit(text[p]); ++count, ++p) exponent = exponent * 10 + (text[p] - '0');
+    for (; count < 3 && p < size && isDigit(t[p]); ++count, ++p) exponent = exponent * 10 + (t[p] - '0');
     if (count == 0) {
       // The letter promised an exponent: no number, and the digits alone as
       // a whole number.
-      std::from_chars(digits.data(), digits.data() + digits.size(), scan.value);
+      std::from_chars(digits, digits + digitCount, scan.value);
       scan.endOffset = pos;
       return scan;
     }
@@ -361,17 +379,18 @@ NumberScan scanNumber(std::string_view text) {
   scan.noNumber = false;
   scan.endOffset = pos;
 
-  size_t firstSignificant = digits.find_first_not_of('0');
+  size_t first = 0;
+  while (first < digitCount && digits[first] == '0') ++first;
   double value = 0;
-  if (firstSignificant != std::string::npos) {
-    int power = exponent - fractionDigits;
-    std::string literal = digits.substr(firstSignificant);
-    literal += 'e';
-    literal += std::to_string(power);
-    auto res = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+  if (first < digitCount) {
+    long long power = exponent - fractionDigits;
+    char* end = digits + digitCount;
+    *end++ = 'e';
+    end = std::to_chars(end, buffer.data() + buffer.size(), power).ptr;
+    auto res = std::from_chars(digits + first, end, value);
     if (res.ec == std::errc::result_out_of_range) {
       // Beyond the double range: infinity above, zero below.
-      int leadingExponent = power + int(digits.size() - firstSignificant) - 1;
+      long long leadingExponent = power + (long long)(digitCount - first) - 1;
       value = leadingExponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     if (countsAsZero(value)) value = 0.0;
@@ -382,14 +401,18 @@ NumberScan scanNumber(std::string_view text) {
 
 namespace {
 
+// The text without "$" and ",", and without one leading "+".
 std::string stripMoney(std::string_view text) {
-  std::string cleaned;
-  cleaned.reserve(text.size());
+  std::string cleaned(text.size(), '\0');
+  char* out = cleaned.data();
+  size_t n = 0;
   for (char c : text) {
     if (c == '\0') break;
-    if (c != '$' && c != ',') cleaned += c;
+    if (c != '$' && c != ',') out[n++] = c;
   }
-  if (!cleaned.empty() && cleaned[0] == '+') cleaned.erase(0, 1);
+  size_t start = n > 0 && out[0] == '+' ? 1 : 0;
+  cleaned.resize(n);
+  if (start) cleaned.erase(0, 1);
   return cleaned;
 }
 

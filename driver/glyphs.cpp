@@ -203,6 +203,13 @@ std::string glyphToUtf8(GlyphCode glyph) {
   return s;
 }
 
+int cp437FromUnicode(char32_t u) {
+  if (u >= 0x20 && u < 0x7F) return int(u);
+  for (int c = 0x80; c < 0x100; ++c)
+    if (kCp437Unicode[c] == u) return c;
+  return -1;
+}
+
 std::span<const uint8_t> helvNormal18FontData() { return {kHelvNormal18Data, sizeof kHelvNormal18Data}; }
 
 }  // namespace tv::driver

@@ -86,5 +86,8 @@ constexpr uint8_t kSymbolUnchecked = 0x58;
 // arrows, check boxes). Code page 437 maps to its usual Unicode characters;
 // control-range glyphs to their pictorial forms.
 std::string glyphToUtf8(GlyphCode glyph);
+// The code page 437 character for a Unicode code point (printable ASCII and
+// the characters 128..255), or -1 when it has none.
+int cp437FromUnicode(char32_t codePoint);
 
 }  // namespace tv::driver

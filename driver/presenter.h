@@ -27,6 +27,10 @@ struct Frame {
 };
 constexpr uint16_t kNoGlyph = 0xFFFF;
 
+// The text layer as UTF-8: one line per screen row, `columns` characters,
+// each ended by "\n"; glyphs as Unicode look-alikes, blank where nothing was drawn.
+std::string frameText(const Frame& frame);
+
 enum class InputKind : uint8_t {
   None,         // nothing pending (polling only)
   Key,          // key code in `key`
@@ -60,6 +64,10 @@ class Presenter {
   virtual void pauseMilliseconds(int ms) {}
   // A tone of a pitch and length (driver 01h, 16h); may be silent.
   virtual void tone(int pitch, int durationMs) {}
+  // The mouse pointer is shown or hidden (77h, 78h) or moved by the program
+  // (7Ah), in framebuffer pixels. Presenters without a pointer ignore these.
+  virtual void setPointerVisible(bool visible) {}
+  virtual void movePointer(int xPixels, int yPixels) {}
 };
 
 // Input from a queue, for tests: when the queue is empty, a wait reports Quit

@@ -261,7 +261,7 @@ class Screen {
 
   // ---- Cells and text ------------------------------------------------------
   void clearScreen();                                   // whole screen to the desktop colour
-  void clearCells(const CellRect& rect);                // 11h: paper, text layer blank
+  void clearCells(const CellRect& rect);                // 11h: paper (ink while inverse), text layer blank
   void fillCells(const CellRect& rect);                 // 6Dh: invert under the fill pattern
   void invertCells(const CellRect& rect);               // 0Eh
   void drawGlyph(int row, int column, GlyphCode glyph); // one cell, ink on paper
@@ -337,7 +337,9 @@ class Screen {
   void setPixel(int x, int y, uint8_t colour);
   void fillRect(const PixelRect& rect, uint8_t colour);
   void drawRectOutline(const PixelRect& rect);      // 49h, 97h: in ink
-  void drawFocusFrame(int x, int y, int widthPixels, int heightPixels);  // A5h: inverted; again removes it
+  // A5h: an inverted frame two pixels outside the rectangle; drawing it
+  // again removes it.
+  void drawFocusFrame(int x, int y, int widthPixels, int heightPixels);
   void drawLine(int x0, int y0, int x1, int y1);    // 9Ch
   void drawCellBitmap(int row, int column, std::span<const uint8_t, 8> bitmap);  // 0Dh
   // 0Dh with a symbol: size is the word (columns << 8 | rows); a symbol
@@ -365,8 +367,9 @@ class Screen {
   // BDh: one-line entry at (row, column) over widthCells cells, editing
   // `text` (at most maxLength characters). Printable characters are typed
   // (insert), Left/Right/Home/End move, Backspace/Del delete. Ends with Enter,
-  // Esc, Tab, Shift-Tab, Up, Down, a significant key, a hot-spot press (its
-  // code) or kKeyQuit, which it returns.
+  // Esc, Tab, Shift-Tab, Up, Down, a significant key, any mouse press (its
+  // code as nextEvent answers it; the pointer position tells where) or
+  // kKeyQuit, which it returns.
   KeyCode editLine(int row, int column, int widthCells, std::string& text, size_t maxLength);
   void tone(int pitch, int durationMs);  // 01h, 16h
   void pause(int milliseconds);          // 17h
@@ -432,21 +435,26 @@ class Screen {
   MenuChoice runMenus();
   // The menus as last read (for tests and the help viewer's topics).
   std::optional<MenuModel> menuModel() const;
+  // While the menus run (for the help key's routine): the open menu and its
+  // highlighted item, 1-based; item 0 when none is highlighted, menu 0 when
+  // no menu is open.
+  MenuPosition openMenuItem() const { return openMenuItem_; }
 
   // ---- Choosers ------------------------------------------------------------
   // 1Eh: the user chooses one of `count` push buttons drawn before (C2h) on
   // `row`, the first at `firstColumn`. Left/Right move the focus, Enter or a
-  // click chooses, Esc cancels; Tab, Shift-Tab, a significant key or a press
-  // on a hot spot ends the row with that key.
+  // click chooses (key 0), Esc cancels; Tab, Shift-Tab, a significant key or
+  // a left press off the buttons (its nextEvent code) ends the row with it.
   ButtonChoice chooseButton(int count, int row, int firstColumn, int startButton = 1);
-  // 22h: the check boxes of a group. Arrows move, Enter or Space chooses,
-  // a click on a box chooses it; Tab, Shift-Tab, Esc, significant keys and
-  // presses on hot spots end the choice with that key.
+  // 22h: the check boxes of a group. Arrows move (an arrow past the group's
+  // edge ends the choice with it), Enter or Space chooses (key Enter), a
+  // click on a box chooses it (key 0); Tab, Shift-Tab, Esc, significant keys
+  // and left presses off the boxes end the choice with that key or code.
   BoxGridResult chooseBox(const BoxGridSpec& spec);
   // ACh draw, ADh run: a list box. Up/Down/PgUp/PgDn/Home/End move the
   // selection (scrolling), Enter or a click on the selected entry chooses,
   // clicks on the scroll bar's arrows scroll; Tab, Shift-Tab, Esc,
-  // significant keys and hot-spot presses leave with the key.
+  // significant keys and left presses elsewhere leave with the key or code.
   void drawListBox(const ListBoxSpec& spec, const ListBoxState& state);
   ListBoxResult runListBox(const ListBoxSpec& spec, ListBoxState& state);
   // B3h sub-function 1: draw a scroll bar (it becomes the current one); B4h
@@ -480,6 +488,7 @@ class Screen {
   CellRect withShadow(const CellRect& rect, bool shadow) const;
   void xorPixel(int x, int y, uint8_t mask);
   InputEvent waitInput();
+  EventResult eventWithCursor(int row, int column);
   bool handleHotKey(KeyCode key);
   void takePointer(const InputEvent& e);
   void drawScrollBarNow();
@@ -542,9 +551,9 @@ class Screen {
   MenuWrap menuWrap_;
   MenuPosition menuPosition_;
   std::span<uint8_t> menuSaveArea_;
+  MenuPosition openMenuItem_{0, 0};
 
   ScrollBar scrollBar_;
-  int textCursorRow_ = -1, textCursorColumn_ = -1;
 
   friend struct DriverState;
 };

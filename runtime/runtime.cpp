@@ -1,10 +1,14 @@
 #include "runtime/runtime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/screen.h"
+#include "cards/card_fill.h"
+#include "runtime/cardfile_handles.h"
 #include "runtime/error_box.h"
+#include "store/error_reporter.h"
 
 namespace tv::runtime {
 
@@ -18,7 +22,7 @@ size_t memoryBytesFromEnvironment() {
 }
 
 Runtime::Runtime(const RuntimeSettings& settings)
-    : arena_(settings.memoryBytes), commandLine(settings.commandLine) {
+    : commandLine(settings.commandLine), arena_(std::max(settings.memoryBytes, kMinimumMemoryBytes)) {
   mainData_ = arena_.allocate(platform::paragraphsFor(kMainDataBytes));
   currentData_ = mainData_;
 }
@@ -55,7 +59,29 @@ void startRuntime(Runtime& rt, uint8_t selector) {
   }
   rt.windows = WindowState{};
   reserveErrorBoxArea(rt);
+  // The store reports what the user can act on through the error box.
+  store::setErrorReporter([&rt](uint16_t code, uint8_t options) {
+    rt.errorCode = code;
+    return showError(rt, code, options);
+  });
+  // Card services name their cardfile by its handle number.
+  cards::cardChooserHooks(rt).resolveContext = [](Runtime& r, uint32_t number) { return cardfileHandle(r, number); };
   rt.setState(Runtime::State::Started);
+}
+
+}  // namespace tv::runtime
+
+namespace tv::runtime {
+
+void stopRuntime(Runtime& rt) {
+  if (!rt.started()) return;
+  auto& hooks = rt.stopHooks();
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)(rt);
+  hooks.clear();
+  store::setErrorReporter({});
+  releaseErrorBoxArea(rt);
+  if (driver::Screen* screen = rt.display()) screen->uninstall();
+  rt.setState(Runtime::State::Stopped);
 }
 
 }  // namespace tv::runtime

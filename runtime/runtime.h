@@ -9,10 +9,12 @@
 // unless a module (the designer) makes its own area current.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/arena.h"
 #include "runtime/services.h"
@@ -25,6 +27,8 @@ class Screen;
 namespace tv::runtime {
 
 constexpr size_t kDefaultMemoryBytes = size_t(256) << 20;  // 256 MiB
+// Smaller budgets are raised to this: the main data area must fit.
+constexpr size_t kMinimumMemoryBytes = 16384;
 
 struct RuntimeSettings {
   size_t memoryBytes = kDefaultMemoryBytes;
@@ -101,6 +105,11 @@ class Runtime {
     return *static_cast<T*>(it->second.get());
   }
 
+  // Called by stopRuntime, last added first (subsystems that keep files or
+  // blocks open across calls, such as the help viewer, register here).
+  void addStopHook(std::function<void(Runtime&)> hook) { stopHooks_.push_back(std::move(hook)); }
+  std::vector<std::function<void(Runtime&)>>& stopHooks() { return stopHooks_; }
+
   // Size of the main data area in bytes.
   static constexpr uint32_t kMainDataBytes = 4096;
 
@@ -111,6 +120,7 @@ class Runtime {
   platform::ArenaRef mainData_ = platform::kNoRef;
   platform::ArenaRef currentData_ = platform::kNoRef;
   std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
+  std::vector<std::function<void(Runtime&)>> stopHooks_;
 };
 
 // Start the runtime (selector 0; any other selector does nothing and the
@@ -118,5 +128,9 @@ class Runtime {
 // without a screen): reads the screen metrics, builds the row table and
 // reserves the error box's save area.
 void startRuntime(Runtime& rt, uint8_t selector);
+// Service 33h: runs the stop hooks (the help viewer closes its file), frees
+// the error box's reserve, and withdraws what the program installed in the
+// display. Services refuse every call afterwards.
+void stopRuntime(Runtime& rt);
 
 }  // namespace tv::runtime

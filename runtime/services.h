@@ -103,8 +103,37 @@ constexpr uint16_t kServiceAddPicture = 0x42;
 constexpr uint16_t kServiceReserveSaveArea = 0x43;
 constexpr uint16_t kServiceProgramPrefix = 0x44;
 
-// Arguments and results of one call. Which slot means what is stated at each
-// service (runtime/service_args.md-style comments in the typed wrappers).
+// Arguments and results of one call. Slots by service (v = value, r = ref,
+// res = result; a cell position is packed as row << 8 | column, a corner
+// offset as signed rows << 8 | signed columns; "handle" is a cardfile handle
+// number, runtime/cardfile_handles.h; a card is a reference to its record):
+//   00-02  r0 a (double, becomes a op b), r1 b; res0 the number status
+//   03     v0 int32 -> r0 double          04  r0 double -> res0 int32
+//   07     v0 top-left, v1 bottom-right    08  -
+//   09     v0 selector word, v1 top-left offset, v2 bottom-right offset; res0 top
+//   0A     v0 selector word, v1..v4 left, top, right, bottom pixels; res0 top
+//   0B     v0 width, v1 height             0C  v0 paragraphs; res0 block
+//   0D     v0 wanted paragraphs; res0 block, res1 paragraphs
+//   0E     -                               1B  v0 block (arena ref), v1 size, v2 all-or-nothing; res0 block
+//   0F, 10, 13, 14, 25  see cards/card_fill_services.h (the context is a handle number)
+//   11     r0 event, v0 mode               12  r0 event, r1..r5 x, y, buttons, key 2, key 1 words, v0 mode
+//   2D..30, 34, 35  see cards/printing.h
+//   1C     r0 8-byte variable record, v0 kind, v1 count
+//   1D     r0 list header, r1 current word, r2 count word
+//   1E/1F  r0 list, v0 kind, v1 item number, v2 list bytes (0: from its capacity)
+//   20     v0 handle, v1 mode, r0 file name (NUL-terminated), r1 card, r2 result byte; res0 OpenResult
+//   21     v0 handle; res0                 22  v0 handle, r0/r1 32-bit total/current; res0, res1
+//   23     v0 handle, v1 mode, v2 card number, r0 8-byte key; res0 position
+//   24,26-28  v0 handle, r0 result byte; res0 CardResult
+//   29     v0 handle, r0 8-byte id         2A  r0 link value, r1 id, r2 81-byte name
+//   2B     r0 link value, r1 id, r2 name   2C  r0 id, r1 81-byte name
+//   31     r0 condition record, v0 its length (0: unknown)
+//   32     r0 expression record, v4 its length, r1 target offset, v0 type, v1 size, v2 item (FFFFh: whole)
+//   37/38  v0 top-left, v1 width, v2 height
+//   39/3A  see dialogs/file_chooser.h
+//   3B     v0 handle; res0                 3C  v0 handle, v1 level; res0 code
+//   42     v0 handle, r0 picture block; res0 number, res1 code
+//   43     res0 reserve save area          44  res0 command tail block (count, text, CR)
 struct ServiceArgs {
   static constexpr int kValues = 8;
   static constexpr int kRefs = 6;

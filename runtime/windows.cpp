@@ -147,17 +147,14 @@ bool pushSaveArea(Runtime& rt, ArenaRef block, bool forWindow = false) {
   return true;
 }
 
-// A block pushed and made current; on any refusal the display is left with
-// no save area, so that a caller that draws anyway cannot save into the
-// window below.
+// A block pushed and made current. When a window's save area is refused the
+// display is left with no save area, so that a caller that draws the window
+// anyway cannot save into the window below; other blocks (hot-spot tables,
+// the open menu's area) leave the display's save area as it was.
 bool allocCurrent(Runtime& rt, uint32_t paragraphs, uint32_t cells, bool forWindow) {
-  if (rt.windows.saveAreaCount >= kMaxSaveAreas) {
-    setCurrentSaveArea(rt, kNoRef, 0);
-    return false;
-  }
-  ArenaRef block = allocateParagraphs(rt, paragraphs);
+  ArenaRef block = rt.windows.saveAreaCount < kMaxSaveAreas ? allocateParagraphs(rt, paragraphs) : kNoRef;
   if (block == kNoRef) {
-    setCurrentSaveArea(rt, kNoRef, 0);
+    if (forWindow) setCurrentSaveArea(rt, kNoRef, 0);
     return false;
   }
   pushSaveArea(rt, block, forWindow);

@@ -37,6 +37,7 @@ struct SearchPlan {
   static constexpr size_t kMaxFields = 127;  // a card holds at most 127 objects
   std::array<SearchField, kMaxFields> fields{};
   size_t fieldCount = 0;
+  bool textOnly = false;  // every field is a Text or a Text list
   std::span<const SearchField> active() const { return {fields.data(), fieldCount}; }
 };
 
@@ -48,6 +49,33 @@ bool classifySearchCard(std::span<const uint8_t> card, SearchPlan& plan);
 // Whether one card's record (the value area's bytes) matches: at least one
 // field matches; a plan without fields matches nothing.
 bool recordMatches(const SearchPlan& plan, std::span<const uint8_t> record);
+
+// Matches records that lie in one buffer in rising address order, as
+// recordMatches does. The first character of each Text field is looked up
+// across the whole buffer (memchr), so a record without a candidate start
+// is passed over without scanning its text.
+class SpanMatcher {
+ public:
+  SpanMatcher(const SearchPlan& plan, std::span<const uint8_t> buffer);
+  // `record` lies inside the buffer; records asked in rising order are
+  // the fast case.
+  bool matches(const uint8_t* record, size_t recordSize);
+  // For a plan of text fields only: the lowest record address, from
+  // `record` on, at which a record can match at all (the end of the buffer
+  // when none can). Records below it need not be looked at.
+  const uint8_t* firstPossibleRecord(const uint8_t* record);
+
+ private:
+  bool textFieldMatches(size_t field, const uint8_t* text, size_t room);
+  const uint8_t* nextCandidate(size_t field, const uint8_t* from);
+
+  const SearchPlan& plan_;
+  const uint8_t* end_;
+  // Per field: the next place of the first character in each case.
+  std::array<std::array<const uint8_t*, 2>, SearchPlan::kMaxFields> next_{};
+  std::array<std::array<const uint8_t*, 2>, SearchPlan::kMaxFields> validFrom_{};
+  std::array<std::array<uint8_t, 2>, SearchPlan::kMaxFields> firstChars_{};
+};
 
 // Whether `needle` occurs in `haystack` (ended by NUL or by its size), letters
 // compared without regard to case; an occurrence never spans a character of

@@ -44,6 +44,11 @@ struct SearchHit {
 // make reading faster.
 constexpr size_t kMaxRecordSpanBytes = size_t(1) << 20;
 
+// Most the search takes for table entries and records together. Larger
+// chunks find nothing sooner, and the arena clears every block it hands
+// out, so a block of all free memory would cost more than it saves.
+constexpr size_t kMaxSearchBufferBytes = size_t(16) << 20;
+
 // Steps 3 to 6 of the search: finds the first card from `startIndex` on, in
 // table order, whose record matches `plan`. Takes its buffers from `arena`
 // and frees them before returning.

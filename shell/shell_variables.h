@@ -92,12 +92,19 @@ constexpr uint16_t kProgramCardsSlot = areaSlot(0);
 
 // The menu bar text (NUL-terminated) and the pull-down menu block, which the
 // display reads and the menu update rewrites in place.
-constexpr uint16_t kMenuBarText = 768;
+constexpr uint16_t kMenuBarTextOffset = 768;
 constexpr uint16_t kMenuBarTextBytes = 64;
 constexpr uint16_t kMenuBlock = 832;
 constexpr uint16_t kMenuBlockBytes = 1024;
 
-constexpr uint16_t kShellVariablesEnd = kMenuBlock + kMenuBlockBytes;  // 1856
+// The main loop's command table: its condition records, one after another.
+constexpr uint16_t kCommandTable = 1856;
+constexpr uint16_t kCommandTableBytes = 1024;
+
+constexpr uint16_t kShellVariablesEnd = kCommandTable + kCommandTableBytes;  // 2880
+static_assert(kReturnCardfileName + kNameBytes <= kAreaSlotFirst);
+static_assert(kAreaSlotFirst + kAreaSlotCount * kAreaSlotBytes <= kMenuBarTextOffset);
+static_assert(kShellVariablesEnd <= 4096, "the main data area is 4096 bytes");
 
 struct ShellVariable {
   std::string_view name;
@@ -216,7 +223,7 @@ struct ShellVariablesView : ByteView {
   TV_BYTES(linkCardfileName, kLinkCardfileName, kNameBytes)
   TV_BYTES(returnCardfileName, kReturnCardfileName, kNameBytes)
   TV_FIELD(uint32_t, programCardsSlot, kProgramCardsSlot)
-  TV_BYTES(menuBarText, kMenuBarText, kMenuBarTextBytes)
+  TV_BYTES(menuBarText, kMenuBarTextOffset, kMenuBarTextBytes)
   TV_BYTES(menuBlock, kMenuBlock, kMenuBlockBytes)
 };
 

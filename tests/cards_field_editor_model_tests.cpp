@@ -279,3 +279,53 @@ TEST(NumberEditModel, ChangedComparesWithShownText) {
 
 }  // namespace
 }  // namespace tv::cards
+
+namespace tv::cards {
+namespace {
+
+// Any run of keys leaves the text well-formed: inside its room, within the
+// line limit, no line longer than the width, every LF directly before a CR.
+struct RandomRun {
+  int width, lines;
+  uint32_t seed;
+};
+
+class TextRandomKeys : public ::testing::TestWithParam<RandomRun> {};
+
+TEST_P(TextRandomKeys, KeepTextWellFormed) {
+  const int kWidth = GetParam().width, kLines = GetParam().lines;
+  auto bytes = room("", size_t(kWidth + 1) * size_t(kLines));
+  TextEditModel m(bytes, kWidth, kLines);
+  uint32_t seed = GetParam().seed;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int step = 0; step < 20000; ++step) {
+    const uint32_t r = next() % 100;
+    if (r < 45) m.type(uint8_t("abcdefgh  "[next() % 10]));
+    else if (r < 52) m.enter();
+    else if (r < 60) m.del();
+    else if (r < 67) m.backspace();
+    else if (r < 72) m.left();
+    else if (r < 77) m.right();
+    else if (r < 82) m.up();
+    else if (r < 87) m.down();
+    else if (r < 90) m.home();
+    else if (r < 93) m.end();
+    else if (r < 96) m.insertMode = !m.insertMode;
+    else m.setCursor(next() % (m.textLength() + 1));
+    ASSERT_LT(m.textLength(), bytes.size()) << step;
+    ASSERT_EQ(bytes[m.textLength()], 0) << step;
+    ASSERT_LE(m.cursor(), m.textLength()) << step;
+    ASSERT_LE(m.lineCount(), kLines) << step << " " << show(m);
+    for (int l = 0; l < m.lineCount(); ++l) ASSERT_LE(m.lineLength(l), kWidth) << step << " " << show(m);
+    for (size_t i = 0; i < m.textLength(); ++i)
+      if (bytes[i] == kCharLf) ASSERT_EQ(bytes[i + 1], kCharCr) << step << " " << show(m);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TextRandomKeys,
+                         ::testing::Values(RandomRun{12, 6, 12345}, RandomRun{5, 4, 1}, RandomRun{30, 10, 777},
+                                           RandomRun{10, 1, 99}, RandomRun{3, 12, 4242}, RandomRun{2, 8, 6},
+                                           RandomRun{1, 3, 5}));
+
+}  // namespace
+}  // namespace tv::cards

@@ -7,61 +7,60 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_builder.h"
 #include "platform/bytes.h"
 
 namespace tv::shell::find_test {
 
 class DesignBuilder {
  public:
-  size_t addText(uint8_t width) { return add(7, 0, width, 1, 0, size_t(width) + 1); }
-  size_t addNumber32() { return add(4, 0, 10, 1, 0, 4); }
-  size_t addNumber16() { return add(5, 0, 6, 1, 0, 2); }
-  size_t addDecimal() { return add(6, 0, 12, 1, 0, 8); }
-  size_t addPicture() { return add(3, 0, 8, 1, 0, 4); }
-  size_t addLink() { return add(12, 0, 8, 1, 0, 88); }
+  size_t addText(uint8_t width) { return add(Kind::Text, 0, width, 1, 0, size_t(width) + 1); }
+  size_t addNumber32() { return add(Kind::LongNumber, 0, 10, 1, 0, 4); }
+  size_t addNumber16() { return add(Kind::ShortNumber, 0, 6, 1, 0, 2); }
+  size_t addDecimal() { return add(Kind::DecimalNumber, 0, 12, 1, 0, 8); }
+  size_t addPicture() { return add(Kind::Picture, 0, 8, 1, 0, 4); }
+  size_t addLink() { return add(Kind::LinkButton, 0, 8, 1, 0, 88); }
   size_t addCheckBoxes(uint8_t count, bool many) {
-    return add(11, many ? 0x10 : 0, 4, count, 0, many ? (size_t(count) + 7) / 8 : 1);
+    return add(Kind::CheckBoxes, many ? 0x10 : 0, 4, count, 0, many ? (size_t(count) + 7) / 8 : 1);
   }
   size_t addTextList(uint8_t width, uint16_t capacity) {
-    return add(7, 0x40, width, 1, capacity, size_t(capacity) * (width + 1) + 16);
+    return add(Kind::Text, 0x40, width, 1, capacity, size_t(capacity) * (width + 1) + 16);
   }
-  size_t addNumberList(uint16_t capacity) { return add(4, 0x40, 10, 1, capacity, size_t(capacity) * 4 + 16); }
-  size_t addButton() { return add(13, 0, 8, 1, 0, 0); }
+  size_t addNumberList(uint16_t capacity) {
+    return add(Kind::LongNumber, 0x40, 10, 1, capacity, size_t(capacity) * 4 + 16);
+  }
+  size_t addButton() { return add(Kind::Button, 0, 8, 1, 0, 0); }
 
   size_t recordSize() const { return valueBytes_; }
-  size_t designSize() const { return 32 + objects_.size() * 48 + 2; }
   uint16_t valueOffsetOf(size_t object) const { return uint16_t(objects_[object].valueOffset); }
 
-  // The whole card: header, name, objects, the empty BlackBox list, values.
+  // The whole card, built by the card builder, values empty.
   std::vector<uint8_t> card() const {
-    std::vector<uint8_t> c(designSize() + valueBytes_, 0);
-    ByteView v(c.data(), c.size());
-    uint8_t* p = c.data();
-    p[2] = uint8_t(objects_.size());
-    p[3] = uint8_t(objects_.size());
-    storeLE<uint16_t>(p + 4, uint16_t(c.size()));
-    storeLE<uint16_t>(p + 6, uint16_t(designSize()));
-    storeLE<uint16_t>(p + 8, uint16_t(designSize()));
-    storeLE<uint16_t>(p + 10, uint16_t(32 + objects_.size() * 48));
-    p[14] = 60;
-    p[15] = 20;
-    std::memcpy(p + 16, "Find Test", 9);
+    cards::CardBuilder b("Find Test");
+    b.at(2, 2).size(70, 20);
     for (size_t i = 0; i < objects_.size(); ++i) {
       const Object& o = objects_[i];
-      uint8_t* r = p + 32 + i * 48;
-      r[0] = o.kind;
-      r[1] = o.displayFlags;
-      r[6] = 1;
-      r[7] = uint8_t(1 + i);
-      r[8] = o.width;
-      r[9] = 1;
-      r[12] = 1;
-      r[13] = o.count;
-      if (o.kind != 13) storeLE<uint16_t>(r + 16, uint16_t(o.valueOffset));
-      storeLE<uint16_t>(r + 46, o.listCapacity);
+      const std::string name = "Field " + std::to_string(i);
+      const int row = int(i % 18) + 1, column = int(i / 18) * 30 + 1;
+      cards::ObjectSpec* spec;
+      switch (o.kind) {
+        case cards::ObjectKind::Text: spec = &b.text(name, o.width); break;
+        case cards::ObjectKind::CheckBoxes:
+          spec = &b.checkBoxes(name, o.count, o.displayFlags & cards::DisplayFlag::kManyBoxes);
+          break;
+        case cards::ObjectKind::Button: spec = &b.button(name).label(b.labels({" OK"})); break;
+        case cards::ObjectKind::LinkButton:
+          spec = &b.object(o.kind, name).label(
+              b.labels({" Link"}, cards::ItemFlag::kLabel | cards::ItemFlag::kLinkLabel));
+          break;
+        default: spec = &b.object(o.kind, name); break;
+      }
+      spec->at(column, row);
+      if (o.kind != cards::ObjectKind::CheckBoxes) spec->size(o.width, 1);
+      if (o.listCapacity) spec->list(o.listCapacity).size(o.width, 2);
+      if (o.kind != cards::ObjectKind::Button) spec->valueAt(uint16_t(o.valueOffset));
     }
-    storeLE<uint16_t>(p + 32 + objects_.size() * 48, 0xFFFF);
-    return c;
+    return cards::buildOrDie(b);
   }
   void clearValues() {}
 
@@ -107,22 +106,25 @@ class DesignBuilder {
     for (int32_t v : items) storeLE<int32_t>(q, v), q += 4;
   }
   void setObjectValueOffset(std::vector<uint8_t>& card, size_t object, uint16_t offset) {
-    storeLE<uint16_t>(card.data() + 32 + object * 48 + 16, offset);
+    cards::cardView(card).object(int(object)).valueOffset() = offset;
   }
 
  private:
+  using Kind = cards::ObjectKind;
   struct Object {
-    uint8_t kind, displayFlags, width, count;
+    Kind kind;
+    uint8_t displayFlags, width, count;
     uint16_t listCapacity;
     size_t valueOffset, size;
   };
-  size_t add(uint8_t kind, uint8_t displayFlags, uint8_t width, uint8_t count, uint16_t capacity, size_t size) {
+  size_t add(Kind kind, uint8_t displayFlags, uint8_t width, uint8_t count, uint16_t capacity, size_t size) {
     objects_.push_back({kind, displayFlags, width, count, capacity, valueBytes_, size});
     valueBytes_ += size;
     return objects_.size() - 1;
   }
   uint8_t* at(std::vector<uint8_t>& buf, size_t object, bool record) {
-    return buf.data() + (record ? 0 : designSize()) + objects_[object].valueOffset;
+    const size_t base = record ? 0 : loadLE<uint16_t>(buf.data() + 6);  // the card's valueOffset
+    return buf.data() + base + objects_[object].valueOffset;
   }
 
   std::vector<Object> objects_;

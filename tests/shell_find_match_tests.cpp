@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ TEST(FindTextOccurs, CaseLineBreaksAndBounds) {
       {"[", "{", false},
       {"-", "a\rb", false},            // a CR is not a blank's other case
       {"b", std::string("a\0b", 3), false},  // the NUL ends the text
+      {"ab", std::string("a\0ab", 4), false},
   };
   for (const Case& c : cases) EXPECT_EQ(occurs(c.needle, c.hay), c.found) << c.needle << " in " << c.hay;
 }
@@ -200,6 +202,51 @@ TEST(FindMatch, RefusesObjectsOutsideTheRecord) {
   EXPECT_FALSE(classifySearchCard(card, p));
   std::vector<uint8_t> truncated(card.begin(), card.begin() + 20);
   EXPECT_FALSE(classifySearchCard(truncated, p));
+}
+
+// The span matcher must agree with the record-by-record comparison, for
+// records asked in rising order and when asked again out of order.
+TEST(FindSpanMatcher, AgreesWithRecordMatches) {
+  DesignBuilder d;
+  size_t text = d.addText(12);
+  size_t list = d.addTextList(6, 3);
+  size_t number = d.addNumber16();
+  std::mt19937 rng(11);
+  const char alphabet[] = {'a', 'A', 'b', 'B', 13, 10, 0, ' '};
+  const size_t rs = d.recordSize();
+  const size_t n = 400;
+  std::vector<uint8_t> buffer(n * rs);
+  for (auto& byte : buffer) byte = uint8_t(alphabet[rng() % 8]);
+  for (size_t r = 0; r < n; ++r) {  // list headers: some lists empty
+    uint8_t* header = buffer.data() + r * rs + d.valueOffsetOf(list);
+    std::memset(header, 0, 16);
+    header[6] = uint8_t(rng() % 2);
+  }
+  struct Plan { const char* text; const char* listText; int16_t number; };
+  for (const Plan& p : {Plan{"ab", "", 0}, Plan{"", "Ba", 0}, Plan{"aB", "bb", 0}, Plan{"ab", "", 0x4141}}) {
+    auto card = d.card();
+    d.setText(card, text, p.text);
+    d.setTextList(card, list, p.listText, 1);
+    d.setNumber16(card, number, p.number);
+    SearchPlan plan;
+    ASSERT_TRUE(classifySearchCard(card, plan));
+    SpanMatcher matcher(plan, buffer);
+    size_t hits = 0;
+    for (size_t r = 0; r < n; ++r) {
+      const uint8_t* record = buffer.data() + r * rs;
+      const bool expected = recordMatches(plan, {record, rs});
+      hits += expected;
+      // A record that matches is never skipped.
+      if (plan.textOnly && expected) EXPECT_EQ(matcher.firstPossibleRecord(record), record) << r;
+      EXPECT_EQ(matcher.matches(record, rs), expected) << p.text << "/" << p.listText << " record " << r;
+    }
+    EXPECT_GT(hits, 0u);
+    EXPECT_LT(hits, n);
+    for (size_t r : {size_t(300), size_t(5), size_t(5), size_t(42)}) {
+      const uint8_t* record = buffer.data() + r * rs;
+      EXPECT_EQ(matcher.matches(record, rs), recordMatches(plan, {record, rs})) << "again " << r;
+    }
+  }
 }
 
 }  // namespace

@@ -99,9 +99,14 @@ std::vector<uint32_t> identity(size_t n) {
 
 TEST(FindSearch, AgreesWithTableOrderScanForEveryLayoutAndMemory) {
   std::mt19937 rng(7);
-  const size_t n = 600;
+  // Matches are few near the start and many near the end, so that the
+  // search runs on past a first group of a shuffled table.
+  const size_t n = 5000;
   std::vector<std::string> names(n);
-  for (size_t i = 0; i < n; ++i) names[i] = (rng() % 9 == 0) ? "Blacksmith " + std::to_string(i) : "Jones";
+  for (size_t i = 0; i < n; ++i) {
+    const bool match = i < 300 ? rng() % 60 == 0 : i >= 4400 && rng() % 9 == 0;
+    names[i] = match ? "Blacksmith " + std::to_string(i) : "Jones";
+  }
   auto shuffled = identity(n);
   std::shuffle(shuffled.begin(), shuffled.end(), rng);
   auto blocks = identity(n);  // runs in file order, runs out of order
@@ -116,7 +121,7 @@ TEST(FindSearch, AgreesWithTableOrderScanForEveryLayoutAndMemory) {
     auto card = layout.searchText("SMITH");
     SearchPlan plan = planFor(card);
     for (size_t bytes : arenaBytes) {
-      for (uint32_t start : {0u, 1u, 299u, 598u}) {
+      for (uint32_t start : {0u, 1u, 300u, 4450u, 4999u}) {
         platform::Arena arena(bytes);
         uint32_t expect = start;
         while (expect < n && names[expect].find("smith") == std::string::npos) ++expect;

@@ -1,0 +1,300 @@
+// Button rows, box grids, list boxes and scroll bars.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/private/screen_internal.h"
+#include "driver/screen.h"
+
+namespace tv::driver {
+namespace {
+
+constexpr uint16_t kScrollBarMark = 0x5342;
+constexpr int kFallbackButtonSpacing = 17;
+constexpr int kFallbackButtonWidth = 12;
+
+bool endsChooser(KeyCode k) { return k == kKeyTab || k == kKeyShiftTab || k == kKeyEsc || k == kKeyQuit; }
+
+}  // namespace
+
+ButtonChoice Screen::chooseButton(int count, int row, int firstColumn, int startButton) {
+  if (count < 1) return {1, true, kKeyEsc};
+  std::vector<ButtonPlace> row_;
+  for (const ButtonPlace& b : buttonPlaces_)
+    if (b.row == row && b.column >= firstColumn) row_.push_back(b);
+  std::sort(row_.begin(), row_.end(), [](const ButtonPlace& a, const ButtonPlace& b) { return a.column < b.column; });
+  if (row_.size() > size_t(count)) row_.resize(size_t(count));
+  while (row_.size() < size_t(count))
+    row_.push_back({row, firstColumn + int(row_.size()) * kFallbackButtonSpacing, kFallbackButtonWidth});
+
+  int focus = std::clamp(startButton, 1, count) - 1;
+  auto frameOf = [&](int i, bool on) {
+    (void)on;
+    const ButtonPlace& b = row_[size_t(i)];
+    drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, 8);
+  };
+  auto buttonAt = [&](int x, int y) {
+    for (size_t i = 0; i < row_.size(); ++i)
+      if (y / 8 == row_[i].row && x / 8 >= row_[i].column && x / 8 < row_[i].column + row_[i].widthCells) return int(i);
+    return -1;
+  };
+  for (;;) {
+    frameOf(focus, true);
+    EventResult e = nextEvent();
+    frameOf(focus, false);
+    KeyCode k = e.code;
+    if (k == kKeyQuit) return {focus + 1, true, k};
+    if (k == kKeyEsc) return {focus + 1, true, k};
+    if (k == kKeyEnter || k == kKeySpace) return {focus + 1, false, k};
+    if (k == kKeyLeft || k == kKeyUp) {
+      focus = (focus + count - 1) % count;
+      continue;
+    }
+    if (k == kKeyRight || k == kKeyDown) {
+      focus = (focus + 1) % count;
+      continue;
+    }
+    if (k == kKeyTab || k == kKeyShiftTab) return {focus + 1, false, k};
+    if (e.isKey()) {
+      if (isSignificantKey(k)) return {focus + 1, false, k};
+      continue;
+    }
+    if (k == kMouseRightPress) continue;
+    int pressed = buttonAt(e.xPixels, e.yPixels);
+    if (pressed >= 0) {
+      focus = pressed;
+      trackButton();
+      if (quit_) return {focus + 1, true, kKeyQuit};
+      if (buttonAt(pointerX_, pointerY_) == pressed) return {pressed + 1, false, 0};
+      continue;
+    }
+    if (isHotSpotCode(k) || (k & 0xF000) == 0xF000) return {focus + 1, false, k};
+  }
+}
+
+CellRect Screen::boxRect(const BoxGridSpec& s, int box) const {
+  int i = box - 1;
+  int cols = std::max(1, s.columns);
+  int column = s.column + (i % cols) * (s.widthCells + s.columnGap);
+  int row = s.row + (i / cols) * (s.heightCells + s.rowGap);
+  return {row, column, row + std::max(1, s.heightCells) - 1, column + std::max(1, s.widthCells) - 1};
+}
+
+BoxGridResult Screen::chooseBox(const BoxGridSpec& spec) {
+  BoxGridSpec s = spec;
+  s.columns = std::max(1, s.columns);
+  s.count = std::max(1, s.count);
+  auto result = [&](int box, KeyCode key) {
+    CellRect r = boxRect(s, box);
+    return BoxGridResult{box, key, r.left + 1, r.top};
+  };
+  auto boxAt = [&](int x, int y) {
+    for (int b = 1; b <= s.count; ++b) {
+      CellRect r = boxRect(s, b);
+      if (r.contains(y / 8, x / 8)) return b;
+    }
+    return 0;
+  };
+  if ((s.mode & 0x100) && (buttons_ & 1)) {
+    int pressed = boxAt(pointerX_, pointerY_);
+    if (pressed) {
+      trackButton();
+      if (quit_) return result(pressed, kKeyQuit);
+      if (boxAt(pointerX_, pointerY_) == pressed) return result(pressed, 0);
+    }
+  }
+  int box = std::clamp(s.startBox, 1, s.count);
+  for (;;) {
+    CellRect r = boxRect(s, box);
+    int symbolCells = std::min(2, r.widthCells());
+    auto frame = [&] { drawFocusFrame((r.left + 1) * 8, r.top * 8, symbolCells * 8, 8); };
+    frame();
+    EventResult e = nextEvent();
+    frame();
+    KeyCode k = e.code;
+    int column = (box - 1) % s.columns, rowIndex = (box - 1) / s.columns;
+    if (k == kKeyEnter || k == kKeySpace) return result(box, kKeyEnter);
+    if (k == kKeyLeft) {
+      if (column == 0) return result(box, k);
+      --box;
+      continue;
+    }
+    if (k == kKeyRight) {
+      if (column == s.columns - 1 || box == s.count) return result(box, k);
+      ++box;
+      continue;
+    }
+    if (k == kKeyUp) {
+      if (rowIndex == 0) return result(box, k);
+      box -= s.columns;
+      continue;
+    }
+    if (k == kKeyDown) {
+      if (box + s.columns > s.count) return result(box, k);
+      box += s.columns;
+      continue;
+    }
+    if (endsChooser(k)) return result(box, k);
+    if (e.isKey()) {
+      if (isSignificantKey(k)) return result(box, k);
+      continue;
+    }
+    if (k == kMouseRightPress) continue;
+    int pressed = boxAt(e.xPixels, e.yPixels);
+    if (pressed) {
+      trackButton();
+      if (quit_) return result(box, kKeyQuit);
+      if (boxAt(pointerX_, pointerY_) == pressed) return result(pressed, 0);
+      continue;
+    }
+    if (isHotSpotCode(k) || (k & 0xF000) == 0xF000) return result(box, k);
+  }
+}
+
+// ---- List box ---------------------------------------------------------------------
+
+void Screen::drawListEntry(const ListBoxSpec& spec, int index, int row, bool selected) {
+  CellRect line{row, spec.area.left, row, spec.area.right};
+  bool wasInverse = inverse_;
+  inverse_ = selected;
+  clearCells(line);
+  if (index >= 0) {
+    uint16_t tag = 0;
+    if (spec.tags.size() >= size_t(index + 1) * 2) tag = uint16_t(spec.tags[size_t(index) * 2] | spec.tags[size_t(index) * 2 + 1] << 8);
+    drawGlyph(row, spec.area.left, tag == kFolderTag ? kGlyphFolder : kGlyphDocument);
+    const uint8_t* name = spec.names.data() + size_t(index) * spec.nameStride;
+    size_t n = 0;
+    while (n < spec.nameStride && name[n] != 0) ++n;
+    while (n > 0 && name[n - 1] == ' ') --n;
+    drawClippedLine(row, spec.area.left + 2, spec.area.right, std::string_view(reinterpret_cast<const char*>(name), n));
+  }
+  inverse_ = wasInverse;
+}
+
+void Screen::drawListBox(const ListBoxSpec& specIn, const ListBoxState& state) {
+  ListBoxSpec spec = specIn;
+  if (spec.nameStride == 0) return;
+  spec.count = std::clamp(spec.count, 0, int(spec.names.size() / spec.nameStride));
+  int visible = spec.area.heightCells();
+  for (int i = 0; i < visible; ++i) {
+    int index = state.top + i;
+    drawListEntry(spec, index < spec.count ? index : -1, spec.area.top + i, index == state.selected && index < spec.count);
+  }
+  drawScrollBar(spec.area.right + 1, spec.area.top, spec.area.bottom, std::max(0, spec.count - visible));
+  setScrollThumb(state.top);
+}
+
+ListBoxResult Screen::runListBox(const ListBoxSpec& specIn, ListBoxState& state) {
+  ListBoxSpec spec = specIn;
+  if (spec.nameStride == 0) spec.count = 0;
+  else spec.count = std::clamp(spec.count, 0, int(spec.names.size() / spec.nameStride));
+  int visible = std::max(1, spec.area.heightCells());
+  auto settle = [&] {
+    state.selected = spec.count ? std::clamp(state.selected, 0, spec.count - 1) : 0;
+    if (state.selected < state.top) state.top = state.selected;
+    if (state.selected >= state.top + visible) state.top = state.selected - visible + 1;
+    state.top = std::clamp(state.top, 0, std::max(0, spec.count - visible));
+  };
+  for (;;) {
+    settle();
+    drawListBox(spec, state);
+    EventResult e = nextEvent();
+    KeyCode k = e.code;
+    switch (k) {
+      case kKeyUp: --state.selected; continue;
+      case kKeyDown: ++state.selected; continue;
+      case kKeyPgUp: state.selected -= visible; continue;
+      case kKeyPgDn: state.selected += visible; continue;
+      case kKeyHome: state.selected = 0; continue;
+      case kKeyEnd: state.selected = spec.count - 1; continue;
+      case kKeyEnter:
+        if (spec.count) return {true, state.selected, k};
+        continue;
+      default: break;
+    }
+    if (endsChooser(k)) return {false, state.selected, k};
+    if (e.isKey()) {
+      if (isSignificantKey(k)) return {false, state.selected, k};
+      continue;
+    }
+    if (k == kMouseRightPress) continue;
+    int row = e.yPixels / 8, column = e.xPixels / 8;
+    if (spec.area.contains(row, column)) {
+      int index = state.top + row - spec.area.top;
+      trackButton();
+      if (quit_) return {false, state.selected, kKeyQuit};
+      if (index < spec.count && pointerY_ / 8 == row) {
+        if (index == state.selected) return {true, index, 0};
+        state.selected = index;
+      }
+      continue;
+    }
+    if (row >= spec.area.top && row <= spec.area.bottom && (column == spec.area.right + 1 || column == spec.area.right + 2)) {
+      if (row == spec.area.top) --state.selected, state.top = std::min(state.top, state.selected);
+      else if (row == spec.area.bottom) ++state.selected;
+      else if (row < spec.area.top + 1 + (scrollBar_.range ? scrollBar_.thumb * std::max(0, visible - 3) / scrollBar_.range : 0))
+        state.selected -= visible;
+      else
+        state.selected += visible;
+      trackButton();
+      continue;
+    }
+    if (isHotSpotCode(k) || (k & 0xF000) == 0xF000) return {false, state.selected, k};
+  }
+}
+
+// ---- Scroll bar ---------------------------------------------------------------------
+
+void Screen::drawScrollBarNow() {
+  const ScrollBar& b = scrollBar_;
+  if (b.bottomRow < b.topRow) return;
+  bool wasInverse = inverse_;
+  inverse_ = false;
+  auto pair = [&](int row, GlyphCode left) {
+    drawGlyph(row, b.column, left);
+    drawGlyph(row, b.column + 1, GlyphCode(left + 1));
+  };
+  pair(b.topRow, kGlyphScrollUp);
+  if (b.bottomRow > b.topRow) pair(b.bottomRow, kGlyphScrollDown);
+  int track = b.bottomRow - b.topRow - 1;
+  int thumbRow = -1;
+  if (track >= 1) thumbRow = b.topRow + 1 + (b.range > 0 ? b.thumb * (track - 1) / b.range : 0);
+  for (int r = b.topRow + 1; r < b.bottomRow; ++r) pair(r, r == thumbRow ? kGlyphScrollThumb : kGlyphScrollTrack);
+  inverse_ = wasInverse;
+}
+
+void Screen::drawScrollBar(int column, int topRow, int bottomRow, int range) {
+  scrollBar_ = {column, topRow, bottomRow, std::max(0, range), 0};
+  drawScrollBarNow();
+}
+
+void Screen::setScrollThumb(int thumb) {
+  scrollBar_.thumb = std::clamp(thumb, 0, scrollBar_.range);
+  drawScrollBarNow();
+}
+
+void Screen::scrollThumbUp(int n) { setScrollThumb(scrollBar_.thumb - n); }
+void Screen::scrollThumbDown(int n) { setScrollThumb(scrollBar_.thumb + n); }
+
+bool Screen::storeScrollBar(std::span<uint8_t> area) const {
+  ScrollBarAreaView v(area);
+  if (!v.holds(0, ScrollBarAreaView::kSize)) return false;
+  v.column() = uint16_t(scrollBar_.column);
+  v.topRow() = uint16_t(scrollBar_.topRow);
+  v.bottomRow() = uint16_t(scrollBar_.bottomRow);
+  v.range() = uint16_t(scrollBar_.range);
+  v.thumb() = uint16_t(scrollBar_.thumb);
+  v.mark() = kScrollBarMark;
+  return true;
+}
+
+bool Screen::loadScrollBar(std::span<const uint8_t> area) {
+  ScrollBarAreaView v(const_cast<uint8_t*>(area.data()), area.size());
+  if (!v.holds(0, ScrollBarAreaView::kSize) || v.mark() != kScrollBarMark) return false;
+  ScrollBar b{v.column(), v.topRow(), v.bottomRow(), v.range(), v.thumb()};
+  if (b.column < 0 || b.column > columns_ - 2 || b.topRow > b.bottomRow || b.bottomRow >= rows_) return false;
+  b.thumb = std::min(b.thumb, b.range);
+  scrollBar_ = b;
+  return true;
+}
+
+}  // namespace tv::driver

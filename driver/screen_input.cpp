@@ -1,0 +1,257 @@
+// Keyboard, mouse, hot spots and the waits.
+#include <algorithm>
+
+#include "driver/private/screen_internal.h"
+#include "driver/screen.h"
+
+namespace tv::driver {
+
+void Screen::takePointer(const InputEvent& e) {
+  if (e.kind != InputKind::MouseMove && e.kind != InputKind::MousePress && e.kind != InputKind::MouseRelease) return;
+  pointerX_ = std::clamp(e.xPixels, confine_.left, confine_.right);
+  pointerY_ = std::clamp(e.yPixels, confine_.top, confine_.bottom);
+  uint8_t bit = e.button == 2 ? 2 : 1;
+  if (e.kind == InputKind::MousePress) buttons_ |= bit;
+  if (e.kind == InputKind::MouseRelease) buttons_ &= uint8_t(~bit);
+}
+
+InputEvent Screen::waitInput() {
+  if (quit_ || !presenter_) {
+    quit_ = true;
+    return {InputKind::Quit};
+  }
+  Frame f = frame();
+  presenter_->present(f);
+  InputEvent e = presenter_->nextInput(f, true);
+  takePointer(e);
+  if (e.kind == InputKind::Quit) quit_ = true;
+  return e;
+}
+
+bool Screen::handleHotKey(KeyCode key) {
+  if (key == 0 || key != hotKey_ || !hotKeyRoutine_ || inHotKey_) return false;
+  inHotKey_ = true;
+  auto routine = hotKeyRoutine_;  // the routine may replace the hot key
+  routine();
+  inHotKey_ = false;
+  return true;
+}
+
+void Screen::setHotKey(KeyCode key, std::function<void()> routine) {
+  hotKey_ = routine ? key : 0;
+  hotKeyRoutine_ = routine ? std::move(routine) : nullptr;
+}
+
+KeyCode Screen::waitKey() {
+  for (;;) {
+    InputEvent e = waitInput();
+    if (e.kind == InputKind::Quit) return kKeyQuit;
+    if (e.kind == InputKind::Key && !handleHotKey(e.key)) return e.key;
+  }
+}
+
+EventResult Screen::eventWithCursor(int row, int column) {
+  bool shown = row >= 0 && column >= 0 && row < rows_ && column < columns_;
+  int firstRow = fillMode_.insert ? 0 : 6;  // a block in insert mode, else an underline
+  auto toggle = [&] {
+    if (!shown) return;
+    for (int y = row * 8 + firstRow; y < row * 8 + 8; ++y)
+      for (int x = column * 8; x < column * 8 + 8; ++x) xorPixel(x, y, 15);
+  };
+  toggle();
+  EventResult r = nextEvent();
+  toggle();
+  return r;
+}
+
+KeyCode Screen::waitKeyWithCursor(int row, int column) {
+  for (;;) {
+    EventResult r = eventWithCursor(row, column);
+    if (r.code == kKeyQuit || r.isKey()) return r.code;
+  }
+}
+
+void Screen::installKeyList(std::span<const KeyCode> keys) {
+  keyList_.clear();
+  for (KeyCode k : keys) {
+    if (k == 0 || int(keyList_.size()) == kMaxKeyList) break;
+    keyList_.push_back(k);
+  }
+  keyListActive_ = true;
+}
+
+void Screen::withdrawKeyList() {
+  keyList_.clear();
+  keyListActive_ = false;
+}
+
+KeyListReport Screen::keyList() const { return {uint8_t(keyListActive_ ? 2 : 0), keyList_}; }
+
+bool Screen::isSignificantKey(KeyCode key) const {
+  return keyListActive_ && std::find(keyList_.begin(), keyList_.end(), key) != keyList_.end();
+}
+
+KeyCode Screen::editLine(int row, int column, int widthCells, std::string& text, size_t maxLength) {
+  widthCells = std::clamp(widthCells, 1, columns_ - std::clamp(column, 0, columns_ - 1));
+  if (text.size() > maxLength) text.resize(maxLength);
+  size_t cursor = text.size();
+  size_t first = 0;  // first character shown
+  for (;;) {
+    if (cursor < first) first = cursor;
+    if (cursor >= first + size_t(widthCells)) first = cursor - size_t(widthCells) + 1;
+    clearCells({row, column, row, column + widthCells - 1});
+    drawText(row, column, std::string_view(text).substr(first, size_t(widthCells)));
+    EventResult event = eventWithCursor(row, column + int(cursor - first));
+    KeyCode key = event.code;
+    if (key == kKeyQuit || isHotSpotCode(key) || (key & 0xF000) == 0xF000) return key;
+    if (!event.isKey()) continue;
+    uint8_t ch = charOf(key);
+    switch (key) {
+      case kKeyEnter: case kKeyEsc: case kKeyTab: case kKeyShiftTab: case kKeyUp: case kKeyDown:
+        return key;
+      case kKeyLeft: if (cursor > 0) --cursor; continue;
+      case kKeyRight: if (cursor < text.size()) ++cursor; continue;
+      case kKeyHome: cursor = 0; continue;
+      case kKeyEnd: cursor = text.size(); continue;
+      case kKeyBackspace:
+        if (cursor > 0) text.erase(--cursor, 1);
+        continue;
+      case kKeyDel:
+        if (cursor < text.size()) text.erase(cursor, 1);
+        continue;
+      default: break;
+    }
+    if (isSignificantKey(key)) return key;
+    if (ch >= 0x20 && ch != 0x7F && text.size() < maxLength) text.insert(cursor++, 1, char(ch));
+  }
+}
+
+void Screen::tone(int pitch, int durationMs) {
+  if (presenter_ && pitch > 0 && durationMs > 0) presenter_->tone(pitch, std::min(durationMs, 2000));
+}
+
+void Screen::pause(int milliseconds) {
+  if (milliseconds <= 0) return;
+  present();
+  if (presenter_) presenter_->pauseMilliseconds(std::min(milliseconds, 10000));
+}
+
+// ---- Mouse and hot spots -------------------------------------------------------
+
+void Screen::showPointer() {
+  pointerShown_ = true;
+  if (presenter_) presenter_->setPointerVisible(true);
+}
+
+void Screen::hidePointer() {
+  pointerShown_ = false;
+  if (presenter_) presenter_->setPointerVisible(false);
+}
+
+void Screen::movePointer(int x, int y) {
+  pointerX_ = std::clamp(x, confine_.left, confine_.right);
+  pointerY_ = std::clamp(y, confine_.top, confine_.bottom);
+  if (presenter_) presenter_->movePointer(pointerX_, pointerY_);
+}
+
+void Screen::confinePointer(const PixelRect& rect) {
+  confine_ = {std::clamp(rect.left, 0, width_ - 1), std::clamp(rect.top, 0, height_ - 1),
+              std::clamp(rect.right, 0, width_ - 1), std::clamp(rect.bottom, 0, height_ - 1)};
+  if (confine_.right < confine_.left) std::swap(confine_.left, confine_.right);
+  if (confine_.bottom < confine_.top) std::swap(confine_.top, confine_.bottom);
+  movePointer(pointerX_, pointerY_);
+}
+
+uint16_t Screen::pointerState() const { return uint16_t((pointerShown_ ? 1 : 0) << 8 | (focusByPointer_ ? 1 : 0)); }
+
+HotSpotHit Screen::hitTest(int x, int y) const {
+  if (!arena_) return {};
+  HotSpotHit hit = hitTestHotSpots(*arena_, hotSpots_, x, y);
+  if (!hit.hit && secondHotSpots_ != platform::kNoRef) hit = hitTestHotSpots(*arena_, secondHotSpots_, x, y);
+  return hit;
+}
+
+EventResult Screen::nextEvent(uint16_t) {
+  for (;;) {
+    if (quit_) return {kKeyQuit, pointerX_, pointerY_, buttons_};
+    InputEvent e = waitInput();
+    switch (e.kind) {
+      case InputKind::Quit:
+        return {kKeyQuit, pointerX_, pointerY_, buttons_};
+      case InputKind::Key:
+        if (handleHotKey(e.key)) continue;
+        return {e.key, pointerX_, pointerY_, buttons_};
+      case InputKind::MousePress: {
+        if (e.button == 2) return {kMouseRightPress, pointerX_, pointerY_, buttons_};
+        if (barPressArmed_ && menuInstalled_ && menusEnabled_ && pointerY_ < 8) {
+          if (auto model = menuModel()) pendingBarMenu_ = barMenuAt(*model, pointerX_, pointerY_);
+          return {kKeyAlt, pointerX_, pointerY_, buttons_};
+        }
+        HotSpotHit hit = hitTest(pointerX_, pointerY_);
+        if (!hit.hit) return {kMousePressOutside, pointerX_, pointerY_, buttons_};
+        if (hit.gridIndex) lastGridIndex_ = hit.gridIndex;
+        return {hit.code, pointerX_, pointerY_, buttons_, hit.gridColumn, hit.gridRow};
+      }
+      default:
+        continue;
+    }
+  }
+}
+
+EventResult Screen::trackButton(uint16_t) {
+  while (buttons_ & 1) {
+    InputEvent e = waitInput();
+    if (e.kind == InputKind::Quit) return {kKeyQuit, pointerX_, pointerY_, buttons_};
+  }
+  HotSpotHit hit = hitTest(pointerX_, pointerY_);
+  if (!hit.hit) return {kMousePressOutside, pointerX_, pointerY_, buttons_};
+  return {hit.code, pointerX_, pointerY_, buttons_, hit.gridColumn, hit.gridRow};
+}
+
+// ---- Driver state ----------------------------------------------------------------
+
+std::unique_ptr<DriverState> Screen::saveState() const {
+  auto s = std::make_unique<DriverState>();
+  s->ink = ink_;
+  s->paper = paper_;
+  s->inverse = inverse_;
+  s->dimmed = dimmed_;
+  s->fillMode = fillMode_;
+  s->clip = clip_;
+  s->font = currentFont_;
+  s->saveArea = saveArea_;
+  s->keyList = keyList_;
+  s->keyListActive = keyListActive_;
+  s->pointerShown = pointerShown_;
+  s->barPressArmed = barPressArmed_;
+  s->hotSpots = hotSpots_;
+  s->secondHotSpots = secondHotSpots_;
+  s->menuPosition = menuPosition_;
+  s->menusEnabled = menusEnabled_;
+  s->menuSaveArea = menuSaveArea_;
+  s->scrollBar = scrollBar_;
+  return s;
+}
+
+void Screen::restoreState(const DriverState& s) {
+  ink_ = s.ink;
+  paper_ = s.paper;
+  inverse_ = s.inverse;
+  dimmed_ = s.dimmed;
+  fillMode_ = s.fillMode;
+  clip_ = s.clip;
+  currentFont_ = s.font <= int(fonts_.size()) ? s.font : 0;
+  saveArea_ = s.saveArea;
+  keyList_ = s.keyList;
+  keyListActive_ = s.keyListActive;
+  pointerShown_ = s.pointerShown;
+  barPressArmed_ = s.barPressArmed;
+  hotSpots_ = s.hotSpots;
+  secondHotSpots_ = s.secondHotSpots;
+  menuPosition_ = s.menuPosition;
+  menusEnabled_ = s.menusEnabled;
+  menuSaveArea_ = s.menuSaveArea;
+  scrollBar_ = s.scrollBar;
+}
+
+}  // namespace tv::driver

@@ -1,0 +1,100 @@
+#include "frontends/presenters.h"
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "frontends/headless.h"
+#include "frontends/sdl_window.h"
+
+namespace tv::frontends {
+namespace {
+constexpr std::streamsize kMaxScriptBytes = 16 << 20;
+}
+
+bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error) {
+  options = {};
+  bool scriptGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = std::string(a) + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (a == "--headless") {
+      options.headless = true;
+    } else if (a == "--script") {
+      if (!value(options.scriptPath)) return false;
+      scriptGiven = true;
+    } else if (a == "--screen-out") {
+      if (!value(options.screenOut)) return false;
+    } else if (a == "--png-out") {
+      if (!value(options.pngOut)) return false;
+    } else if (a == "--one-plane") {
+      options.onePlane = true;
+    } else if (a == "--rows") {
+      std::string v;
+      if (!value(v)) return false;
+      int rows = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), rows);
+      if (ec != std::errc() || p != v.data() + v.size() ||
+          (rows != 25 && rows != 30 && rows != 43 && rows != 50 && rows != 60)) {
+        error = "--rows must be 25, 30, 43, 50 or 60";
+        return false;
+      }
+      options.rows = rows;
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      error = "unknown option " + std::string(a);
+      return false;
+    } else if (options.cardfile.empty()) {
+      options.cardfile = std::string(a);
+    } else {
+      error = "only one cardfile may be named";
+      return false;
+    }
+  }
+  if (options.headless && !scriptGiven) {
+    error = "--headless needs --script FILE";
+    return false;
+  }
+  if (!options.headless && (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty())) {
+    error = "--script, --screen-out and --png-out need --headless";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options, std::string* error) {
+  std::string ignored;
+  std::string& why = error ? *error : ignored;
+  if (options.headless) {
+    std::ifstream in(options.scriptPath, std::ios::binary);
+    if (!in) {
+      why = "cannot read script " + options.scriptPath;
+      return nullptr;
+    }
+    std::string text(size_t(kMaxScriptBytes) + 1, '\0');
+    in.read(text.data(), kMaxScriptBytes + 1);
+    if (in.gcount() > kMaxScriptBytes) {
+      why = "script " + options.scriptPath + " is too large";
+      return nullptr;
+    }
+    text.resize(size_t(in.gcount()));
+    auto script = parseScript(text, why);
+    if (!script) return nullptr;
+    return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut);
+  }
+  driver::ScreenSettings s = options.screenSettings();
+  return openSdlWindow(640, s.rows * 8, error);
+}
+
+void finishPresenter(driver::Presenter* presenter, const driver::Screen& screen) {
+  if (presenter) presenter->finish(screen.frame());
+}
+
+}  // namespace tv::frontends

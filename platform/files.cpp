@@ -1,0 +1,252 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/directory.h"
+
+namespace tv::platform {
+namespace {
+
+struct FaultState {
+  FileFaultPlan plan;
+  uint64_t writes = 0;
+  uint64_t reads = 0;
+};
+FaultState& faults() {
+  static FaultState state;
+  return state;
+}
+
+FileError fromErrno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::NotFound;
+    case EEXIST:
+      return FileError::Exists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return FileError::Access;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::NoSpace;
+    case EBADF:
+      return FileError::BadHandle;
+    case EWOULDBLOCK:
+      return FileError::Locked;
+    default:
+      return FileError::Io;
+  }
+}
+
+// Counts a read and says whether the plan fails it.
+bool readFails() {
+  FaultState& f = faults();
+  ++f.reads;
+  return f.plan.failRead != 0 && f.reads == f.plan.failRead;
+}
+
+enum class WriteFault { None, Fail, Short };
+WriteFault writeFault() {
+  FaultState& f = faults();
+  ++f.writes;
+  if (f.plan.hookWrite != 0 && f.writes == f.plan.hookWrite && f.plan.hook) f.plan.hook(f.writes);
+  if (f.plan.failWrite != 0 && f.writes == f.plan.failWrite) return WriteFault::Fail;
+  if (f.plan.shortWrite != 0 && f.writes == f.plan.shortWrite) return WriteFault::Short;
+  return WriteFault::None;
+}
+
+template <typename Op>
+IoResult loopIo(size_t total, Op op) {
+  IoResult r;
+  while (r.bytes < total) {
+    ssize_t n = op(r.bytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r.error = fromErrno(errno);
+      return r;
+    }
+    if (n == 0) break;
+    r.bytes += size_t(n);
+  }
+  return r;
+}
+
+}  // namespace
+
+const char* fileErrorName(FileError e) {
+  switch (e) {
+    case FileError::None: return "none";
+    case FileError::NotFound: return "not found";
+    case FileError::Exists: return "exists";
+    case FileError::Access: return "access refused";
+    case FileError::NoSpace: return "no space";
+    case FileError::Io: return "i/o error";
+    case FileError::Locked: return "locked";
+    case FileError::BadHandle: return "bad handle";
+  }
+  return "?";
+}
+
+FileError openFile(const std::string& path, FileMode mode, FileHandle& out) {
+  out = kNoFile;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case FileMode::Read: flags |= O_RDONLY; break;
+    case FileMode::ReadWrite: flags |= O_RDWR; break;
+    case FileMode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+    case FileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+  }
+  int fd;
+  do fd = ::open(path.c_str(), flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fromErrno(errno);
+  // A folder or a device is no file of ours; opening one must not succeed.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return FileError::Access;
+  }
+  out = fd;
+  return FileError::None;
+}
+
+FileError closeFile(FileHandle& handle) {
+  if (handle == kNoFile) return FileError::None;
+  int rc = ::close(handle);
+  handle = kNoFile;
+  return rc == 0 ? FileError::None : fromErrno(errno);
+}
+
+IoResult readAt(FileHandle h, uint64_t position, std::span<uint8_t> buffer) {
+  if (readFails()) return {FileError::Io, 0};
+  return loopIo(buffer.size(), [&](size_t done) {
+    return ::pread(h, buffer.data() + done, buffer.size() - done, off_t(position + done));
+  });
+}
+
+IoResult writeAt(FileHandle h, uint64_t position, std::span<const uint8_t> bytes) {
+  size_t want = bytes.size();
+  switch (writeFault()) {
+    case WriteFault::Fail: return {FileError::Io, 0};
+    case WriteFault::Short: want = bytes.size() / 2; break;
+    case WriteFault::None: break;
+  }
+  IoResult r = loopIo(want, [&](size_t done) {
+    return ::pwrite(h, bytes.data() + done, want - done, off_t(position + done));
+  });
+  if (r.ok() && r.bytes < bytes.size()) r.error = FileError::NoSpace;
+  return r;
+}
+
+IoResult readFile(FileHandle h, std::span<uint8_t> buffer) {
+  if (readFails()) return {FileError::Io, 0};
+  return loopIo(buffer.size(), [&](size_t done) { return ::read(h, buffer.data() + done, buffer.size() - done); });
+}
+
+IoResult writeFile(FileHandle h, std::span<const uint8_t> bytes) {
+  size_t want = bytes.size();
+  switch (writeFault()) {
+    case WriteFault::Fail: return {FileError::Io, 0};
+    case WriteFault::Short: want = bytes.size() / 2; break;
+    case WriteFault::None: break;
+  }
+  IoResult r = loopIo(want, [&](size_t done) { return ::write(h, bytes.data() + done, want - done); });
+  if (r.ok() && r.bytes < bytes.size()) r.error = FileError::NoSpace;
+  return r;
+}
+
+FileError seekFile(FileHandle h, uint64_t position) {
+  return ::lseek(h, off_t(position), SEEK_SET) < 0 ? fromErrno(errno) : FileError::None;
+}
+
+FileError tellFile(FileHandle h, uint64_t& position) {
+  off_t p = ::lseek(h, 0, SEEK_CUR);
+  if (p < 0) return fromErrno(errno);
+  position = uint64_t(p);
+  return FileError::None;
+}
+
+FileError fileSize(FileHandle h, uint64_t& size) {
+  struct stat st;
+  if (::fstat(h, &st) != 0) return fromErrno(errno);
+  size = uint64_t(st.st_size);
+  return FileError::None;
+}
+
+FileError truncateFile(FileHandle h, uint64_t size) {
+  int rc;
+  do rc = ::ftruncate(h, off_t(size));
+  while (rc != 0 && errno == EINTR);
+  return rc == 0 ? FileError::None : fromErrno(errno);
+}
+
+FileError flushFile(FileHandle h) { return ::fsync(h) == 0 ? FileError::None : fromErrno(errno); }
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+FileError deleteFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? FileError::None : fromErrno(errno);
+}
+
+FileError renameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? FileError::None : fromErrno(errno);
+}
+
+FileError flushFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fromErrno(errno);
+  int rc = ::fsync(fd);
+  int e = errno;
+  ::close(fd);
+  return rc == 0 ? FileError::None : fromErrno(e);
+}
+
+FileError lockFile(FileHandle h) {
+  int rc;
+  do rc = ::flock(h, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) return FileError::None;
+  return errno == EWOULDBLOCK ? FileError::Locked : fromErrno(errno);
+}
+
+FileError unlockFile(FileHandle h) { return ::flock(h, LOCK_UN) == 0 ? FileError::None : fromErrno(errno); }
+
+FileError listFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names) {
+  names.clear();
+  bool ok = forEachEntry(folder, [&](std::string_view name, EntryKind kind) {
+    if (kind == EntryKind::File && matchesPattern(name, pattern)) names.emplace_back(name);
+    return true;
+  });
+  if (!ok) return FileError::NotFound;
+  std::sort(names.begin(), names.end());
+  return FileError::None;
+}
+
+void setFileFaults(FileFaultPlan plan) {
+  FaultState& f = faults();
+  f.plan = std::move(plan);
+  f.writes = 0;
+  f.reads = 0;
+}
+
+void clearFileFaults() { setFileFaults({}); }
+uint64_t fileWritesCounted() { return faults().writes; }
+uint64_t fileReadsCounted() { return faults().reads; }
+
+}  // namespace tv::platform

@@ -1,0 +1,101 @@
+#pragma once
+// Files over POSIX: every call returns an error code and never throws.
+// Handles are plain descriptors; kNoFile means none.
+//
+// Positional reads and writes (readAt/writeAt) are the normal way in: they
+// keep no hidden file position, so one handle can serve several readers.
+// A write that moves fewer bytes than asked is reported as NoSpace, which is
+// what a short write means on a full disk.
+//
+// Fault injection (tests only): the n-th write, counted over the whole process
+// from the moment a plan is set, can fail, come back short, or first call a
+// hook (a test forks, and the child _exits there to stand for a killed
+// program). Reads can be failed the same way.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tv::platform {
+
+enum class FileError : uint8_t {
+  None = 0,
+  NotFound,
+  Exists,
+  Access,    // permission refused
+  NoSpace,   // disk full, or a short write
+  Io,        // any other failure of the device or the call
+  Locked,    // another open holds the lock
+  BadHandle,
+};
+const char* fileErrorName(FileError e);
+
+using FileHandle = int;
+constexpr FileHandle kNoFile = -1;
+
+enum class FileMode : uint8_t {
+  Read,           // existing file, read only
+  ReadWrite,      // existing file
+  OpenOrCreate,   // read/write, made when missing, never truncated
+  CreateNew,      // read/write, fails with Exists when the name is taken
+};
+
+struct IoResult {
+  FileError error = FileError::None;
+  size_t bytes = 0;
+  bool ok() const { return error == FileError::None; }
+};
+
+FileError openFile(const std::string& path, FileMode mode, FileHandle& out);
+// Closes and sets the handle to kNoFile; kNoFile is ignored.
+FileError closeFile(FileHandle& handle);
+
+// Reads up to buffer.size() bytes; fewer only at the end of the file.
+IoResult readAt(FileHandle h, uint64_t position, std::span<uint8_t> buffer);
+// Writes all bytes or reports why not (bytes = how many reached the file).
+IoResult writeAt(FileHandle h, uint64_t position, std::span<const uint8_t> bytes);
+// Sequential forms at the handle's own position.
+IoResult readFile(FileHandle h, std::span<uint8_t> buffer);
+IoResult writeFile(FileHandle h, std::span<const uint8_t> bytes);
+FileError seekFile(FileHandle h, uint64_t position);
+FileError tellFile(FileHandle h, uint64_t& position);
+
+FileError fileSize(FileHandle h, uint64_t& size);
+FileError truncateFile(FileHandle h, uint64_t size);
+// Data and size reach the disk before this returns (fsync).
+FileError flushFile(FileHandle h);
+
+bool fileExists(const std::string& path);
+FileError deleteFile(const std::string& path);
+// Replaces `to` atomically when it exists.
+FileError renameFile(const std::string& from, const std::string& to);
+// Makes a rename or a delete in the folder holding `path` durable.
+FileError flushFolderOf(const std::string& path);
+
+// Advisory whole-file lock, exclusive and not waiting: Locked when another
+// open file (in this or another process) holds one. Released by closeFile.
+FileError lockFile(FileHandle h);
+FileError unlockFile(FileHandle h);
+
+// Names of the regular files in `folder` that match a DOS pattern ("*.TYF",
+// case-insensitive), sorted. Thin wrapper over platform/directory.h.
+FileError listFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names);
+
+// --- fault injection ---------------------------------------------------------
+struct FileFaultPlan {
+  uint64_t failWrite = 0;   // n-th write fails with Io, nothing written
+  uint64_t shortWrite = 0;  // n-th write writes half (at least 0 bytes) and reports NoSpace
+  uint64_t failRead = 0;    // n-th read fails with Io
+  uint64_t hookWrite = 0;   // hook runs before the n-th write
+  std::function<void(uint64_t writeNumber)> hook;
+};
+// Sets a plan and restarts the counters at 0.
+void setFileFaults(FileFaultPlan plan);
+void clearFileFaults();
+// Writes and reads counted since the last setFileFaults/clearFileFaults.
+uint64_t fileWritesCounted();
+uint64_t fileReadsCounted();
+
+}  // namespace tv::platform

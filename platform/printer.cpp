@@ -1,0 +1,239 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/directory.h"
+
+namespace tv::platform {
+
+using namespace printer_status;
+
+// ---- MemoryPrinter ---------------------------------------------------------
+
+uint8_t MemoryPrinter::status() {
+  ++statusCount_;
+  if (busyPolls_ > 0) {
+    --busyPolls_;
+    return uint8_t(status_ & ~kNotBusy);
+  }
+  return status_;
+}
+
+uint8_t MemoryPrinter::initialise() {
+  ++initCount_;
+  if (hasAfterInit_) status_ = afterInit_;
+  return status_;
+}
+
+uint8_t MemoryPrinter::send(uint8_t byte) {
+  if (failCountdown_ > 0 && --failCountdown_ == 0) {
+    status_ = uint8_t(status_ | kIoError);
+    return status_;
+  }
+  if (isError(status_)) return status_;
+  printed_ += char(byte);
+  current_ += char(byte);
+  return status_;
+}
+
+bool MemoryPrinter::endJob() {
+  if (!current_.empty()) jobs_.push_back(std::move(current_));
+  current_.clear();
+  return true;
+}
+
+// ---- JobPrinter ------------------------------------------------------------
+
+JobPrinter::~JobPrinter() = default;
+
+void JobPrinter::flushPending() {
+  if (!job_.empty()) endJob();
+}
+
+uint8_t JobPrinter::status() { return failed_ ? uint8_t(kNotBusy | kIoError) : kReady; }
+
+uint8_t JobPrinter::initialise() {
+  if (failed_ && !job_.empty()) {
+    endJob();
+  } else if (failed_) {
+    failed_ = !reachable();
+  }
+  return status();
+}
+
+uint8_t JobPrinter::send(uint8_t byte) {
+  if (failed_) return status();
+  job_ += char(byte);
+  return status();
+}
+
+bool JobPrinter::endJob() {
+  if (job_.empty()) return !failed_;
+  if (!deliver(job_)) {
+    failed_ = true;
+    return false;
+  }
+  job_.clear();
+  failed_ = false;
+  return true;
+}
+
+void JobPrinter::discardJob() {
+  job_.clear();
+  failed_ = false;
+}
+
+// ---- FilePrinter -----------------------------------------------------------
+
+namespace {
+
+bool writeAll(int fd, const std::string& bytes, bool socket) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                       : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FilePrinter::deliver(const std::string& job) {
+  // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, job, false);
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+bool FilePrinter::reachable() {
+  if (::access(path_.c_str(), F_OK) == 0) return ::access(path_.c_str(), W_OK) == 0;
+  return ::access(parentFolder(path_).c_str(), W_OK) == 0;
+}
+
+// ---- CommandPrinter --------------------------------------------------------
+
+bool CommandPrinter::reachable() { return !argv_.empty() && !findProgram(argv_[0]).empty(); }
+
+bool CommandPrinter::deliver(const std::string& job) {
+  if (argv_.empty()) return false;
+  std::string program = findProgram(argv_[0]);
+  if (program.empty()) return false;
+  std::vector<char*> args;
+  for (auto& a : argv_) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  // A socket instead of a pipe: send() with MSG_NOSIGNAL reports a command
+  // that quit early as an error instead of killing us with SIGPIPE.
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (dup2(fds[1], 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0) _exit(127);
+    execv(program.c_str(), args.data());
+    _exit(127);
+  }
+  ::close(fds[1]);
+  ::close(devNull);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return false;
+  }
+  bool written = writeAll(fds[0], job, true);
+  ::close(fds[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return written && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+}
+
+// ---- Settings --------------------------------------------------------------
+
+std::string findProgram(std::string_view name) {
+  if (name.empty()) return {};
+  auto executable = [](const std::string& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+  };
+  if (name.find('/') != std::string_view::npos) {
+    std::string p(name);
+    return executable(p) ? p : std::string();
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    // An empty or relative PATH entry would make the current folder decide
+    // what runs: only absolute entries count.
+    if (dir.starts_with('/')) {
+      std::string candidate = joinPath(dir, name);
+      if (executable(candidate)) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+PrinterSettings parsePrinterSetting(std::string_view setting) {
+  PrinterSettings s;
+  if (setting.starts_with("file:") && setting.size() > 5) {
+    s.destination = PrinterSettings::Destination::File;
+    s.filePath = std::string(setting.substr(5));
+  } else if (setting.starts_with("command:")) {
+    std::string_view rest = setting.substr(8);
+    while (!rest.empty()) {
+      size_t start = rest.find_first_not_of(" \t");
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      size_t end = rest.find_first_of(" \t");
+      s.command.emplace_back(rest.substr(0, end));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    if (!s.command.empty()) s.destination = PrinterSettings::Destination::Command;
+  }
+  return s;
+}
+
+PrinterSettings printerSettingsFromEnvironment() {
+  const char* value = std::getenv("TALLYVANE_PRINTER");
+  return parsePrinterSetting(value ? value : "");
+}
+
+std::unique_ptr<Printer> makePrinter(const PrinterSettings& settings, std::string_view currentFolder) {
+  switch (settings.destination) {
+    case PrinterSettings::Destination::File:
+      return std::make_unique<FilePrinter>(normalisePath(settings.filePath, currentFolder));
+    case PrinterSettings::Destination::Command:
+      return std::make_unique<CommandPrinter>(settings.command);
+    case PrinterSettings::Destination::Automatic:
+      break;
+  }
+  if (std::string lp = findProgram("lp"); !lp.empty()) return std::make_unique<CommandPrinter>(std::vector<std::string>{lp});
+  return std::make_unique<FilePrinter>(joinPath(currentFolder, kDefaultPrintFile));
+}
+
+}  // namespace tv::platform

@@ -1,0 +1,468 @@
+#include "runtime/services.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <string>
+
+#include "cards/card_fill_services.h"
+#include "cards/printing.h"
+#include "cards/numbers.h"
+#include "dialogs/file_chooser.h"
+#include "runtime/cardfile_handles.h"
+#include "store/access.h"
+#include "store/cardfile.h"
+#include "store/file_helpers.h"
+#include "cards/waiting.h"
+#include "runtime/error_box.h"
+#include "runtime/list_values.h"
+#include "runtime/runtime.h"
+#include "runtime/windows.h"
+#include "shell/conditions.h"
+
+namespace tv::runtime {
+
+namespace {
+
+using platform::ArenaRef;
+using platform::kNoRef;
+
+// A service whose subsystem is not built: it does nothing and says so.
+Flag notBuilt(Runtime&, ServiceArgs&) { return Flag::Set; }
+Flag nothing(Runtime&, ServiceArgs& a) { return a.flag; }
+
+// Reference argument i as bytes in the arena, or nullptr when it is none or
+// does not leave `length` bytes inside the arena.
+uint8_t* argBytes(Runtime& rt, const ServiceArgs& a, int i, size_t length) {
+  ArenaRef ref = rt.resolve(a.ref[i]);
+  if (ref == kNoRef || !rt.arena().contains(ref, length)) return nullptr;
+  return rt.arena().ptr(ref);
+}
+
+// --- 0..4: numbers -----------------------------------------------------------
+template <cards::NumberStatus (*Op)(double&, double)>
+Flag numberOp(Runtime& rt, ServiceArgs& a) {
+  uint8_t* pa = argBytes(rt, a, 0, 8);
+  uint8_t* pb = argBytes(rt, a, 1, 8);
+  if (!pa || !pb) return Flag::Set;
+  double x = loadLE<double>(pa);
+  cards::NumberStatus st = Op(x, loadLE<double>(pb));
+  storeLE<double>(pa, x);
+  a.result[0] = uint32_t(st);
+  return Flag::Clear;
+}
+Flag integerToNumber(Runtime& rt, ServiceArgs& a) {
+  uint8_t* out = argBytes(rt, a, 0, 8);
+  if (!out) return Flag::Set;
+  storeLE<double>(out, cards::numberFromInteger(int32_t(a.value[0])));
+  return Flag::Clear;
+}
+Flag numberToInteger(Runtime& rt, ServiceArgs& a) {
+  uint8_t* in = argBytes(rt, a, 0, 8);
+  if (!in) return Flag::Set;
+  a.result[0] = uint32_t(cards::integerFromNumber(loadLE<double>(in)));
+  return Flag::Clear;
+}
+
+// --- 7..0Eh, 1Bh, 37h, 38h: windows and memory --------------------------------
+CellPos unpack(uint32_t packed) { return {int(int8_t(packed >> 8)), int(int8_t(packed & 0xFF))}; }
+
+Flag svcPushFrame(Runtime& rt, ServiceArgs& a) {
+  return flagFrom(pushFrame(rt, unpack(a.value[0]), unpack(a.value[1])));
+}
+Flag svcPopFrame(Runtime& rt, ServiceArgs&) {
+  popFrame(rt);
+  return Flag::Clear;
+}
+Flag svcSetWindow(Runtime& rt, ServiceArgs& a) {
+  CellWindow w = setWindow(rt, uint16_t(a.value[0]), int8_t(a.value[1] >> 8), int8_t(a.value[1]),
+                           int8_t(a.value[2] >> 8), int8_t(a.value[2]));
+  a.result[0] = uint32_t(w.top);
+  return Flag::Clear;
+}
+Flag svcSetPixelRect(Runtime& rt, ServiceArgs& a) {
+  PixelRect p = setPixelRect(rt, uint16_t(a.value[0]), int16_t(a.value[1]), int16_t(a.value[2]),
+                             int16_t(a.value[3]), int16_t(a.value[4]));
+  a.result[0] = uint32_t(p.top);
+  return Flag::Clear;
+}
+Flag svcAllocSaveArea(Runtime& rt, ServiceArgs& a) {
+  return flagFrom(allocSaveArea(rt, int(a.value[0]), int(a.value[1])));
+}
+Flag svcAllocBlock(Runtime& rt, ServiceArgs& a) {
+  bool ok = allocBlock(rt, a.value[0]);
+  a.result[0] = ok ? rt.windows.saveAreas[rt.windows.saveAreaCount - 1] : kNoRef;
+  return flagFrom(ok);
+}
+Flag svcAllocUpTo(Runtime& rt, ServiceArgs& a) {
+  BlockGrant g = allocUpTo(rt, a.value[0]);
+  a.result[0] = g.block;
+  a.result[1] = g.paragraphs;
+  return flagFrom(g.block != kNoRef);
+}
+Flag svcFreeTopBlock(Runtime& rt, ServiceArgs&) {
+  freeTopBlock(rt);
+  return Flag::Clear;
+}
+Flag svcResizeBlock(Runtime& rt, ServiceArgs& a) {
+  ResizeResult r = resizeBlock(rt, ArenaRef(a.value[0]), a.value[1], a.value[2] != 0);
+  a.result[0] = r.block;
+  return flagFrom(r.ok);
+}
+Flag svcOpenWindow(Runtime& rt, ServiceArgs& a) {
+  return flagFrom(openWindow(rt, unpack(a.value[0]), int(a.value[1]), int(a.value[2])));
+}
+Flag svcCloseWindow(Runtime& rt, ServiceArgs& a) {
+  closeWindow(rt, unpack(a.value[0]), int(a.value[1]), int(a.value[2]));
+  return Flag::Clear;
+}
+
+// --- 11h, 12h: waiting -------------------------------------------------------
+Flag svcWaitForCommand(Runtime& rt, ServiceArgs& a) {
+  uint8_t* result = argBytes(rt, a, 0, cards::kEventRecordSize);
+  if (!result) return Flag::Set;
+  return flagFrom(cards::waitForCommand(rt, cards::EventRecord(result, cards::kEventRecordSize),
+                                        uint16_t(a.value[0])));
+}
+Flag svcWaitForKey(Runtime& rt, ServiceArgs& a) {
+  uint8_t* result = argBytes(rt, a, 0, cards::kEventRecordSize);
+  if (!result) return Flag::Set;
+  cards::KeyWaitResult k =
+      cards::waitForKey(rt, cards::EventRecord(result, cards::kEventRecordSize), uint16_t(a.value[0]));
+  // Five word references, in order: x, y, buttons, second key, first key.
+  const uint16_t words[5] = {uint16_t(k.xPixels), uint16_t(k.yPixels), uint16_t(k.buttons), k.character,
+                             k.character};
+  for (int i = 0; i < 5; ++i) {
+    if (i < 3 && !k.storePointer) continue;
+    if (uint8_t* w = argBytes(rt, a, 1 + i, 2)) storeLE<uint16_t>(w, words[i]);
+  }
+  return Flag::Clear;
+}
+
+// --- 1Ch..1Fh: list values -----------------------------------------------------
+Flag svcMakeListBlock(Runtime& rt, ServiceArgs& a) {
+  uint8_t* record = argBytes(rt, a, 0, 8);
+  if (!record) return Flag::Set;
+  return flagFrom(makeListBlock(rt, record, uint8_t(a.value[0]), uint16_t(a.value[1])));
+}
+Flag svcListPosition(Runtime& rt, ServiceArgs& a) {
+  uint8_t* header = argBytes(rt, a, 0, kListHeaderBytes);
+  uint8_t* current = argBytes(rt, a, 1, 2);
+  uint8_t* count = argBytes(rt, a, 2, 2);
+  if (!header || !current || !count) return Flag::Set;
+  ListPosition p = listPosition(ListHeaderView(header, kListHeaderBytes));
+  storeLE<uint16_t>(current, p.current);
+  storeLE<uint16_t>(count, p.count);
+  return Flag::Clear;
+}
+// The list value's extent: value[2] bytes when the caller gives them, else
+// the size its header's capacity implies; never past the arena.
+std::span<uint8_t> listSpan(Runtime& rt, const ServiceArgs& a) {
+  ArenaRef ref = rt.resolve(a.ref[0]);
+  if (ref == kNoRef || !rt.arena().contains(ref, kListHeaderBytes)) return {};
+  ListHeaderView h(rt.arena().ptr(ref), kListHeaderBytes);
+  size_t length = a.value[2] ? size_t(a.value[2])
+                             : kListHeaderBytes + size_t(h.capacity()) * listItemBytes(uint8_t(a.value[0]));
+  if (!rt.arena().contains(ref, length)) return {};
+  return {rt.arena().ptr(ref), length};
+}
+Flag svcListInsert(Runtime& rt, ServiceArgs& a) {
+  std::span<uint8_t> list = listSpan(rt, a);
+  if (list.empty()) return Flag::Set;
+  return flagFrom(listInsertItem(list, uint8_t(a.value[0]), uint16_t(a.value[1])));
+}
+Flag svcListDelete(Runtime& rt, ServiceArgs& a) {
+  std::span<uint8_t> list = listSpan(rt, a);
+  if (list.empty()) return Flag::Set;
+  listDeleteItem(list, uint8_t(a.value[0]), uint16_t(a.value[1]));
+  return Flag::Clear;
+}
+
+// --- 31h, 32h: conditions and assignments --------------------------------------
+// A record argument: value `lengthSlot` gives its length (0: up to the end of
+// the arena, the evaluator reading no further than the record's own lengths).
+std::span<const uint8_t> recordArg(Runtime& rt, const ServiceArgs& a, int refIndex, int lengthSlot) {
+  ArenaRef ref = rt.resolve(a.ref[refIndex]);
+  size_t end = size_t(rt.arena().budgetParagraphs() + 1) * platform::kParagraph;
+  if (ref == kNoRef || !rt.arena().contains(ref, 1)) return {};
+  size_t length = a.value[lengthSlot] ? size_t(a.value[lengthSlot]) : end - ref;
+  if (!rt.arena().contains(ref, length)) return {};
+  return {rt.arena().ptr(ref), length};
+}
+Flag svcTestCondition(Runtime& rt, ServiceArgs& a) {
+  std::span<const uint8_t> record = recordArg(rt, a, 0, 0);
+  if (record.empty()) return Flag::Set;
+  return flagFrom(shell::testCondition(record, shell::dataAreasOf(rt.arena(), rt.mainDataArea(),
+                                                                    rt.currentDataArea())));
+}
+Flag svcAssign(Runtime& rt, ServiceArgs& a) {
+  std::span<const uint8_t> record = recordArg(rt, a, 0, 4);
+  if (record.empty() || a.ref[1] == kNoArgRef) return Flag::Set;
+  shell::AssignTarget target;
+  target.offset = uint16_t(a.ref[1]);
+  target.valueType = uint8_t(a.value[0]);
+  target.size = uint16_t(a.value[1]);
+  target.itemNumber = uint16_t(a.value[2]);
+  if (a.ref[1] > 0xFFFF) return Flag::Set;
+  return flagFrom(shell::assignExpression(
+      record, target, shell::dataAreasOf(rt.arena(), rt.mainDataArea(), rt.currentDataArea())));
+}
+
+// --- 20h..29h, 2Ah..2Ch, 3Bh, 3Ch, 42h: the cardfile store ------------------------
+// value[0] is the handle number in every service that takes a cardfile.
+// A NUL-terminated name argument. A name without its NUL within `limit`
+// bytes is refused (empty) rather than cut, so that nothing is ever opened
+// or written under a shortened name.
+std::string nameArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit = 4096) {
+  ArenaRef ref = rt.resolve(a.ref[i]);
+  std::string name;
+  for (size_t k = 0; k < limit && ref != kNoRef && rt.arena().contains(ref + ArenaRef(k), 1); ++k) {
+    char c = char(*rt.arena().ptr(ref + ArenaRef(k)));
+    if (c == 0) return name;
+    name.push_back(c);
+  }
+  return {};
+}
+void putResultByte(Runtime& rt, const ServiceArgs& a, int i, uint8_t value) {
+  if (uint8_t* p = argBytes(rt, a, i, 1)) *p = value;
+}
+
+Flag svcOpenCardfile(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  ArenaRef card = rt.resolve(a.ref[1]);
+  std::string name = nameArg(rt, a, 0);
+  if (name.empty()) return Flag::Set;
+  uint8_t r = store::OpenCardfile(uint16_t(a.value[1]), *h, name, rt.arena(), card);
+  a.result[0] = r;
+  putResultByte(rt, a, 2, r);
+  return flagFrom(r == store::OpenResult::kSuccess);
+}
+Flag svcCloseCardfile(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = store::CloseCardfile(*h);
+  return flagFrom(a.result[0] == 1);
+}
+Flag svcGetCardCounts(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  uint32_t total = 0, current = 0;
+  if (h) store::GetCardCounts(*h, total, current);
+  a.result[0] = total;
+  a.result[1] = current;
+  if (uint8_t* p = argBytes(rt, a, 0, 4)) storeLE<uint32_t>(p, total);
+  if (uint8_t* p = argBytes(rt, a, 1, 4)) storeLE<uint32_t>(p, current);
+  return flagFrom(h != nullptr);
+}
+Flag svcMoveToCard(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  store::CardId key{};
+  const store::CardId* keyPtr = nullptr;
+  if (uint8_t* p = argBytes(rt, a, 0, sizeof key)) {
+    std::memcpy(&key, p, sizeof key);
+    keyPtr = &key;
+  }
+  a.result[0] = store::MoveToCard(*h, uint16_t(a.value[1]), a.value[2], keyPtr);
+  return Flag::Clear;
+}
+template <uint8_t (*Op)(store::CardfileHandle&)>
+Flag cardOp(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = Op(*h);
+  putResultByte(rt, a, 0, uint8_t(a.result[0]));
+  return flagFrom(a.result[0] == store::CardResult::kSuccess);
+}
+Flag svcReadCardId(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  uint8_t* out = argBytes(rt, a, 0, sizeof(store::CardId));
+  if (!h || !out) return Flag::Set;
+  store::CardId id{};
+  a.result[0] = store::ReadCardId(*h, id);
+  std::memcpy(out, &id, sizeof id);
+  return flagFrom(a.result[0] == store::CardResult::kSuccess);
+}
+Flag svcSplitLinkValue(Runtime& rt, ServiceArgs& a) {
+  uint8_t* link = argBytes(rt, a, 0, store::kLinkValueBytes);
+  uint8_t* id = argBytes(rt, a, 1, sizeof(store::CardId));
+  uint8_t* name = argBytes(rt, a, 2, store::kLinkValueBytes - 8 + 1);
+  if (!link || !id || !name) return Flag::Set;
+  store::CardId cid{};
+  std::string text;
+  store::SplitLinkValue(std::span<const uint8_t, store::kLinkValueBytes>(link, store::kLinkValueBytes), cid, text);
+  std::memcpy(id, &cid, sizeof cid);
+  text.resize(std::min(text.size(), store::kLinkValueBytes - 8));
+  std::memcpy(name, text.c_str(), text.size() + 1);
+  return Flag::Clear;
+}
+Flag svcJoinLinkValue(Runtime& rt, ServiceArgs& a) {
+  uint8_t* link = argBytes(rt, a, 0, store::kLinkValueBytes);
+  uint8_t* id = argBytes(rt, a, 1, sizeof(store::CardId));
+  if (!link || !id) return Flag::Set;
+  store::CardId cid{};
+  std::memcpy(&cid, id, sizeof cid);
+  store::JoinLinkValue(std::span<uint8_t, store::kLinkValueBytes>(link, store::kLinkValueBytes), cid,
+                       nameArg(rt, a, 2, store::kLinkValueBytes - 8 + 1));
+  return Flag::Clear;
+}
+Flag svcGetLinkTarget(Runtime& rt, ServiceArgs& a) {
+  uint8_t* id = argBytes(rt, a, 0, sizeof(store::CardId));
+  uint8_t* name = argBytes(rt, a, 1, store::kLinkValueBytes - 8 + 1);
+  if (!id || !name) return Flag::Set;
+  store::CardId cid{};
+  std::string text;
+  store::GetLinkTarget(cid, text);
+  std::memcpy(id, &cid, sizeof cid);
+  text.resize(std::min(text.size(), store::kLinkValueBytes - 8));
+  std::memcpy(name, text.c_str(), text.size() + 1);
+  return Flag::Clear;
+}
+Flag svcTableSize(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = store::TableSize(*h);
+  return Flag::Clear;
+}
+Flag svcCheckAccess(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = store::CheckAccess(*h, uint8_t(a.value[1]));
+  return flagFrom(a.result[0] == 0);
+}
+Flag svcAddPicture(Runtime& rt, ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  uint8_t* head = argBytes(rt, a, 0, 4);
+  if (!h || !head) return Flag::Set;
+  uint32_t length = loadLE<uint32_t>(head);
+  uint8_t* block = argBytes(rt, a, 0, length);
+  if (!block) return Flag::Set;
+  uint32_t number = 0;
+  a.result[1] = store::AddPicture(*h, {block, length}, number);
+  a.result[0] = number;
+  return flagFrom(a.result[1] == 0);
+}
+
+// --- 33h, 36h, 43h, 44h ---------------------------------------------------------
+Flag svcStop(Runtime& rt, ServiceArgs&) {
+  stopRuntime(rt);
+  return Flag::Clear;
+}
+Flag svcRunBlackBoxFile(Runtime& rt, ServiceArgs& a) {
+  // The display layer runs no programs: composing the command is all that
+  // can be done, and the call reports failure.
+  return Flag::Set;
+}
+Flag svcReserveSaveArea(Runtime& rt, ServiceArgs& a) {
+  a.result[0] = rt.reserveSaveArea;
+  return flagFrom(rt.reserveSaveArea != kNoRef);
+}
+Flag svcProgramPrefix(Runtime& rt, ServiceArgs& a) {
+  a.result[0] = rt.commandLineBlock;
+  return flagFrom(rt.commandLineBlock != kNoRef);
+}
+
+struct Entry {
+  ServiceFn fn;
+  const char* role;
+};
+
+// The table, by index. Entries of subsystems not built yet are notBuilt.
+const Entry kTable[kServiceCount] = {
+    /*00*/ {numberOp<cards::addNumbers>, "add two numbers"},
+    /*01*/ {numberOp<cards::multiplyNumbers>, "multiply two numbers"},
+    /*02*/ {numberOp<cards::divideNumbers>, "divide two numbers"},
+    /*03*/ {integerToNumber, "convert a 32-bit integer into a number"},
+    /*04*/ {numberToInteger, "convert a number into a 32-bit integer"},
+    /*05*/ {notBuilt, "number service 5"},
+    /*06*/ {notBuilt, "number service 6"},
+    /*07*/ {svcPushFrame, "push a reference frame"},
+    /*08*/ {svcPopFrame, "pop a reference frame"},
+    /*09*/ {svcSetWindow, "set the current window"},
+    /*0A*/ {svcSetPixelRect, "set the current pixel rectangle"},
+    /*0B*/ {svcAllocSaveArea, "allocate a save area for a window"},
+    /*0C*/ {svcAllocBlock, "allocate a block as the current save area"},
+    /*0D*/ {svcAllocUpTo, "allocate a block of up to a size"},
+    /*0E*/ {svcFreeTopBlock, "free the top block of the save-area stack"},
+    /*0F*/ {cards::serviceDrawCard, "draw a card"},
+    /*10*/ {cards::serviceFillCard, "fill in a card"},
+    /*11*/ {svcWaitForCommand, "wait for a menu choice or a key"},
+    /*12*/ {svcWaitForKey, "wait for a key"},
+    /*13*/ {cards::servicePresentCard, "present a card"},
+    /*14*/ {cards::serviceShowCard, "draw a card with drawing options"},
+    /*15*/ {notBuilt, "picture services"},
+    /*16*/ {notBuilt, "draw a picture clipped to a rectangle"},
+    /*17*/ {notBuilt, "show a value"},
+    /*18*/ {notBuilt, "open the help viewer"},
+    /*19*/ {notBuilt, "open the help file"},
+    /*1A*/ {nothing, "nothing"},
+    /*1B*/ {svcResizeBlock, "resize a memory block"},
+    /*1C*/ {svcMakeListBlock, "make a list block"},
+    /*1D*/ {svcListPosition, "list position"},
+    /*1E*/ {svcListInsert, "insert an empty list item"},
+    /*1F*/ {svcListDelete, "delete a list item"},
+    /*20*/ {svcOpenCardfile, "OpenCardfile"},
+    /*21*/ {svcCloseCardfile, "CloseCardfile"},
+    /*22*/ {svcGetCardCounts, "GetCardCounts"},
+    /*23*/ {svcMoveToCard, "MoveToCard"},
+    /*24*/ {cardOp<store::InsertCard>, "InsertCard"},
+    /*25*/ {cards::serviceClearCardValues, "clear the values of a card"},
+    /*26*/ {cardOp<store::DeleteCard>, "DeleteCard"},
+    /*27*/ {cardOp<store::ReadCard>, "ReadCard"},
+    /*28*/ {cardOp<store::WriteCard>, "WriteCard"},
+    /*29*/ {svcReadCardId, "ReadCardId"},
+    /*2A*/ {svcSplitLinkValue, "SplitLinkValue"},
+    /*2B*/ {svcJoinLinkValue, "JoinLinkValue"},
+    /*2C*/ {svcGetLinkTarget, "GetLinkTarget"},
+    /*2D*/ {cards::printLineService, "printer: end the line"},
+    /*2E*/ {cards::printPageBreakService, "printer: end the page"},
+    /*2F*/ {cards::putTextService, "printer: put a text"},
+    /*30*/ {cards::putValueService, "printer: put a value"},
+    /*31*/ {svcTestCondition, "test a condition list"},
+    /*32*/ {svcAssign, "evaluate and assign an expression"},
+    /*33*/ {svcStop, "stop the runtime"},
+    /*34*/ {cards::printCardService, "print a card"},
+    /*35*/ {cards::printCardService, "print a card given by reference"},
+    /*36*/ {svcRunBlackBoxFile, "run a BlackBox file"},
+    /*37*/ {svcOpenWindow, "open a window with a save area"},
+    /*38*/ {svcCloseWindow, "close a window with a save area"},
+    /*39*/ {dialogs::chooseFileToOpenService, "file chooser: open"},
+    /*3A*/ {dialogs::chooseFileToSaveService, "file chooser: save"},
+    /*3B*/ {svcTableSize, "TableSize"},
+    /*3C*/ {svcCheckAccess, "CheckAccess"},
+    /*3D*/ {notBuilt, "ReadFileBlock"},
+    /*3E*/ {notBuilt, "WriteFileBlock"},
+    /*3F*/ {notBuilt, "OpenFileGap"},
+    /*40*/ {notBuilt, "CloseFileGap"},
+    /*41*/ {notBuilt, "locate a list item"},
+    /*42*/ {svcAddPicture, "AddPicture"},
+    /*43*/ {svcReserveSaveArea, "location of the reserve save area"},
+    /*44*/ {svcProgramPrefix, "the program prefix"},
+};
+
+}  // namespace
+
+Flag callService(Runtime& rt, uint16_t number, ServiceArgs& args) {
+  uint16_t index = number & 0x7FFF;
+  if (index >= kServiceCount || !rt.started()) {
+    args.flag = Flag::Set;
+    return args.flag;
+  }
+  ArenaRef callerArea = rt.currentDataArea();
+  if (number & kMainDataFlag) rt.setCurrentDataArea(rt.mainDataArea());
+  args.flag = kTable[index].fn(rt, args);
+  rt.setCurrentDataArea(callerArea);
+  return args.flag;
+}
+
+bool serviceImplemented(uint16_t number) {
+  uint16_t index = number & 0x7FFF;
+  return index < kServiceCount && kTable[index].fn != notBuilt && index != kServiceRunBlackBoxFile;
+}
+
+const char* serviceRole(uint16_t number) {
+  uint16_t index = number & 0x7FFF;
+  return index < kServiceCount ? kTable[index].role : "no such service";
+}
+
+}  // namespace tv::runtime

@@ -1,0 +1,139 @@
+#include "shell/menu_bar.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tv::shell {
+
+namespace {
+
+constexpr std::string_view kSeparator = ".";
+
+struct MenuSpec {
+  std::vector<std::string_view> items;  // kSeparator marks a separator
+};
+
+const MenuSpec kMenus[kMenuCount] = {
+    {{" Help For Tallyvane"}},
+    {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
+      " Find a Card", " Find Next Card"}},
+    {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card"}},
+    {{" Retrieve CardFile", " New CardFile", kSeparator, " Change CardFile Design", " Sort CardFile",
+      " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
+    {{" Set Preferences", " Set Key Choices ^K"}},
+    {{" No - Continue", " Leave Tallyvane"}},
+};
+
+constexpr int kMarkCells = 2;
+
+bool isSeparator(std::span<const uint8_t> block, int offset) {
+  return offset >= 0 && size_t(offset) < block.size() && block[offset] == '.';
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildMenuBlock() {
+  std::vector<uint8_t> block;
+  for (const MenuSpec& m : kMenus) {
+    size_t width = 0;
+    for (std::string_view item : m.items)
+      if (item != kSeparator) width = std::max(width, item.size());
+    width += kMarkCells;
+    block.push_back(0xFF);
+    block.push_back(uint8_t(m.items.size()));
+    for (std::string_view item : m.items) {
+      std::string text = item == kSeparator ? std::string(width, '.') : std::string(item);
+      text.resize(width, ' ');
+      block.insert(block.end(), text.begin(), text.end());
+      block.push_back(0);
+    }
+  }
+  return block;
+}
+
+int menuItemCount(std::span<const uint8_t> block, int menu) {
+  if (menu < 1 || menu > kMenuCount) return 0;
+  size_t pos = 0;
+  for (int m = 1; m <= menu; ++m) {
+    if (pos + 2 > block.size() || block[pos] != 0xFF) return 0;
+    int count = block[pos + 1];
+    if (m == menu) return count;
+    pos += 2;
+    for (int i = 0; i < count; ++i) {
+      while (pos < block.size() && block[pos] != 0) ++pos;
+      if (pos >= block.size()) return 0;
+      ++pos;
+    }
+  }
+  return 0;
+}
+
+int menuItemOffset(std::span<const uint8_t> block, int menu, int item) {
+  if (menu < 1 || menu > kMenuCount || item < 1) return -1;
+  size_t pos = 0;
+  for (int m = 1; m <= menu; ++m) {
+    if (pos + 2 > block.size() || block[pos] != 0xFF) return -1;
+    int count = block[pos + 1];
+    pos += 2;
+    for (int i = 1; i <= count; ++i) {
+      if (m == menu && i == item) return pos < block.size() ? int(pos) : -1;
+      while (pos < block.size() && block[pos] != 0) ++pos;
+      if (pos >= block.size()) return -1;
+      ++pos;
+    }
+    if (m == menu) return -1;  // item above the count
+  }
+  return -1;
+}
+
+void makeUnavailable(std::span<uint8_t> block, int menu, int item) {
+  int at = menuItemOffset(block, menu, item);
+  if (at >= 0 && block[at] == kItemAvailable) block[at] = kItemGreyed;
+}
+
+bool itemGreyed(std::span<const uint8_t> block, int menu, int item) {
+  int at = menuItemOffset(block, menu, item);
+  return at >= 0 && block[at] == kItemGreyed;
+}
+
+void makeAllAvailable(std::span<uint8_t> block) {
+  for (int m = 1; m <= kMenuCount; ++m) {
+    int count = menuItemCount(block, m);
+    for (int i = 1; i <= count; ++i) {
+      int at = menuItemOffset(block, m, i);
+      if (at < 0 || block[at] == 0 || isSeparator(block, at)) continue;
+      block[at] = kItemAvailable;
+    }
+  }
+}
+
+void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
+  using namespace menus;
+  makeAllAvailable(block);
+  auto grey = [&](int menu, std::initializer_list<int> items) {
+    for (int item : items) makeUnavailable(block, menu, item);
+  };
+  if (f.noCardfileOpen) {
+    grey(kFind, {1, 2, 3, 4, 5, 7, 8});
+    grey(kCards, {1, 2, 3, 5});
+    grey(kCardFiles, {4, 5, 6, 7, 9, 10});
+    return;
+  }
+  if (f.pastLastCard) grey(kFind, {1});
+  if (f.beforeFirstCard) grey(kFind, {2});
+  if (f.noCards) grey(kFind, {3, 4, 7});
+  if (f.noLinkBack) grey(kFind, {5});
+  if (f.noSearch) grey(kFind, {8});
+  if (f.viewOnly) {
+    grey(kCards, {1, 2, 3});
+    grey(kCardFiles, {4, 5, 6, 7});
+  } else if (f.mayAdd) {
+    grey(kCards, {2, 3});
+    grey(kCardFiles, {4, 5, 6, 7});
+  } else if (f.mayChange) {
+    grey(kCards, {2});
+    grey(kCardFiles, {4, 5, 6});
+  }
+}
+
+}  // namespace tv::shell

@@ -1,0 +1,465 @@
+#include "shell/shell.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cards/card_record.h"
+#include "data/program_cards.h"
+#include "driver/font.h"
+#include "driver/screen.h"
+#include "runtime/cardfile_handles.h"
+#include "runtime/display_loader.h"
+#include "runtime/runtime.h"
+#include "runtime/services.h"
+#include "shell/condition_builder.h"
+
+namespace tv::shell {
+
+using runtime::callService;
+using runtime::Flag;
+using runtime::kMainDataFlag;
+using runtime::ServiceArgs;
+
+std::string cardfileNameFromArgument(std::string_view tail) {
+  size_t start = tail.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  tail.remove_prefix(start);
+  tail = tail.substr(0, tail.find('\r'));
+  tail = tail.substr(0, tail.find('\0'));
+  size_t end = tail.find_last_not_of(' ');
+  if (end == std::string_view::npos) return {};
+  // A name that does not fit is refused, never cut: a shortened name could
+  // be another file.
+  if (end + 1 > kNameChars - 1) return {};
+  std::string name(tail.substr(0, end + 1));
+  size_t slash = name.find_last_of('/');
+  std::string_view last = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+  // A leading full stop names a hidden file, not an extension.
+  if (last.find('.', 1) == std::string_view::npos) name += ".TYF";
+  return name.size() <= kNameChars ? name : std::string();
+}
+
+Shell::Shell(runtime::Runtime& rt) : rt_(rt) {
+  userHandle_ = runtime::registerCardfileHandle(rt_, &userCardfile_);
+  optionHandle_ = runtime::registerCardfileHandle(rt_, &optionFile_);
+}
+
+Shell::~Shell() {
+  runtime::unregisterCardfileHandle(rt_, userHandle_);
+  runtime::unregisterCardfileHandle(rt_, optionHandle_);
+}
+
+platform::ArenaRef Shell::arenaText(const std::string& text) {
+  platform::ArenaRef block = rt_.arena().allocate(platform::paragraphsFor(text.size() + 1));
+  if (block != platform::kNoRef) std::memcpy(rt_.arena().ptr(block), text.c_str(), text.size() + 1);
+  return block;
+}
+
+namespace {
+
+constexpr size_t kPreferenceOptionsValue = 153;  // "Preference Options" in the value area
+
+}  // namespace
+
+void Shell::readOptionFile() {
+  vars().optionsResult() = 0;
+  if (preferenceCard_ == platform::kNoRef || rt_.optionFilePath.empty()) return;
+  platform::ArenaRef name = arenaText(rt_.optionFilePath);
+  if (name == platform::kNoRef) return;
+  ServiceArgs args;
+  args.value = {optionHandle_, store::OpenMode::kOpenMatching};
+  args.ref[0] = rt_.plainRef(name);
+  args.ref[1] = rt_.plainRef(preferenceCard_);
+  args.ref[2] = kOptionsResult;
+  bool opened = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
+  rt_.arena().free(name);
+  if (!opened) return;  // any failure leaves the defaults, and says nothing
+  args = {};
+  args.value[0] = optionHandle_;
+  if (succeeded(callService(rt_, runtime::kServiceReadCard | kMainDataFlag, args))) {
+    cards::Card card = cards::cardInArena(rt_.arena(), preferenceCard_);
+    std::span<uint8_t> values = card.bytes().subspan(card.valueOffset());
+    if (values.size() > kPreferenceOptionsValue) preferenceOptions = values[kPreferenceOptionsValue];
+    // Applying the key assignments read is the Ctrl-key choices' (not built).
+  }
+  args = {};
+  args.value[0] = optionHandle_;
+  callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args);
+}
+
+void Shell::writeOptionFile() {
+  if (preferenceCard_ == platform::kNoRef || rt_.optionFilePath.empty()) return;
+  if (!runtime::ensureOptionDirectory(rt_.optionFilePath)) return;
+  cards::Card card = cards::cardInArena(rt_.arena(), preferenceCard_);
+  std::span<uint8_t> values = card.bytes().subspan(card.valueOffset());
+  if (values.size() > kPreferenceOptionsValue) values[kPreferenceOptionsValue] = preferenceOptions;
+  platform::ArenaRef name = arenaText(rt_.optionFilePath);
+  if (name == platform::kNoRef) return;
+  ServiceArgs args;
+  args.value = {optionHandle_, store::OpenMode::kCreateReplace};
+  args.ref[0] = rt_.plainRef(name);
+  args.ref[1] = rt_.plainRef(preferenceCard_);
+  bool created = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
+  rt_.arena().free(name);
+  if (!created) return;  // results are ignored: the program ends normally
+  args = {};
+  args.value[0] = optionHandle_;
+  callService(rt_, runtime::kServiceInsertCard | kMainDataFlag, args);
+  args = {};
+  args.value[0] = optionHandle_;
+  callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args);
+}
+
+ShellVariablesView Shell::vars() { return ShellVariablesView(rt_.mainData(), runtime::Runtime::kMainDataBytes); }
+
+std::span<uint8_t> Shell::menuBlock() {
+  std::span<uint8_t> block = vars().menuBlock();
+  return block;
+}
+
+Shell::Record Shell::storeRecord(std::span<const uint8_t> bytes) {
+  platform::Arena& arena = rt_.arena();
+  if (recordBlock_ == platform::kNoRef || recordUsed_ + bytes.size() > arena.blockParagraphs(recordBlock_) * 16)
+    return {};
+  std::memcpy(arena.ptr(recordBlock_ + recordUsed_), bytes.data(), bytes.size());
+  Record r{rt_.plainRef(recordBlock_ + recordUsed_), uint32_t(bytes.size())};
+  recordUsed_ += uint32_t(bytes.size());
+  return r;
+}
+
+bool Shell::test(const Record& condition) {
+  if (condition.ref == runtime::kNoArgRef) return false;
+  ServiceArgs args;
+  args.ref[0] = condition.ref;
+  args.value[0] = condition.length;
+  return succeeded(callService(rt_, runtime::kServiceTestCondition | kMainDataFlag, args));
+}
+
+bool Shell::assign(const Record& expression, const AssignTarget& target) {
+  if (expression.ref == runtime::kNoArgRef) return false;
+  ServiceArgs args;
+  args.ref[0] = expression.ref;
+  args.value[4] = expression.length;
+  args.ref[1] = target.offset;
+  args.value[0] = target.valueType;
+  args.value[1] = target.size;
+  args.value[2] = target.itemNumber;
+  return succeeded(callService(rt_, runtime::kServiceAssign | kMainDataFlag, args));
+}
+
+bool Shell::holds(data::ShellTest t) { return test(testRecords_[size_t(t)]); }
+
+void Shell::assignHelpTopic(uint16_t topic) {
+  for (const HelpRecord& h : helpRecords_)
+    if (h.topic == topic) assign(h.record, h.target);
+}
+
+void Shell::installRecords() {
+  // The shell's tests and assignments live in one block beside its variables.
+  size_t total = 0;
+  for (const auto& c : data::commandConditions()) total += c.record.size();
+  for (size_t t = 0; t < data::kShellTestCount; ++t) total += data::shellTestRecord(data::ShellTest(t)).size();
+  for (const auto& a : data::startupAssignments()) total += a.record.size();
+  std::vector<uint16_t> topics{uint16_t(kHelpTopicLoop)};
+  for (const data::MenuCommand& m : data::menuCommands())
+    if (m.helpTopic != 0 && std::find(topics.begin(), topics.end(), m.helpTopic) == topics.end())
+      topics.push_back(m.helpTopic);
+  for (uint16_t t : topics) total += data::helpTopicAssignment(t).record.size();
+  total += 64;  // the leaving event
+  recordBlock_ = rt_.arena().allocate(platform::paragraphsFor(total));
+  recordUsed_ = 0;
+  for (size_t i = 0; i < data::kCommandCount; ++i) commandRecords_[i] = storeRecord(data::commandConditions()[i].record);
+  for (size_t t = 0; t < data::kShellTestCount; ++t)
+    testRecords_[t] = storeRecord(data::shellTestRecord(data::ShellTest(t)));
+  startupRecords_.clear();
+  for (const auto& a : data::startupAssignments()) startupRecords_.push_back({storeRecord(a.record), a.target});
+  helpRecords_.clear();
+  for (uint16_t t : topics) {
+    data::ShellAssignment a = data::helpTopicAssignment(t);
+    helpRecords_.push_back({t, storeRecord(a.record), a.target});
+  }
+  build::Assignment leave = build::assign(build::shellVar("CurrentEvent"), build::menuChoice(menus::kQuit, 2));
+  leaveAssignment_ = storeRecord(leave.record);
+  leaveTarget_ = leave.target;
+}
+
+void Shell::leaveOnQuit() { assign(leaveAssignment_, leaveTarget_); }
+
+int Shell::run() {
+  runtime::startRuntime(rt_, 0);
+  if (!rt_.started()) return 0;
+  startUp();
+  mainLoop();
+  leave();
+  return 0;
+}
+
+void Shell::startUp() {
+  driver::Screen* screen = rt_.display();
+  // 2. The display's start-up calls.
+  if (screen) {
+    screen->resetDisplay(0xAA55, 0);
+    screen->selectColourScheme(0);
+  }
+  // 3. The menu bar, from the main data area, where the menu update greys it.
+  ShellVariablesView v = vars();
+  std::fill(v.menuBarText().begin(), v.menuBarText().end(), 0);
+  std::copy(kMenuBarText.begin(), kMenuBarText.end(), v.menuBarText().begin());
+  std::vector<uint8_t> block = buildMenuBlock();
+  std::fill(v.menuBlock().begin(), v.menuBlock().end(), 0);
+  std::copy(block.begin(), block.end(), v.menuBlock().begin());
+  if (screen) screen->installMenuBar(kMenuBarText, v.menuBlock().first(block.size()));
+  installRecords();
+  // 4. The help file (the help viewer's service; without it there is no help).
+  {
+    ServiceArgs args;
+    callService(rt_, runtime::kServiceOpenHelpFile | kMainDataFlag, args);
+  }
+  // 5. The work area: rows 2 to 24, and its pixels (clipped to the screen).
+  {
+    ServiceArgs args;
+    args.value = {0, 0x0200, 0x184F};
+    callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+    workArea_ = rt_.windows.window;
+    args = {};
+    args.value = {0, 0, 16, 639, 199};
+    callService(rt_, runtime::kServiceSetPixelRect | kMainDataFlag, args);
+    workPixels_ = rt_.windows.pixelRect;
+  }
+  // 6. The welcome screen.
+  showWelcome();
+  // 7. Variables and the option file.
+  setUpVariables();
+}
+
+void Shell::showWelcome() {
+  driver::Screen* screen = rt_.display();
+  if (!screen) return;
+  // The window: 17 rows around logical row 13, columns 14 to 66.
+  ServiceArgs windowArgs;
+  windowArgs.value = {runtime::selectorWord(13, 13, false), uint32_t(uint8_t(-8)) << 8 | 14, 8u << 8 | 66};
+  ServiceArgs args = windowArgs;
+  callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+  runtime::CellWindow w = rt_.windows.window;
+  // Its own save area, so the screen under it is never saved into another's.
+  args = {};
+  args.value = {uint32_t(w.width()), uint32_t(w.height())};
+  bool saved = succeeded(callService(rt_, runtime::kServiceAllocSaveArea | kMainDataFlag, args));
+  args = {};
+  args.value = {uint32_t(w.top) << 8 | uint32_t(w.left), uint32_t(w.bottom) << 8 | uint32_t(w.right)};
+  callService(rt_, runtime::kServicePushFrame | kMainDataFlag, args);
+  driver::CellRect rect{w.top, w.left, w.bottom, w.right};
+  screen->selectWindowLook(0);
+  screen->saveAndDrawWindow(rect);
+  screen->drawTitle(" Welcome  ");
+
+  int font = screen->installFont(driver::helvNormal18FontData());
+  if (font > 0 && screen->selectFont(font)) {
+    screen->drawTextAtPixel(w.left * 8 + 26, w.top * 8 + 24, "       T a l l y v a n e  ");
+  }
+  screen->selectNormalFont();
+
+  struct Line {
+    int row, left, right;
+    std::string_view text;
+  };
+  static constexpr Line kLines[] = {
+      {6, 15, 36, "\n\r         V1.01\r"},
+      {9, 9, 45, "    Press Alt for menu selection\n\r\r"},
+      {10, 10, 42, "   \n\r        Press F1 for Help\r"},
+  };
+  for (const Line& line : kLines) {
+    args = {};
+    args.value = {runtime::selectorWord(0, 0, true), uint32_t(line.row) << 8 | uint32_t(line.left),
+                  uint32_t(line.row) << 8 | uint32_t(line.right)};
+    callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+    const runtime::CellWindow& t = rt_.windows.window;
+    screen->drawTextBlock({t.top, t.left, t.bottom, t.right}, line.text);
+  }
+
+  // The "welcome card" with its " Continue" button, 13 rows into the window;
+  // the event it ends with is ignored, except a closed window.
+  if (!presentWelcomeCard(w)) {
+    for (;;) {
+      driver::KeyCode key = screen->waitKey();
+      if (key == driver::kKeyEnter || key == driver::kKeyEsc) break;
+      if (key == driver::kKeyQuit) {
+        leaveOnQuit();
+        break;
+      }
+    }
+  }
+
+  callService(rt_, runtime::kServicePopFrame | kMainDataFlag);
+  args = windowArgs;
+  callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+  screen->selectWindowLook(0);
+  screen->restoreWindow(rect);
+  if (saved) callService(rt_, runtime::kServiceFreeTopBlock | kMainDataFlag);
+}
+
+bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
+  const std::vector<uint8_t>& card = data::programCard(data::ProgramCard::kWelcomeCard);
+  if (card.empty() || !runtime::serviceImplemented(runtime::kServicePresentCard)) return false;
+  // The card and the event it ends with, in a block of the shell's own.
+  platform::Arena& arena = rt_.arena();
+  platform::ArenaRef block = arena.allocate(platform::paragraphsFor(card.size() + kEventBytes));
+  if (block == platform::kNoRef) return false;
+  std::memcpy(arena.ptr(block), card.data(), card.size());
+  cards::Card view(arena.ptr(block), card.size());
+  view.row() = uint8_t(w.top + 13);
+  view.column() = 36;
+  platform::ArenaRef event = block + uint32_t(card.size());
+  ServiceArgs args;
+  args.ref[0] = rt_.plainRef(event);
+  args.ref[1] = rt_.plainRef(block);
+  args.value = {0, 0x0800, 0x0801, runtime::kNoArgRef};
+  callService(rt_, runtime::kServicePresentCard | kMainDataFlag, args);
+  cards::EventRecord e(arena.ptr(event), kEventBytes);
+  bool quit = e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit;
+  arena.free(block);
+  if (quit) leaveOnQuit();
+  return true;
+}
+
+void Shell::setUpVariables() {
+  ShellVariablesView v = vars();
+  // CardfileState, SearchState, LinkState := 1; the two arrow events.
+  for (const auto& [record, target] : startupRecords_) assign(record, target);
+  v.protectStatus() = 1;
+  // The Preference Card with its defaults (only "Confirm all Deletions"),
+  // then the option file over them.
+  preferenceOptions = 0x01;
+  const std::vector<uint8_t>& prefs = data::programCard(data::ProgramCard::kPreferenceCard);
+  if (preferenceCard_ == platform::kNoRef && !prefs.empty()) {
+    preferenceCard_ = rt_.arena().allocate(platform::paragraphsFor(prefs.size()));
+    if (preferenceCard_ != platform::kNoRef) std::memcpy(rt_.arena().ptr(preferenceCard_), prefs.data(), prefs.size());
+  }
+  readOptionFile();
+
+  // The command-line argument, from the program prefix.
+  std::string tail;
+  ServiceArgs args;
+  if (succeeded(callService(rt_, runtime::kServiceProgramPrefix | kMainDataFlag, args))) {
+    const uint8_t* p = rt_.arena().ptr(args.result[0]);
+    tail.assign(reinterpret_cast<const char*>(p + 1), p[0]);
+  }
+  std::string name = cardfileNameFromArgument(tail);
+  std::fill(v.chosenName().begin(), v.chosenName().end(), 0);
+  std::copy(name.begin(), name.end(), v.chosenName().begin());
+  if (!name.empty()) {
+    std::fill(v.cardfileName().begin(), v.cardfileName().end(), 0);
+    std::copy(name.begin(), name.end(), v.cardfileName().begin());
+    // Opening it is the cardfile commands' open procedure, not built yet.
+  }
+}
+
+bool Shell::leaveChosen() { return holds(data::ShellTest::LeaveChosen); }
+
+MenuFacts Shell::menuFacts() {
+  using data::ShellTest;
+  MenuFacts f;
+  f.noCardfileOpen = holds(ShellTest::NoCardfileOpen);
+  if (f.noCardfileOpen) return f;
+  f.pastLastCard = holds(ShellTest::PastLastCard);
+  f.beforeFirstCard = holds(ShellTest::BeforeFirstCard);
+  f.noCards = holds(ShellTest::NoCards);
+  f.noLinkBack = holds(ShellTest::NoLinkBack);
+  f.noSearch = holds(ShellTest::NoSearch);
+  f.viewOnly = holds(ShellTest::ViewOnly);
+  f.mayAdd = holds(ShellTest::MayAdd);
+  f.mayChange = holds(ShellTest::MayChange);
+  return f;
+}
+
+void Shell::mainLoop() {
+  while (!leaveChosen()) {
+    ++passes_;
+    updateMenu();
+    getNextEvent();
+    dispatchEvent();
+  }
+}
+
+void Shell::updateMenu() {
+  // ProtectStatus stays what the last open or command left until the
+  // store's protection summary exists.
+  updateMenuBlock(menuBlock(), menuFacts());
+  if (driver::Screen* screen = rt_.display(); screen && screen->menuBarInstalled()) screen->drawMenuBar();
+}
+
+void Shell::getNextEvent() {
+  assignHelpTopic(kHelpTopicLoop);
+  driver::Screen* screen = rt_.display();
+  if (screen) {
+    screen->setMenuWrapHorizontal(preferenceOptions & 0x04);
+    screen->setMenuWrapVertical(preferenceOptions & 0x08);
+    // The assigned Ctrl keys end the wait (none until the option file is read).
+    const driver::KeyCode noKeys[] = {0};
+    screen->installKeyList(noKeys);
+  }
+  bool withCard = !holds(data::ShellTest::WaitWithoutCard) &&
+                  runtime::serviceImplemented(runtime::kServicePresentCard);
+  if (withCard) {
+    // Browsing the current card is the card commands' (arrow buttons, the
+    // "Current Card" in browse mode); reached once a cardfile can be open.
+  }
+  ServiceArgs args;
+  args.ref[0] = kCurrentEvent;
+  args.value[0] = 0x0701;
+  callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
+  if (screen) screen->withdrawKeyList();
+  // A closed window is the choice "Leave Tallyvane".
+  cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
+  if (e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit) leaveOnQuit();
+}
+
+void Shell::dispatchEvent() {
+  if (leaveChosen()) return;
+  for (size_t i = 0; i < data::kMenuCommandCount; ++i) {
+    if (test(commandRecords_[i])) {
+      runCommand(data::commandConditions()[i].command);
+      return;
+    }
+  }
+  ShellVariablesView v = vars();
+  cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
+  v.eventClass() = uint8_t(e.eventKind() + 1);
+  if (e.eventKind() == cards::EventKind::kKey || e.eventKind() == cards::EventKind::kEndingKey) {
+    v.eventScan() = int16_t(e.eventValue() >> 8);
+    v.eventChar() = int16_t(e.eventValue() & 0xFF);
+  }
+  if (test(commandRecords_[data::kMenuCommandCount])) runCommand(data::ShellCommand::FollowLink);
+}
+
+void Shell::runCommand(data::ShellCommand command) {
+  lastCommand_ = command;
+  for (const data::MenuCommand& m : data::menuCommands())
+    if (m.command == command && m.helpTopic != 0) assignHelpTopic(m.helpTopic);
+  switch (command) {
+    case data::ShellCommand::Help: {
+      ServiceArgs args;
+      callService(rt_, runtime::kServiceOpenHelpViewer | kMainDataFlag, args);
+      break;
+    }
+    default:
+      // The commands of browsing, cardfiles, find, preferences and sorting
+      // are not built yet: choosing them does nothing.
+      break;
+  }
+}
+
+void Shell::leave() {
+  // 1. The user's cardfile, if one is open.
+  if (!holds(data::ShellTest::NoCardfileOpen)) {
+    ServiceArgs args;
+    args.value[0] = userHandle_;
+    callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args);
+  }
+  // 2. The option file, made anew.
+  writeOptionFile();
+  // 3. Stop the runtime.
+  callService(rt_, runtime::kServiceStop | kMainDataFlag);
+}
+
+}  // namespace tv::shell

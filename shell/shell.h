@@ -1,0 +1,127 @@
+#pragma once
+// The shell: the program's own application. It starts the runtime, puts up
+// the menu bar and the welcome screen, sets up its variables, and runs the
+// main loop: update the menu, wait for the next event, run the command that
+// the first matching row of the command table selects. It ends only on the
+// menu choice "Leave Tallyvane" (or the window being closed).
+//
+// The shell reaches the runtime only through runtime::callService; its
+// variables live in the main data area (shell/shell_variables.h).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/arena.h"
+#include "runtime/services.h"
+#include "runtime/windows.h"
+#include "shell/conditions.h"
+#include "store/cardfile.h"
+#include "data/command_table.h"
+#include "shell/menu_bar.h"
+#include "shell/shell_variables.h"
+
+namespace tv::runtime {
+class Runtime;
+}
+
+namespace tv::shell {
+
+// The cardfile name a command-line argument stands for: the command tail
+// after its leading blanks, up to a CR, trailing blanks removed; ".TYF"
+// appended when its last path component has no extension. Empty when there
+// is no argument, or when the name (before the extension) is longer than 79
+// characters or with it longer than 80: CardfileName holds no more.
+std::string cardfileNameFromArgument(std::string_view commandTail);
+
+// Help topics the loop and the Help command set.
+constexpr int16_t kHelpTopicLoop = 20;
+constexpr int16_t kHelpTopicHelpMenu = 100;
+
+class Shell {
+ public:
+  explicit Shell(runtime::Runtime& rt);
+  ~Shell();
+
+  // The whole run on a runtime whose display is loaded: start-up, the main
+  // loop, leaving. Returns the exit code (0).
+  int run();
+
+  // The parts of run(), in order.
+  void startUp();
+  void mainLoop();
+  void leave();
+
+  // One pass of the loop, in pieces.
+  void updateMenu();
+  void getNextEvent();
+  void dispatchEvent();
+  bool leaveChosen();
+
+  ShellVariablesView vars();
+  std::span<uint8_t> menuBlock();
+  // The facts the menu update greys by, each tested with service 31h.
+  MenuFacts menuFacts();
+  // Service 31h on one of the shell's tests.
+  bool holds(data::ShellTest test);
+  runtime::Runtime& runtime() { return rt_; }
+
+  // The last command the table selected (for tests and diagnostics).
+  std::optional<data::ShellCommand> lastCommand() const { return lastCommand_; }
+  int passes() const { return passes_; }
+
+  // Preference options (bit 0 confirm deletions, 1 one card a page, 2 wrap
+  // menus horizontally, 3 vertically) until the option file says otherwise.
+  uint8_t preferenceOptions = 0x01;
+
+ private:
+  void showWelcome();
+  bool presentWelcomeCard(const runtime::CellWindow& window);
+  void setUpVariables();
+  void runCommand(data::ShellCommand command);
+  void installRecords();
+  // A record copied into the program's record block, as a plain reference.
+  struct Record {
+    uint32_t ref = runtime::kNoArgRef;
+    uint32_t length = 0;
+  };
+  Record storeRecord(std::span<const uint8_t> bytes);
+  bool test(const Record& condition);
+  bool assign(const Record& expression, const shell::AssignTarget& target);
+  void assignHelpTopic(uint16_t topic);
+  void leaveOnQuit();
+  void readOptionFile();
+  void writeOptionFile();
+  // A text copied into a fresh arena block (kNoRef when memory is short).
+  platform::ArenaRef arenaText(const std::string& text);
+
+  runtime::Runtime& rt_;
+  runtime::CellWindow workArea_;
+  runtime::PixelRect workPixels_;
+  platform::ArenaRef recordBlock_ = platform::kNoRef;
+  uint32_t recordUsed_ = 0;
+  std::array<Record, data::kCommandCount> commandRecords_{};
+  std::array<Record, data::kShellTestCount> testRecords_{};
+  std::vector<std::pair<Record, AssignTarget>> startupRecords_;
+  struct HelpRecord {
+    uint16_t topic;
+    Record record;
+    AssignTarget target;
+  };
+  std::vector<HelpRecord> helpRecords_;
+  Record leaveAssignment_;
+  AssignTarget leaveTarget_;
+  std::optional<data::ShellCommand> lastCommand_;
+  // The two cardfiles the shell owns, as the services know them.
+  store::CardfileHandle userCardfile_;
+  store::CardfileHandle optionFile_;
+  uint32_t userHandle_ = 0;
+  uint32_t optionHandle_ = 0;
+  platform::ArenaRef preferenceCard_ = platform::kNoRef;
+  int passes_ = 0;
+};
+
+}  // namespace tv::shell

@@ -1,0 +1,266 @@
+// The card services: moving through the table, reading and writing
+// records, inserting and deleting cards, pictures.
+#include <algorithm>
+#include <cstring>
+
+#include "cards/card_record.h"
+#include "cards/card_validate.h"
+#include "platform/clock.h"
+#include "store/access.h"
+#include "store/cardfile.h"
+#include "store/private/table.h"
+
+namespace tv::store {
+using platform::ArenaRef;
+using platform::kNoRef;
+
+namespace {
+
+// Loads the entry at the current index: its record offset, or the end of
+// the data area at the end marker (or an entry that cannot be read).
+void loadCurrent(CardfileHandle& h) {
+  uint32_t offset = kEndMarker;
+  if (h.currentIndex < h.cardCount()) detail::readTableWord(h, uint64_t(h.currentIndex) * kEntrySize, offset);
+  h.currentRecordOffset = offset == kEndMarker ? h.tableOffset() : offset;
+}
+
+bool recordInside(const CardfileHandle& h, uint32_t offset) {
+  return offset >= h.dataStart() && uint64_t(offset) + h.recordBytes <= h.tableOffset();
+}
+
+// Finds `key` from position 0 up, reading the table in blocks.
+bool findEntry(CardfileHandle& h, const CardId& key, uint32_t& index) {
+  detail::WorkBuffer work(h.arena, true);
+  std::span<uint8_t> buf = work.bytes();
+  const uint32_t count = h.cardCount();
+  const uint32_t perRead = uint32_t(buf.size() / kEntrySize);
+  for (uint32_t first = 0; first < count; first += perRead) {
+    uint32_t n = std::min(perRead, count - first);
+    size_t bytes = size_t(n) * kEntrySize;
+    if (platform::readAt(h.tableFile, uint64_t(first) * kEntrySize, buf.first(bytes)).bytes != bytes) return false;
+    for (uint32_t i = 0; i < n; ++i)
+      if (std::equal(key.begin(), key.end(), buf.begin() + i * kEntrySize + 4)) {
+        index = first + i;
+        return true;
+      }
+  }
+  return false;
+}
+
+uint16_t appendBytes(CardfileHandle& h, std::span<const uint8_t> bytes) {
+  if (uint64_t(h.tableOffset()) + bytes.size() > 0xFFFFFFFFull - (1u << 20)) return CardCode::kShortWrite;
+  return platform::writeAt(h.cardfile, h.tableOffset(), bytes).ok() ? CardCode::kOk : CardCode::kShortWrite;
+}
+
+uint16_t insertCard(CardfileHandle& h) {
+  uint16_t code = CheckAccess(h, 1);
+  if (code != 0) return code;
+  if (h.cardCount() == 0xFFFFFFFFu) return CardCode::kOther;
+  std::span<uint8_t> record = h.valueArea();
+  if (record.size() != h.recordBytes) return CardCode::kOther;
+  code = detail::prepareChange(h);
+  if (code != 0) return code;
+  const uint32_t at = h.tableOffset();
+  if ((code = appendBytes(h, record)) != 0) return code;
+  std::array<uint8_t, kEntrySize> entry{};
+  CardEntry e(entry.data(), entry.size());
+  e.recordOffset() = at;
+  CardId id = makeCardId(h.image(), h.cardCount(), platform::currentDateTime());
+  std::copy(id.begin(), id.end(), e.cardId().begin());
+  detail::HeaderBytes next = h.headerBytes;
+  CardfileHeader nh(next.data(), next.size());
+  nh.tableOffset() = at + h.recordBytes;
+  nh.cardCount() = h.cardCount() + 1;
+  code = detail::editTable(h, uint64_t(h.currentIndex) * kEntrySize, 0, entry, next);
+  if (code != 0) return code;
+  h.currentRecordOffset = at;
+  return CardCode::kOk;
+}
+
+}  // namespace
+
+void GetCardCounts(const CardfileHandle& h, uint32_t& total, uint32_t& current) {
+  if (!h.isOpen()) {
+    total = current = 0;
+    return;
+  }
+  total = h.cardCount();
+  current = h.currentIndex + 1;
+}
+
+uint32_t MoveToCard(CardfileHandle& h, uint16_t mode, uint32_t cardNumber, const CardId* key) {
+  if (!h.isOpen()) return h.currentIndex + 1;
+  const uint32_t count = h.cardCount();
+  uint32_t index = h.currentIndex;
+  switch (mode) {
+    case MoveMode::kNext: index = std::min(index + 1, count); break;
+    case MoveMode::kPrevious: index = index == 0 ? 0 : index - 1; break;
+    case MoveMode::kFirst: index = 0; break;
+    case MoveMode::kEnd: index = count; break;
+    case MoveMode::kNumber: index = cardNumber == 0 ? 0 : std::min(cardNumber - 1, count); break;
+    default:
+      if (key != nullptr) findEntry(h, *key, index);
+      break;
+  }
+  h.currentIndex = std::min(index, count);
+  loadCurrent(h);
+  return h.currentIndex + 1;
+}
+
+uint8_t InsertCard(CardfileHandle& h) { return cardResultOf(insertCard(h)); }
+
+uint8_t DeleteCard(CardfileHandle& h) {
+  uint16_t code = CheckAccess(h, 1);
+  if (code == 0 && h.currentIndex >= h.cardCount()) code = CardCode::kNoCard;
+  if (code == 0) {
+    detail::HeaderBytes next = h.headerBytes;
+    CardfileHeader nh(next.data(), next.size());
+    nh.cardCount() = h.cardCount() - 1;
+    nh.unusedBytes() = h.header().unusedBytes() + h.recordBytes;
+    code = detail::editTable(h, uint64_t(h.currentIndex) * kEntrySize, kEntrySize, {}, next);
+  }
+  if (h.isOpen()) loadCurrent(h);
+  return cardResultOf(code);
+}
+
+uint8_t ReadCard(CardfileHandle& h) {
+  if (!h.isOpen()) return cardResultOf(CardCode::kNotOpen);
+  if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);
+  loadCurrent(h);
+  std::span<uint8_t> values = h.valueArea();
+  if (values.size() != h.recordBytes || !recordInside(h, h.currentRecordOffset)) return cardResultOf(CardCode::kOther);
+  if (platform::readAt(h.cardfile, h.currentRecordOffset, values).bytes != values.size()) {
+    std::fill(values.begin(), values.end(), 0);
+    return cardResultOf(CardCode::kOther);
+  }
+  // A record is outside input too: one the card engine could not trust is
+  // not handed on.
+  cards::Card design = cards::cardInArena(*h.arena, h.cardInUse);
+  if (!cards::validateCardValues(design, values).ok) {
+    std::fill(values.begin(), values.end(), 0);
+    return cardResultOf(CardCode::kOther);
+  }
+  return cardResultOf(CardCode::kOk);
+}
+
+uint8_t WriteCard(CardfileHandle& h) {
+  uint16_t code = CheckAccess(h, 1);
+  if (code != 0) return cardResultOf(code);
+  if (h.currentIndex >= h.cardCount()) return cardResultOf(insertCard(h));
+  loadCurrent(h);
+  std::span<uint8_t> values = h.valueArea();
+  if (values.size() != h.recordBytes || !recordInside(h, h.currentRecordOffset)) return cardResultOf(CardCode::kOther);
+  if (h.needsRepair && (code = detail::prepareChange(h)) != 0) return cardResultOf(code);
+  bool ok = platform::writeAt(h.cardfile, h.currentRecordOffset, values).ok();
+  return cardResultOf(ok ? CardCode::kOk : CardCode::kShortWrite);
+}
+
+uint8_t ReadCardId(CardfileHandle& h, CardId& id) {
+  if (!h.isOpen()) return cardResultOf(CardCode::kNotOpen);
+  if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);
+  if (platform::readAt(h.tableFile, uint64_t(h.currentIndex) * kEntrySize + 4, id).bytes != id.size())
+    return cardResultOf(CardCode::kOther);
+  return cardResultOf(CardCode::kOk);
+}
+
+uint8_t WriteCardId(CardfileHandle& h, const CardId& id) {
+  uint16_t code = CheckAccess(h, 1);
+  if (code == 0 && h.currentIndex >= h.cardCount()) code = CardCode::kNoCard;
+  if (code == 0) {
+    detail::HeaderBytes same = h.headerBytes;
+    code = detail::editTable(h, uint64_t(h.currentIndex) * kEntrySize + 4, kCardIdSize, id, same);
+  }
+  return cardResultOf(code);
+}
+
+uint16_t AddPicture(CardfileHandle& h, std::span<const uint8_t> block, uint32_t& number) {
+  uint16_t code = CheckAccess(h, 1);
+  if (code != 0) return code;
+  if (block.size() < kPictureBlockHeaderSize) return CardCode::kOther;
+  const uint32_t length = loadLE<uint32_t>(block.data());
+  if (length < kPictureBlockHeaderSize + kPictureDataHeaderSize || length > block.size() ||
+      length >= kMaxPictureBlockBytes)
+    return CardCode::kOther;
+  if ((code = detail::prepareChange(h)) != 0) return code;
+  const uint32_t at = h.tableOffset();
+  if ((code = appendBytes(h, block.first(length))) != 0) return code;
+  std::array<uint8_t, 4> entry{};
+  storeLE<uint32_t>(entry.data(), at);
+  detail::HeaderBytes next = h.headerBytes;
+  CardfileHeader nh(next.data(), next.size());
+  nh.tableOffset() = at + length;
+  nh.pictureCount() = h.pictureCount() + 1;
+  code = detail::editTable(h, pictureEntryPosition(h.cardCount(), uint64_t(h.pictureCount()) + 1), 0, entry, next);
+  if (code != 0) return code;
+  number = h.pictureCount();
+  return CardCode::kOk;
+}
+
+uint32_t pictureBlockOffset(CardfileHandle& h, uint32_t number) {
+  if (!h.isOpen() || number == 0 || number > h.pictureCount()) return 0;
+  uint32_t offset = 0;
+  if (!detail::readTableWord(h, pictureEntryPosition(h.cardCount(), number), offset)) return 0;
+  return offset;
+}
+
+PictureRead readPicture(CardfileHandle& h, uint32_t number, ArenaRef& data, uint32_t& dataBytes) {
+  data = kNoRef;
+  dataBytes = 0;
+  if (!h.isOpen()) return PictureRead::NotOpen;
+  if (number == 0 || number > h.pictureCount()) return PictureRead::NoPicture;
+  uint32_t offset = pictureBlockOffset(h, number);
+  if (offset == 0) return PictureRead::NoPicture;
+  std::array<uint8_t, 4> len{};
+  if (offset < h.dataStart() || uint64_t(offset) + 4 > h.tableOffset() ||
+      platform::readAt(h.cardfile, offset, len).bytes != 4)
+    return PictureRead::Unreadable;
+  const uint32_t length = loadLE<uint32_t>(len.data());
+  if (length >= kMaxPictureBlockBytes || length < kPictureBlockHeaderSize + kPictureDataHeaderSize ||
+      uint64_t(offset) + length > h.tableOffset())
+    return PictureRead::Unreadable;
+  ArenaRef block = h.arena->allocate((length - 5) / platform::kParagraph + 1);
+  if (block == kNoRef) return PictureRead::NoMemory;
+  std::span<uint8_t> dest(h.arena->ptr(block), length - 4);
+  if (platform::readAt(h.cardfile, uint64_t(offset) + 4, dest).bytes != dest.size()) {
+    h.arena->free(block);
+    return PictureRead::Unreadable;
+  }
+  data = block;
+  dataBytes = length - 4;
+  return PictureRead::Ok;
+}
+
+bool readPasswordBlock(CardfileHandle& h, std::span<uint8_t, kPasswordBlockSize> out) {
+  if (!h.isOpen()) return false;
+  return platform::readAt(h.tableFile, TableSize(h), out).bytes == out.size();
+}
+
+bool writePasswordBlock(CardfileHandle& h, std::span<const uint8_t, kPasswordBlockSize> block) {
+  if (!h.isOpen()) return false;
+  detail::HeaderBytes same = h.headerBytes;
+  return detail::editTable(h, TableSize(h), kPasswordBlockSize, block, same) == 0;
+}
+
+bool writeHeader(CardfileHandle& h) {
+  if (!h.isOpen()) return false;
+  if (detail::prepareChange(h) != 0) return false;
+  detail::HeaderBytes d = detail::diskHeader(h.headerBytes);
+  return platform::writeAt(h.cardfile, 0, d).ok();
+}
+
+bool readTableEntries(CardfileHandle& h, uint32_t first, uint32_t count, std::span<uint8_t> out) {
+  if (!h.isOpen() || uint64_t(first) + count > h.cardCount() || out.size() < size_t(count) * kEntrySize) return false;
+  size_t bytes = size_t(count) * kEntrySize;
+  return platform::readAt(h.tableFile, uint64_t(first) * kEntrySize, out.first(bytes)).bytes == bytes;
+}
+
+bool writeTableEntries(CardfileHandle& h, uint32_t first, std::span<const uint8_t> entries) {
+  if (!h.isOpen() || entries.size() % kEntrySize != 0 ||
+      uint64_t(first) + entries.size() / kEntrySize > h.cardCount())
+    return false;
+  if (detail::prepareChange(h) != 0) return false;
+  detail::HeaderBytes same = h.headerBytes;
+  return detail::editTable(h, uint64_t(first) * kEntrySize, uint32_t(entries.size()), entries, same) == 0;
+}
+
+}  // namespace tv::store

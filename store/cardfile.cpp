@@ -1,0 +1,437 @@
+// Opening, creating and closing cardfiles.
+#include "store/cardfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "cards/card_validate.h"
+#include "store/access.h"
+#include "store/picture_import.h"
+#include "store/private/table.h"
+
+namespace tv::store {
+using platform::ArenaRef;
+using platform::FileError;
+using platform::FileHandle;
+using platform::kNoFile;
+using platform::kNoRef;
+
+uint8_t openResultOf(uint16_t code) {
+  static constexpr uint8_t kTable[16] = {1, 2, 3, 4, 5, 4, 6, 10, 10, 7, 8, 10, 9, 9, 10, 10};
+  return code < 16 ? kTable[code] : 10;
+}
+
+uint8_t cardResultOf(uint16_t code) {
+  switch (code) {
+    case 0: return 1;
+    case 2: return 2;
+    case 6: return 3;
+    case 7: return 4;
+    case 8: return 5;
+    case 9: return 6;
+    default: return 8;
+  }
+}
+
+uint8_t closeResultOf(uint16_t code) { return code == 0 ? 1 : code == 6 ? 3 : 6; }
+
+// Internal codes of OpenCardfile.
+namespace OpenCode {
+constexpr uint16_t kOk = 0, kNotFound = 1, kDiskFull = 2, kNotCardfile = 3, kMismatch = 4, kTableFile = 5,
+                   kNoMemory = 6, kOther = 7, kPassword = 9, kExists = 10, kTableMissing = 12;
+}
+
+CardfileHandle::~CardfileHandle() {
+  platform::closeFile(cardfile);
+  platform::closeFile(tableFile);
+}
+
+CardfileHandle::CardfileHandle(CardfileHandle&& o) noexcept { *this = std::move(o); }
+
+CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
+  if (this == &o) return *this;
+  platform::closeFile(cardfile);
+  platform::closeFile(tableFile);
+  cardfile = std::exchange(o.cardfile, kNoFile);
+  tableFile = std::exchange(o.tableFile, kNoFile);
+  currentRecordOffset = o.currentRecordOffset;
+  currentIndex = o.currentIndex;
+  headerBytes = o.headerBytes;
+  cardInUse = o.cardInUse;
+  callersCard = o.callersCard;
+  tableFileName = std::move(o.tableFileName);
+  cardfileName = std::move(o.cardfileName);
+  arena = o.arena;
+  designLength = o.designLength;
+  recordBytes = o.recordBytes;
+  markedOnDisk = o.markedOnDisk;
+  needsRepair = o.needsRepair;
+  return *this;
+}
+
+std::span<uint8_t> CardfileHandle::valueArea() const {
+  if (arena == nullptr || cardInUse == kNoRef) return {};
+  cards::Card card = cards::cardInArena(*arena, cardInUse);
+  return card.bytes().subspan(card.valueOffset(), card.totalSize() - card.valueOffset());
+}
+
+std::array<uint8_t, kHandleImageSize> CardfileHandle::image() const {
+  std::array<uint8_t, kHandleImageSize> b{};
+  storeLE<uint16_t>(&b[0], uint16_t(cardfile));
+  storeLE<uint16_t>(&b[2], uint16_t(tableFile));
+  storeLE<uint32_t>(&b[4], currentRecordOffset);
+  storeLE<uint32_t>(&b[8], currentIndex);
+  std::copy_n(headerBytes.begin(), kHeaderCopySize, b.begin() + 12);
+  storeLE<uint16_t>(&b[32], flags());
+  storeLE<uint32_t>(&b[34], cardInUse);
+  storeLE<uint32_t>(&b[38], callersCard);
+  size_t n = std::min(tableFileName.size(), kTableNameFieldSize - 1);
+  std::memcpy(&b[42], tableFileName.data(), n);
+  return b;
+}
+
+uint32_t TableSize(const CardfileHandle& h) {
+  if (!h.isOpen()) return 0;
+  return uint32_t(tableBytes(h.cardCount(), h.pictureCount(), h.header().reservedCount()));
+}
+
+namespace {
+
+void resetHandle(CardfileHandle& h) {
+  platform::closeFile(h.cardfile);
+  platform::closeFile(h.tableFile);
+  h.currentIndex = 0;
+  h.currentRecordOffset = 0;
+  h.markedOnDisk = false;
+  h.needsRepair = false;
+}
+
+// Fails an open after the table file was made: it goes, the handle closes.
+uint16_t failOpen(CardfileHandle& h, uint16_t code, bool deleteTable) {
+  platform::closeFile(h.tableFile);
+  if (deleteTable && !h.tableFileName.empty()) platform::deleteFile(h.tableFileName);
+  if ((h.flags() & HeaderFlag::kOwnsDesign) && h.arena != nullptr) {
+    h.arena->free(h.cardInUse);
+    h.cardInUse = kNoRef;
+    h.setFlags(uint16_t(h.flags() & ~HeaderFlag::kOwnsDesign));
+  }
+  resetHandle(h);
+  return code;
+}
+
+// Design comparison of modes 1 and 2: the same record size and, Buttons
+// skipped on either side, the same kinds, list flags, value offsets and
+// check-box forms, pairwise to the end.
+bool designsMatch(const cards::Card& stored, const cards::Card& given) {
+  if (stored.totalSize() - stored.valueOffset() != given.totalSize() - given.valueOffset()) return false;
+  int a = 0, b = 0;
+  const int na = stored.objectCount(), nb = given.objectCount();
+  for (;;) {
+    while (a < na && stored.object(a).kind() == cards::ObjectKind::Button) ++a;
+    while (b < nb && given.object(b).kind() == cards::ObjectKind::Button) ++b;
+    if (a == na || b == nb) return a == na && b == nb;
+    cards::CardObject x = stored.object(a++), y = given.object(b++);
+    if (x.kindByte() != y.kindByte()) return false;
+    if ((x.displayFlags() ^ y.displayFlags()) & cards::DisplayFlag::kList) return false;
+    if (x.valueOffset() != y.valueOffset()) return false;
+    if (x.kind() == cards::ObjectKind::CheckBoxes &&
+        ((x.displayFlags() ^ y.displayFlags()) & cards::DisplayFlag::kManyBoxes))
+      return false;
+  }
+}
+
+// Reads and checks the stored design into `bytes` (totalSize long, the
+// value area zero). Code 0, 3 (not a cardfile).
+uint16_t readStoredDesign(FileHandle f, uint64_t fileBytes, std::vector<uint8_t>& bytes) {
+  std::array<uint8_t, cards::kCardHeaderSize> head{};
+  if (platform::readAt(f, kDesignOffset, head).bytes != head.size()) return OpenCode::kNotCardfile;
+  uint16_t total = loadLE<uint16_t>(&head[4]), valueOffset = loadLE<uint16_t>(&head[6]);
+  if (total >= cards::kCardSizeLimit || valueOffset < cards::kFirstObjectOffset || valueOffset > total)
+    return OpenCode::kNotCardfile;
+  if (kDesignOffset + uint64_t(valueOffset) > fileBytes) return OpenCode::kNotCardfile;
+  bytes.assign(total, 0);
+  if (platform::readAt(f, kDesignOffset, std::span(bytes).first(valueOffset)).bytes != valueOffset)
+    return OpenCode::kNotCardfile;
+  if (!cards::validateCard(bytes).ok) return OpenCode::kNotCardfile;
+  return OpenCode::kOk;
+}
+
+// Step 7: the header into the handle, the table file made (and filled) or
+// found (and recovered), the table checked.
+uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
+  detail::HeaderBytes disk{};
+  if (platform::readAt(h.cardfile, 0, disk).bytes != disk.size()) return OpenCode::kNotCardfile;
+  // Bit 12 is the handle's own: whatever the file holds there is ignored.
+  const uint16_t memoryBits = h.flags() & HeaderFlag::kOwnsDesign;
+  h.headerBytes = disk;
+  h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+  CardfileHeader hd = h.header();
+  const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
+  h.currentIndex = 0;
+  detail::WorkBuffer work(h.arena, true);
+  if (number == 0) {
+    unsigned n = 0;
+    uint16_t code = detail::createTemporaryFile(h.cardfileName, "~LW~", h.tableFile, h.tableFileName, n);
+    if (code == 3) return OpenCode::kDiskFull;
+    if (code != 0) return OpenCode::kTableFile;
+    h.setFlags(uint16_t((hd.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)) | n | memoryBits));
+    h.markedOnDisk = false;
+    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes) {
+      failOpen(h, 0, true);
+      return OpenCode::kNotCardfile;
+    }
+    if (!detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, work.bytes(),
+                            h.tableFile)) {
+      failOpen(h, 0, true);
+      return OpenCode::kTableFile;
+    }
+  } else {
+    h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);
+    FileError e = platform::openFile(h.tableFileName, platform::FileMode::ReadWrite, h.tableFile);
+    if (e == FileError::NotFound) return OpenCode::kTableMissing;
+    if (e != FileError::None) return OpenCode::kTableMissing;
+    h.markedOnDisk = true;
+    // An edit cut off by a stop is finished or undone before the table is read.
+    if (detail::applyJournal(h.cardfile, h.tableFile, disk) == detail::JournalOutcome::Broken) {
+      failOpen(h, 0, false);
+      return OpenCode::kTableFile;
+    }
+    h.headerBytes = disk;
+    h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+    hd = h.header();
+    uint64_t tableFileBytes = 0;
+    platform::fileSize(h.tableFile, tableFileBytes);
+    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() > fileBytes || detail::tableEnd(hd) > tableFileBytes ||
+        !detail::checkTable(h.tableFile, 0, hd, h.dataStart(), h.recordBytes, work.bytes(), kNoFile)) {
+      failOpen(h, 0, false);
+      return OpenCode::kTableFile;
+    }
+  }
+  uint32_t first = kEndMarker;
+  detail::readTableWord(h, 0, first);
+  h.currentRecordOffset = first == kEndMarker ? h.header().tableOffset() : first;
+  if (h.isProtected()) {
+    uint16_t code = runPasswordCheck(h);
+    if (code != 0) {
+      failOpen(h, 0, number == 0);
+      return OpenCode::kPassword;
+    }
+  }
+  return OpenCode::kOk;
+}
+
+// Writes `design` (its first valueOffset bytes) into a new file with an
+// empty table. Code 0 or 2.
+uint16_t writeNewCardfile(FileHandle f, std::span<const uint8_t> design) {
+  uint16_t valueOffset = loadLE<uint16_t>(&design[6]);
+  std::vector<uint8_t> bytes(kHeaderSize + valueOffset + kEmptyTableBytes, 0);
+  CardfileHeader hd(bytes.data(), kHeaderSize);
+  hd.tableOffset() = kDesignOffset + valueOffset;
+  hd.magic() = kCardfileMagic;
+  std::memcpy(&bytes[kHeaderSize], design.data(), valueOffset);
+  std::memset(&bytes[kHeaderSize + valueOffset], 0xFF, 8);
+  if (platform::truncateFile(f, 0) != FileError::None) return OpenCode::kDiskFull;
+  return platform::writeAt(f, 0, bytes).ok() ? OpenCode::kOk : OpenCode::kDiskFull;
+}
+
+// Imports the design's referenced background pictures into the new file;
+// false when the design could not be written back.
+bool importPictures(CardfileHandle& h, cards::Card design) {
+  const PictureImporter& importer = pictureImporter();
+  bool changed = false;
+  size_t offset = design.backgroundOffset();
+  for (int i = 0; i < design.backgroundItemCount(); ++i) {
+    if (offset + 12 > design.valueOffset()) break;
+    cards::BackgroundItem item = design.backgroundItemAt(offset);
+    uint16_t length = item.length();
+    if (item.kind() == cards::BackgroundKind::Picture && !(item.itemFlags() & cards::ItemFlag::kEmbedded)) {
+      uint32_t number = 0;
+      if (importer) {
+        size_t itemBytes = std::min<size_t>(length, design.valueOffset() - offset);
+        ArenaRef block = importer(*h.arena, design.bytes().subspan(offset, itemBytes));
+        if (block != kNoRef) {
+          std::span<uint8_t> b = h.arena->block(block);
+          if (AddPicture(h, b, number) != 0) number = 0;
+          h.arena->free(block);
+        }
+      }
+      if (loadLE<uint32_t>(design.data() + offset + 8) != number) {
+        storeLE<uint32_t>(design.data() + offset + 8, number);
+        changed = true;
+      }
+    }
+    if (length == 0) break;
+    offset += length;
+  }
+  return !changed || platform::writeAt(h.cardfile, kDesignOffset, design.bytes().first(design.valueOffset())).ok();
+}
+
+}  // namespace
+
+uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+                     ArenaRef card) {
+  // A handle still open is closed first: overwriting it would leak the
+  // files and their lock and leave the old cardfile marked as not closed.
+  if (h.isOpen()) CloseCardfile(h);
+  h.arena = &arena;
+  h.cardInUse = h.callersCard = card;
+  h.headerBytes = {};
+  h.tableFileName.clear();
+  h.cardfileName = fileName;
+  resetHandle(h);
+  if (mode < 1 || mode > 5) return openResultOf(OpenCode::kOther);
+
+  // The card every service works on: an indirect card's target.
+  cards::Card given;
+  if (card != kNoRef) {
+    given = cards::followIndirect(arena, cards::cardInArena(arena, card));
+    h.cardInUse = arena.refOf(given.data());
+  }
+  bool create = mode == OpenMode::kCreateReplace;
+  FileError e = FileError::None;
+  if (!create) {
+    e = platform::openFile(fileName, platform::FileMode::ReadWrite, h.cardfile);
+    if (e != FileError::None) {
+      if (mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign)
+        return openResultOf(e == FileError::NotFound ? OpenCode::kNotFound : OpenCode::kOther);
+      create = true;
+    } else if (mode == OpenMode::kCreateNew) {
+      resetHandle(h);
+      return openResultOf(OpenCode::kExists);
+    }
+  }
+
+  if (create) {
+    if (card == kNoRef || (given.isIndirect() && given.indirectSlot() == 0)) {
+      resetHandle(h);
+      return openResultOf(OpenCode::kMismatch);
+    }
+    e = platform::openFile(fileName, mode == OpenMode::kCreateReplace ? platform::FileMode::OpenOrCreate
+                                                                       : platform::FileMode::CreateNew,
+                           h.cardfile);
+    if (e != FileError::None) return openResultOf(OpenCode::kExists);
+    // Lock before truncating: a cardfile open elsewhere is not replaced.
+    if (platform::lockFile(h.cardfile) != FileError::None) {
+      resetHandle(h);
+      return openResultOf(OpenCode::kOther);
+    }
+    if (writeNewCardfile(h.cardfile, given.bytes()) != OpenCode::kOk) {
+      resetHandle(h);
+      platform::deleteFile(fileName);
+      return openResultOf(OpenCode::kDiskFull);
+    }
+    h.designLength = given.valueOffset();
+    h.recordBytes = uint32_t(given.totalSize() - given.valueOffset());
+    uint64_t bytes = kHeaderSize + h.designLength + kEmptyTableBytes;
+    uint16_t code = openTable(h, bytes);
+    if (code != OpenCode::kOk) {
+      resetHandle(h);
+      platform::deleteFile(fileName);
+      return openResultOf(code);
+    }
+    if (!importPictures(h, given)) {
+      failOpen(h, 0, true);
+      platform::deleteFile(fileName);
+      return openResultOf(OpenCode::kDiskFull);
+    }
+    return openResultOf(OpenCode::kOk);
+  }
+
+  // An existing file.
+  if (platform::lockFile(h.cardfile) != FileError::None) {
+    resetHandle(h);
+    return openResultOf(OpenCode::kOther);
+  }
+  uint64_t fileBytes = 0;
+  platform::fileSize(h.cardfile, fileBytes);
+  std::array<uint8_t, kHeaderSize> head{};
+  if (platform::readAt(h.cardfile, 0, head).bytes < 24 ||
+      loadLE<uint32_t>(&head[20]) != kCardfileMagic) {
+    resetHandle(h);
+    return openResultOf(OpenCode::kNotCardfile);
+  }
+  std::vector<uint8_t> stored;
+  uint16_t code = readStoredDesign(h.cardfile, fileBytes, stored);
+  if (code != OpenCode::kOk) {
+    resetHandle(h);
+    return openResultOf(code);
+  }
+  cards::Card storedCard(stored.data(), stored.size());
+  h.designLength = storedCard.valueOffset();
+  h.recordBytes = uint32_t(storedCard.totalSize() - storedCard.valueOffset());
+  if (mode == OpenMode::kOpenWithDesign) {
+    ArenaRef block = arena.allocate(uint32_t(stored.size() / platform::kParagraph + 1));
+    if (block == kNoRef) {
+      resetHandle(h);
+      return openResultOf(OpenCode::kNoMemory);
+    }
+    std::memcpy(arena.ptr(block), stored.data(), stored.size());
+    h.cardInUse = block;
+    h.setFlags(HeaderFlag::kOwnsDesign);
+    if (card != kNoRef) {
+      cards::Card callers = cards::cardInArena(arena, card);
+      if (callers.isIndirect() && callers.totalSize() >= callers.valueOffset() + cards::kIndirectSlotSize)
+        cards::setIndirectTarget(callers, block);
+    }
+  } else if (card == kNoRef || !designsMatch(storedCard, given)) {
+    resetHandle(h);
+    return openResultOf(OpenCode::kMismatch);
+  }
+  code = openTable(h, fileBytes);
+  if (code != OpenCode::kOk) {
+    if (mode == OpenMode::kOpenWithDesign) {
+      if (h.cardInUse != kNoRef && (h.flags() & HeaderFlag::kOwnsDesign)) arena.free(h.cardInUse);
+      if (card != kNoRef) {
+        cards::Card callers = cards::cardInArena(arena, card);
+        if (callers.isIndirect()) cards::setIndirectTarget(callers, kNoRef);
+      }
+      h.cardInUse = kNoRef;
+      h.setFlags(0);
+    }
+    resetHandle(h);
+    return openResultOf(code);
+  }
+  return openResultOf(OpenCode::kOk);
+}
+
+uint8_t CloseCardfile(CardfileHandle& h) {
+  if (!h.isOpen()) return closeResultOf(6);
+  uint16_t code = 0;
+  if (h.needsRepair) code = detail::prepareChange(h) == 0 ? 0 : 5;
+  if (code == 0 && h.markedOnDisk) {
+    detail::WorkBuffer work(h.arena, true);
+    const CardfileHeader hd = h.header();
+    if (!work.ok()) {
+      code = 6;
+    } else if (!detail::copyBytes(h.tableFile, 0, h.cardfile, hd.tableOffset(), detail::tableEnd(hd), work.bytes()) ||
+               platform::flushFile(h.cardfile) != FileError::None) {
+      code = 5;
+    } else {
+      detail::HeaderBytes clean = h.headerBytes;
+      CardfileHeader(clean.data(), clean.size()).flags() = uint16_t(h.flags() & ~HeaderFlag::kTableNumberMask);
+      clean = detail::diskHeader(clean);
+      if (!platform::writeAt(h.cardfile, 0, clean).ok() || platform::flushFile(h.cardfile) != FileError::None)
+        code = 5;
+    }
+  }
+  platform::closeFile(h.tableFile);
+  // The table file goes only once the cardfile no longer needs it.
+  if (code == 0) platform::deleteFile(h.tableFileName);
+  platform::closeFile(h.cardfile);
+  if ((h.flags() & HeaderFlag::kOwnsDesign) && h.arena != nullptr) {
+    h.arena->free(h.cardInUse);
+    if (h.callersCard != kNoRef) {
+      cards::Card callers = cards::cardInArena(*h.arena, h.callersCard);
+      if (callers.isIndirect()) cards::setIndirectTarget(callers, kNoRef);
+    }
+    h.cardInUse = kNoRef;
+  }
+  h.setFlags(uint16_t(h.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)));
+  resetHandle(h);
+  return closeResultOf(code);
+}
+
+}  // namespace tv::store

@@ -1,0 +1,197 @@
+#pragma once
+// Open cardfiles and their cards.
+//
+// A CardfileHandle is the block through which every cardfile operation
+// reaches an open cardfile. While the cardfile is open its table lives in a
+// temporary table file beside it ("~LW~n"); changes go to that copy and to
+// the end of the data area, and the close copies the table back.
+//
+// Every change is ordered so that a program stopped at any moment, or a
+// write that fails, leaves a cardfile that opens again with every card whose
+// insertion had returned: see docs/cardfile-format.md ("Durability").
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/arena.h"
+#include "platform/files.h"
+#include "store/format.h"
+
+namespace tv::store {
+
+// OpenCardfile modes.
+namespace OpenMode {
+constexpr uint16_t kOpenOrCreate = 1;  // design must match; made when missing
+constexpr uint16_t kOpenMatching = 2;  // design must match
+constexpr uint16_t kCreateReplace = 3;
+constexpr uint16_t kCreateNew = 4;
+constexpr uint16_t kOpenWithDesign = 5;  // the file's design goes into a new block
+}  // namespace OpenMode
+
+// OpenResult bytes.
+namespace OpenResult {
+constexpr uint8_t kSuccess = 1;
+constexpr uint8_t kNotFound = 2;
+constexpr uint8_t kDiskFull = 3;
+constexpr uint8_t kNotCardfile = 4;
+constexpr uint8_t kDesignMismatch = 5;
+constexpr uint8_t kNoMemory = 6;
+constexpr uint8_t kPasswordFailed = 7;
+constexpr uint8_t kExists = 8;
+constexpr uint8_t kTableFileMissing = 9;
+constexpr uint8_t kOther = 10;
+}  // namespace OpenResult
+
+// CardResult bytes.
+namespace CardResult {
+constexpr uint8_t kSuccess = 1;
+constexpr uint8_t kDiskFull = 2;
+constexpr uint8_t kNoMemory = 3;
+constexpr uint8_t kNoCurrentCard = 4;
+constexpr uint8_t kNotOpen = 5;
+constexpr uint8_t kRefused = 6;
+constexpr uint8_t kOther = 8;
+}  // namespace CardResult
+
+// Internal failure codes of the card services (CardResult via cardResultOf).
+namespace CardCode {
+constexpr uint16_t kOk = 0;
+constexpr uint16_t kShortWrite = 2;
+constexpr uint16_t kNoMemory = 6;
+constexpr uint16_t kNoCard = 7;
+constexpr uint16_t kNotOpen = 8;
+constexpr uint16_t kRefused = 9;
+constexpr uint16_t kOther = 10;  // a table that does not hold together, a read that failed
+}  // namespace CardCode
+
+uint8_t openResultOf(uint16_t internalCode);   // the 16-entry table
+uint8_t cardResultOf(uint16_t internalCode);   // 0->1, 2->2, 6->3, 7->4, 8->5, 9->6, else 8
+uint8_t closeResultOf(uint16_t internalCode);  // 0->1, 6->3, else 6
+
+class CardfileHandle {
+ public:
+  CardfileHandle() = default;
+  ~CardfileHandle();  // closes the files without writing anything (a crash, to the file)
+  CardfileHandle(const CardfileHandle&) = delete;
+  CardfileHandle& operator=(const CardfileHandle&) = delete;
+  CardfileHandle(CardfileHandle&& other) noexcept;
+  CardfileHandle& operator=(CardfileHandle&& other) noexcept;
+
+  bool isOpen() const { return cardfile != platform::kNoFile; }
+
+  platform::FileHandle cardfile = platform::kNoFile;
+  platform::FileHandle tableFile = platform::kNoFile;
+  uint32_t currentRecordOffset = 0;
+  uint32_t currentIndex = 0;
+  // The whole 26-byte header as this program last wrote or read it; bytes
+  // 0..19 are the header copy, 24..25 the flags (bit 12 in memory only).
+  std::array<uint8_t, kHeaderSize> headerBytes{};
+  platform::ArenaRef cardInUse = platform::kNoRef;
+  platform::ArenaRef callersCard = platform::kNoRef;
+  std::string tableFileName;
+  std::string cardfileName;
+  platform::Arena* arena = nullptr;
+
+  CardfileHeader header() const { return CardfileHeader(const_cast<uint8_t*>(headerBytes.data()), kHeaderSize); }
+  uint32_t cardCount() const { return header().cardCount(); }
+  uint32_t pictureCount() const { return header().pictureCount(); }
+  uint32_t tableOffset() const { return header().tableOffset(); }
+  uint16_t flags() const { return header().flags(); }
+  void setFlags(uint16_t f) { header().flags() = f; }
+  uint8_t accessLevel() const { return uint8_t((flags() & HeaderFlag::kAccessMask) >> HeaderFlag::kAccessShift); }
+  bool isProtected() const { return (flags() & HeaderFlag::kProtected) != 0; }
+  // The stored design's length (its valueOffset) and one record's size.
+  uint32_t designLength = 0;
+  uint32_t recordBytes = 0;
+  uint32_t dataStart() const { return kDesignOffset + designLength; }
+  // The value area of the card in use: one card's record.
+  std::span<uint8_t> valueArea() const;
+  // The 112-byte image of the handle in the stored layout (card identities
+  // are made from it).
+  std::array<uint8_t, kHandleImageSize> image() const;
+
+  // --- durability state (store internals) ---
+  bool markedOnDisk = false;   // the header on disk names the table file
+  bool needsRepair = false;    // a failed change left the table file to be set right
+};
+
+// Runtime service 20h. `card` is the caller's Card in the arena (for mode 5
+// it may be kNoRef, or an indirect card whose slot receives the design).
+// Returns the OpenResult byte.
+uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& fileName, platform::Arena& arena,
+                     platform::ArenaRef card);
+// Runtime service 21h: 1 success, 3 no memory for the copy, 6 not open or
+// the table could not be copied back (the table file then stays).
+uint8_t CloseCardfile(CardfileHandle& handle);
+
+// Runtime service 22h: both 0 when nothing is open.
+void GetCardCounts(const CardfileHandle& handle, uint32_t& total, uint32_t& current);
+// Runtime service 23h. `cardNumber` is read by mode 5, `key` by modes 0
+// and 6 and above. Returns current index + 1.
+uint32_t MoveToCard(CardfileHandle& handle, uint16_t mode, uint32_t cardNumber = 0, const CardId* key = nullptr);
+namespace MoveMode {
+constexpr uint16_t kFind = 0;
+constexpr uint16_t kNext = 1;
+constexpr uint16_t kPrevious = 2;
+constexpr uint16_t kFirst = 3;
+constexpr uint16_t kEnd = 4;
+constexpr uint16_t kNumber = 5;
+}  // namespace MoveMode
+
+// Card services 24h..29h; each returns the CardResult byte.
+uint8_t InsertCard(CardfileHandle& handle);
+uint8_t DeleteCard(CardfileHandle& handle);
+uint8_t ReadCard(CardfileHandle& handle);
+uint8_t WriteCard(CardfileHandle& handle);
+uint8_t ReadCardId(CardfileHandle& handle, CardId& id);
+
+// Gives the current card another identity (a rebuild keeps the old
+// cards' identities this way). Returns the CardResult byte.
+uint8_t WriteCardId(CardfileHandle& handle, const CardId& id);
+
+// Runtime service 42h. `block` is a picture block (u32 total length first);
+// it is only read. Returns 0 or the internal code (2 short write, 8 not
+// open, 9 refused, 10 a block whose length does not fit its bytes).
+uint16_t AddPicture(CardfileHandle& handle, std::span<const uint8_t> block, uint32_t& pictureNumber);
+
+// Reads picture n's data (behind the block's length word) into a new arena
+// block of ((length - 5) / 16) + 1 paragraphs.
+enum class PictureRead : uint8_t { Ok, NotOpen, NoPicture, Unreadable, NoMemory };
+PictureRead readPicture(CardfileHandle& handle, uint32_t number, platform::ArenaRef& data, uint32_t& dataBytes);
+// The picture block's offset in the cardfile, 0 when absent (or n out of range).
+uint32_t pictureBlockOffset(CardfileHandle& handle, uint32_t number);
+
+// Runtime service 3Bh.
+uint32_t TableSize(const CardfileHandle& handle);
+
+// The password block of the open cardfile (in its table file).
+bool readPasswordBlock(CardfileHandle& handle, std::span<uint8_t, kPasswordBlockSize> out);
+bool writePasswordBlock(CardfileHandle& handle, std::span<const uint8_t, kPasswordBlockSize> block);
+// Writes the handle's header (bytes 0..25) to the cardfile.
+bool writeHeader(CardfileHandle& handle);
+
+// Reads `count` entries from position `first` of the table into `out`
+// (12 bytes each); false on a short read or beyond the card count. Writes
+// entries back in place (a reordering: the sort). Use these rather than the
+// table file itself: the store keeps the table consistent for a crash.
+bool readTableEntries(CardfileHandle& handle, uint32_t first, uint32_t count, std::span<uint8_t> out);
+bool writeTableEntries(CardfileHandle& handle, uint32_t first, std::span<const uint8_t> entries);
+
+// Puts a rebuilt cardfile in the place of the open one: `rebuilt` (open,
+// under a temporary name beside it) is made whole on disk and renamed over
+// `fileName` in one step, the old cardfile and its table file are closed
+// and the table file deleted, and `handle` takes over the rebuilt one (with
+// the old handle's design ownership and caller's card). False, with both
+// handles as they were, when the rename cannot be done.
+bool switchToRebuiltCardfile(CardfileHandle& handle, CardfileHandle& rebuilt, const std::string& fileName);
+
+// Compaction ("Compact CardFile"): 1 done, 3 failed (the open cardfile is
+// as it was), 4 nothing open, 5 refused by the protection.
+uint8_t compactCardfile(CardfileHandle& handle, const std::string& fileName);
+// A new empty cardfile with the open cardfile's design and the pictures the
+// design shows; `newHandle` is left open on it. 1 done, 3 failed (the new
+// file is deleted), 4 nothing open.
+uint8_t copyDesignToNewCardfile(CardfileHandle& handle, CardfileHandle& newHandle, const std::string& newFileName);
+
+}  // namespace tv::store

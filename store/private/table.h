@@ -1,0 +1,76 @@
+#pragma once
+// Store internals: work buffers, the journalled table edit, recovery and
+// table checks.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/arena.h"
+#include "platform/files.h"
+#include "store/cardfile.h"
+
+namespace tv::store::detail {
+
+constexpr size_t kMaxWorkBytes = 65520;  // a multiple of 12 and of 16
+constexpr size_t kFallbackWorkBytes = 252;
+
+// The largest arena block up to kMaxWorkBytes (rounded to whole entries),
+// or, when `fallback` allows, a small buffer of its own.
+class WorkBuffer {
+ public:
+  WorkBuffer(platform::Arena* arena, bool fallback);
+  ~WorkBuffer();
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
+  bool ok() const { return !bytes_.empty(); }
+  std::span<uint8_t> bytes() const { return bytes_; }
+
+ private:
+  platform::Arena* arena_ = nullptr;
+  platform::ArenaRef block_ = platform::kNoRef;
+  std::array<uint8_t, kFallbackWorkBytes> small_{};
+  std::span<uint8_t> bytes_;
+};
+
+using HeaderBytes = std::array<uint8_t, kHeaderSize>;
+
+// The header as it goes to disk: the magic in place, bit 12 clear.
+HeaderBytes diskHeader(const HeaderBytes& memory);
+uint64_t tableEnd(const CardfileHeader& header);  // table size + password block
+
+// Before a change: sets right what an earlier failure left, and marks the
+// cardfile on disk as changed (its header names the table file). Code 0 or 2.
+uint16_t prepareChange(CardfileHandle& h);
+
+// Replaces `removeBytes` at `position` of the table with `insert`, shifting
+// the rest, and then writes `newHeader`. Journalled: an interruption at any
+// point leaves either the old table and header or the new ones. On failure
+// the handle keeps its old counts; returns 0, 2, 6 or 10.
+uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, std::span<const uint8_t> insert,
+                   const HeaderBytes& newHeader);
+
+enum class JournalOutcome { None, RolledBack, RolledForward, Stale, Broken };
+// Looks for an unfinished table edit in `tableFile` and completes or undoes
+// it against the cardfile's header (read from disk and updated).
+JournalOutcome applyJournal(platform::FileHandle cardfile, platform::FileHandle tableFile, HeaderBytes& header);
+
+// Copies `count` bytes from one file to another through `buffer`.
+bool copyBytes(platform::FileHandle from, uint64_t fromPos, platform::FileHandle to, uint64_t toPos, uint64_t count,
+               std::span<uint8_t> buffer);
+
+// Checks a table (at `position` of `file`) against a header: the end
+// marker, every record and picture offset inside the data area. When `copyTo`
+// is a file, the table is copied there (at 0) on the way.
+bool checkTable(platform::FileHandle file, uint64_t position, const CardfileHeader& header, uint32_t dataStart,
+                uint32_t recordBytes, std::span<uint8_t> buffer, platform::FileHandle copyTo);
+
+// Makes a new temporary file beside `cardfilePath` (prefix "~LW~"), trying
+// numbers 1..255. Returns 0, 3 (all taken) or 5 (another failure).
+uint16_t createTemporaryFile(const std::string& cardfilePath, const char* prefix, platform::FileHandle& fd,
+                             std::string& name, unsigned& number);
+
+// Reads a u32 of the table; false on a short read.
+bool readTableWord(const CardfileHandle& h, uint64_t position, uint32_t& value);
+
+}  // namespace tv::store::detail

@@ -1,0 +1,338 @@
+// The table file's journal. A table edit first saves the part of the table
+// it will overwrite into a scratch area behind the table, then writes a
+// journal record (both headers, where the saved bytes lie, their hash) as
+// the last bytes of the file, then rewrites the table, then the cardfile
+// header, and finally cuts the file back to the new table's end. Recovery
+// reads the file's last bytes: with the old header on disk the saved bytes
+// go back; with a header torn between old and new, the new one is written.
+#include <algorithm>
+#include <cstring>
+
+#include "store/private/table.h"
+
+namespace tv::store::detail {
+using platform::FileError;
+using platform::FileHandle;
+
+namespace {
+
+constexpr uint64_t kJournalMagic = 0x314E524A574C5654ull;  // "TVLWJRN1"
+
+struct JournalRecord : ByteView {
+  using ByteView::ByteView;
+  static constexpr size_t kSize = 112;
+  TV_FIELD(uint64_t, magic, 0)
+  TV_FIELD(uint64_t, position, 8)
+  TV_FIELD(uint32_t, removeBytes, 16)
+  TV_FIELD(uint32_t, insertBytes, 20)
+  TV_FIELD(uint64_t, savedBytes, 24)
+  TV_FIELD(uint64_t, scratchPosition, 32)
+  TV_FIELD(uint64_t, savedHash, 40)
+  TV_BYTES(oldHeader, 48, 26)
+  TV_BYTES(newHeader, 74, 26)
+  TV_FIELD(uint64_t, recordHash, 104)
+};
+
+struct Hash {
+  uint64_t h = 0xcbf29ce484222325ull;
+  void add(std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  }
+};
+
+uint64_t recordHash(const JournalRecord& r) {
+  Hash h;
+  h.add(r.bytes().first(104));
+  return h.h;
+}
+
+bool writeWhole(FileHandle f, uint64_t pos, std::span<const uint8_t> bytes) {
+  return platform::writeAt(f, pos, bytes).ok();
+}
+
+}  // namespace
+
+WorkBuffer::WorkBuffer(platform::Arena* arena, bool fallback) : arena_(arena) {
+  if (arena_ != nullptr) {
+    uint32_t paragraphs = std::min<uint32_t>(arena_->largestFreeParagraphs(), kMaxWorkBytes / platform::kParagraph);
+    // Whole entries and whole paragraphs: 12 x 16 = 192 bytes per step.
+    size_t bytes = (size_t(paragraphs) * platform::kParagraph) / 192 * 192;
+    if (bytes >= 192) {
+      block_ = arena_->allocate(uint32_t(bytes / platform::kParagraph));
+      if (block_ != platform::kNoRef) bytes_ = std::span<uint8_t>(arena_->ptr(block_), bytes);
+    }
+  }
+  if (bytes_.empty() && fallback) bytes_ = std::span<uint8_t>(small_.data(), small_.size());
+}
+
+WorkBuffer::~WorkBuffer() {
+  if (block_ != platform::kNoRef) arena_->free(block_);
+}
+
+HeaderBytes diskHeader(const HeaderBytes& memory) {
+  HeaderBytes d = memory;
+  CardfileHeader h(d.data(), d.size());
+  h.magic() = kCardfileMagic;
+  h.flags() = uint16_t(h.flags() & ~HeaderFlag::kOwnsDesign);
+  return d;
+}
+
+uint64_t tableEnd(const CardfileHeader& h) {
+  return tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount()) + kPasswordBlockSize;
+}
+
+bool copyBytes(FileHandle from, uint64_t fromPos, FileHandle to, uint64_t toPos, uint64_t count,
+               std::span<uint8_t> buffer) {
+  uint64_t done = 0;
+  while (done < count) {
+    size_t n = size_t(std::min<uint64_t>(buffer.size(), count - done));
+    if (platform::readAt(from, fromPos + done, buffer.first(n)).bytes != n) return false;
+    if (!writeWhole(to, toPos + done, buffer.first(n))) return false;
+    done += n;
+  }
+  return true;
+}
+
+namespace {
+
+bool writeDiskHeader(FileHandle cardfile, const HeaderBytes& memory) {
+  HeaderBytes d = diskHeader(memory);
+  return writeWhole(cardfile, 0, d);
+}
+
+// Undoes an edit whose journal record is `r`: the saved bytes go back.
+bool restoreSaved(FileHandle table, const JournalRecord& r, std::span<uint8_t> buffer) {
+  if (!copyBytes(table, r.scratchPosition(), table, r.position(), r.savedBytes(), buffer)) return false;
+  return platform::truncateFile(table, r.position() + r.savedBytes()) == FileError::None;
+}
+
+bool readJournal(FileHandle table, std::array<uint8_t, JournalRecord::kSize>& bytes, uint64_t& fileBytes) {
+  if (platform::fileSize(table, fileBytes) != FileError::None) return false;
+  if (fileBytes < JournalRecord::kSize) return false;
+  if (platform::readAt(table, fileBytes - JournalRecord::kSize, bytes).bytes != bytes.size()) return false;
+  JournalRecord r(bytes.data(), bytes.size());
+  if (r.magic() != kJournalMagic || r.recordHash() != recordHash(r)) return false;
+  // The record says where it lies; it must be the file's end.
+  uint64_t end = r.scratchPosition() + r.savedBytes();
+  return end >= r.scratchPosition() && end == fileBytes - JournalRecord::kSize &&
+         r.position() + r.savedBytes() <= r.scratchPosition();
+}
+
+}  // namespace
+
+JournalOutcome applyJournal(FileHandle cardfile, FileHandle table, HeaderBytes& header) {
+  std::array<uint8_t, JournalRecord::kSize> bytes{};
+  uint64_t fileBytes = 0;
+  if (!readJournal(table, bytes, fileBytes)) return JournalOutcome::None;
+  JournalRecord r(bytes.data(), bytes.size());
+  if (platform::readAt(cardfile, 0, header).bytes != header.size()) return JournalOutcome::Broken;
+  uint64_t newEnd = r.position() + r.insertBytes() + (r.savedBytes() - r.removeBytes());
+  std::array<uint8_t, kFallbackWorkBytes> small{};
+  std::span<uint8_t> buffer(small);
+
+  auto same = [&](std::span<const uint8_t> a) { return std::equal(a.begin(), a.end(), header.begin()); };
+  if (same(r.oldHeader())) {
+    // Not committed: the saved bytes must be whole before they go back.
+    Hash h;
+    for (uint64_t done = 0; done < r.savedBytes();) {
+      size_t n = size_t(std::min<uint64_t>(buffer.size(), r.savedBytes() - done));
+      if (platform::readAt(table, r.scratchPosition() + done, buffer.first(n)).bytes != n) return JournalOutcome::Broken;
+      h.add(buffer.first(n));
+      done += n;
+    }
+    if (h.h != r.savedHash()) return JournalOutcome::Broken;
+    return restoreSaved(table, r, buffer) ? JournalOutcome::RolledBack : JournalOutcome::Broken;
+  }
+  if (same(r.newHeader())) {
+    platform::truncateFile(table, newEnd);
+    return JournalOutcome::Stale;
+  }
+  // A header write cut short: its first bytes new, the rest old. The table
+  // was whole before the header was written, so the edit is completed.
+  for (size_t k = 1; k < kHeaderSize; ++k) {
+    if (std::equal(header.begin(), header.begin() + k, r.newHeader().begin()) &&
+        std::equal(header.begin() + k, header.end(), r.oldHeader().begin() + k)) {
+      std::copy(r.newHeader().begin(), r.newHeader().end(), header.begin());
+      if (!writeWhole(cardfile, 0, header)) return JournalOutcome::Broken;
+      platform::truncateFile(table, newEnd);
+      return JournalOutcome::RolledForward;
+    }
+  }
+  return JournalOutcome::Stale;  // a record of an edit long since followed by others
+}
+
+namespace {
+
+// Brings the disk back to the handle's (old) state after a failed edit.
+bool repair(CardfileHandle& h) {
+  if (!writeDiskHeader(h.cardfile, h.headerBytes)) return false;
+  HeaderBytes onDisk{};
+  JournalOutcome o = applyJournal(h.cardfile, h.tableFile, onDisk);
+  if (o == JournalOutcome::Broken) return false;
+  return platform::truncateFile(h.tableFile, tableEnd(h.header())) == FileError::None;
+}
+
+}  // namespace
+
+uint16_t prepareChange(CardfileHandle& h) {
+  if (h.needsRepair) {
+    if (!repair(h)) return CardCode::kShortWrite;
+    h.needsRepair = false;
+  }
+  if (!h.markedOnDisk) {
+    // The table file must hold the table before the header says it does.
+    if (platform::flushFile(h.tableFile) != FileError::None) return CardCode::kShortWrite;
+    if (!writeDiskHeader(h.cardfile, h.headerBytes)) return CardCode::kShortWrite;
+    h.markedOnDisk = true;
+  }
+  return CardCode::kOk;
+}
+
+uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, std::span<const uint8_t> insert,
+                   const HeaderBytes& newHeader) {
+  uint16_t code = prepareChange(h);
+  if (code != CardCode::kOk) return code;
+  const uint64_t oldEnd = tableEnd(h.header());
+  if (position + removeBytes > oldEnd) return CardCode::kOther;
+  const uint64_t saved = oldEnd - position;
+  const uint64_t newEnd = oldEnd - removeBytes + insert.size();
+  const uint64_t scratch = std::max(oldEnd, newEnd);
+  WorkBuffer work(h.arena, false);
+  if (!work.ok()) return CardCode::kNoMemory;
+  std::span<uint8_t> buf = work.bytes();
+
+  // 1. Save the bytes that will be overwritten, behind the table.
+  if (platform::truncateFile(h.tableFile, oldEnd) != FileError::None) return CardCode::kShortWrite;
+  Hash hash;
+  for (uint64_t done = 0; done < saved;) {
+    size_t n = size_t(std::min<uint64_t>(buf.size(), saved - done));
+    if (platform::readAt(h.tableFile, position + done, buf.first(n)).bytes != n) {
+      platform::truncateFile(h.tableFile, oldEnd);
+      return CardCode::kOther;
+    }
+    hash.add(buf.first(n));
+    if (!writeWhole(h.tableFile, scratch + done, buf.first(n))) {
+      platform::truncateFile(h.tableFile, oldEnd);
+      return CardCode::kShortWrite;
+    }
+    done += n;
+  }
+  // 2. The journal record, last in the file.
+  std::array<uint8_t, JournalRecord::kSize> recordBytes{};
+  JournalRecord r(recordBytes.data(), recordBytes.size());
+  r.magic() = kJournalMagic;
+  r.position() = position;
+  r.removeBytes() = removeBytes;
+  r.insertBytes() = uint32_t(insert.size());
+  r.savedBytes() = saved;
+  r.scratchPosition() = scratch;
+  r.savedHash() = hash.h;
+  HeaderBytes oldDisk = diskHeader(h.headerBytes), newDisk = diskHeader(newHeader);
+  std::copy(oldDisk.begin(), oldDisk.end(), r.oldHeader().begin());
+  std::copy(newDisk.begin(), newDisk.end(), r.newHeader().begin());
+  r.recordHash() = recordHash(r);
+  if (!writeWhole(h.tableFile, scratch + saved, recordBytes)) {
+    platform::truncateFile(h.tableFile, oldEnd);
+    return CardCode::kShortWrite;
+  }
+  // 3. The new table from `position` on: the inserted bytes, then the saved
+  // bytes behind the removed ones.
+  bool written = true;
+  uint64_t out = position, from = removeBytes;
+  size_t fill = 0;
+  if (insert.size() + 12 <= buf.size()) {
+    // Small insertions go out with the first piece of the tail.
+    if (!insert.empty()) std::memcpy(buf.data(), insert.data(), insert.size());
+    fill = insert.size();
+  } else {
+    written = writeWhole(h.tableFile, out, insert);
+    out += insert.size();
+  }
+  while (written && (from < saved || fill > 0)) {
+    size_t n = size_t(std::min<uint64_t>(buf.size() - fill, saved - from));
+    if (n > 0 && platform::readAt(h.tableFile, scratch + from, buf.subspan(fill, n)).bytes != n) {
+      written = false;
+      break;
+    }
+    written = writeWhole(h.tableFile, out, buf.first(fill + n));
+    out += fill + n;
+    from += n;
+    fill = 0;
+  }
+  // 4. The header commits the edit.
+  if (written && writeWhole(h.cardfile, 0, newDisk)) {
+    h.headerBytes = newHeader;
+    // Cutting the record off ends it; should that fail, the next edit
+    // starts by cutting the file to the table's end anyway.
+    platform::truncateFile(h.tableFile, newEnd);
+    return CardCode::kOk;
+  }
+  // Undo now; if that fails too, the next change (or the next open) does it.
+  if (!repair(h)) h.needsRepair = true;
+  return CardCode::kShortWrite;
+}
+
+bool checkTable(FileHandle file, uint64_t position, const CardfileHeader& header, uint32_t dataStart,
+                uint32_t recordBytes, std::span<uint8_t> buffer, FileHandle copyTo) {
+  const uint64_t cards = header.cardCount(), pictures = header.pictureCount();
+  const uint64_t end = tableEnd(header);
+  const uint64_t dataEnd = header.tableOffset();
+  const uint64_t markerAt = cards * kEntrySize;
+  const uint64_t picturesEnd = pictureEntryPosition(cards, pictures) + 4;
+  // buffer.size() is a multiple of 12, so entries never straddle two reads.
+  for (uint64_t done = 0; done < end;) {
+    size_t n = size_t(std::min<uint64_t>(buffer.size(), end - done));
+    if (platform::readAt(file, position + done, buffer.first(n)).bytes != n) return false;
+    for (size_t i = 0; i < n;) {
+      uint64_t at = done + i;
+      if (at < markerAt) {
+        uint32_t offset = loadLE<uint32_t>(&buffer[i]);
+        if (offset < dataStart || uint64_t(offset) + recordBytes > dataEnd) return false;
+        i += kEntrySize;
+      } else if (at == markerAt) {
+        if (loadLE<uint32_t>(&buffer[i]) != kEndMarker) return false;
+        i += 4;
+      } else if (at < picturesEnd) {
+        uint32_t offset = loadLE<uint32_t>(&buffer[i]);
+        if (offset != 0 && (offset < dataStart || uint64_t(offset) + 4 > dataEnd)) return false;
+        i += 4;
+      } else {
+        break;  // reserved values and passwords are carried, not read
+      }
+    }
+    if (copyTo != platform::kNoFile && !writeWhole(copyTo, done, buffer.first(n))) return false;
+    done += n;
+  }
+  return true;
+}
+
+uint16_t createTemporaryFile(const std::string& cardfilePath, const char* prefix, FileHandle& fd, std::string& name,
+                             unsigned& number) {
+  for (unsigned n = 1; n <= 255; ++n) {
+    std::string candidate = temporaryFileName(cardfilePath, prefix, n);
+    FileHandle probe;
+    FileError e = platform::openFile(candidate, platform::FileMode::Read, probe);
+    if (e == FileError::None) {
+      platform::closeFile(probe);
+      continue;
+    }
+    if (e == FileError::Access) continue;
+    if (e != FileError::NotFound) return 5;
+    e = platform::openFile(candidate, platform::FileMode::CreateNew, fd);
+    if (e == FileError::Exists || e == FileError::Access) continue;
+    if (e != FileError::None) return 5;
+    name = candidate;
+    number = n;
+    return 0;
+  }
+  return 3;
+}
+
+bool readTableWord(const CardfileHandle& h, uint64_t position, uint32_t& value) {
+  std::array<uint8_t, 4> b{};
+  if (platform::readAt(h.tableFile, position, b).bytes != 4) return false;
+  value = loadLE<uint32_t>(b.data());
+  return true;
+}
+
+}  // namespace tv::store::detail

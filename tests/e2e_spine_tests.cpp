@@ -1,0 +1,193 @@
+// The spine end to end: the real program, run headless from a script.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;     // stdout
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SpineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tv_spine_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    // The program writes its option file at the end: keep it in the test's own folder.
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    binary = fs::path(TV_BINARY_DIR) / "tallyvane";
+    ASSERT_TRUE(fs::exists(binary)) << "build the tallyvane target first";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the program; `env` entries replace (or, with an empty value, unset)
+  // variables of the test's environment.
+  ProgramRun run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+    ProgramRun r;
+    fs::path outFile = dir / "stdout.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+      for (auto& [name, value] : env) {
+        if (value.empty())
+          unsetenv(name.c_str());
+        else
+          setenv(name.c_str(), value.c_str(), 1);
+      }
+      FILE* f = std::freopen(outFile.c_str(), "w", stdout);
+      (void)f;
+      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(outFile);
+    return r;
+  }
+
+  fs::path dir;
+  fs::path binary;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+// RGB pixels of a PNG.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+Image readPng(const fs::path& path) {
+  Image img;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+  png.format = PNG_FORMAT_RGB;
+  img.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) return {};
+  img.width = int(png.width);
+  img.height = int(png.height);
+  return img;
+}
+
+// Whether any pixel of cell row `row`, columns [first, last], is black.
+bool hasBlackInk(const Image& img, int row, int first, int last) {
+  for (int y = row * 8; y < row * 8 + 8; ++y)
+    for (int x = first * 8; x < (last + 1) * 8; ++x)
+      if (img.at(x, y) == 0x000000) return true;
+  return false;
+}
+
+using tv::testsupport::runHeadless;
+
+TEST_F(SpineTest, AltAndRightOpenTheFindMenuWithItsItemsGreyed) {
+  tv::testsupport::HeadlessOptions withPng;
+  withPng.png = true;
+  auto r = runHeadless("key Enter\nkey Alt\nkey Right\n", withPng);
+  EXPECT_EQ(r.exitCode, 2);  // the script ran out while the program waited
+  const std::vector<std::string>& rows = r.rows;
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(rows[0].rfind(" ..Tallyvane   Find   Cards   CardFiles   Options   Quit", 0), 0u) << rows[0];
+  const char* items[] = {"Next Card", "Previous Card", "First Card", "Last Card", "Previous Linked Card",
+                         nullptr, "Find a Card", "Find Next Card"};
+  Image img = readPng(r.pngPath);
+  ASSERT_EQ(img.width, 640);
+  ASSERT_TRUE(hasBlackInk(img, 0, 22, 26));  // the bar's "Cards" is drawn in black
+  for (int i = 0; i < 8; ++i) {
+    int row = 2 + i;
+    if (!items[i]) continue;  // the separator
+    size_t col = rows[row].find(items[i]);
+    ASSERT_NE(col, std::string::npos) << items[i] << " in: " << rows[row];
+    // Greyed: the item is drawn without black ink.
+    EXPECT_FALSE(hasBlackInk(img, row, 14, 34)) << items[i];
+  }
+}
+
+TEST_F(SpineTest, GreyedFindItemsAreNeverChosen) {
+  // Enter in the greyed Find menu chooses nothing; Left then reaches menu 1,
+  // whose item is drawn in black, and Esc leaves. The program goes on.
+  auto r = runHeadless("key Enter\nkey Alt\nkey Right\nkey Down\nkey Enter\nkey Left\n");
+  EXPECT_EQ(r.exitCode, 2);
+  const std::vector<std::string>& rows = r.rows;
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_NE(rows[2].find("Help For Tallyvane"), std::string::npos) << rows[2];
+}
+
+TEST_F(SpineTest, LeaveTallyvaneEndsWithExitCodeZero) {
+  auto r = runHeadless("key Enter\nkey Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(r.screenText.empty());  // a normal end writes the screen too
+  EXPECT_TRUE(fs::is_regular_file(dir / "config" / "tallyvane" / "TY.SYN"));
+}
+
+TEST_F(SpineTest, NoContinueKeepsTheProgramRunning) {
+  auto r = runHeadless("key Enter\nkey Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n");
+  EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_F(SpineTest, WelcomeScreenComesFirst) {
+  auto r = runHeadless("");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.screenText.find("Welcome"), std::string::npos);
+  EXPECT_NE(r.screenText.find("V1.01"), std::string::npos);
+  EXPECT_NE(r.screenText.find("Press Alt for menu selection"), std::string::npos);
+  EXPECT_NE(r.screenText.find("Press F1 for Help"), std::string::npos);
+}
+
+TEST_F(SpineTest, WithoutADisplayTheTwoLinesAndExitCodeZero) {
+  ProgramRun r = run({}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "tallyvane-none"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "THE SCREEN DRIVER IS NOT PRESENT.\nTHIS PROGRAM CANNOT CONTINUE.\n");
+}
+
+TEST_F(SpineTest, BadCommandLinesAreRefused) {
+  EXPECT_EQ(run({"--planes", "2"}).exitCode, 1);
+  EXPECT_EQ(run({"--memory", "lots"}).exitCode, 1);
+  EXPECT_EQ(run({"--headless", "--script", (dir / "missing.txt").string()}).exitCode, 1);
+}
+
+TEST_F(SpineTest, TallerScreensAndSmallMemoryRun) {
+  fs::path scriptFile = dir / "s.txt";
+  std::ofstream(scriptFile) << "key Enter\nkey Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n";
+  ProgramRun r = run({"--headless", "--script", scriptFile.string(), "--rows", "43", "--planes", "1", "--memory", "256K",
+               "--screen-out", (dir / "o.txt").string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(lines(readFile(dir / "o.txt")).size(), 43u);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Opens arbitrary bytes as a cardfile and walks every card and picture.
+// Input: a 4-byte prefix whose low 16 bits are n, then n bytes of
+// cardfile, then the rest as the temporary table file ~LW~1 (so recovery of a changed, unclosed cardfile is reached
+// too when the header names table file 1).
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/arena.h"
+#include "platform/files.h"
+#include "store/cardfile.h"
+
+namespace {
+
+std::string folder() {
+  static std::string dir = [] {
+    char pattern[] = "/tmp/tv-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return dir;
+}
+
+void put(const std::string& path, const uint8_t* data, size_t size) {
+  tv::platform::FileHandle f;
+  tv::platform::deleteFile(path);
+  if (tv::platform::openFile(path, tv::platform::FileMode::CreateNew, f) != tv::platform::FileError::None) abort();
+  tv::platform::writeAt(f, 0, std::span<const uint8_t>(data, size));
+  tv::platform::closeFile(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tv::store;
+  if (size < 4) return 0;
+  uint32_t split = uint32_t(data[0]) | uint32_t(data[1]) << 8;
+  data += 4;
+  size -= 4;
+  if (split > size) split = uint32_t(size);
+  const std::string file = folder() + "/f.tyf";
+  put(file, data, split);
+  tv::platform::deleteFile(folder() + "/~LW~1");
+  tv::platform::deleteFile(folder() + "/~LW~2");
+  if (split < size) put(folder() + "/~LW~1", data + split, size - split);
+
+  static tv::platform::Arena arena(size_t(4) << 20);
+  CardfileHandle h;
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) != OpenResult::kSuccess) return 0;
+  uint32_t walked = 0;
+  for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount() && walked < 4096;
+       MoveToCard(h, MoveMode::kNext), ++walked) {
+    ReadCard(h);
+    CardId id{};
+    ReadCardId(h, id);
+  }
+  for (uint32_t n = 1; n <= h.pictureCount() && n <= 4096; ++n) {
+    tv::platform::ArenaRef block = tv::platform::kNoRef;
+    uint32_t bytes = 0;
+    if (readPicture(h, n, block, bytes) == PictureRead::Ok) arena.free(block);
+  }
+  // One change and the close, so the table file paths run on this input too.
+  MoveToCard(h, MoveMode::kFirst);
+  if (h.cardCount() > 0) DeleteCard(h);
+  CloseCardfile(h);
+  return 0;
+}

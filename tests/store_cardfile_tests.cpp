@@ -1,0 +1,381 @@
+// Opening, creating and closing cardfiles; the temporary table file.
+#include <sys/wait.h>
+
+#include "store/format.h"
+#include "store_fixture.h"
+
+namespace tv::store::testing {
+namespace {
+
+TEST_F(StoreTest, NewCardfileIsHeaderDesignAndEmptyTable) {
+  std::vector<uint8_t> design = makeDesign();
+  const uint16_t valueOffset = cards::Card(design.data(), design.size()).valueOffset();
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("a.tyf"), arena, place(design)), OpenResult::kSuccess);
+  // The end marker reads as the entry of position 0.
+  EXPECT_EQ(h.currentRecordOffset, 26u + valueOffset);
+  EXPECT_EQ(TableSize(h), 8u);  // "File Size" = 26 + valueOffset + 8
+  for (uint16_t mode : {MoveMode::kNext, MoveMode::kPrevious, MoveMode::kFirst, MoveMode::kEnd})
+    EXPECT_EQ(MoveToCard(h, mode), 1u);
+  EXPECT_EQ(ReadCard(h), CardResult::kNoCurrentCard);
+  ASSERT_EQ(CloseCardfile(h), 1);
+  EXPECT_FALSE(platform::fileExists(temporaryFileName(path("a.tyf"), "~LW~", 1)));
+
+  std::vector<uint8_t> file = readWholeFile(path("a.tyf"));
+  ASSERT_EQ(file.size(), 26u + valueOffset + 72);
+  CardfileHeader hd(file.data(), 26);
+  EXPECT_EQ(hd.unusedBytes(), 0u);
+  EXPECT_EQ(hd.tableOffset(), 26u + valueOffset);
+  EXPECT_EQ(hd.cardCount(), 0u);
+  EXPECT_EQ(hd.pictureCount(), 0u);
+  EXPECT_EQ(hd.magic(), kCardfileMagic);
+  EXPECT_EQ(hd.flags(), 0u);
+  EXPECT_TRUE(std::equal(design.begin(), design.begin() + valueOffset, file.begin() + 26));
+  for (size_t i = 0; i < 72; ++i) EXPECT_EQ(file[26 + valueOffset + i], i < 8 ? 0xFF : 0) << i;
+}
+
+TEST_F(StoreTest, ModesOnExistingAndMissingFiles) {
+  makeCardfile(path("old.tyf"), {"one"});
+  const std::vector<uint8_t> before = readWholeFile(path("old.tyf"));
+  struct Case {
+    uint16_t mode;
+    const char* file;
+    uint8_t result;
+  } cases[] = {
+      {OpenMode::kCreateNew, "old.tyf", OpenResult::kExists},
+      {OpenMode::kOpenMatching, "missing.tyf", OpenResult::kNotFound},
+      {OpenMode::kOpenWithDesign, "missing.tyf", OpenResult::kNotFound},
+      {OpenMode::kOpenOrCreate, "made.tyf", OpenResult::kSuccess},
+      {OpenMode::kOpenMatching, "old.tyf", OpenResult::kSuccess},
+      {OpenMode::kOpenWithDesign, "old.tyf", OpenResult::kSuccess},
+  };
+  for (const Case& c : cases) {
+    CardfileHandle h;
+    EXPECT_EQ(OpenCardfile(c.mode, h, path(c.file), arena, place(makeDesign())), c.result) << c.mode << c.file;
+    EXPECT_EQ(h.isOpen(), c.result == OpenResult::kSuccess);
+    if (h.isOpen()) {
+      EXPECT_EQ(CloseCardfile(h), 1);
+    }
+  }
+  EXPECT_EQ(readWholeFile(path("old.tyf")), before);
+  EXPECT_TRUE(platform::fileExists(path("made.tyf")));
+  EXPECT_FALSE(platform::fileExists(path("missing.tyf")));
+
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("old.tyf"), arena, place(makeDesign())), 1);
+  EXPECT_EQ(h.cardCount(), 0u);
+  CloseCardfile(h);
+}
+
+TEST_F(StoreTest, DesignComparisonOfModesOneAndTwo) {
+  makeCardfile(path("d.tyf"), {"x"});
+  struct Case {
+    const char* what;
+    DesignOptions options;
+    uint8_t result;
+  } cases[] = {
+      {"same design", {}, OpenResult::kSuccess},
+      {"a moved Button does not matter", {.buttonColumn = 30}, OpenResult::kSuccess},
+      {"one box became many", {.manyBoxes = true}, OpenResult::kDesignMismatch},
+      {"another record size", {.textWidth = 21}, OpenResult::kDesignMismatch},
+  };
+  for (const Case& c : cases)
+    for (uint16_t mode : {OpenMode::kOpenOrCreate, OpenMode::kOpenMatching}) {
+      CardfileHandle h;
+      EXPECT_EQ(OpenCardfile(mode, h, path("d.tyf"), arena, place(makeDesign(c.options))), c.result) << c.what;
+      if (h.isOpen()) CloseCardfile(h);
+    }
+}
+
+TEST_F(StoreTest, FilesThatAreNoCardfileGiveResultFour) {
+  makeCardfile(path("good.tyf"), {"a", "b"});
+  const std::vector<uint8_t> good = readWholeFile(path("good.tyf"));
+  auto withWord = [&](size_t at, uint32_t v) {
+    std::vector<uint8_t> b = good;
+    storeLE<uint32_t>(&b[at], v);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"shorter than 24 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 23)},
+      {"other magic", withWord(20, 0x12345678)},
+      {"design cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
+      {"table beyond the file", withWord(4, 0x7FFFFFF0)},
+      {"absurd card count", withWord(8, 0x40000000)},
+      {"record offset outside the data area", withWord(loadLE<uint32_t>(&good[4]), 3)},
+      {"end marker missing", withWord(loadLE<uint32_t>(&good[4]) + 24, 0)},
+      {"design that breaks the card format", withWord(26 + 4, 0xFFFF)},
+  };
+  for (const Case& c : cases) {
+    writeWholeFile(path("bad.tyf"), c.bytes);
+    CardfileHandle h;
+    EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("bad.tyf"), arena, platform::kNoRef),
+              OpenResult::kNotCardfile)
+        << c.what;
+    EXPECT_FALSE(h.isOpen());
+    EXPECT_FALSE(platform::fileExists(temporaryFileName(path("bad.tyf"), "~LW~", 1))) << c.what;
+  }
+}
+
+TEST_F(StoreTest, SecondOpenOfAnOpenCardfileIsRefused) {
+  makeCardfile(path("l.tyf"), {"a"});
+  CardfileHandle first, second;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, first, path("l.tyf"), arena, platform::kNoRef), 1);
+  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef),
+            OpenResult::kOther);
+  EXPECT_EQ(OpenCardfile(OpenMode::kCreateReplace, second, path("l.tyf"), arena, place(makeDesign())),
+            OpenResult::kOther);
+  EXPECT_EQ(CloseCardfile(first), 1);
+  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef), 1);
+  EXPECT_EQ(names(second), std::vector<std::string>{"a"});
+}
+
+TEST_F(StoreTest, TableFileNamesCountInHexLowestDigitFirst) {
+  EXPECT_EQ(temporaryFileName("/d/x.tyf", "~LW~", 1), "/d/~LW~1");
+  EXPECT_EQ(temporaryFileName("/d/x.tyf", "~LW~", 10), "/d/~LW~A");
+  EXPECT_EQ(temporaryFileName("/d/x.tyf", "~LW~", 16), "/d/~LW~01");
+  EXPECT_EQ(temporaryFileName("/d/x.tyf", "~LW~", 17), "/d/~LW~11");
+  EXPECT_EQ(temporaryFileName("x.tyf", "~LW~", 255), "~LW~FF");
+  // Names already taken are passed over.
+  makeCardfile(path("n.tyf"), {});
+  writeWholeFile(path("~LW~1"), {});
+  writeWholeFile(path("~LW~2"), {});
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("n.tyf"), arena, platform::kNoRef), 1);
+  EXPECT_EQ(h.tableFileName, path("~LW~3"));
+  EXPECT_EQ(h.flags() & 0xFF, 3);
+  CloseCardfile(h);
+}
+
+TEST_F(StoreTest, ModeFiveTakesTheDesignAndCloseReleasesIt) {
+  makeCardfile(path("m.tyf"), {"a"});
+  std::vector<uint8_t> indirect(38, 0);
+  cards::Card ind(indirect.data(), indirect.size());
+  ind.modeFlags() = cards::ModeFlag::kIndirect;
+  ind.totalSize() = 38;
+  ind.valueOffset() = 34;
+  ind.backgroundOffset() = 34;
+  ind.blackBoxOffset() = 32;
+  storeLE<uint16_t>(&indirect[32], 0xFFFF);
+  platform::ArenaRef card = place(indirect);
+  const uint32_t freeBefore = arena.freeParagraphs();
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("m.tyf"), arena, card), 1);
+  EXPECT_NE(cardAt(card).indirectSlot(), 0u);
+  EXPECT_EQ(cardAt(card).indirectSlot(), h.cardInUse);
+  EXPECT_EQ(cardAt(h.cardInUse).name(), "Test Design");
+  ASSERT_EQ(CloseCardfile(h), 1);
+  EXPECT_EQ(cardAt(card).indirectSlot(), 0u);
+  EXPECT_EQ(arena.freeParagraphs(), freeBefore);
+  // No memory for the design: result 6.
+  arena.failAllocationAfter(1);
+  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("m.tyf"), arena, card), OpenResult::kNoMemory);
+  arena.failAllocationAfter(0);
+}
+
+// A program that stops between a change and the close, in a child process.
+void changeAndStop(const std::string& file, platform::Arena& arena, const std::vector<std::string>& added) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CardfileHandle h;
+    if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != 1) _exit(2);
+    for (const std::string& name : added) {
+      std::span<uint8_t> v = h.valueArea();
+      std::fill(v.begin(), v.end(), 0);
+      std::memcpy(v.data(), name.data(), name.size());
+      MoveToCard(h, MoveMode::kEnd);
+      if (InsertCard(h) != 1) _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(StoreTest, ChangedAndNotClosedCardfileNeedsItsTableFile) {
+  makeCardfile(path("c.tyf"), {"a"});
+  changeAndStop(path("c.tyf"), arena, {"b", "c"});
+  const std::vector<uint8_t> stopped = readWholeFile(path("c.tyf"));
+  EXPECT_EQ(CardfileHeader(const_cast<uint8_t*>(stopped.data()), 26).flags() & 0xFF, 1);
+  {
+    CardfileHandle h;
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+    EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(CloseCardfile(h), 1);
+  }
+  EXPECT_FALSE(platform::fileExists(path("~LW~1")));
+  changeAndStop(path("c.tyf"), arena, {"d"});
+  platform::deleteFile(path("~LW~1"));
+  CardfileHandle h;
+  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef),
+            OpenResult::kTableFileMissing);
+}
+
+TEST_F(StoreTest, TableFileOfABareNameIsMadeInTheCurrentFolder) {
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  makeCardfile("bare.tyf", {"a"});
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, "bare.tyf", arena, platform::kNoRef), 1);
+  EXPECT_EQ(h.tableFileName, "~LW~1");
+  EXPECT_TRUE(platform::fileExists(path("~LW~1")));
+  CloseCardfile(h);
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(StoreTest, ReopeningAndSavingKeepsTheBytes) {
+  // Every card read and written back unchanged, pictures in place: the
+  // closed file is byte for byte what it was.
+  makeCardfile(path("r.tyf"), {"a", "b", "c"});
+  {
+    CardfileHandle h;
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), 1);
+    uint32_t n = 0;
+    std::vector<uint8_t> pic = makePicture(4, 0x5A);
+    ASSERT_EQ(AddPicture(h, pic, n), 0);
+    ASSERT_EQ(CloseCardfile(h), 1);
+  }
+  const std::vector<uint8_t> before = readWholeFile(path("r.tyf"));
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), 1);
+  for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
+    ASSERT_EQ(ReadCard(h), 1);
+    ASSERT_EQ(WriteCard(h), 1);
+  }
+  std::array<uint8_t, 64> pw{};
+  ASSERT_TRUE(readPasswordBlock(h, pw));
+  ASSERT_TRUE(writePasswordBlock(h, pw));
+  ASSERT_EQ(CloseCardfile(h), 1);
+  EXPECT_EQ(readWholeFile(path("r.tyf")), before);
+}
+
+}  // namespace
+}  // namespace tv::store::testing
+
+namespace tv::store::testing {
+namespace {
+
+// Bit 12 of the stored flags belongs to the handle in memory: a file that
+// holds it must neither make the store free the caller's card nor keep a
+// design block after a failed open.
+TEST_F(StoreTest, StoredDesignOwnershipBitIsIgnored) {
+  makeCardfile(path("o.tyf"), {"a"});
+  std::vector<uint8_t> bytes = readWholeFile(path("o.tyf"));
+  for (uint16_t flags : {uint16_t(0x1000), uint16_t(0x1005), uint16_t(0x0005)}) {
+    storeLE<uint16_t>(&bytes[24], flags);
+    writeWholeFile(path("o.tyf"), bytes);
+    const uint8_t expected = (flags & 0xFF) ? OpenResult::kTableFileMissing : OpenResult::kSuccess;
+    platform::ArenaRef card = place(makeDesign());
+    const uint32_t freeBefore = arena.freeParagraphs();
+    CardfileHandle h;
+    EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("o.tyf"), arena, platform::kNoRef), expected);
+    if (h.isOpen()) {
+      EXPECT_EQ(CloseCardfile(h), 1);
+    }
+    EXPECT_EQ(arena.freeParagraphs(), freeBefore) << flags;
+    EXPECT_EQ(OpenCardfile(OpenMode::kOpenMatching, h, path("o.tyf"), arena, card), expected);
+    if (h.isOpen()) {
+      EXPECT_EQ(CloseCardfile(h), 1);
+    }
+    EXPECT_TRUE(arena.isBlock(card)) << flags;
+    arena.free(card);
+  }
+}
+
+}  // namespace
+}  // namespace tv::store::testing
+
+#include "store/picture_import.h"
+
+namespace tv::store::testing {
+namespace {
+
+TEST_F(StoreTest, CreateImportsReferencedPicturesThroughTheIndirectCard) {
+  std::vector<uint8_t> design = makeDesign({.backgroundPicture = 0});
+  platform::ArenaRef target = place(design);
+  std::vector<uint8_t> indirect(38, 0);
+  cards::Card ind(indirect.data(), indirect.size());
+  ind.modeFlags() = cards::ModeFlag::kIndirect;
+  ind.totalSize() = 38;
+  ind.valueOffset() = 34;
+  ind.backgroundOffset() = 34;
+  ind.blackBoxOffset() = 32;
+  storeLE<uint16_t>(&indirect[32], 0xFFFF);
+  platform::ArenaRef card = place(indirect);
+  // An indirect card whose slot is empty cannot be a design.
+  CardfileHandle h;
+  EXPECT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("i.tyf"), arena, card), OpenResult::kDesignMismatch);
+  EXPECT_FALSE(platform::fileExists(path("i.tyf")));
+  cards::setIndirectTarget(cardAt(card), target);
+
+  std::vector<uint8_t> picture = makePicture(4, 0x77);
+  int calls = 0;
+  setPictureImporter([&](platform::Arena& a, std::span<const uint8_t> item) {
+    ++calls;
+    EXPECT_EQ(item[0], 1);  // a picture item
+    platform::ArenaRef block = a.allocate(platform::paragraphsFor(picture.size()));
+    std::memcpy(a.ptr(block), picture.data(), picture.size());
+    return block;
+  });
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("i.tyf"), arena, card), 1);
+  setPictureImporter({});
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(h.cardInUse, target);
+  EXPECT_EQ(h.pictureCount(), 1u);
+  cards::Card used = cardAt(target);
+  EXPECT_EQ(loadLE<uint32_t>(used.data() + used.backgroundOffset() + 8), 1u);
+  ASSERT_EQ(CloseCardfile(h), 1);
+  std::vector<uint8_t> file = readWholeFile(path("i.tyf"));
+  EXPECT_EQ(loadLE<uint32_t>(&file[26 + used.backgroundOffset() + 8]), 1u);
+}
+
+}  // namespace
+}  // namespace tv::store::testing
+
+namespace tv::store::testing {
+namespace {
+
+// Every cardfile kept in the source tree as a fixture comes back byte for
+// byte after an open, every card read and written back, and a close.
+TEST_F(StoreTest, FixtureCardfilesRoundTrip) {
+  std::vector<std::filesystem::path> fixtures;
+  for (const char* folder : {"tests", "data"}) {
+    std::filesystem::path root = std::filesystem::path(TV_SOURCE_DIR) / folder;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      std::string ext = e.path().extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+      if (e.is_regular_file() && (ext == ".tyf" || ext == ".syn")) fixtures.push_back(e.path());
+    }
+  }
+  for (const auto& fixture : fixtures) {
+    const std::vector<uint8_t> before = readWholeFile(fixture.string());
+    writeWholeFile(path("fixture.tyf"), before);
+    CardfileHandle h;
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("fixture.tyf"), arena, platform::kNoRef), 1)
+        << fixture;
+    for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
+      ASSERT_EQ(ReadCard(h), 1) << fixture;
+      ASSERT_EQ(WriteCard(h), 1) << fixture;
+    }
+    std::array<uint8_t, 64> pw{};
+    ASSERT_TRUE(readPasswordBlock(h, pw));
+    ASSERT_TRUE(writePasswordBlock(h, pw));
+    ASSERT_EQ(CloseCardfile(h), 1);
+    std::vector<uint8_t> after = readWholeFile(path("fixture.tyf"));
+    // Flags bits 12-14 are not kept on disk (ownership, granted level).
+    std::vector<uint8_t> want = before;
+    if (want.size() >= 26) want[25] &= uint8_t(~0x70);
+    if (after.size() >= 26) after[25] &= uint8_t(~0x70);
+    EXPECT_EQ(after, want) << fixture;
+  }
+}
+
+}  // namespace
+}  // namespace tv::store::testing

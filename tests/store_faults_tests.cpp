@@ -1,0 +1,212 @@
+// A scripted run of changes, with every one of its writes failed in turn,
+// and separately with the program stopped (a child process _exits) at
+// every write. After each trial the cardfile must open, pass the table
+// checks and hold every card whose change had completed: the cards are as
+// before the change in progress or as after it.
+#include <sys/wait.h>
+
+#include "store_fixture.h"
+
+namespace tv::store::testing {
+namespace {
+
+using Cards = std::vector<std::string>;
+
+class FaultTest : public StoreTest {
+ protected:
+  // One step of the script; it returns false when a service failed.
+  struct Step {
+    const char* what;
+    std::function<bool(FaultTest&, CardfileHandle&)> run;
+    std::function<void(Cards&)> effect;
+  };
+
+  static bool insertAt(CardfileHandle& h, uint32_t number, const std::string& name) {
+    MoveToCard(h, MoveMode::kNumber, number);
+    setValues(h, name, 1);
+    return InsertCard(h) == CardResult::kSuccess;
+  }
+
+  std::vector<Step> script() {
+    auto file = path("f.tyf");
+    return {
+        {"create", [file](FaultTest& t, CardfileHandle& h) {
+           return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == 1;
+         }, [](Cards&) {}},
+        {"append 1", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 1, "c1"); },
+         [](Cards& c) { c.insert(c.begin(), "c1"); }},
+        {"append 2", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 2, "c2"); },
+         [](Cards& c) { c.push_back("c2"); }},
+        {"append 3", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 3, "c3"); },
+         [](Cards& c) { c.push_back("c3"); }},
+        {"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; }, [](Cards&) {}},
+        {"reopen", [file](FaultTest& t, CardfileHandle& h) {
+           return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == 1;
+         }, [](Cards&) {}},
+        {"insert at front", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 1, "front"); },
+         [](Cards& c) { c.insert(c.begin(), "front"); }},
+        {"picture", [](FaultTest&, CardfileHandle& h) {
+           uint32_t n = 0;
+           return AddPicture(h, makePicture(6, 0x3C), n) == 0;
+         }, [](Cards&) {}},
+        {"delete second", [](FaultTest&, CardfileHandle& h) {
+           MoveToCard(h, MoveMode::kNumber, 2);
+           return DeleteCard(h) == 1;
+         }, [](Cards& c) { c.erase(c.begin() + 1); }},
+        {"rewrite third", [](FaultTest&, CardfileHandle& h) {
+           MoveToCard(h, MoveMode::kNumber, 3);
+           setValues(h, "new3", 3);
+           return WriteCard(h) == 1;
+         }, [](Cards& c) { c[2] = "new3"; }},
+        {"compact", [file](FaultTest&, CardfileHandle& h) { return compactCardfile(h, file) == 1; }, [](Cards&) {}},
+        {"insert middle", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 2, "mid"); },
+         [](Cards& c) { c.insert(c.begin() + 1, "mid"); }},
+        {"delete last", [](FaultTest&, CardfileHandle& h) {
+           MoveToCard(h, MoveMode::kEnd);
+           MoveToCard(h, MoveMode::kPrevious);
+           return DeleteCard(h) == 1;
+         }, [](Cards& c) { c.pop_back(); }},
+        {"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; }, [](Cards&) {}},
+    };
+  }
+
+  // Runs the script until a step fails; returns the number of steps done.
+  size_t runScript(CardfileHandle& h) {
+    std::vector<Step> steps = script();
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (!steps[i].run(*this, h)) return i;
+    return steps.size();
+  }
+
+  // The writes each step starts at, from a run without faults, and the
+  // cards after each step.
+  void dryRun() {
+    std::vector<Step> steps = script();
+    CardfileHandle h;
+    Cards cards;
+    platform::setFileFaults({});
+    for (const Step& s : steps) {
+      firstWrite.push_back(platform::fileWritesCounted() + 1);
+      ASSERT_TRUE(s.run(*this, h)) << s.what;
+      s.effect(cards);
+      after.push_back(cards);
+    }
+    totalWrites = platform::fileWritesCounted();
+    platform::clearFileFaults();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+  }
+
+  size_t stepOfWrite(uint64_t n) const {
+    size_t s = 0;
+    while (s + 1 < firstWrite.size() && firstWrite[s + 1] <= n) ++s;
+    return s;
+  }
+
+  // After a fault in step `s`: the file (if the create got that far) opens
+  // and holds the cards as before or after that step. `s` = the number of
+  // steps means all of them went through.
+  void checkAfterFault(size_t s, const std::string& trial) {
+    std::vector<Step> steps = script();
+    Cards before = s == 0 ? Cards{} : after[s - 1];
+    Cards later = s < steps.size() ? after[s] : after.back();
+    std::string where = s < steps.size() ? steps[s].what : "(none failed)";
+    {
+      CardfileHandle h;
+      uint8_t r = OpenCardfile(OpenMode::kOpenWithDesign, h, path("f.tyf"), arena, platform::kNoRef);
+      if (s > 0 || r == 1) {
+        ASSERT_EQ(r, 1) << trial << " in step " << where;
+        Cards now = names(h);
+        EXPECT_TRUE(now == before || now == later) << trial << " in step " << where;
+        EXPECT_EQ(CloseCardfile(h), 1) << trial;
+      }
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+  }
+
+  std::vector<uint64_t> firstWrite;
+  std::vector<Cards> after;
+  uint64_t totalWrites = 0;
+};
+
+TEST_F(FaultTest, EveryFailedWriteLeavesAWholeCardfile) {
+  dryRun();
+  ASSERT_GT(totalWrites, 20u);
+  for (uint64_t n = 1; n <= totalWrites; ++n) {
+    size_t failedStep = 0;
+    {
+      CardfileHandle h;
+      platform::FileFaultPlan plan;
+      plan.failWrite = n;
+      platform::setFileFaults(plan);
+      failedStep = runScript(h);
+      platform::clearFileFaults();
+      // The program goes on no further: the handle is dropped unclosed.
+    }
+    checkAfterFault(failedStep, "failed write " + std::to_string(n));
+  }
+}
+
+TEST_F(FaultTest, EveryShortWriteLeavesAWholeCardfile) {
+  dryRun();
+  for (uint64_t n = 1; n <= totalWrites; ++n) {
+    size_t failedStep = 0;
+    {
+      CardfileHandle h;
+      platform::FileFaultPlan plan;
+      plan.shortWrite = n;
+      platform::setFileFaults(plan);
+      failedStep = runScript(h);
+      platform::clearFileFaults();
+    }
+    checkAfterFault(failedStep, "short write " + std::to_string(n));
+  }
+}
+
+TEST_F(FaultTest, AStopAtEveryWriteLeavesAWholeCardfile) {
+  dryRun();
+  for (uint64_t n = 1; n <= totalWrites; ++n) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      CardfileHandle h;
+      platform::FileFaultPlan plan;
+      plan.hookWrite = n;
+      plan.hook = [](uint64_t) { _exit(0); };
+      platform::setFileFaults(plan);
+      runScript(h);
+      _exit(1);  // the stop never came
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "write " << n << " status " << status;
+    checkAfterFault(stepOfWrite(n), "stop at write " + std::to_string(n));
+  }
+}
+
+// A failed change is set right in the same run: the next change works on
+// a whole table.
+TEST_F(FaultTest, TheRunGoesOnAfterAFailedChange) {
+  makeCardfile(path("g.tyf"), {"a", "b"});
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), 1);
+  for (uint64_t n = 1; n <= 6; ++n) {
+    platform::FileFaultPlan plan;
+    plan.failWrite = n;
+    platform::setFileFaults(plan);
+    bool ok = insertAt(h, 1, "x" + std::to_string(n));
+    platform::clearFileFaults();
+    if (!ok) EXPECT_EQ(h.cardCount(), names(h).size());
+  }
+  ASSERT_TRUE(insertAt(h, 1, "last"));
+  Cards now = names(h);
+  EXPECT_EQ(now.front(), "last");
+  EXPECT_EQ(now.back(), "b");
+  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), 1);
+  EXPECT_EQ(names(h), now);
+}
+
+}  // namespace
+}  // namespace tv::store::testing

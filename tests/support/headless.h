@@ -1,0 +1,51 @@
+#pragma once
+// Runs the built `tallyvane` program headless with a script given as a
+// string, for end-to-end tests:
+//
+//   auto run = tv::testsupport::runHeadless("key Alt\nkey Left\nkey Enter\n");
+//   EXPECT_EQ(run.exitCode, 2);                    // script used up while waiting
+//   EXPECT_NE(run.rows[0].find("Find"), std::string::npos);
+//
+// Each run gets a fresh working directory (kept for inspection, removed by
+// the OS's temp cleaning); the script, the screen dump, the PNG and the
+// program's output live there.
+#include <string>
+#include <vector>
+
+namespace tv::testsupport {
+
+struct HeadlessOptions {
+  int rows = 25;                      // --rows
+  bool png = false;                   // ask for --png-out
+  std::vector<std::string> args;      // further arguments, e.g. a cardfile name
+  std::string workDir;                // working directory of the run; a fresh one when empty
+  int timeoutSeconds = 60;            // the process is killed after this
+};
+
+struct HeadlessRun {
+  int exitCode = -1;               // the program's exit code; -1 when it could not run or was killed
+  std::vector<std::string> rows;   // the screen dump, one UTF-8 string per screen row
+  std::string screenText;          // the dump as written
+  std::string pngPath;             // the PNG written at the end (empty unless asked for)
+  std::string stdoutText, stderrText;
+  std::string workDir;
+  bool timedOut = false;
+  // The first row holding `text`, or -1.
+  int rowContaining(const std::string& text) const;
+};
+
+HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script, const HeadlessOptions& options);
+
+inline std::string tallyvaneBinary() {
+#ifdef TV_BINARY_DIR
+  return std::string(TV_BINARY_DIR) + "/tallyvane";
+#else
+  return "tallyvane";
+#endif
+}
+
+inline HeadlessRun runHeadless(const std::string& script, const HeadlessOptions& options = {}) {
+  return runHeadlessWith(tallyvaneBinary(), script, options);
+}
+
+}  // namespace tv::testsupport
