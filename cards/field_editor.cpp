@@ -1,6 +1,7 @@
 #include "cards/field_editor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -86,7 +87,7 @@ class FieldSession {
   int selected_ = -1;  // choose-only lists: the selected line
   // Text
   std::optional<TextEditModel> text_;
-  std::vector<uint8_t> emptyText_;  // display-only view of a list that is empty
+  std::array<uint8_t, 1> emptyText_{};  // display-only view of a list that is empty
   // Numbers
   int count_ = 1;
   int current_ = 0;
@@ -104,13 +105,14 @@ void FieldSession::start() {
     std::span<uint8_t> room = f_.items;
     if (empty) {
       if (f_.displayOnly()) {
-        emptyText_.assign(1, 0);
         room = emptyText_;
       } else if (!room.empty()) {
         room[0] = 0;
       }
     }
-    text_.emplace(room, width_, f_.lineLimit);
+    // Drawing shares one line index per thread, so a card is drawn without allocating.
+    static thread_local std::vector<size_t> drawingLines;
+    text_.emplace(room, width_, f_.lineLimit, f_.displayOnly() ? &drawingLines : nullptr);
     if (list) {
       text_->setCursor(empty ? 0 : f_.header.cursorOffset());
       topLine_ = empty ? 0 : std::clamp<int>(f_.header.topLine(), 0, text_->lineCount() - 1);

@@ -7,9 +7,14 @@ namespace tv::cards {
 
 // ---------------------------------------------------------------- text ---
 
-TextEditModel::TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit)
-    : bytes_(bytes), width_(std::max(1, widthCells)), lineLimit_(std::max(1, lineLimit)) {
-  if (bytes_.empty()) return;  // no room: an empty text that nothing can be typed into
+TextEditModel::TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit,
+                             std::vector<size_t>* lineScratch)
+    : bytes_(bytes), width_(std::max(1, widthCells)), lineLimit_(std::max(1, lineLimit)),
+      lineStarts_(lineScratch ? *lineScratch : ownLines_) {
+  if (bytes_.empty()) {  // no room: an empty text that nothing can be typed into
+    reindex();
+    return;
+  }
   const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(bytes_.data(), 0, bytes_.size()));
   if (!nul) {
     bytes_.back() = 0;

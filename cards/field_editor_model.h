@@ -34,8 +34,13 @@ enum class EditResult : uint8_t {
 class TextEditModel {
  public:
   // Makes the room's contents well-formed first: a missing NUL is put in the
-  // last byte. widthCells >= 1, lineLimit >= 1.
-  TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit);
+  // last byte. widthCells >= 1, lineLimit >= 1. `lineScratch`, when given,
+  // holds the line index instead of the model's own vector (drawing reuses
+  // one, so it allocates nothing once warmed up).
+  TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit,
+                std::vector<size_t>* lineScratch = nullptr);
+  TextEditModel(const TextEditModel&) = delete;
+  TextEditModel& operator=(const TextEditModel&) = delete;
 
   // --- state ---
   size_t cursor() const { return cursor_; }
@@ -104,7 +109,8 @@ class TextEditModel {
   int lineLimit_;
   size_t textLength_ = 0;
   size_t cursor_ = 0;
-  std::vector<size_t> lineStarts_;
+  std::vector<size_t> ownLines_;
+  std::vector<size_t>& lineStarts_;
 };
 
 // Number kinds of the field editor's mode (bits 2 and 3).

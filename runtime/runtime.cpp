@@ -9,6 +9,7 @@
 #include "runtime/cardfile_handles.h"
 #include "runtime/error_box.h"
 #include "store/error_reporter.h"
+#include "store/protection.h"
 
 namespace tv::runtime {
 
@@ -64,6 +65,8 @@ void startRuntime(Runtime& rt, uint8_t selector) {
     rt.errorCode = code;
     return showError(rt, code, options);
   });
+  // A protected cardfile asks for its password when it is opened.
+  store::installPasswordCheck(rt);
   // Card services name their cardfile by its handle number.
   cards::cardChooserHooks(rt).resolveContext = [](Runtime& r, uint32_t number) { return cardfileHandle(r, number); };
   rt.setState(Runtime::State::Started);
@@ -78,6 +81,7 @@ void stopRuntime(Runtime& rt) {
   auto& hooks = rt.stopHooks();
   for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)(rt);
   hooks.clear();
+  store::removePasswordCheck();
   store::setErrorReporter({});
   releaseErrorBoxArea(rt);
   if (driver::Screen* screen = rt.display()) screen->uninstall();

@@ -2,23 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <string>
 
 #include "cards/card_fill_services.h"
-#include "cards/printing.h"
+#include "cards/list_value.h"
 #include "cards/numbers.h"
+#include "cards/printing.h"
+#include "cards/waiting.h"
 #include "dialogs/file_chooser.h"
 #include "runtime/cardfile_handles.h"
-#include "store/access.h"
-#include "store/cardfile.h"
-#include "store/file_helpers.h"
-#include "cards/waiting.h"
 #include "runtime/error_box.h"
-#include "runtime/list_values.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "shell/conditions.h"
+#include "store/access.h"
+#include "store/cardfile.h"
+#include "store/file_helpers.h"
 
 namespace tv::runtime {
 
@@ -139,43 +138,85 @@ Flag svcWaitForKey(Runtime& rt, ServiceArgs& a) {
   return Flag::Clear;
 }
 
-// --- 1Ch..1Fh: list values -----------------------------------------------------
+// --- 1Ch..1Fh, 41h: list values ------------------------------------------------
 Flag svcMakeListBlock(Runtime& rt, ServiceArgs& a) {
-  uint8_t* record = argBytes(rt, a, 0, 8);
+  uint8_t* record = argBytes(rt, a, 0, cards::ListVariableRecord::kSize);
   if (!record) return Flag::Set;
-  return flagFrom(makeListBlock(rt, record, uint8_t(a.value[0]), uint16_t(a.value[1])));
+  ArenaRef block = cards::makeListBlock(rt.arena(), cards::ListVariableRecord(record, cards::ListVariableRecord::kSize),
+                                        uint8_t(a.value[0]), a.value[1]);
+  a.result[0] = block;
+  return flagFrom(block != kNoRef);
 }
 Flag svcListPosition(Runtime& rt, ServiceArgs& a) {
-  uint8_t* header = argBytes(rt, a, 0, kListHeaderBytes);
+  uint8_t* header = argBytes(rt, a, 0, cards::kListHeaderSize);
   uint8_t* current = argBytes(rt, a, 1, 2);
   uint8_t* count = argBytes(rt, a, 2, 2);
   if (!header || !current || !count) return Flag::Set;
-  ListPosition p = listPosition(ListHeaderView(header, kListHeaderBytes));
-  storeLE<uint16_t>(current, p.current);
-  storeLE<uint16_t>(count, p.count);
+  uint16_t c = 0, n = 0;
+  cards::listPosition(cards::ListHeader(header, cards::kListHeaderSize), c, n);
+  storeLE<uint16_t>(current, c);
+  storeLE<uint16_t>(count, n);
   return Flag::Clear;
 }
-// The list value's extent: value[2] bytes when the caller gives them, else
-// the size its header's capacity implies; never past the arena.
-std::span<uint8_t> listSpan(Runtime& rt, const ServiceArgs& a) {
+// The list value at r0 with kind v0: a list block as a whole; a list inside
+// a card's values as far as its header's capacity reaches (v2 bytes when
+// the caller gives them), never past the arena.
+cards::ListValue listArg(Runtime& rt, const ServiceArgs& a) {
   ArenaRef ref = rt.resolve(a.ref[0]);
-  if (ref == kNoRef || !rt.arena().contains(ref, kListHeaderBytes)) return {};
-  ListHeaderView h(rt.arena().ptr(ref), kListHeaderBytes);
-  size_t length = a.value[2] ? size_t(a.value[2])
-                             : kListHeaderBytes + size_t(h.capacity()) * listItemBytes(uint8_t(a.value[0]));
-  if (!rt.arena().contains(ref, length)) return {};
-  return {rt.arena().ptr(ref), length};
+  uint8_t kind = uint8_t(a.value[0]);
+  if (ref == kNoRef || !rt.arena().contains(ref, cards::kListHeaderSize)) return {};
+  if (rt.arena().isBlock(ref)) return cards::ListValue::inBlock(rt.arena(), ref, kind);
+  cards::ListHeader header(rt.arena().ptr(ref), cards::kListHeaderSize);
+  size_t itemBytes = a.value[2] ? size_t(a.value[2]) : size_t(header.capacity()) * cards::listItemSizeForKind(kind);
+  if (!rt.arena().contains(ref + ArenaRef(cards::kListHeaderSize), itemBytes)) return {};
+  return {header, {rt.arena().ptr(ref) + cards::kListHeaderSize, itemBytes}, !cards::isNumberListKind(kind),
+          cards::listItemSizeForKind(kind)};
 }
 Flag svcListInsert(Runtime& rt, ServiceArgs& a) {
-  std::span<uint8_t> list = listSpan(rt, a);
-  if (list.empty()) return Flag::Set;
-  return flagFrom(listInsertItem(list, uint8_t(a.value[0]), uint16_t(a.value[1])));
+  cards::ListValue list = listArg(rt, a);
+  if (!list.valid()) return Flag::Set;
+  return flagFrom(cards::insertEmptyListItem(list, a.value[1]));
 }
 Flag svcListDelete(Runtime& rt, ServiceArgs& a) {
-  std::span<uint8_t> list = listSpan(rt, a);
-  if (list.empty()) return Flag::Set;
-  listDeleteItem(list, uint8_t(a.value[0]), uint16_t(a.value[1]));
+  cards::ListValue list = listArg(rt, a);
+  if (!list.valid()) return Flag::Set;
+  cards::deleteListItem(list, a.value[1]);
   return Flag::Clear;
+}
+Flag svcLocateListItem(Runtime& rt, ServiceArgs& a) {
+  cards::ListValue list = listArg(rt, a);
+  if (!list.valid()) return Flag::Set;
+  cards::ListItemSpan item = cards::locateListItem(list, a.value[1]);
+  a.result[0] = uint32_t(item.offset);
+  a.result[1] = uint32_t(item.length);
+  return Flag::Clear;
+}
+
+// --- 5, 6: a number's scientific text, and reading a number -----------------------
+Flag svcScientificText(Runtime& rt, ServiceArgs& a) {
+  uint8_t* in = argBytes(rt, a, 0, 8);
+  size_t room = a.value[0] ? size_t(a.value[0]) : 32;
+  uint8_t* out = argBytes(rt, a, 1, room);
+  if (!in || !out || room == 0) return Flag::Set;
+  std::string text = cards::scientificText(loadLE<double>(in));
+  if (text.size() + 1 > room) return Flag::Set;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return Flag::Clear;
+}
+Flag svcScanNumber(Runtime& rt, ServiceArgs& a) {
+  ArenaRef ref = rt.resolve(a.ref[0]);
+  uint8_t* out = argBytes(rt, a, 1, 8);
+  if (ref == kNoRef || !out) return Flag::Set;
+  std::string text;
+  for (size_t k = 0; k < 255 && rt.arena().contains(ref + ArenaRef(k), 1); ++k) {
+    char c = char(*rt.arena().ptr(ref + ArenaRef(k)));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  cards::NumberScan scan = cards::scanNumber(text);
+  storeLE<double>(out, scan.value);
+  a.result[0] = uint32_t(scan.endOffset);
+  return flagFrom(!scan.noNumber);
 }
 
 // --- 31h, 32h: conditions and assignments --------------------------------------
@@ -343,6 +384,41 @@ Flag svcAddPicture(Runtime& rt, ServiceArgs& a) {
   return flagFrom(a.result[1] == 0);
 }
 
+// --- 3Dh..40h: file blocks --------------------------------------------------------
+// The file is one of a registered cardfile's own two (v0 the handle number,
+// v1 0 its cardfile, 1 its table file): no service reaches any other file.
+platform::FileHandle fileArg(Runtime& rt, const ServiceArgs& a) {
+  store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return platform::kNoFile;
+  return a.value[1] == 0 ? h->cardfile : a.value[1] == 1 ? h->tableFile : platform::kNoFile;
+}
+Flag svcReadFileBlock(Runtime& rt, ServiceArgs& a) {
+  platform::FileHandle f = fileArg(rt, a);
+  uint8_t* buffer = argBytes(rt, a, 0, a.value[2]);
+  if (f == platform::kNoFile || !buffer) return Flag::Set;
+  return flagFrom(store::ReadFileBlock(f, a.value[2], {buffer, a.value[2]}));
+}
+Flag svcWriteFileBlock(Runtime& rt, ServiceArgs& a) {
+  platform::FileHandle f = fileArg(rt, a);
+  uint8_t* buffer = argBytes(rt, a, 0, a.value[2]);
+  if (f == platform::kNoFile || !buffer) return Flag::Set;
+  return flagFrom(store::WriteFileBlock(f, a.value[2], {buffer, a.value[2]}));
+}
+Flag svcOpenFileGap(Runtime& rt, ServiceArgs& a) {
+  platform::FileHandle f = fileArg(rt, a);
+  uint8_t* work = argBytes(rt, a, 0, a.value[4]);
+  if (f == platform::kNoFile || !work) return Flag::Set;
+  a.result[0] = store::OpenFileGap(f, a.value[2], uint16_t(a.value[3]), {work, a.value[4]});
+  return flagFrom(a.result[0] == 0);
+}
+Flag svcCloseFileGap(Runtime& rt, ServiceArgs& a) {
+  platform::FileHandle f = fileArg(rt, a);
+  uint8_t* work = argBytes(rt, a, 0, a.value[4]);
+  if (f == platform::kNoFile || !work) return Flag::Set;
+  a.result[0] = store::CloseFileGap(f, a.value[2], a.value[3], {work, a.value[4]});
+  return flagFrom(a.result[0] == 0);
+}
+
 // --- 33h, 36h, 43h, 44h ---------------------------------------------------------
 Flag svcStop(Runtime& rt, ServiceArgs&) {
   stopRuntime(rt);
@@ -374,8 +450,8 @@ const Entry kTable[kServiceCount] = {
     /*02*/ {numberOp<cards::divideNumbers>, "divide two numbers"},
     /*03*/ {integerToNumber, "convert a 32-bit integer into a number"},
     /*04*/ {numberToInteger, "convert a number into a 32-bit integer"},
-    /*05*/ {notBuilt, "number service 5"},
-    /*06*/ {notBuilt, "number service 6"},
+    /*05*/ {svcScientificText, "a number in scientific text"},
+    /*06*/ {svcScanNumber, "read a number from a text"},
     /*07*/ {svcPushFrame, "push a reference frame"},
     /*08*/ {svcPopFrame, "pop a reference frame"},
     /*09*/ {svcSetWindow, "set the current window"},
@@ -430,11 +506,11 @@ const Entry kTable[kServiceCount] = {
     /*3A*/ {dialogs::chooseFileToSaveService, "file chooser: save"},
     /*3B*/ {svcTableSize, "TableSize"},
     /*3C*/ {svcCheckAccess, "CheckAccess"},
-    /*3D*/ {notBuilt, "ReadFileBlock"},
-    /*3E*/ {notBuilt, "WriteFileBlock"},
-    /*3F*/ {notBuilt, "OpenFileGap"},
-    /*40*/ {notBuilt, "CloseFileGap"},
-    /*41*/ {notBuilt, "locate a list item"},
+    /*3D*/ {svcReadFileBlock, "ReadFileBlock"},
+    /*3E*/ {svcWriteFileBlock, "WriteFileBlock"},
+    /*3F*/ {svcOpenFileGap, "OpenFileGap"},
+    /*40*/ {svcCloseFileGap, "CloseFileGap"},
+    /*41*/ {svcLocateListItem, "locate a list item"},
     /*42*/ {svcAddPicture, "AddPicture"},
     /*43*/ {svcReserveSaveArea, "location of the reserve save area"},
     /*44*/ {svcProgramPrefix, "the program prefix"},

@@ -118,9 +118,12 @@ constexpr uint16_t kServiceProgramPrefix = 0x44;
 //   0F, 10, 13, 14, 25  see cards/card_fill_services.h (the context is a handle number)
 //   11     r0 event, v0 mode               12  r0 event, r1..r5 x, y, buttons, key 2, key 1 words, v0 mode
 //   2D..30, 34, 35  see cards/printing.h
-//   1C     r0 8-byte variable record, v0 kind, v1 count
+//   05     r0 double, r1 text buffer of v0 bytes (0: 32)
+//   06     r0 text, r1 double; res0 end offset; flag set when no number was read
+//   1C     r0 4-byte variable record, v0 kind, v1 count; res0 the list block
 //   1D     r0 list header, r1 current word, r2 count word
-//   1E/1F  r0 list, v0 kind, v1 item number, v2 list bytes (0: from its capacity)
+//   1E/1F/41  r0 list (a block, or a list inside values), v0 kind, v1 item number,
+//          v2 item bytes (0: from its capacity); 41: res0 offset, res1 length
 //   20     v0 handle, v1 mode, r0 file name (NUL-terminated), r1 card, r2 result byte; res0 OpenResult
 //   21     v0 handle; res0                 22  v0 handle, r0/r1 32-bit total/current; res0, res1
 //   23     v0 handle, v1 mode, v2 card number, r0 8-byte key; res0 position
@@ -132,6 +135,9 @@ constexpr uint16_t kServiceProgramPrefix = 0x44;
 //   37/38  v0 top-left, v1 width, v2 height
 //   39/3A  see dialogs/file_chooser.h
 //   3B     v0 handle; res0                 3C  v0 handle, v1 level; res0 code
+//   3D/3E  v0 handle, v1 0 its cardfile / 1 its table file, v2 count, r0 buffer
+//   3F     v0, v1 as 3D, v2 position, v3 gap size, r0 work buffer of v4 bytes; res0 code
+//   40     v0, v1 as 3D, v2 destination, v3 source, r0 work buffer of v4 bytes; res0 code
 //   42     v0 handle, r0 picture block; res0 number, res1 code
 //   43     res0 reserve save area          44  res0 command tail block (count, text, CR)
 struct ServiceArgs {

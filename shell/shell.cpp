@@ -12,6 +12,10 @@
 #include "runtime/runtime.h"
 #include "runtime/services.h"
 #include "shell/condition_builder.h"
+#include "shell/browse.h"
+#include "shell/cardfile_commands.h"
+#include "shell/cardfile_open.h"
+#include "shell/find_card.h"
 
 namespace tv::shell {
 
@@ -47,6 +51,14 @@ Shell::Shell(runtime::Runtime& rt) : rt_(rt) {
 Shell::~Shell() {
   runtime::unregisterCardfileHandle(rt_, userHandle_);
   runtime::unregisterCardfileHandle(rt_, optionHandle_);
+}
+
+platform::ArenaRef Shell::programCardBlock(std::string_view name) {
+  const std::vector<uint8_t>& card = data::programCard(name);
+  if (card.empty()) return platform::kNoRef;
+  platform::ArenaRef block = rt_.arena().allocate(platform::paragraphsFor(card.size()));
+  if (block != platform::kNoRef) std::memcpy(rt_.arena().ptr(block), card.data(), card.size());
+  return block;
 }
 
 platform::ArenaRef Shell::arenaText(const std::string& text) {
@@ -330,12 +342,12 @@ void Shell::setUpVariables() {
   // The Preference Card with its defaults (only "Confirm all Deletions"),
   // then the option file over them.
   preferenceOptions = 0x01;
-  const std::vector<uint8_t>& prefs = data::programCard(data::ProgramCard::kPreferenceCard);
-  if (preferenceCard_ == platform::kNoRef && !prefs.empty()) {
-    preferenceCard_ = rt_.arena().allocate(platform::paragraphsFor(prefs.size()));
-    if (preferenceCard_ != platform::kNoRef) std::memcpy(rt_.arena().ptr(preferenceCard_), prefs.data(), prefs.size());
-  }
+  if (preferenceCard_ == platform::kNoRef) preferenceCard_ = programCardBlock(data::ProgramCard::kPreferenceCard);
+  if (searchCard_ == platform::kNoRef) searchCard_ = programCardBlock(data::ProgramCard::kSearchCard);
   readOptionFile();
+  // Browsing and the card commands work on the user's cardfile by its handle.
+  attachBrowsing(rt_, userHandle_, &preferenceOptions);
+  if (searchCard_ != platform::kNoRef) attachSearchCard(rt_, searchCard_);
 
   // The command-line argument, from the program prefix.
   std::string tail;
@@ -347,11 +359,8 @@ void Shell::setUpVariables() {
   std::string name = cardfileNameFromArgument(tail);
   std::fill(v.chosenName().begin(), v.chosenName().end(), 0);
   std::copy(name.begin(), name.end(), v.chosenName().begin());
-  if (!name.empty()) {
-    std::fill(v.cardfileName().begin(), v.cardfileName().end(), 0);
-    std::copy(name.begin(), name.end(), v.cardfileName().begin());
-    // Opening it is the cardfile commands' open procedure, not built yet.
-  }
+  // CardfileName := ChosenName, opened as Retrieve CardFile opens it.
+  if (!name.empty()) openCommandLineCardfile(rt_);
 }
 
 bool Shell::leaveChosen() { return holds(data::ShellTest::LeaveChosen); }
@@ -398,16 +407,15 @@ void Shell::getNextEvent() {
     const driver::KeyCode noKeys[] = {0};
     screen->installKeyList(noKeys);
   }
-  bool withCard = !holds(data::ShellTest::WaitWithoutCard) &&
-                  runtime::serviceImplemented(runtime::kServicePresentCard);
-  if (withCard) {
-    // Browsing the current card is the card commands' (arrow buttons, the
-    // "Current Card" in browse mode); reached once a cardfile can be open.
+  if (!holds(data::ShellTest::WaitWithoutCard)) {
+    // The current card in browse mode, its arrows turned into menu choices.
+    presentCurrentCard(rt_);
+  } else {
+    ServiceArgs args;
+    args.ref[0] = kCurrentEvent;
+    args.value[0] = 0x0701;
+    callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
   }
-  ServiceArgs args;
-  args.ref[0] = kCurrentEvent;
-  args.value[0] = 0x0701;
-  callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
   if (screen) screen->withdrawKeyList();
   // A closed window is the choice "Leave Tallyvane".
   cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
@@ -433,29 +441,57 @@ void Shell::dispatchEvent() {
 }
 
 void Shell::runCommand(data::ShellCommand command) {
+  using C = data::ShellCommand;
   lastCommand_ = command;
   for (const data::MenuCommand& m : data::menuCommands())
     if (m.command == command && m.helpTopic != 0) assignHelpTopic(m.helpTopic);
   switch (command) {
-    case data::ShellCommand::Help: {
+    case C::Help: {
       ServiceArgs args;
       callService(rt_, runtime::kServiceOpenHelpViewer | kMainDataFlag, args);
       break;
     }
-    default:
-      // The commands of browsing, cardfiles, find, preferences and sorting
-      // are not built yet: choosing them does nothing.
+    case C::NextCard: nextCard(*this); break;
+    case C::PreviousCard: previousCard(*this); break;
+    case C::FirstCard: firstCard(*this); break;
+    case C::LastCard: lastCard(*this); break;
+    case C::NewCard: newCard(*this); break;
+    case C::DeleteCard: deleteCard(*this); break;
+    case C::EditCard: editThisCard(*this); break;
+    case C::PreviousLinkedCard: previousLinkedCard(*this); break;
+    case C::FollowLink: FollowLink(*this); break;
+    case C::FindCard:
+    case C::FindNextCard: {
+      platform::ArenaRef current = currentCardRef(rt_);
+      if (searchCard_ == platform::kNoRef || current == platform::kNoRef) break;
+      FindEnvironment env = standardFindEnvironment(rt_, userCardfile_, searchCard_, current,
+                                                    [this] { ShowCurrentCard(rt_); });
+      if (command == C::FindCard)
+        findACard(env);
+      else
+        findNextCard(env);
+      break;
+    }
+    case C::NewCardfile: newCardfile(*this); break;
+    case C::ChangeCardfileDesign: changeCardfileDesign(*this); break;
+    case C::CardfileProtection: cardfileProtection(*this); break;
+    case C::CompactCardfile: compactCardfile(*this); break;
+    case C::PrintCard: printCard(*this); break;
+    case C::PrintCardfile: printCardfile(*this); break;
+    case C::ShowCardfileInfo: showCardfileInfo(*this); break;
+    case C::RetrieveCardfile:
+    case C::SetKeyChoices:
+    case C::SetPreferences:
+    case C::SortCardfile:
+      // Retrieve CardFile, the preference and key dialogs and sorting are
+      // not built yet: choosing them does nothing.
       break;
   }
 }
 
 void Shell::leave() {
-  // 1. The user's cardfile, if one is open.
-  if (!holds(data::ShellTest::NoCardfileOpen)) {
-    ServiceArgs args;
-    args.value[0] = userHandle_;
-    callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args);
-  }
+  // 1. The user's cardfile, if one is open (a search in progress ends too).
+  CloseCurrentCardfile(rt_);
   // 2. The option file, made anew.
   writeOptionFile();
   // 3. Stop the runtime.

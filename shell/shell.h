@@ -121,6 +121,9 @@ class Shell {
   uint32_t userHandle_ = 0;
   uint32_t optionHandle_ = 0;
   platform::ArenaRef preferenceCard_ = platform::kNoRef;
+  platform::ArenaRef searchCard_ = platform::kNoRef;  // "Search Card"
+  // A program card copied into an arena block of its own.
+  platform::ArenaRef programCardBlock(std::string_view name);
   int passes_ = 0;
 };
 

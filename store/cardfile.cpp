@@ -309,18 +309,42 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
       resetHandle(h);
       return openResultOf(OpenCode::kMismatch);
     }
-    e = platform::openFile(fileName, mode == OpenMode::kCreateReplace ? platform::FileMode::OpenOrCreate
-                                                                       : platform::FileMode::CreateNew,
-                           h.cardfile);
-    if (e != FileError::None) return openResultOf(OpenCode::kExists);
-    // Lock before truncating: a cardfile open elsewhere is not replaced.
+    FileHandle replaced = kNoFile;
+    std::string madeAs = fileName;
+    if (mode == OpenMode::kCreateReplace && platform::fileExists(fileName)) {
+      // A file being replaced stays whole until the new one is: the new
+      // cardfile is written under a temporary name and renamed over it.
+      // One that is open elsewhere (locked) is not replaced.
+      if (platform::openFile(fileName, platform::FileMode::Read, replaced) == FileError::None &&
+          platform::lockFile(replaced) != FileError::None) {
+        platform::closeFile(replaced);
+        resetHandle(h);
+        return openResultOf(OpenCode::kOther);
+      }
+      unsigned n = 0;
+      if (detail::createTemporaryFile(fileName, "~LC~", h.cardfile, madeAs, n) != 0) {
+        platform::closeFile(replaced);
+        return openResultOf(OpenCode::kExists);
+      }
+    } else {
+      e = platform::openFile(fileName, mode == OpenMode::kCreateReplace ? platform::FileMode::OpenOrCreate
+                                                                         : platform::FileMode::CreateNew,
+                             h.cardfile);
+      if (e != FileError::None) return openResultOf(OpenCode::kExists);
+    }
     if (platform::lockFile(h.cardfile) != FileError::None) {
+      platform::closeFile(replaced);
       resetHandle(h);
       return openResultOf(OpenCode::kOther);
     }
-    if (writeNewCardfile(h.cardfile, given.bytes()) != OpenCode::kOk) {
+    bool made = writeNewCardfile(h.cardfile, given.bytes()) == OpenCode::kOk;
+    if (made && madeAs != fileName)
+      made = platform::flushFile(h.cardfile) == FileError::None &&
+             platform::renameFile(madeAs, fileName) == FileError::None;
+    platform::closeFile(replaced);
+    if (!made) {
       resetHandle(h);
-      platform::deleteFile(fileName);
+      platform::deleteFile(madeAs);
       return openResultOf(OpenCode::kDiskFull);
     }
     h.designLength = given.valueOffset();

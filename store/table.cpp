@@ -52,9 +52,15 @@ bool writeWhole(FileHandle f, uint64_t pos, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+namespace {
+size_t workLimit = kMaxWorkBytes;
+}
+
+void setWorkBufferLimit(size_t bytes) { workLimit = std::clamp<size_t>(bytes, 192, kMaxWorkBytes); }
+
 WorkBuffer::WorkBuffer(platform::Arena* arena, bool fallback) : arena_(arena) {
   if (arena_ != nullptr) {
-    uint32_t paragraphs = std::min<uint32_t>(arena_->largestFreeParagraphs(), kMaxWorkBytes / platform::kParagraph);
+    uint32_t paragraphs = std::min<uint32_t>(arena_->largestFreeParagraphs(), uint32_t(workLimit / platform::kParagraph));
     // Whole entries and whole paragraphs: 12 x 16 = 192 bytes per step.
     size_t bytes = (size_t(paragraphs) * platform::kParagraph) / 192 * 192;
     if (bytes >= 192) {
@@ -201,63 +207,86 @@ uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, s
   if (!work.ok()) return CardCode::kNoMemory;
   std::span<uint8_t> buf = work.bytes();
 
-  // 1. Save the bytes that will be overwritten, behind the table.
+  HeaderBytes oldDisk = diskHeader(h.headerBytes), newDisk = diskHeader(newHeader);
+  std::array<uint8_t, JournalRecord::kSize> recordBytes{};
+  auto makeRecord = [&](uint64_t savedHash) {
+    JournalRecord r(recordBytes.data(), recordBytes.size());
+    r.magic() = kJournalMagic;
+    r.position() = position;
+    r.removeBytes() = removeBytes;
+    r.insertBytes() = uint32_t(insert.size());
+    r.savedBytes() = saved;
+    r.scratchPosition() = scratch;
+    r.savedHash() = savedHash;
+    std::copy(oldDisk.begin(), oldDisk.end(), r.oldHeader().begin());
+    std::copy(newDisk.begin(), newDisk.end(), r.newHeader().begin());
+    r.recordHash() = recordHash(r);
+  };
   if (platform::truncateFile(h.tableFile, oldEnd) != FileError::None) return CardCode::kShortWrite;
-  Hash hash;
-  for (uint64_t done = 0; done < saved;) {
-    size_t n = size_t(std::min<uint64_t>(buf.size(), saved - done));
-    if (platform::readAt(h.tableFile, position + done, buf.first(n)).bytes != n) {
-      platform::truncateFile(h.tableFile, oldEnd);
-      return CardCode::kOther;
-    }
-    hash.add(buf.first(n));
-    if (!writeWhole(h.tableFile, scratch + done, buf.first(n))) {
+  bool written = true;
+  const uint64_t newTail = saved - removeBytes;
+  if (2 * saved + insert.size() + JournalRecord::kSize <= buf.size()) {
+    // A short tail (an insertion near the end): saved bytes and record go
+    // out in one write, the new tail in another, all from memory.
+    std::span<uint8_t> keep = buf.first(size_t(saved));
+    if (platform::readAt(h.tableFile, position, keep).bytes != saved) return CardCode::kOther;
+    Hash hash;
+    hash.add(keep);
+    makeRecord(hash.h);
+    std::memcpy(buf.data() + saved, recordBytes.data(), recordBytes.size());
+    if (!writeWhole(h.tableFile, scratch, buf.first(size_t(saved) + recordBytes.size()))) {
       platform::truncateFile(h.tableFile, oldEnd);
       return CardCode::kShortWrite;
     }
-    done += n;
-  }
-  // 2. The journal record, last in the file.
-  std::array<uint8_t, JournalRecord::kSize> recordBytes{};
-  JournalRecord r(recordBytes.data(), recordBytes.size());
-  r.magic() = kJournalMagic;
-  r.position() = position;
-  r.removeBytes() = removeBytes;
-  r.insertBytes() = uint32_t(insert.size());
-  r.savedBytes() = saved;
-  r.scratchPosition() = scratch;
-  r.savedHash() = hash.h;
-  HeaderBytes oldDisk = diskHeader(h.headerBytes), newDisk = diskHeader(newHeader);
-  std::copy(oldDisk.begin(), oldDisk.end(), r.oldHeader().begin());
-  std::copy(newDisk.begin(), newDisk.end(), r.newHeader().begin());
-  r.recordHash() = recordHash(r);
-  if (!writeWhole(h.tableFile, scratch + saved, recordBytes)) {
-    platform::truncateFile(h.tableFile, oldEnd);
-    return CardCode::kShortWrite;
-  }
-  // 3. The new table from `position` on: the inserted bytes, then the saved
-  // bytes behind the removed ones.
-  bool written = true;
-  uint64_t out = position, from = removeBytes;
-  size_t fill = 0;
-  if (insert.size() + 12 <= buf.size()) {
-    // Small insertions go out with the first piece of the tail.
-    if (!insert.empty()) std::memcpy(buf.data(), insert.data(), insert.size());
-    fill = insert.size();
+    uint8_t* out = buf.data() + saved + recordBytes.size();
+    if (!insert.empty()) std::memcpy(out, insert.data(), insert.size());
+    std::memcpy(out + insert.size(), buf.data() + removeBytes, size_t(newTail));
+    written = writeWhole(h.tableFile, position, std::span<const uint8_t>(out, insert.size() + size_t(newTail)));
   } else {
-    written = writeWhole(h.tableFile, out, insert);
-    out += insert.size();
-  }
-  while (written && (from < saved || fill > 0)) {
-    size_t n = size_t(std::min<uint64_t>(buf.size() - fill, saved - from));
-    if (n > 0 && platform::readAt(h.tableFile, scratch + from, buf.subspan(fill, n)).bytes != n) {
-      written = false;
-      break;
+    // 1. Save the bytes that will be overwritten, behind the table.
+    Hash hash;
+    for (uint64_t done = 0; done < saved;) {
+      size_t n = size_t(std::min<uint64_t>(buf.size(), saved - done));
+      if (platform::readAt(h.tableFile, position + done, buf.first(n)).bytes != n) {
+        platform::truncateFile(h.tableFile, oldEnd);
+        return CardCode::kOther;
+      }
+      hash.add(buf.first(n));
+      if (!writeWhole(h.tableFile, scratch + done, buf.first(n))) {
+        platform::truncateFile(h.tableFile, oldEnd);
+        return CardCode::kShortWrite;
+      }
+      done += n;
     }
-    written = writeWhole(h.tableFile, out, buf.first(fill + n));
-    out += fill + n;
-    from += n;
-    fill = 0;
+    // 2. The journal record, last in the file.
+    makeRecord(hash.h);
+    if (!writeWhole(h.tableFile, scratch + saved, recordBytes)) {
+      platform::truncateFile(h.tableFile, oldEnd);
+      return CardCode::kShortWrite;
+    }
+    // 3. The new table from `position` on: the inserted bytes, then the
+    // saved bytes behind the removed ones.
+    uint64_t out = position, from = removeBytes;
+    size_t fill = 0;
+    if (insert.size() + 12 <= buf.size()) {
+      // Small insertions go out with the first piece of the tail.
+      if (!insert.empty()) std::memcpy(buf.data(), insert.data(), insert.size());
+      fill = insert.size();
+    } else {
+      written = writeWhole(h.tableFile, out, insert);
+      out += insert.size();
+    }
+    while (written && (from < saved || fill > 0)) {
+      size_t n = size_t(std::min<uint64_t>(buf.size() - fill, saved - from));
+      if (n > 0 && platform::readAt(h.tableFile, scratch + from, buf.subspan(fill, n)).bytes != n) {
+        written = false;
+        break;
+      }
+      written = writeWhole(h.tableFile, out, buf.first(fill + n));
+      out += fill + n;
+      from += n;
+      fill = 0;
+    }
   }
   // 4. The header commits the edit.
   if (written && writeWhole(h.cardfile, 0, newDisk)) {

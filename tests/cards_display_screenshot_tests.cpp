@@ -102,7 +102,9 @@ TEST_F(CardScreenshot, EveryKindIsDrawn) {
   EXPECT_NE(row(17).find(" Linked card"), std::string::npos);
   EXPECT_NE(row(20).find(" Continue"), std::string::npos);
   EXPECT_NE(row(20).find("  Cancel"), std::string::npos);
-  if (const char* path = std::getenv("TV_CARD_SCREENSHOT")) EXPECT_TRUE(frontends::writePng(screen.frame(), path));
+  if (const char* path = std::getenv("TV_CARD_SCREENSHOT")) {
+    EXPECT_TRUE(frontends::writePng(screen.frame(), path));
+  }
 }
 
 }  // namespace

@@ -317,8 +317,11 @@ TEST_P(TextRandomKeys, KeepTextWellFormed) {
     ASSERT_LE(m.cursor(), m.textLength()) << step;
     ASSERT_LE(m.lineCount(), kLines) << step << " " << show(m);
     for (int l = 0; l < m.lineCount(); ++l) ASSERT_LE(m.lineLength(l), kWidth) << step << " " << show(m);
-    for (size_t i = 0; i < m.textLength(); ++i)
-      if (bytes[i] == kCharLf) ASSERT_EQ(bytes[i + 1], kCharCr) << step << " " << show(m);
+    for (size_t i = 0; i < m.textLength(); ++i) {
+      if (bytes[i] == kCharLf) {
+        ASSERT_EQ(bytes[i + 1], kCharCr) << step << " " << show(m);
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cards/card_fill.h"
+#include "cards/card_fill_services.h"
 #include "cards/card_record_blackbox.h"
 #include "cards/numbers.h"
 #include "cards_fill_fixture.h"
@@ -265,6 +266,25 @@ TEST_F(CardFill, WelcomeCardContinueEndsIt) {
   EXPECT_NE(screen.textRow(18).find(" Continue"), std::string::npos);
 }
 
+// The program's "Sort Card": choosing a line of its first list runs the
+// BlackBox that copies it into the second, and the card is redrawn.
+TEST_F(CardFill, SortCardBlackBoxMovesTheChosenLine) {
+  const auto& bytes = data::programCard(data::ProgramCard::kSortCard);
+  ASSERT_FALSE(bytes.empty());
+  Card card = cardInArena(rt.arena(), copyCardToArena(rt.arena(), bytes));
+  clearCardValues(rt, &card);
+  const std::string vars = "Alpha\rBeta";
+  CardObject source = card.object(0);
+  std::copy(vars.begin(), vars.end(), card.listItemsOf(source).begin());
+  card.listHeaderOf(source).lineCount() = 2;
+  card.listHeaderOf(source).dataLength() = uint16_t(vars.size() + 1);
+  for (KeyCode k : {kKeyDown, kKeyEnter, kKeyEsc}) input.pushKey(k);
+  present(card);
+  EXPECT_STREQ(reinterpret_cast<const char*>(card.listItemsOf(card.object(1)).data()), "Beta");
+  EXPECT_EQ(card.listHeaderOf(card.object(1)).lineCount(), 1);
+  EXPECT_NE(screen.textRow(card.row() + 4).find("Beta"), std::string::npos);
+}
+
 TEST_F(CardFill, AutoSelectFieldTakesTypingAgainAfterTabOnTheLastSpot) {
   CardBuilder b("Auto");
   b.at(5, 3).size(60, 10).flags(CardFlag::kAutoSelect);
@@ -300,6 +320,30 @@ TEST_F(CardFill, NoMemoryForTheHotSpotTableEndsWithoutWaiting) {
   EXPECT_EQ(fillCard(rt, card, kNoCardfile, event(), 0x80), 0);
   EXPECT_EQ(event().eventKind(), EventKind::kNothing);
   EXPECT_EQ(input.pending(), 1u);
+}
+
+TEST_F(CardFill, ServiceFormTakesItsArgumentsFromTheSlots) {
+  Card card = twoButtons();
+  const platform::ArenaRef record = rt.arena().allocate(2);
+  runtime::ServiceArgs args;
+  args.ref[0] = rt.plainRef(record);
+  args.ref[1] = rt.plainRef(rt.arena().refOf(card.data()));
+  args.value = {0, kDialogWait, kDialogDraw, runtime::kNoArgRef};
+  input.pushKey(kKeyTab);
+  input.pushKey(kKeyEnter);
+  EXPECT_EQ(servicePresentCard(rt, args), runtime::Flag::Clear);
+  EventRecord result(rt.arena().ptr(record), kEventRecordSize);
+  EXPECT_EQ(result.eventKind(), EventKind::kObject);
+  EXPECT_EQ(result.eventValue(), 80);
+  // A reference that does not hold a whole card is refused.
+  args.ref[1] = rt.plainRef(record);
+  EXPECT_EQ(servicePresentCard(rt, args), runtime::Flag::Set);
+  args = {};
+  args.ref[0] = rt.plainRef(rt.arena().refOf(card.data()));
+  args.value[0] = 0x80;
+  input.pushKey(kKeyEnter);
+  EXPECT_EQ(serviceFillCard(rt, args), runtime::Flag::Clear);
+  EXPECT_EQ(args.result[0], 0x0301u);
 }
 
 TEST_F(CardFill, EmptyIndirectCardReturnsAtOnce) {

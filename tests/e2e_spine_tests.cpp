@@ -167,6 +167,14 @@ TEST_F(SpineTest, WelcomeScreenComesFirst) {
   EXPECT_NE(r.screenText.find("V1.01"), std::string::npos);
   EXPECT_NE(r.screenText.find("Press Alt for menu selection"), std::string::npos);
   EXPECT_NE(r.screenText.find("Press F1 for Help"), std::string::npos);
+  EXPECT_EQ(r.rowContaining("Continue"), 18);  // the "welcome card", 13 rows into the window
+}
+
+TEST_F(SpineTest, EscLeavesTheWelcomeScreenToo) {
+  auto r = runHeadless("key Esc\nkey Alt\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.screenText.find("Welcome"), std::string::npos);
+  EXPECT_NE(r.rows[2].find("Help For Tallyvane"), std::string::npos) << r.rows[2];
 }
 
 TEST_F(SpineTest, WithoutADisplayTheTwoLinesAndExitCodeZero) {

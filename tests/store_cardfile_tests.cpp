@@ -379,3 +379,29 @@ TEST_F(StoreTest, FixtureCardfilesRoundTrip) {
 
 }  // namespace
 }  // namespace tv::store::testing
+
+namespace tv::store::testing {
+namespace {
+
+TEST_F(StoreTest, ReplacingKeepsTheOldFileUntilTheNewOneIsWhole) {
+  makeCardfile(path("r.tyf"), {"a", "b"});
+  const std::vector<uint8_t> before = readWholeFile(path("r.tyf"));
+  CardfileHandle h;
+  platform::FileFaultPlan plan;
+  plan.failWrite = 1;
+  platform::setFileFaults(plan);
+  EXPECT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("r.tyf"), arena, place(makeDesign())),
+            OpenResult::kDiskFull);
+  platform::clearFileFaults();
+  EXPECT_EQ(readWholeFile(path("r.tyf")), before);
+  EXPECT_FALSE(platform::fileExists(path("~LC~1")));
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("r.tyf"), arena, place(makeDesign())), 1);
+  EXPECT_EQ(h.cardCount(), 0u);
+  EXPECT_EQ(h.cardfileName, path("r.tyf"));
+  ASSERT_EQ(CloseCardfile(h), 1);
+  std::vector<uint8_t> design = makeDesign();
+  EXPECT_EQ(readWholeFile(path("r.tyf")).size(), 26u + cards::Card(design.data(), design.size()).valueOffset() + 72);
+}
+
+}  // namespace
+}  // namespace tv::store::testing

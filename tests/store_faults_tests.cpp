@@ -5,6 +5,7 @@
 // before the change in progress or as after it.
 #include <sys/wait.h>
 
+#include "store/private/table.h"
 #include "store_fixture.h"
 
 namespace tv::store::testing {
@@ -12,8 +13,18 @@ namespace {
 
 using Cards = std::vector<std::string>;
 
-class FaultTest : public StoreTest {
+// Parameter: the work buffer size; small buffers move tables piece by piece.
+class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t> {
  protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    detail::setWorkBufferLimit(GetParam());
+  }
+  void TearDown() override {
+    detail::setWorkBufferLimit(detail::kMaxWorkBytes);
+    StoreTest::TearDown();
+  }
+
   // One step of the script; it returns false when a service failed.
   struct Step {
     const char* what;
@@ -130,7 +141,7 @@ class FaultTest : public StoreTest {
   uint64_t totalWrites = 0;
 };
 
-TEST_F(FaultTest, EveryFailedWriteLeavesAWholeCardfile) {
+TEST_P(FaultTest, EveryFailedWriteLeavesAWholeCardfile) {
   dryRun();
   ASSERT_GT(totalWrites, 20u);
   for (uint64_t n = 1; n <= totalWrites; ++n) {
@@ -148,7 +159,7 @@ TEST_F(FaultTest, EveryFailedWriteLeavesAWholeCardfile) {
   }
 }
 
-TEST_F(FaultTest, EveryShortWriteLeavesAWholeCardfile) {
+TEST_P(FaultTest, EveryShortWriteLeavesAWholeCardfile) {
   dryRun();
   for (uint64_t n = 1; n <= totalWrites; ++n) {
     size_t failedStep = 0;
@@ -164,7 +175,7 @@ TEST_F(FaultTest, EveryShortWriteLeavesAWholeCardfile) {
   }
 }
 
-TEST_F(FaultTest, AStopAtEveryWriteLeavesAWholeCardfile) {
+TEST_P(FaultTest, AStopAtEveryWriteLeavesAWholeCardfile) {
   dryRun();
   for (uint64_t n = 1; n <= totalWrites; ++n) {
     pid_t pid = fork();
@@ -187,7 +198,7 @@ TEST_F(FaultTest, AStopAtEveryWriteLeavesAWholeCardfile) {
 
 // A failed change is set right in the same run: the next change works on
 // a whole table.
-TEST_F(FaultTest, TheRunGoesOnAfterAFailedChange) {
+TEST_P(FaultTest, TheRunGoesOnAfterAFailedChange) {
   makeCardfile(path("g.tyf"), {"a", "b"});
   CardfileHandle h;
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), 1);
@@ -197,7 +208,9 @@ TEST_F(FaultTest, TheRunGoesOnAfterAFailedChange) {
     platform::setFileFaults(plan);
     bool ok = insertAt(h, 1, "x" + std::to_string(n));
     platform::clearFileFaults();
-    if (!ok) EXPECT_EQ(h.cardCount(), names(h).size());
+    if (!ok) {
+      EXPECT_EQ(h.cardCount(), names(h).size());
+    }
   }
   ASSERT_TRUE(insertAt(h, 1, "last"));
   Cards now = names(h);
@@ -207,6 +220,8 @@ TEST_F(FaultTest, TheRunGoesOnAfterAFailedChange) {
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), 1);
   EXPECT_EQ(names(h), now);
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkBuffers, FaultTest, ::testing::Values(detail::kMaxWorkBytes, size_t(192)));
 
 }  // namespace
 }  // namespace tv::store::testing

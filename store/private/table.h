@@ -15,6 +15,9 @@ namespace tv::store::detail {
 constexpr size_t kMaxWorkBytes = 65520;  // a multiple of 12 and of 16
 constexpr size_t kFallbackWorkBytes = 252;
 
+// Tests make work buffers small to run the piecewise paths.
+void setWorkBufferLimit(size_t bytes);  // kMaxWorkBytes restores
+
 // The largest arena block up to kMaxWorkBytes (rounded to whole entries),
 // or, when `fallback` allows, a small buffer of its own.
 class WorkBuffer {

@@ -1,0 +1,392 @@
+#include "shell/browse.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "cards/card_record.h"
+#include "driver/screen.h"
+#include "runtime/runtime.h"
+#include "runtime/windows.h"
+#include "shell/browse_support.h"
+#include "shell/cardfile_open.h"
+#include "shell/find_cardfile.h"
+#include "shell/shell.h"
+#include "store/cardfile.h"
+
+namespace tv::shell {
+
+using build::Number;
+using build::shellVar;
+using platform::ArenaRef;
+using platform::kNoRef;
+using runtime::ServiceArgs;
+
+namespace {
+
+constexpr uint8_t kArrowModeBits = cards::ModeFlag::kArrowsShown | cards::ModeFlag::kHideButtons;
+constexpr uint16_t kShowWithValues = 3;
+constexpr uint8_t kConfirmDeletions = 0x01;
+constexpr uint16_t kFindById = 6;  // MoveToCard: the card of a given identity
+
+uint32_t userHandle(runtime::Runtime& rt) { return browseState(rt).userHandle; }
+
+uint32_t mainRef(runtime::Runtime& rt, ArenaRef ref) {
+  return ref == kNoRef ? runtime::kNoArgRef : uint32_t(ref - rt.mainDataArea());
+}
+
+void moveTo(runtime::Runtime& rt, uint16_t mode, uint32_t keyRef = runtime::kNoArgRef) {
+  ServiceArgs args;
+  args.value = {userHandle(rt), mode, 0};
+  args.ref[0] = keyRef;
+  serve(rt, runtime::kServiceMoveToCard, args);
+}
+
+void refreshCounts(runtime::Runtime& rt) {
+  ServiceArgs args;
+  args.value[0] = userHandle(rt);
+  args.ref[0] = kCardCount;
+  args.ref[1] = kCardNumber;
+  serve(rt, runtime::kServiceGetCardCounts, args);
+}
+
+bool cardfileOpen(runtime::Runtime& rt) { return holds(rt, choiceIs("CardfileState", 2)); }
+
+// The card at (CardRow, CardColumn).
+void putCard(runtime::Runtime& rt, const cards::Card& design) {
+  ShellVariablesView v = shellVars(rt);
+  design.row() = uint8_t(v.cardRow());
+  design.column() = uint8_t(v.cardColumn());
+}
+
+// The arrow buttons: the first two Buttons with the arrow bit, in order.
+struct Arrows {
+  int first = -1, second = -1;
+  bool present() const { return first >= 0 && second >= 0; }
+};
+Arrows arrowsOf(const cards::Card& card) {
+  Arrows a;
+  for (int i = 0; card.valid() && i < card.objectCount(); ++i) {
+    if (!card.object(i).isArrowButton()) continue;
+    if (a.first < 0)
+      a.first = i;
+    else if (a.second < 0)
+      a.second = i;
+  }
+  return a;
+}
+
+void setEditable(const cards::CardObject& o, bool editable) {
+  o.displayFlags() = uint8_t(editable ? o.displayFlags() & ~cards::DisplayFlag::kNotEditable
+                                      : o.displayFlags() | cards::DisplayFlag::kNotEditable);
+}
+
+// Lets the user fill in the current card (edit mode), the ending event into CardEvent.
+void fillCurrentCard(runtime::Runtime& rt) {
+  ServiceArgs args;
+  args.ref[0] = kCardEvent;
+  args.ref[1] = mainRef(rt, currentCardRef(rt));
+  args.value = {3, 0x0800, 0x0801, userHandle(rt)};
+  serve(rt, runtime::kServicePresentCard, args);
+}
+
+bool confirmDeletions(runtime::Runtime& rt) {
+  const uint8_t* options = browseState(rt).preferenceOptions;
+  return options ? (*options & kConfirmDeletions) != 0 : true;
+}
+
+void assignDeleteEvent(runtime::Runtime& rt, uint16_t buttonOffset) {
+  ensureBrowseCards(rt);
+  assignRecord(rt, build::assign(shellVar("DeleteEvent"),
+                                 build::objectEvent(buttonOffset, kBrowseCardsSlot,
+                                                    uint16_t(browseState(rt).cardOffset[int(BrowseCard::NoYesCancel)]))));
+}
+
+// FollowLink from step 2: LinkCardId and LinkCardfileName name the target.
+void followLinkTarget(runtime::Runtime& rt) {
+  ShellVariablesView v = shellVars(rt);
+  {
+    ServiceArgs args;
+    args.value[0] = userHandle(rt);
+    args.ref[0] = kReturnCardId;
+    serve(rt, runtime::kServiceReadCardId, args);
+  }
+  copyText(rt, "ReturnCardfileName", "CardfileName");
+  if (holds(rt, build::compare(build::textOf(shellVar("LinkCardfileName")), CompareOp::Equal, build::text("")))) {
+    setChoice(rt, "LinkState", 2);
+    moveTo(rt, kFindById, kLinkCardId);
+    ShowCurrentCard(rt);
+    return;
+  }
+  setChoice(rt, "LinkState", 3);
+  copyText(rt, "CardfileName", "LinkCardfileName");
+  CloseCurrentCardfile(rt);
+  const uint8_t result = FindCardfile(rt, userHandle(rt), store::OpenMode::kOpenWithDesign, kCardfileName,
+                                      currentCardRef(rt), kOpenResult, textOf(v.returnCardfileName()));
+  if (result == store::OpenResult::kSuccess) {
+    setChoice(rt, "CardfileState", 2);
+    PlaceCard(rt);
+  } else {
+    showOpenFailure(rt);
+  }
+  if (!cardfileOpen(rt)) {
+    // Back to the card the link was followed from.
+    copyText(rt, "CardfileName", "ReturnCardfileName");
+    OpenNamedCardfile(rt);
+    moveTo(rt, kFindById, kReturnCardId);
+    setChoice(rt, "LinkState", 1);
+    ShowCurrentCard(rt);
+    return;
+  }
+  moveTo(rt, kFindById, kLinkCardId);
+  ShowCurrentCard(rt);
+}
+
+}  // namespace
+
+void attachBrowsing(runtime::Runtime& rt, uint32_t handle, const uint8_t* preferenceOptions) {
+  BrowseState& s = browseState(rt);
+  s.userHandle = handle;
+  s.preferenceOptions = preferenceOptions;
+  ensureBrowseCards(rt);
+}
+
+void attachSearchCard(runtime::Runtime& rt, ArenaRef searchCard) { browseState(rt).searchCard = searchCard; }
+
+ArenaRef currentCardRef(runtime::Runtime& rt) { return browseCardRef(rt, BrowseCard::Current); }
+
+bool PlaceCard(runtime::Runtime& rt) {
+  const cards::Card design = currentDesign(rt);
+  if (!design.valid() || design.isIndirect()) return false;
+  ShellVariablesView v = shellVars(rt);
+  v.cardWidth() = design.width();
+  v.cardHeight() = design.height();
+  const int rows = rt.screen.screenRows, columns = rt.screen.screenColumns;
+  if (holds(rt, build::varIs(shellVar("CardHeight"), CompareOp::Less, build::number(Number(rows - 2))))) {
+    assignRecord(rt, build::assign(shellVar("CardRow"),
+                                   build::number(Number(rows) / 2 - Number::of(shellVar("CardHeight")) / 2 + 1)));
+    assignRecord(rt, build::assign(shellVar("CardColumn"),
+                                   build::number(Number(columns) / 2 - Number::of(shellVar("CardWidth")) / 2)));
+    return true;
+  }
+  CloseCurrentCardfile(rt);
+  showMessageBox(rt, kCardDoesNotFitMessage, false);
+  return false;
+}
+
+void DrawCardFrame(runtime::Runtime& rt) {
+  const cards::Card design = currentDesign(rt);
+  if (!design.valid() || design.hasFlag(cards::CardFlag::kPutInBox)) return;
+  driver::Screen* screen = rt.display();
+  if (!screen) return;
+  const int rows = rt.screen.screenRows, columns = rt.screen.screenColumns;
+  const int width = design.width(), height = design.height();
+  const int top = rows / 2 - (height + 2) / 2 + 1, left = columns / 2 - (width + 2) / 2;
+  // Framed without saving what lies under it, then the save area as it was.
+  const ArenaRef saveArea = rt.windows.currentSaveArea;
+  const uint32_t saveCells = rt.windows.currentSaveAreaCells;
+  runtime::setCurrentSaveArea(rt, kNoRef, 0);
+  screen->openWindow({top, left, top + height + 1, left + width + 1});
+  runtime::setCurrentSaveArea(rt, saveArea, saveCells);
+}
+
+void SetArrowButtons(runtime::Runtime& rt) {
+  const cards::Card design = currentDesign(rt);
+  const Arrows arrows = arrowsOf(design);
+  if (!arrows.present() || design.isIndirect()) return;
+  design.modeFlags() = uint8_t(design.modeFlags() | kArrowModeBits);
+  setEditable(design.object(arrows.first),
+              holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::GreaterOrEqual, build::number(Number(1)))));
+  setEditable(design.object(arrows.second),
+              holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::LessOrEqual,
+                                     build::valueOf(shellVar("CardCount")))));
+}
+
+void clearArrowButtons(runtime::Runtime& rt) {
+  const cards::Card design = currentDesign(rt);
+  const Arrows arrows = arrowsOf(design);
+  if (!arrows.present() || design.isIndirect()) return;
+  design.modeFlags() = uint8_t(design.modeFlags() & ~kArrowModeBits);
+  setEditable(design.object(arrows.first), false);
+  setEditable(design.object(arrows.second), false);
+}
+
+void ShowCurrentCard(runtime::Runtime& rt) {
+  if (!cardfileOpen(rt)) return;
+  clearWorkArea(rt);
+  refreshCounts(rt);
+  if (holds(rt, build::varIs(shellVar("CardCount"), CompareOp::Equal, build::number(Number(0))))) {
+    cards::Card message = browseCard(rt, BrowseCard::NoCardsMsg);
+    if (!message.valid()) return;
+    ServiceArgs args;
+    args.value = {runtime::selectorWord(12, 12, false), uint32_t(uint8_t(-2)) << 8 | 18,
+                  uint32_t(uint8_t(message.height() - 3)) << 8 | uint32_t(uint8_t(18 + message.width() - 1))};
+    serve(rt, runtime::kServiceSetWindow, args);
+    message.row() = uint8_t(rt.windows.window.top);
+    message.column() = uint8_t(rt.windows.window.left);
+    args = {};
+    args.ref[0] = mainRef(rt, browseCardRef(rt, BrowseCard::NoCardsMsg));
+    args.value = {0, runtime::kNoArgRef};
+    serve(rt, runtime::kServiceDrawCardWithOptions, args);
+    return;
+  }
+  // Behind the last card the cardfile's blank card is shown.
+  if (holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::Greater, build::valueOf(shellVar("CardCount"))))) {
+    ServiceArgs clear;
+    clear.ref[0] = mainRef(rt, currentCardRef(rt));
+    serve(rt, runtime::kServiceClearCardValues, clear);
+  } else {
+    serveHandle(rt, runtime::kServiceReadCard);
+  }
+  if (!PlaceCard(rt)) return;
+  SetArrowButtons(rt);
+  DrawCardFrame(rt);
+  putCard(rt, currentDesign(rt));
+  ServiceArgs args;
+  args.ref[0] = mainRef(rt, currentCardRef(rt));
+  args.value = {kShowWithValues, userHandle(rt)};
+  serve(rt, runtime::kServiceDrawCardWithOptions, args);
+  clearArrowButtons(rt);
+}
+
+void presentCurrentCard(runtime::Runtime& rt) {
+  const cards::Card design = currentDesign(rt);
+  if (!design.valid() || design.isIndirect()) return;
+  SetArrowButtons(rt);
+  ServiceArgs args;
+  args.ref[0] = kCurrentEvent;
+  args.ref[1] = mainRef(rt, currentCardRef(rt));
+  args.value = {5, 0x0804, 0x0802, userHandle(rt)};
+  serve(rt, runtime::kServicePresentCard, args);
+  const Arrows arrows = arrowsOf(design);
+  if (arrows.present()) {
+    // The arrows are told by the design's name and their offsets.
+    const cards::Card current = browseCard(rt, BrowseCard::Current);
+    storeLE<uint32_t>(rt.mainData() + kBrowseDesignSlot, current.indirectSlot());
+    auto arrowPressed = [&](int index) {
+      return holds(rt, build::compare(build::eventOf(shellVar("CurrentEvent")), CompareOp::Equal,
+                                      build::objectEvent(uint16_t(design.objectOffset(index)), kBrowseDesignSlot, 0)));
+    };
+    if (arrowPressed(arrows.first))
+      assignRecord(rt, build::assign(shellVar("CurrentEvent"), build::eventOf(shellVar("PreviousCardEvent"))));
+    else if (arrowPressed(arrows.second))
+      assignRecord(rt, build::assign(shellVar("CurrentEvent"), build::eventOf(shellVar("NextCardEvent"))));
+  }
+  clearArrowButtons(rt);
+}
+
+void nextCard(runtime::Runtime& rt) {
+  moveTo(rt, store::MoveMode::kNext);
+  ShowCurrentCard(rt);
+}
+
+void previousCard(runtime::Runtime& rt) {
+  moveTo(rt, store::MoveMode::kPrevious);
+  ShowCurrentCard(rt);
+}
+
+void firstCard(runtime::Runtime& rt) {
+  moveTo(rt, store::MoveMode::kFirst);
+  ShowCurrentCard(rt);
+}
+
+void lastCard(runtime::Runtime& rt) {
+  moveTo(rt, store::MoveMode::kEnd);
+  moveTo(rt, store::MoveMode::kPrevious);
+  ShowCurrentCard(rt);
+}
+
+void newCard(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicNewCard);
+  {
+    ServiceArgs args;
+    args.ref[0] = mainRef(rt, currentCardRef(rt));
+    serve(rt, runtime::kServiceClearCardValues, args);
+  }
+  if (!PlaceCard(rt)) return;
+  DrawCardFrame(rt);
+  putCard(rt, currentDesign(rt));
+  fillCurrentCard(rt);
+  if (!holds(rt, eventIsEmpty("CardEvent"))) {
+    DialogWindow window(rt, 7, 15, 19, 63);
+    fillProgramCard(rt, BrowseCard::AddPosition, window.top(), window.left(), kPositionEvent);
+    window.close();
+    if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kSecondButtonOffset))) {
+      moveTo(rt, store::MoveMode::kEnd);
+      serveHandle(rt, runtime::kServiceInsertCard);
+    } else if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kFirstButtonOffset))) {
+      serveHandle(rt, runtime::kServiceInsertCard);
+    }
+  }
+  ShowCurrentCard(rt);
+}
+
+void deleteCard(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicDeleteCard);
+  if (confirmDeletions(rt)) {
+    DialogWindow window(rt, 7, 15, 16, 60);
+    if (driver::Screen* screen = rt.display())
+      screen->drawTextBlock({window.top() + 2, window.left() + 5, window.top() + 3, window.left() + 42},
+                            "Are you sure that you want to erase\rthe current card?");
+    assignDeleteEvent(rt, kFirstButtonOffset);
+    fillProgramCard(rt, BrowseCard::NoYesCancel, window.top() + 2, window.left() + 5, kDeleteEvent);
+    window.close();
+  } else {
+    assignDeleteEvent(rt, kSecondButtonOffset);
+  }
+  if (holds(rt, eventIsButton(rt, "DeleteEvent", BrowseCard::NoYesCancel, kSecondButtonOffset))) {
+    serveHandle(rt, runtime::kServiceDeleteCard);
+    refreshCounts(rt);
+    // Back one only from the empty position behind the last card, so that
+    // deleting a card in the middle shows the card that followed it.
+    if (holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::Greater, build::valueOf(shellVar("CardCount")))))
+      moveTo(rt, store::MoveMode::kPrevious);
+  }
+  ShowCurrentCard(rt);
+}
+
+void editThisCard(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicEditCard);
+  DrawCardFrame(rt);
+  putCard(rt, currentDesign(rt));
+  fillCurrentCard(rt);
+  if (!holds(rt, eventIsEmpty("CardEvent"))) serveHandle(rt, runtime::kServiceWriteCard);
+  ShowCurrentCard(rt);
+}
+
+void FollowLink(runtime::Runtime& rt) {
+  // Only a Link Button of the shown card leads anywhere: the runtime's last
+  // pressed link would otherwise be followed for an ordinary Button.
+  const cards::Card design = currentDesign(rt);
+  if (!design.valid() || design.isIndirect()) return;
+  cards::EventRecord e(rt.mainData() + kCurrentEvent, kEventBytes);
+  const int index = design.objectIndexAt(e.eventValue());
+  if (e.eventKind() != cards::EventKind::kObject || index < 0 ||
+      design.object(index).kind() != cards::ObjectKind::LinkButton ||
+      !std::equal(e.cardName().begin(), e.cardName().end(), design.nameField().begin()))
+    return;
+  ServiceArgs args;
+  args.ref[0] = kLinkCardId;
+  args.ref[1] = kLinkCardfileName;
+  if (!succeeded(serve(rt, runtime::kServiceGetLinkTarget, args))) return;
+  followLinkTarget(rt);
+}
+
+void previousLinkedCard(runtime::Runtime& rt) {
+  ShellVariablesView v = shellVars(rt);
+  std::copy(v.returnCardId().begin(), v.returnCardId().end(), v.linkCardId().begin());
+  copyText(rt, "LinkCardfileName", "ReturnCardfileName");
+  followLinkTarget(rt);
+}
+
+void nextCard(Shell& shell) { nextCard(shell.runtime()); }
+void previousCard(Shell& shell) { previousCard(shell.runtime()); }
+void firstCard(Shell& shell) { firstCard(shell.runtime()); }
+void lastCard(Shell& shell) { lastCard(shell.runtime()); }
+void newCard(Shell& shell) { newCard(shell.runtime()); }
+void deleteCard(Shell& shell) { deleteCard(shell.runtime()); }
+void editThisCard(Shell& shell) { editThisCard(shell.runtime()); }
+void previousLinkedCard(Shell& shell) { previousLinkedCard(shell.runtime()); }
+void FollowLink(Shell& shell) { FollowLink(shell.runtime()); }
+
+}  // namespace tv::shell

@@ -1,0 +1,233 @@
+#include "shell/browse_support.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/program_cards.h"
+#include "driver/screen.h"
+#include "runtime/runtime.h"
+#include "runtime/windows.h"
+
+namespace tv::shell {
+
+using platform::ArenaRef;
+using platform::kNoRef;
+using runtime::ServiceArgs;
+
+BrowseState& browseState(runtime::Runtime& rt) { return rt.state<BrowseState>(); }
+
+namespace {
+
+std::string_view cardName(BrowseCard card) {
+  switch (card) {
+    case BrowseCard::Current: return data::ProgramCard::kCurrentCard;
+    case BrowseCard::NoCardsMsg: return data::ProgramCard::kNoCardsMsg;
+    case BrowseCard::AddPosition: return data::ProgramCard::kAddPosition;
+    case BrowseCard::NoYesCancel: return data::ProgramCard::kNoYesCancel;
+    case BrowseCard::CancelButton: return data::ProgramCard::kCancelButton;
+  }
+  return {};
+}
+
+// A plain reference into the main data area, where these services run.
+uint32_t mainRef(runtime::Runtime& rt, ArenaRef ref) {
+  return ref == kNoRef ? runtime::kNoArgRef : uint32_t(ref - rt.mainDataArea());
+}
+
+// A record for one service call, in a block of its own.
+class RecordBlock {
+ public:
+  RecordBlock(runtime::Runtime& rt, std::span<const uint8_t> bytes) : rt_(rt) {
+    block_ = rt.arena().allocate(platform::paragraphsFor(bytes.size()));
+    if (block_ != kNoRef) std::memcpy(rt.arena().ptr(block_), bytes.data(), bytes.size());
+  }
+  ~RecordBlock() { rt_.arena().free(block_); }
+  RecordBlock(const RecordBlock&) = delete;
+  RecordBlock& operator=(const RecordBlock&) = delete;
+  bool ok() const { return block_ != kNoRef; }
+  uint32_t ref() const { return mainRef(rt_, block_); }
+
+ private:
+  runtime::Runtime& rt_;
+  ArenaRef block_ = kNoRef;
+};
+
+}  // namespace
+
+bool ensureBrowseCards(runtime::Runtime& rt) {
+  BrowseState& s = browseState(rt);
+  if (s.cardsBlock == kNoRef) {
+    size_t total = 0;
+    for (int i = 0; i < kBrowseCardCount; ++i) {
+      s.cardOffset[i] = uint32_t(total);
+      total += platform::paragraphsFor(data::programCard(cardName(BrowseCard(i))).size()) * platform::kParagraph;
+    }
+    s.cardsBlock = rt.arena().allocate(platform::paragraphsFor(total));
+    if (s.cardsBlock == kNoRef) return false;
+    std::memset(rt.arena().ptr(s.cardsBlock), 0, total);
+    for (int i = 0; i < kBrowseCardCount; ++i) {
+      const std::vector<uint8_t>& bytes = data::programCard(cardName(BrowseCard(i)));
+      std::memcpy(rt.arena().ptr(s.cardsBlock + s.cardOffset[i]), bytes.data(), bytes.size());
+    }
+  }
+  storeLE<uint32_t>(rt.mainData() + kBrowseCardsSlot, s.cardsBlock);
+  return true;
+}
+
+ArenaRef browseCardRef(runtime::Runtime& rt, BrowseCard card) {
+  if (!ensureBrowseCards(rt)) return kNoRef;
+  return browseState(rt).cardsBlock + browseState(rt).cardOffset[int(card)];
+}
+
+cards::Card browseCard(runtime::Runtime& rt, BrowseCard card) {
+  ArenaRef ref = browseCardRef(rt, card);
+  if (ref == kNoRef) return {};
+  const size_t size = data::programCard(cardName(card)).size();
+  return cards::Card(rt.arena().ptr(ref), size);
+}
+
+cards::Card currentDesign(runtime::Runtime& rt) {
+  cards::Card current = browseCard(rt, BrowseCard::Current);
+  if (!current.valid()) return {};
+  return cards::followIndirect(rt.arena(), current);
+}
+
+runtime::Flag serve(runtime::Runtime& rt, uint16_t service, ServiceArgs& args) {
+  return runtime::callService(rt, uint16_t(service | runtime::kMainDataFlag), args);
+}
+
+runtime::Flag serveHandle(runtime::Runtime& rt, uint16_t service) {
+  ServiceArgs args;
+  args.value[0] = browseState(rt).userHandle;
+  return serve(rt, service, args);
+}
+
+bool holds(runtime::Runtime& rt, std::span<const uint8_t> record) {
+  RecordBlock block(rt, record);
+  if (!block.ok()) return false;
+  ServiceArgs args;
+  args.ref[0] = block.ref();
+  args.value[0] = uint32_t(record.size());
+  return succeeded(serve(rt, runtime::kServiceTestCondition, args));
+}
+
+bool holds(runtime::Runtime& rt, const build::Comparison& comparison) {
+  return holds(rt, build::Condition(comparison).record());
+}
+
+bool assignRecord(runtime::Runtime& rt, const build::Assignment& a) {
+  RecordBlock block(rt, a.record);
+  if (!block.ok()) return false;
+  ServiceArgs args;
+  args.ref[0] = block.ref();
+  args.value[4] = uint32_t(a.record.size());
+  args.ref[1] = a.target.offset;
+  args.value[0] = a.target.valueType;
+  args.value[1] = a.target.size;
+  args.value[2] = a.target.itemNumber;
+  return succeeded(serve(rt, runtime::kServiceAssign, args));
+}
+
+ShellVariablesView shellVars(runtime::Runtime& rt) {
+  return ShellVariablesView(rt.mainData(), runtime::Runtime::kMainDataBytes);
+}
+
+build::Comparison choiceIs(std::string_view variable, uint8_t value) {
+  return build::varIs(build::shellVar(variable), CompareOp::Equal, build::choice(value));
+}
+
+build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
+                                uint16_t objectOffset) {
+  ensureBrowseCards(rt);
+  return build::compare(build::eventOf(build::shellVar(eventVariable)), CompareOp::Equal,
+                        build::objectEvent(objectOffset, kBrowseCardsSlot,
+                                           uint16_t(browseState(rt).cardOffset[int(card)])));
+}
+
+build::Comparison eventIsEmpty(std::string_view eventVariable) {
+  return build::compare(build::eventOf(build::shellVar(eventVariable)), CompareOp::Equal, build::emptyEvent());
+}
+
+void setChoice(runtime::Runtime& rt, std::string_view variable, uint8_t value) {
+  assignRecord(rt, build::assign(build::shellVar(variable), build::choice(value)));
+}
+
+void setHelpTopic(runtime::Runtime& rt, int16_t topic) {
+  assignRecord(rt, build::assign(build::shellVar("HelpTopic"), build::number(build::Number(topic))));
+}
+
+void copyText(runtime::Runtime& rt, std::string_view target, std::string_view source) {
+  assignRecord(rt, build::assign(build::shellVar(target), build::textOf(build::shellVar(source))));
+}
+
+void setText(runtime::Runtime& rt, std::string_view target, std::string_view text) {
+  assignRecord(rt, build::assign(build::shellVar(target), build::text(text.substr(0, kNameChars))));
+}
+
+std::string textOf(std::span<const uint8_t> field) {
+  auto end = std::find(field.begin(), field.end(), uint8_t(0));
+  return std::string(field.begin(), end);
+}
+
+void clearWorkArea(runtime::Runtime& rt) {
+  driver::Screen* screen = rt.display();
+  if (!screen) return;
+  screen->selectColourScheme(2);
+  screen->clearScreen();
+  if (screen->menuBarInstalled()) screen->drawMenuBar();
+}
+
+DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert)
+    : rt_(rt) {
+  ServiceArgs args;
+  args.value = {runtime::selectorWord(topRow, bottomRow, false), uint32_t(uint8_t(leftColumn)),
+                uint32_t(uint8_t(rightColumn))};
+  serve(rt, runtime::kServiceSetWindow, args);
+  const runtime::CellWindow w = rt.windows.window;
+  top_ = w.top, left_ = w.left, bottom_ = w.bottom, right_ = w.right;
+  args = {};
+  args.value = {uint32_t(w.width()), uint32_t(w.height())};
+  open_ = succeeded(serve(rt, runtime::kServiceAllocSaveArea, args));
+  args = {};
+  args.value = {uint32_t(top_) << 8 | uint32_t(left_), uint32_t(bottom_) << 8 | uint32_t(right_)};
+  framed_ = succeeded(serve(rt, runtime::kServicePushFrame, args));
+  if (driver::Screen* screen = rt.display()) {
+    const driver::CellRect rect{top_, left_, bottom_, right_};
+    if (alert)
+      screen->openAlertBox(rect);
+    else
+      screen->openWindow(rect);
+  }
+}
+
+DialogWindow::~DialogWindow() { close(); }
+
+void DialogWindow::close() {
+  if (framed_) callService(rt_, runtime::kServicePopFrame | runtime::kMainDataFlag);
+  framed_ = false;
+  driver::Screen* screen = rt_.display();
+  const driver::CellRect rect{top_, left_, bottom_, right_};
+  if (open_) {
+    if (screen) screen->closeWindow(rect);
+    callService(rt_, runtime::kServiceFreeTopBlock | runtime::kMainDataFlag);
+    open_ = false;
+  } else if (screen && top_ <= bottom_) {
+    // Nothing was saved under it: the window is only cleared away.
+    screen->clearCells(rect);
+    top_ = bottom_ + 1;
+  }
+}
+
+void fillProgramCard(runtime::Runtime& rt, BrowseCard which, int row, int column, uint32_t eventRef) {
+  cards::Card card = browseCard(rt, which);
+  if (!card.valid()) return;
+  card.row() = uint8_t(row);
+  card.column() = uint8_t(column);
+  ServiceArgs args;
+  args.ref[0] = eventRef;
+  args.ref[1] = mainRef(rt, browseCardRef(rt, which));
+  args.value = {0, 0x0800, 0x0801, runtime::kNoArgRef};  // mode 0, no cardfile
+  serve(rt, runtime::kServicePresentCard, args);
+}
+
+}  // namespace tv::shell

@@ -1,0 +1,112 @@
+#pragma once
+// What the card and cardfile commands share: the runtime state they hang on
+// the runtime (the user's cardfile handle number, the program cards they
+// show), and small helpers that reach the runtime through its services.
+//
+// Every test and assignment of these commands is a condition or expression
+// record (shell/condition_builder.h) handed to service 31h or 32h.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cards/card_record.h"
+#include "platform/arena.h"
+#include "runtime/services.h"
+#include "shell/condition_builder.h"
+#include "shell/shell_variables.h"
+
+namespace tv::runtime {
+class Runtime;
+}
+
+namespace tv::shell {
+
+// Main-data area slots these commands set, so that event literals can name
+// the cards they show: the block of their program cards, and the design
+// block of the open cardfile (which the "Current Card" stands for).
+constexpr uint16_t kBrowseCardsSlot = areaSlot(5);
+constexpr uint16_t kBrowseDesignSlot = areaSlot(6);
+
+// The program cards of browsing and the cardfile commands, in one block.
+enum class BrowseCard : uint8_t { Current, NoCardsMsg, AddPosition, NoYesCancel, CancelButton };
+constexpr int kBrowseCardCount = 5;
+
+// Object offsets of the dialog buttons (their records' places in the cards).
+constexpr uint16_t kFirstButtonOffset = 0x20;   // "Insert in Current", "No", "Cancel"
+constexpr uint16_t kSecondButtonOffset = 0x50;  // "Add to End of File", "Yes"
+constexpr uint16_t kThirdButtonOffset = 0x80;   // "Cancel the Add", "Cancel"
+
+struct BrowseState {
+  uint32_t userHandle = 0;                      // the user's cardfile, as the services know it
+  const uint8_t* preferenceOptions = nullptr;   // bit 0: "Confirm all Deletions"
+  platform::ArenaRef searchCard = platform::kNoRef;  // released when the cardfile closes
+  platform::ArenaRef cardsBlock = platform::kNoRef;
+  uint32_t cardOffset[kBrowseCardCount] = {};   // each card's offset in the block
+};
+BrowseState& browseState(runtime::Runtime& rt);
+
+// The program cards' block, made on first use (kNoRef when memory is short).
+bool ensureBrowseCards(runtime::Runtime& rt);
+platform::ArenaRef browseCardRef(runtime::Runtime& rt, BrowseCard card);
+cards::Card browseCard(runtime::Runtime& rt, BrowseCard card);
+// The open cardfile's design, as the "Current Card" stands for it (the
+// indirect card itself while nothing is open).
+cards::Card currentDesign(runtime::Runtime& rt);
+
+// A service in the main data area.
+runtime::Flag serve(runtime::Runtime& rt, uint16_t service, runtime::ServiceArgs& args);
+runtime::Flag serveHandle(runtime::Runtime& rt, uint16_t service);  // v0 = the user's handle
+
+// Service 31h on a condition record; 32h on an assignment.
+bool holds(runtime::Runtime& rt, std::span<const uint8_t> record);
+bool holds(runtime::Runtime& rt, const build::Comparison& comparison);
+bool assignRecord(runtime::Runtime& rt, const build::Assignment& assignment);
+
+ShellVariablesView shellVars(runtime::Runtime& rt);
+
+// Comparisons on the shell variables the commands test.
+build::Comparison choiceIs(std::string_view variable, uint8_t value);
+// An event variable against one button of a program card.
+build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
+                                uint16_t objectOffset);
+build::Comparison eventIsEmpty(std::string_view eventVariable);
+
+void setChoice(runtime::Runtime& rt, std::string_view variable, uint8_t value);
+void setHelpTopic(runtime::Runtime& rt, int16_t topic);
+void copyText(runtime::Runtime& rt, std::string_view target, std::string_view source);
+void setText(runtime::Runtime& rt, std::string_view target, std::string_view text);
+std::string textOf(std::span<const uint8_t> field);
+
+// The screen driver's "42h with 2" before a card or a change of cardfile:
+// the work area is cleared to the desktop (the menu bar redrawn).
+void clearWorkArea(runtime::Runtime& rt);
+
+// A window of fixed layout (rows made for a 25-row screen, moved down by
+// the centre offset) with a save area, pushed as the reference frame, its
+// box drawn by the display (1Ch, or 1Fh for an alert box). close() drops
+// the frame, restores the screen and frees the save area.
+class DialogWindow {
+ public:
+  DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert = false);
+  ~DialogWindow();
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+  bool open() const { return open_; }
+  int top() const { return top_; }
+  int left() const { return left_; }
+  void close();
+
+ private:
+  runtime::Runtime& rt_;
+  int top_, left_, bottom_, right_;
+  bool open_ = false;
+  bool framed_ = false;
+};
+
+// Puts a program card at a screen cell and fills it in (service 13h, mode
+// 0, no cardfile), the event that ends it into the 25 bytes at `eventRef`
+// (a plain reference in the main data area: a shell variable's offset).
+void fillProgramCard(runtime::Runtime& rt, BrowseCard card, int row, int column, uint32_t eventRef);
+
+}  // namespace tv::shell

@@ -1,0 +1,296 @@
+#include "shell/cardfile_commands.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "cards/card_fill.h"
+#include "cards/card_record.h"
+#include "data/program_cards.h"
+#include "dialogs/file_chooser.h"
+#include "driver/screen.h"
+#include "platform/files.h"
+#include "runtime/cardfile_handles.h"
+#include "runtime/runtime.h"
+#include "shell/browse.h"
+#include "shell/browse_support.h"
+#include "shell/cardfile_commands_dialogs.h"
+#include "shell/cardfile_open.h"
+#include "shell/shell.h"
+#include "store/cardfile.h"
+#include "store/protection.h"
+
+namespace tv::shell {
+
+using build::shellVar;
+using data::ProgramCard::kDuplicateCard;
+using runtime::ServiceArgs;
+
+CardfileCommandHooks& cardfileCommandHooks(runtime::Runtime& rt) { return rt.state<CardfileCommandHooks>(); }
+
+namespace {
+
+store::CardfileHandle* userCardfile(runtime::Runtime& rt) {
+  return runtime::cardfileHandle(rt, browseState(rt).userHandle);
+}
+
+bool cardfileOpen(runtime::Runtime& rt) { return holds(rt, choiceIs("CardfileState", 2)); }
+
+std::optional<std::string> chooseSaveName(runtime::Runtime& rt, const std::string& suggested) {
+  if (const auto& hook = cardfileCommandHooks(rt).chooseSaveName) return hook(rt, suggested);
+  dialogs::ChooserResult r =
+      dialogs::chooseFileToSaveLending(rt, suggested, dialogs::kRetrieveWorkParagraphs, dialogs::kCardfileTag);
+  if (r.outcome != dialogs::ChooserOutcome::Chosen) return std::nullopt;
+  return r.path;
+}
+
+// The "No Yes Cancel" buttons, as event literals.
+build::Operand noYesCancelButton(runtime::Runtime& rt, uint16_t offset) {
+  ensureBrowseCards(rt);
+  return build::objectEvent(offset, kBrowseCardsSlot,
+                            uint16_t(browseState(rt).cardOffset[int(BrowseCard::NoYesCancel)]));
+}
+
+// "Would you like to make a CardFile using the same card ...": the answer
+// into SameDesignEvent, which holds "No" when the question is asked.
+void askSameDesign(runtime::Runtime& rt) {
+  DialogWindow window(rt, 7, 15, 16, 60);
+  if (!window.open()) {
+    assignRecord(rt, build::assign(shellVar("SameDesignEvent"), build::emptyEvent()));  // as Cancel
+    return;
+  }
+  if (driver::Screen* screen = rt.display())
+    screen->drawTextBlock({window.top() + 2, window.left() + 5, window.top() + 8, window.left() + 42},
+                          "Would you like to make a CardFile\rusing the same card as your current\rCardFile?");
+  fillProgramCard(rt, BrowseCard::NoYesCancel, window.top() + 2, window.left() + 5, kSameDesignEvent);
+  window.close();
+}
+
+bool replaceEventIs(runtime::Runtime& rt, uint16_t buttonOffset) {
+  return holds(rt, build::compare(build::eventOf(shellVar("ReplaceEvent")), CompareOp::Equal,
+                                  build::objectEvent(buttonOffset, kCardfileCommandsCardSlot, 0)));
+}
+
+// Makes ChosenName with `create` (mode 4 first: only a name that is free),
+// asking with the "Duplicate Card" while the name is taken: "Rename the
+// CardFile" asks for another name, "Replace the CardFile" creates with mode
+// 3 over the old file, anything else gives up with 2. Returns the last
+// result.
+using Create = std::function<uint8_t(uint16_t mode, const std::string& name)>;
+uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
+  uint8_t result = create(store::OpenMode::kCreateNew, textOf(shellVars(rt).chosenName()));
+  while (result == store::OpenResult::kExists) {
+    assignRecord(rt, build::assign(shellVar("ReplaceEvent"), build::emptyEvent()));
+    DialogCard question(rt, kDuplicateCard);
+    {
+      DialogWindow window(rt, 12 - 6, 12, 12 + 7, 64, true);
+      soundAttention(rt);
+      if (window.open()) question.fillIn(window.top(), window.left(), 0, kReplaceEvent);
+    }
+    if (question.ok() && replaceEventIs(rt, kRenameButtonOffset)) {
+      const std::optional<std::string> chosen = chooseSaveName(rt, textOf(shellVars(rt).chosenName()));
+      const std::optional<std::string> name = chosen ? newCardfileName(*chosen) : std::nullopt;
+      if (!name) continue;  // no new name: the question again
+      setText(rt, "ChosenName", *name);
+      result = create(store::OpenMode::kCreateNew, *name);
+    } else if (question.ok() && replaceEventIs(rt, kReplaceButtonOffset)) {
+      result = create(store::OpenMode::kCreateReplace, textOf(shellVars(rt).chosenName()));
+    } else {
+      result = store::OpenResult::kNotFound;
+    }
+  }
+  return result;
+}
+
+// The cardfile just made becomes the user's cardfile.
+void openMade(runtime::Runtime& rt) {
+  copyText(rt, "CardfileName", "ChosenName");
+  OpenNamedCardfile(rt);
+  setChoice(rt, "LinkState", 1);
+}
+
+// "Yes": a new empty cardfile with the open cardfile's design.
+void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
+  store::CardfileHandle made;
+  const Create copy = [&](uint16_t mode, const std::string& name) -> uint8_t {
+    // The copy replaces whatever has the name: a taken name is asked about
+    // first, as for a designed cardfile.
+    if (mode == store::OpenMode::kCreateNew && platform::fileExists(name)) return store::OpenResult::kExists;
+    return store::copyDesignToNewCardfile(open, made, name);
+  };
+  const uint8_t result = createAskingWhileTaken(rt, copy);
+  shellVars(rt).copyResult() = result == store::OpenResult::kNotFound ? 3 : result;
+  if (!holds(rt, choiceIs("CopyResult", 1))) return;
+  store::CloseCardfile(made);
+  openMade(rt);
+}
+
+}  // namespace
+
+std::optional<std::string> newCardfileName(std::string_view chosenPath) {
+  const size_t slash = chosenPath.find_last_of('/');
+  const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view last = chosenPath.substr(start);
+  if (last.empty()) return std::nullopt;
+  std::string name(chosenPath);
+  const size_t dot = last.find_last_of('.');
+  // A leading full stop names a hidden file; it is no extension.
+  if (dot != std::string_view::npos && dot > 0) name.resize(start + dot);
+  name += ".TYF";
+  if (name.size() > kNameChars) return std::nullopt;
+  return name;
+}
+
+uint32_t cardfileSizeBytes(const store::CardfileHandle& handle) {
+  const uint64_t size = uint64_t(handle.tableOffset()) + store::TableSize(handle);
+  return uint32_t(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));
+}
+
+void newCardfile(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicNewCardfile);
+  setText(rt, "ChosenName", "");
+  const std::optional<std::string> chosen = chooseSaveName(rt, "");
+  setChoice(rt, "ChooserResult", chosen ? 1 : 2);
+  if (!holds(rt, choiceIs("ChooserResult", 1))) return;
+  const std::optional<std::string> name = newCardfileName(*chosen);
+  if (!name) {
+    soundAttention(rt);  // a name CardfileName cannot hold
+    return;
+  }
+  setText(rt, "ChosenName", *name);
+
+  assignRecord(rt, build::assign(shellVar("SameDesignEvent"), noYesCancelButton(rt, kFirstButtonOffset)));
+  store::CardfileHandle* open = userCardfile(rt);
+  if (cardfileOpen(rt) && open) askSameDesign(rt);
+  const auto answerIs = [&](uint16_t button) {
+    return holds(rt, build::compare(build::eventOf(shellVar("SameDesignEvent")), CompareOp::Equal,
+                                    noYesCancelButton(rt, button)));
+  };
+  if (answerIs(kFirstButtonOffset)) {
+    const auto& design = cardfileCommandHooks(rt).designNewCard;
+    setChoice(rt, "DesignResult", design ? design(rt) : kDesignNotMade);
+    if (!holds(rt, choiceIs("DesignResult", kDesignFinished))) ShowCurrentCard(rt);
+  } else if (answerIs(kSecondButtonOffset)) {
+    copyOpenDesign(rt, *open);
+    setChoice(rt, "DesignResult", kDesignNotMade);
+  } else {
+    setChoice(rt, "DesignResult", kDesignNotMade);
+  }
+  if (holds(rt, choiceIs("DesignResult", kDesignFinished))) {
+    CloseCurrentCardfile(rt);
+    createDesignedCardfile(rt);
+  }
+}
+
+void createDesignedCardfile(runtime::Runtime& rt) {
+  const platform::ArenaRef design = cardfileCommandHooks(rt).newCard;
+  const uint32_t handle = browseState(rt).userHandle;
+  const Create create = [&](uint16_t mode, const std::string& name) -> uint8_t {
+    if (design == platform::kNoRef) return store::OpenResult::kOther;
+    setText(rt, "ChosenName", name);
+    ServiceArgs args;
+    args.value = {handle, mode};
+    args.ref[0] = kChosenName;
+    args.ref[1] = uint32_t(design - rt.mainDataArea());
+    args.ref[2] = kOpenResult;
+    // A name the service refuses outright leaves no result of its own.
+    shellVars(rt).openResult() = store::OpenResult::kOther;
+    serve(rt, runtime::kServiceOpenCardfile, args);
+    return shellVars(rt).openResult();
+  };
+  shellVars(rt).openResult() = createAskingWhileTaken(rt, create);
+  if (!holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
+    soundAttention(rt);  // create failures show no message
+    return;
+  }
+  serveHandle(rt, runtime::kServiceCloseCardfile);
+  openMade(rt);
+}
+
+void changeCardfileDesign(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicChangeDesign);
+  store::CardfileHandle* open = userCardfile(rt);
+  if (const auto& change = cardfileCommandHooks(rt).changeDesign; change && open)
+    change(rt, *open, textOf(shellVars(rt).cardfileName()));
+  ShowCurrentCard(rt);
+}
+
+void cardfileProtection(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicProtection);
+  if (store::CardfileHandle* open = userCardfile(rt)) {
+    uint8_t result = 0;
+    store::cardfileProtection(rt, *open, result);
+  }
+  ShowCurrentCard(rt);
+}
+
+void compactCardfile(runtime::Runtime& rt) {
+  // Its failures are the store's to report; the loop shows the card again.
+  if (store::CardfileHandle* open = userCardfile(rt))
+    store::compactCardfile(*open, textOf(shellVars(rt).cardfileName()));
+}
+
+void showCardfileInfo(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicShowInfo);
+  store::CardfileHandle* open = userCardfile(rt);
+  if (!open) return;
+  {
+    ServiceArgs args;
+    args.value[0] = browseState(rt).userHandle;
+    args.ref[0] = kCardCount;
+    args.ref[1] = kCardNumber;
+    serve(rt, runtime::kServiceGetCardCounts, args);
+  }
+  uint8_t status = store::ProtectStatus::kUnprotected;
+  store::getProtectStatus(*open, status);
+  ShellVariablesView v = shellVars(rt);
+  v.protectStatus() = status;
+
+  DialogCard info(rt, data::ProgramCard::kShowInfoCard);
+  if (!info.ok()) return;
+  const cards::Card card = info.card();
+  const auto putText = [&](std::string_view object, std::string_view text) {
+    const auto o = card.findObject(object);
+    if (!o) return;
+    const std::span<uint8_t> value = card.valueOf(*o);
+    std::fill(value.begin(), value.end(), uint8_t(0));
+    if (!value.empty()) std::copy_n(text.begin(), std::min(text.size(), value.size() - 1), value.begin());
+  };
+  const auto putNumber = [&](std::string_view object, uint64_t n) {
+    const auto o = card.findObject(object);
+    if (!o) return;
+    const std::span<uint8_t> value = card.valueOf(*o);
+    if (value.size() >= 4)
+      storeLE<int32_t>(value.data(), int32_t(std::min<uint64_t>(n, std::numeric_limits<int32_t>::max())));
+  };
+  putText("File Name", textOf(v.cardfileName()));
+  putText("Protect Status", store::protectStatusText(v.protectStatus()));
+  putNumber("Total Cards", uint32_t(v.cardCount()));
+  putNumber("Current Card", uint32_t(v.cardNumber()));
+  putNumber("Total Images", open->pictureCount());
+  putNumber("File Size", cardfileSizeBytes(*open));
+  putNumber("Unused Amount", open->header().unusedBytes());
+
+  DialogWindow window(rt, 13 - 9, 7, 13 + 9, 72);
+  if (!window.open()) return;
+  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(kEventBytes));
+  if (event == platform::kNoRef) return;
+  const uint32_t eventRef = uint32_t(event - rt.mainDataArea());
+  for (;;) {
+    info.fillIn(window.top() + 2, window.left() + 2, cards::kPresentViewOnly, eventRef);
+    const cards::EventRecord e(rt.arena().ptr(event), kEventBytes);
+    // Menu choices and other keys do not leave the facts; " Continue", Esc
+    // and the window being closed do.
+    if (e.eventKind() != cards::EventKind::kMenu && e.eventKind() != cards::EventKind::kEndingKey) break;
+  }
+  rt.arena().free(event);
+}
+
+void newCardfile(Shell& shell) { newCardfile(shell.runtime()); }
+void changeCardfileDesign(Shell& shell) { changeCardfileDesign(shell.runtime()); }
+void cardfileProtection(Shell& shell) { cardfileProtection(shell.runtime()); }
+void compactCardfile(Shell& shell) { compactCardfile(shell.runtime()); }
+void printCard(Shell& shell) { printCard(shell.runtime()); }
+void printCardfile(Shell& shell) { printCardfile(shell.runtime()); }
+void showCardfileInfo(Shell& shell) { showCardfileInfo(shell.runtime()); }
+
+}  // namespace tv::shell

@@ -1,0 +1,108 @@
+// Print Card and Print CardFile.
+#include <algorithm>
+#include <vector>
+
+#include "cards/printing.h"
+#include "runtime/cardfile_handles.h"
+#include "runtime/runtime.h"
+#include "shell/browse.h"
+#include "shell/browse_support.h"
+#include "shell/cardfile_commands.h"
+#include "shell/cardfile_open.h"
+#include "shell/printer_status.h"
+#include "store/cardfile.h"
+
+namespace tv::shell {
+
+using build::shellVar;
+using runtime::ServiceArgs;
+
+namespace {
+
+constexpr int kLinesBetweenCards = 4;
+
+bool printerReady(runtime::Runtime& rt) { return holds(rt, choiceIs("PrinterReady", PrinterReadiness::kReady)); }
+
+void showPrinterMessage(runtime::Runtime& rt) { showMessageBox(rt, kPrinterMessage, true); }
+
+bool oneCardAPage(runtime::Runtime& rt) {
+  const uint8_t* options = browseState(rt).preferenceOptions;
+  return options && (*options & kPreferenceOneCardAPage);
+}
+
+// MoveToCard (23h) on the user's cardfile: the number of the new position.
+int32_t moveTo(runtime::Runtime& rt, uint16_t mode, uint32_t cardNumber = 0) {
+  ServiceArgs args;
+  args.value = {browseState(rt).userHandle, mode, cardNumber};
+  serve(rt, runtime::kServiceMoveToCard, args);
+  return int32_t(args.result[0]);
+}
+
+// Print Card without handing the job over, so that Print CardFile sends
+// its cards as one job.
+void printCurrentCard(runtime::Runtime& rt) {
+  PrinterStatus(rt);
+  if (!printerReady(rt)) {
+    showPrinterMessage(rt);
+    return;
+  }
+  ServiceArgs args;
+  args.ref[0] = uint32_t(currentCardRef(rt) - rt.mainDataArea());
+  serve(rt, runtime::kServicePrintCard, args);
+  if (oneCardAPage(rt)) {
+    serve(rt, runtime::kServicePrinterEndPage, args = {});
+  } else {
+    for (int i = 0; i < kLinesBetweenCards; ++i) serve(rt, runtime::kServicePrinterEndLine, args = {});
+  }
+}
+
+}  // namespace
+
+void printCard(runtime::Runtime& rt) {
+  printCurrentCard(rt);
+  if (printerReady(rt)) cards::endPrintJob(rt);
+}
+
+void printCardfile(runtime::Runtime& rt) {
+  PrinterStatus(rt);
+  if (!printerReady(rt)) {
+    showPrinterMessage(rt);
+    return;
+  }
+  store::CardfileHandle* cardfile = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  if (!cardfile) return;
+  {
+    ServiceArgs args;
+    args.value[0] = browseState(rt).userHandle;
+    args.ref[0] = kCardCount;
+    args.ref[1] = kCardNumber;
+    serve(rt, runtime::kServiceGetCardCounts, args);
+  }
+  // The card on display may be the blank one behind the last card, whose
+  // values no read brings back: they are kept to show it as it was.
+  const std::span<uint8_t> values = cardfile->valueArea();
+  const std::vector<uint8_t> shown(values.begin(), values.end());
+
+  shellVars(rt).printPosition() = moveTo(rt, store::MoveMode::kFirst);
+  const build::Comparison morePrinting =
+      build::varIs(shellVar("PrintPosition"), CompareOp::LessOrEqual, build::valueOf(shellVar("CardCount")));
+  const build::Comparison atLastCard =
+      build::varIs(shellVar("PrintPosition"), CompareOp::Equal, build::valueOf(shellVar("CardCount")));
+  while (holds(rt, morePrinting) && printerReady(rt)) {
+    serveHandle(rt, runtime::kServiceReadCard);
+    printCurrentCard(rt);
+    if (holds(rt, atLastCard))
+      shellVars(rt).printPosition() = shellVars(rt).printPosition() + 1;
+    else
+      shellVars(rt).printPosition() = moveTo(rt, store::MoveMode::kNext);
+  }
+
+  moveTo(rt, store::MoveMode::kNumber, uint32_t(std::max<int32_t>(shellVars(rt).cardNumber(), 0)));
+  if (serveHandle(rt, runtime::kServiceReadCard) != runtime::Flag::Clear) {
+    const std::span<uint8_t> now = cardfile->valueArea();
+    if (now.size() == shown.size()) std::copy(shown.begin(), shown.end(), now.begin());
+  }
+  if (printerReady(rt)) cards::endPrintJob(rt);
+}
+
+}  // namespace tv::shell

@@ -1,0 +1,102 @@
+#include "shell/find_cardfile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "runtime/runtime.h"
+#include "shell/browse_support.h"
+#include "shell/shell_variables.h"
+#include "store/cardfile.h"
+
+namespace tv::shell {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string withSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+// Asks the system to open the file for reading and writing, as the open will.
+bool opensForReadWrite(const std::string& path) {
+  platform::FileHandle h = platform::kNoFile;
+  if (platform::openFile(path, platform::FileMode::ReadWrite, h) != platform::FileError::None) return false;
+  platform::closeFile(h);
+  return true;
+}
+
+uint8_t openCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef, platform::ArenaRef card,
+                     uint16_t resultOffset) {
+  runtime::ServiceArgs args;
+  args.value = {handle, mode};
+  args.ref[0] = nameRef;
+  args.ref[1] = card == platform::kNoRef ? runtime::kNoArgRef : uint32_t(card - rt.mainDataArea());
+  args.ref[2] = resultOffset;
+  // A name the service refuses outright gives no result byte of its own.
+  rt.mainData()[resultOffset] = store::OpenResult::kOther;
+  serve(rt, runtime::kServiceOpenCardfile, args);
+  return rt.mainData()[resultOffset];
+}
+
+}  // namespace
+
+std::vector<std::string> cardfileSearchPaths(const std::string& name, const std::string& holderName,
+                                             const std::string& homeDirectory, const std::string& pathVariable) {
+  // The relative names: the whole name, then without each leading folder.
+  std::vector<std::string> relative;
+  std::string rest = name;
+  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  while (!rest.empty()) {
+    relative.push_back(rest);
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos) break;
+    rest.erase(0, slash + 1);
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  }
+  std::vector<std::string> prefixes{folderOf(holderName), "", withSlash(homeDirectory)};
+  for (size_t start = 0; start <= pathVariable.size();) {
+    size_t end = pathVariable.find(':', start);
+    if (end == std::string::npos) end = pathVariable.size();
+    if (end > start) prefixes.push_back(withSlash(pathVariable.substr(start, end - start)));
+    start = end + 1;
+  }
+  std::vector<std::string> paths, seenPrefixes;
+  for (const std::string& prefix : prefixes) {
+    if (std::find(seenPrefixes.begin(), seenPrefixes.end(), prefix) != seenPrefixes.end()) continue;
+    seenPrefixes.push_back(prefix);
+    for (const std::string& r : relative) paths.push_back(prefix + r);
+  }
+  return paths;
+}
+
+uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
+                     platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName) {
+  uint8_t result = openCardfile(rt, handle, mode, nameOffset, card, resultOffset);
+  if (result != store::OpenResult::kNotFound) return result;
+  const std::string name = textOf({rt.mainData() + nameOffset, kNameBytes});
+  const char* path = std::getenv("PATH");
+  for (const std::string& candidate : cardfileSearchPaths(name, holderName, rt.homeDirectory, path ? path : "")) {
+    if (candidate.size() > kNameChars || candidate == name || !opensForReadWrite(candidate)) continue;
+    platform::ArenaRef found = rt.arena().allocate(platform::paragraphsFor(candidate.size() + 1));
+    if (found == platform::kNoRef) return result;
+    std::memcpy(rt.arena().ptr(found), candidate.c_str(), candidate.size() + 1);
+    result = openCardfile(rt, handle, mode, uint32_t(found - rt.mainDataArea()), card, resultOffset);
+    rt.arena().free(found);
+    if (result == store::OpenResult::kSuccess) {
+      uint8_t* field = rt.mainData() + nameOffset;
+      std::memset(field, 0, kNameBytes);
+      std::memcpy(field, candidate.data(), candidate.size());
+    }
+    return result;
+  }
+  return result;
+}
+
+}  // namespace tv::shell

@@ -1,0 +1,39 @@
+#pragma once
+// Opening a cardfile that a link names by a path that may be out of date:
+// the cardfile was moved, or the link was made on another machine.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/arena.h"
+
+namespace tv::runtime {
+class Runtime;
+}
+
+namespace tv::shell {
+
+// Where a cardfile named `name` is looked for when it is not where the
+// name says, in order. Each place is tried with the whole name made
+// relative (its leading '/' dropped), then with its leading folders dropped
+// one at a time down to the bare file name:
+//   1. the folder of the cardfile that holds the link (`holderName`),
+//   2. the current folder,
+//   3. the program's data directory (`homeDirectory`),
+//   4. each folder of `pathVariable` (':'-separated, empty entries skipped).
+// A place that repeats an earlier one is not tried again.
+std::vector<std::string> cardfileSearchPaths(const std::string& name, const std::string& holderName,
+                                             const std::string& homeDirectory, const std::string& pathVariable);
+
+// Opens the cardfile named by the text variable at `nameOffset` (main data
+// area) with service 20h in `mode` for the handle numbered `handle`, the
+// result byte into the choice at `resultOffset`. Only when the file is not
+// found there (result 2) are the places of cardfileSearchPaths tried (the
+// PATH of the environment); the first that opens for reading and writing
+// is opened as the cardfile, and on success its path is copied into the
+// name variable (when it fits its 80 characters; otherwise that place is
+// passed over). Returns the result of the last open.
+uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
+                     platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName);
+
+}  // namespace tv::shell

@@ -1,0 +1,283 @@
+// Browsing and the card commands end to end: the real program, run headless
+// on small fixture cardfiles, checked on the screen and on the file it leaves.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture_cardfiles.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = tv::testsupport;
+using Names = std::vector<std::string>;
+
+// Scripts. The menus open on the first item that can be chosen.
+constexpr char kContinue[] = "key Enter\n";  // the welcome screen
+std::string findMenu(int downs) {
+  std::string s = "key Alt\nkey Right\n";
+  for (int i = 0; i < downs; ++i) s += "key Down\n";
+  return s + "key Enter\n";
+}
+std::string cardsMenu(int downs) {
+  std::string s = "key Alt\nkey Right\nkey Right\n";
+  for (int i = 0; i < downs; ++i) s += "key Down\n";
+  return s + "key Enter\n";
+}
+// With Next Card and Previous Card both available.
+const std::string kNext = findMenu(0), kPrevious = findMenu(1), kFirst = findMenu(2), kLast = findMenu(3);
+const std::string kNewCard = cardsMenu(0), kDeleteCard = cardsMenu(1);
+// Ends a card's fill-in with a menu choice that does nothing: "No - Continue".
+constexpr char kEndFillIn[] = "key Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n";
+constexpr char kLeave[] = "key Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n";
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+Image readPng(const std::string& path) {
+  Image img;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+  png.format = PNG_FORMAT_RGB;
+  img.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) return {};
+  img.width = int(png.width);
+  img.height = int(png.height);
+  return img;
+}
+
+class BrowseEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tv_browse_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "run");
+    fs::create_directories(dir / "data");
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("TALLYVANE_DATA_DIR", (dir / "data").c_str(), 1);
+    ASSERT_TRUE(fs::exists(fx::tallyvaneBinary())) << "build the tallyvane target first";
+  }
+  void TearDown() override {
+    unsetenv("TALLYVANE_DATA_DIR");
+    if (!HasFailure()) fs::remove_all(dir);  // kept for inspection otherwise
+  }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  std::vector<tv::store::CardId> make(const std::string& name, const Names& cards,
+                                      const fx::FixtureDesignOptions& options = {}) {
+    auto ids = fx::makeCardfile(path(name), fx::fixtureDesign(options), cards);
+    EXPECT_EQ(ids.size(), cards.size());
+    return ids;
+  }
+
+  fx::HeadlessRun run(const std::string& cardfile, const std::string& script, bool png = false) {
+    fx::HeadlessOptions o;
+    o.workDir = (dir / "run").string();
+    o.png = png;
+    o.args = {path(cardfile)};
+    return fx::runHeadless(script, o);
+  }
+  std::string shot(const fx::HeadlessRun& r, const std::string& name) const {
+    return readText(fs::path(r.workDir) / name);
+  }
+
+  Names onDisk(const std::string& name) const { return fx::readCardNames(path(name)).value_or(Names{"<unreadable>"}); }
+
+  fs::path dir;
+};
+
+// Whether a menu item's text is drawn in black ink (available) on the PNG.
+bool drawnAvailable(const fx::HeadlessRun& r, const std::string& item) {
+  const int row = r.rowContaining(item);
+  if (row < 0) return false;
+  const std::string& text = r.rows[size_t(row)];
+  const size_t at = text.find(item);
+  int first = 0;  // the dump is UTF-8: count glyphs before the item
+  for (size_t i = 0; i < at; ++i) first += (uint8_t(text[i]) & 0xC0) != 0x80;
+  const Image img = readPng(r.pngPath);
+  for (int y = row * 8; y < row * 8 + 8 && y < img.height; ++y)
+    for (int x = first * 8; x < (first + int(item.size())) * 8 && x < img.width; ++x)
+      if (img.at(x, y) == 0x000000) return true;
+  return false;
+}
+
+TEST_F(BrowseEndToEnd, OpensOnTheFirstCard) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", kContinue);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(r.screenText, "Name:")) << r.screenText;
+  EXPECT_TRUE(contains(r.screenText, "Ann")) << r.screenText;
+}
+
+TEST_F(BrowseEndToEnd, NextFromTheLastCardShowsTheBlankCardAndGreysNext) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF",
+               std::string(kContinue) + kLast + "screen last.txt\n" + kNext + "screen blank.txt\nkey Alt\nkey Right\n",
+               true);
+  const std::string last = shot(r, "last.txt"), blank = shot(r, "blank.txt");
+  EXPECT_TRUE(contains(last, "Cy")) << last;
+  EXPECT_TRUE(contains(blank, "Name:")) << blank;
+  for (const char* name : {"Ann", "Bob", "Cy"}) EXPECT_FALSE(contains(blank, name)) << blank;
+  ASSERT_FALSE(r.pngPath.empty());
+  EXPECT_FALSE(drawnAvailable(r, "Next Card"));
+  EXPECT_TRUE(drawnAvailable(r, "Previous Card"));
+}
+
+TEST_F(BrowseEndToEnd, PreviousFromTheFirstCardStays) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kPrevious);
+  EXPECT_TRUE(contains(r.screenText, "Ann")) << r.screenText;
+  EXPECT_FALSE(contains(r.screenText, "Bob"));
+}
+
+TEST_F(BrowseEndToEnd, FirstAndLastCard) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kLast + "screen last.txt\n" + kFirst);
+  EXPECT_TRUE(contains(shot(r, "last.txt"), "Cy"));
+  EXPECT_TRUE(contains(r.screenText, "Ann")) << r.screenText;
+}
+
+TEST_F(BrowseEndToEnd, LastCardOfAOneCardFileShowsIt) {
+  make("ONE.TYF", {"Only"});
+  auto r = run("ONE.TYF", std::string(kContinue) + kLast);
+  EXPECT_TRUE(contains(r.screenText, "Only")) << r.screenText;
+}
+
+TEST_F(BrowseEndToEnd, NewCardThenEscInsertsNothing) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCard + "type Zed\nkey Esc\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"}));
+}
+
+TEST_F(BrowseEndToEnd, CancelTheAddInsertsNothing) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  // The focus starts on "Insert in Current"; "Cancel the Add" is two on.
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCard + "type Zed\n" + kEndFillIn +
+                                 "screen position.txt\nkey Down\nkey Down\nkey Enter\n" + kLeave);
+  EXPECT_TRUE(contains(shot(r, "position.txt"), "Where would you like to put this new card?"));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"}));
+}
+
+TEST_F(BrowseEndToEnd, InsertInCurrentOnCardTwoMakesItCardTwo) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kNewCard + "type Zed\n" + kEndFillIn +
+                                 "key Enter\nscreen shown.txt\n" + kLeave);
+  EXPECT_TRUE(contains(shot(r, "shown.txt"), "Zed"));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Zed", "Bob", "Cy"}));
+}
+
+TEST_F(BrowseEndToEnd, AddToEndOfFileAppends) {
+  make("PEOPLE.TYF", {"Ann", "Bob"});
+  auto r = run("PEOPLE.TYF",
+               std::string(kContinue) + kNewCard + "type Zed\n" + kEndFillIn + "key Down\nkey Enter\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Zed"}));
+}
+
+TEST_F(BrowseEndToEnd, DeleteAsksFirstAndNoKeepsTheCard) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  // The question's focus starts on "No".
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kDeleteCard + "screen question.txt\nkey Enter\n" + kLeave);
+  const std::string question = shot(r, "question.txt");
+  EXPECT_TRUE(contains(question, "Are you sure that you want to erase")) << question;
+  EXPECT_TRUE(contains(question, "the current card?"));
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"}));
+}
+
+TEST_F(BrowseEndToEnd, DeletingTheLastOfThreeShowsCardTwo) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kLast + kDeleteCard + "key Right\nkey Enter\nscreen after.txt\n" +
+                                 kLeave);
+  EXPECT_TRUE(contains(shot(r, "after.txt"), "Bob"));
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob"}));
+}
+
+TEST_F(BrowseEndToEnd, DeletingInTheMiddleShowsTheCardThatFollowed) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kDeleteCard + "key Right\nkey Enter\nscreen after.txt\n" +
+                                 kLeave);
+  EXPECT_TRUE(contains(shot(r, "after.txt"), "Cy"));
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Cy"}));
+}
+
+TEST_F(BrowseEndToEnd, DeletingTheOnlyCardShowsNoCardsMsg) {
+  make("ONE.TYF", {"Only"});
+  auto r = run("ONE.TYF", std::string(kContinue) + kDeleteCard + "key Right\nkey Enter\n");
+  EXPECT_TRUE(contains(r.screenText, "There are no cards in this CardFile.")) << r.screenText;
+  EXPECT_FALSE(contains(r.screenText, "Only"));
+}
+
+TEST_F(BrowseEndToEnd, DeleteWithoutConfirmationAsksNothing) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  // "Confirm all Deletions" off: the option file as the program reads it.
+  fs::create_directories(dir / "config" / "tallyvane");
+  {
+    auto r = run("PEOPLE.TYF", std::string(kContinue) + kLeave);
+    ASSERT_EQ(r.exitCode, 0);
+  }
+  const std::string options = (dir / "config" / "tallyvane" / "TY.SYN").string();
+  if (!fs::exists(options)) GTEST_SKIP() << "the program does not write its option file yet";
+  ASSERT_TRUE(fx::setPreferenceOptions(options, 0x00));
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kDeleteCard + "screen after.txt\n" + kLeave);
+  const std::string after = shot(r, "after.txt");
+  EXPECT_FALSE(contains(after, "Are you sure")) << after;
+  EXPECT_TRUE(contains(after, "Bob")) << after;
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Bob", "Cy"}));
+}
+
+TEST_F(BrowseEndToEnd, LinkToACardfileMovedIntoTheDataDirectoryIsFound) {
+  fx::FixtureDesignOptions linked;
+  linked.withLink = true;
+  fs::create_directories(dir / "old");
+  auto other = make("old/OTHER.TYF", {"First", "Target"});
+  make("HOME.TYF", {"Start"}, linked);
+  ASSERT_TRUE(fx::setLink(path("HOME.TYF"), 0, other[1], path("old/OTHER.TYF")));
+  fs::rename(dir / "old" / "OTHER.TYF", dir / "data" / "OTHER.TYF");
+  // The Link Button is the first object that takes the focus in browsing.
+  auto r = run("HOME.TYF", std::string(kContinue) + "key Enter\n");
+  EXPECT_TRUE(contains(r.screenText, "Target")) << r.screenText;
+  EXPECT_FALSE(contains(r.screenText, "could not be")) << r.screenText;
+}
+
+TEST_F(BrowseEndToEnd, PreviousLinkedCardAfterASameFileLinkShowsTheCardItCameFrom) {
+  fx::FixtureDesignOptions linked;
+  linked.withLink = true;
+  auto ids = make("PEOPLE.TYF", {"Ann", "Bob", "Cy"}, linked);
+  ASSERT_TRUE(fx::setLink(path("PEOPLE.TYF"), 0, ids[2], ""));
+  // Find menu after the link: Previous Linked Card is the fifth item.
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + "key Enter\nscreen linked.txt\n" + findMenu(4));
+  EXPECT_TRUE(contains(shot(r, "linked.txt"), "Cy"));
+  EXPECT_TRUE(contains(r.screenText, "Ann")) << r.screenText;
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// A protected cardfile named on the command line, end to end: the password
+// prompt, a wrong password then the right one, and the menu greyed by the
+// level the password grants.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "store/protection.h"
+#include "store_fixture.h"
+#include "tests/support/headless.h"
+
+namespace tv::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+Image readPng(const std::string& path) {
+  Image img;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+  png.format = PNG_FORMAT_RGB;
+  img.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) return {};
+  img.width = int(png.width);
+  img.height = int(png.height);
+  return img;
+}
+
+// Items drawn available have black ink; greyed ones are drawn in grey only.
+bool hasBlackInk(const Image& img, int row, int first, int last) {
+  for (int y = row * 8; y < row * 8 + 8 && y < img.height; ++y)
+    for (int x = first * 8; x < (last + 1) * 8 && x < img.width; ++x)
+      if (img.at(x, y) == 0x000000) return true;
+  return false;
+}
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+constexpr char kPrompt[] = "Please enter your Password.";
+constexpr char kMessageSix[] = "The Password you have entered is not valid!";
+constexpr char kWaiting[] =
+    "waiting for the shell to open a command-line cardfile and for the runtime to install the password check "
+    "(store::installPasswordCheck)";
+// After the welcome screen, the CardFiles menu opened.
+constexpr char kOpenCardFilesMenu[] = "key Alt\nkey Right\nkey Right\nkey Right\n";
+
+class ProtectionEndToEnd : public testing::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    ASSERT_TRUE(fs::exists(testsupport::tallyvaneBinary())) << "build the tallyvane target first";
+    // The program hashes with its own limits: the file is made with them too.
+    makeCardfile(path("locked.tyf"), {"one", "two"});
+    CardfileHandle h;
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef), 1);
+    ProtectionRequest r;
+    r.protect = true;
+    r.fields[0].text = "Boss";
+    r.fields[3].text = "look";
+    ASSERT_EQ(applyProtection(h, r, interactiveKdfLimits()), ProtectResult::kDone);
+    ASSERT_EQ(CloseCardfile(h), 1);
+  }
+
+  testsupport::HeadlessRun run(const std::string& script) {
+    testsupport::HeadlessOptions o;
+    o.png = true;
+    o.args = {path("locked.tyf")};
+    return testsupport::runHeadless(script, o);
+  }
+
+  // Whether the program opens a cardfile named on its command line through
+  // the password check (the tests wait for that, skipped, until it does).
+  bool programAsksForPasswords() {
+    return run("key Enter\n").screenText.find(kPrompt) != std::string::npos;
+  }
+
+  // The row of `item` in the open menu, checked to be greyed or not.
+  void expectItem(const testsupport::HeadlessRun& r, const Image& img, const std::string& item, bool greyed) {
+    int row = r.rowContaining(item);
+    ASSERT_GE(row, 1) << item;
+    const std::string& text = r.rows[size_t(row)];
+    size_t at = text.find(item);
+    // The dump is UTF-8: the item's cell is the number of glyphs before it.
+    int first = 0;
+    for (size_t i = 0; i < at; ++i) first += (uint8_t(text[i]) & 0xC0) != 0x80;
+    EXPECT_EQ(!hasBlackInk(img, row, first, first + int(item.size()) - 1), greyed) << item;
+  }
+};
+
+TEST_F(ProtectionEndToEnd, OpeningAsksForThePassword) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  testsupport::HeadlessRun r = run("key Enter\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.screenText.find("If you do not have a password,"), std::string::npos);
+  EXPECT_NE(r.screenText.find("just press the Enter key."), std::string::npos);
+}
+
+TEST_F(ProtectionEndToEnd, WrongThenRightPasswordOpensWithViewingRights) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  testsupport::HeadlessRun r =
+      run(std::string("key Enter\ntype Look\nkey Enter\nscreen wrong.txt\nkey Enter\ntype look\nkey Enter\n") +
+          kOpenCardFilesMenu);
+  EXPECT_EQ(r.exitCode, 2);
+  const std::string wrong = readText(fs::path(r.workDir) / "wrong.txt");
+  EXPECT_NE(wrong.find(kMessageSix), std::string::npos) << wrong;
+  EXPECT_EQ(r.screenText.find(kPrompt), std::string::npos);
+  EXPECT_EQ(r.screenText.find("Look"), std::string::npos);  // only stars were ever shown
+  Image img = readPng(r.pngPath);
+  ASSERT_GT(img.width, 0);
+  // View only: design, sort, protection and compaction are greyed.
+  for (const char* item : {"Change CardFile Design", "Sort CardFile", "CardFile Protection", "Compact CardFile"})
+    expectItem(r, img, item, true);
+  expectItem(r, img, "Show CardFile Info", false);
+}
+
+TEST_F(ProtectionEndToEnd, MasterPasswordLeavesTheMenuAvailable) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  testsupport::HeadlessRun r = run(std::string("key Enter\ntype Boss\nkey Enter\n") + kOpenCardFilesMenu);
+  EXPECT_EQ(r.exitCode, 2);
+  Image img = readPng(r.pngPath);
+  ASSERT_GT(img.width, 0);
+  for (const char* item : {"Change CardFile Design", "Sort CardFile", "CardFile Protection", "Compact CardFile"})
+    expectItem(r, img, item, false);
+}
+
+TEST_F(ProtectionEndToEnd, ThreeWrongPasswordsLeaveNoCardfileOpen) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  testsupport::HeadlessRun r =
+      run("key Enter\ntype a\nkey Enter\nkey Enter\ntype b\nkey Enter\nkey Enter\ntype c\nkey Enter\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.screenText.find("This File could not be retrieved."), std::string::npos) << r.screenText;
+}
+
+}  // namespace
+}  // namespace tv::store

@@ -1,0 +1,44 @@
+#pragma once
+// Card values as text, both ways: what export writes for each kind of
+// object and what import and find read back. Texts outside the card are
+// UTF-8; inside, card texts are code page 437.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cards/card_record.h"
+
+namespace tv::tools {
+
+// UTF-8 to code page 437 and back. False, with the problem, for a
+// character the code page does not have or a malformed sequence.
+bool cp437FromUtf8(std::string_view utf8, std::string& out, std::string& problem);
+std::string utf8FromCp437(std::string_view cp437);
+
+// Whether an object keeps a value that is exported (every kind but Buttons).
+bool hasExportedValue(const cards::CardObject& object);
+
+// The text of `object`'s value in `card`'s value area, UTF-8, a line break
+// between the lines of a Text list and between the items of a Number list:
+// numbers in their plain form, check boxes as "1+3", links as the identity
+// in 16 hex digits, then a blank and the cardfile name when there is one,
+// pictures as their number.
+std::string valueText(const cards::Card& card, const cards::CardObject& object);
+
+// Stores `text` (as valueText gives it) as `object`'s value in `card`'s
+// value area. An empty text leaves an empty value. Empty result on success,
+// else why the text does not fit the object. `pictureCount` bounds picture
+// numbers.
+std::string storeValueText(const cards::Card& card, const cards::CardObject& object, std::string_view text,
+                           uint32_t pictureCount);
+
+// The plain text form of a number value of the object (no commas, no "$").
+std::string plainNumberText(cards::ObjectKind kind, std::span<const uint8_t> value);
+
+// Escapes for one-line cells: a line break as "\n", a backslash as "\\".
+std::string escapeLines(std::string_view text);
+// The reverse; false for a backslash followed by anything else.
+bool unescapeLines(std::string_view cell, std::string& out);
+
+}  // namespace tv::tools

@@ -1,0 +1,273 @@
+// `info` and `check`: both read the cardfile's bytes themselves rather than
+// opening it, so that they never change the file, work on a file that
+// another program has open, and can say what is wrong with a file the store
+// would refuse.
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "cards/card_validate.h"
+#include "platform/files.h"
+#include "store/format.h"
+#include "store/protection.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/session.h"
+
+namespace tv::tools {
+
+using store::CardfileHeader;
+
+namespace {
+
+constexpr size_t kMaxProblemLines = 200;
+
+struct FileBytes {
+  platform::FileHandle fd = platform::kNoFile;
+  uint64_t size = 0;
+  ~FileBytes() { platform::closeFile(fd); }
+  bool open(const std::string& path, std::string& problem) {
+    const platform::FileError e = platform::openFile(path, platform::FileMode::Read, fd);
+    if (e != platform::FileError::None) {
+      problem = path + ": cannot be opened (" + platform::fileErrorName(e) + ")";
+      return false;
+    }
+    platform::fileSize(fd, size);
+    return true;
+  }
+  bool read(uint64_t at, std::span<uint8_t> out) const {
+    if (at > size || out.size() > size - at) return false;
+    return platform::readAt(fd, at, out).bytes == out.size();
+  }
+};
+
+class Problems {
+ public:
+  Problems(const std::string& path, std::ostream& out) : path_(path), out_(out) {}
+  void add(const std::string& what) {
+    if (count_++ < kMaxProblemLines) out_ << path_ << ": " << what << "\n";
+  }
+  size_t count() const { return count_; }
+  void finish() {
+    if (count_ > kMaxProblemLines) out_ << path_ << ": ... and " << (count_ - kMaxProblemLines) << " more problems\n";
+  }
+
+ private:
+  const std::string& path_;
+  std::ostream& out_;
+  size_t count_ = 0;
+};
+
+std::string hex32(uint32_t v) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string s = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) s.push_back(kHex[(v >> shift) & 15]);
+  return s;
+}
+
+// A stretch of the data area taken by a record or a picture block.
+struct Extent {
+  uint64_t begin, end;
+  std::string what;
+};
+
+std::string stateText(const std::string& path, uint16_t flags) {
+  const unsigned n = flags & store::HeaderFlag::kTableNumberMask;
+  if (n == 0) return "clean (closed and saved)";
+  return "changed and not closed (its table is in " + store::temporaryFileName(path, "~LW~", n) + ")";
+}
+
+}  // namespace
+
+int runInfo(const Args& args, ToolIo io) {
+  if (args.size() != 1) {
+    io.err << "usage: tallyvane-tool info FILE (see tallyvane-tool info --help)\n";
+    return Exit::kUsage;
+  }
+  const std::string& path = args[0];
+  FileBytes f;
+  std::string problem;
+  if (!f.open(path, problem)) {
+    io.err << problem << "\n";
+    return Exit::kFailed;
+  }
+  std::array<uint8_t, store::kHeaderSize> bytes{};
+  const CardfileHeader h(bytes.data(), bytes.size());
+  if (!f.read(0, bytes) || h.magic() != store::kCardfileMagic) {
+    io.err << openFailureText(path, store::OpenResult::kNotCardfile) << "\n";
+    return Exit::kFailed;
+  }
+  const uint64_t fileSize = uint64_t(h.tableOffset()) + store::tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount());
+  const bool protectedFile = (h.flags() & store::HeaderFlag::kProtected) != 0;
+  io.out << "Name: " << path << "\n"
+         << "Protection Status: "
+         << (protectedFile ? "The Cardfile is protected by passwords"
+                           : std::string(store::protectStatusText(store::ProtectStatus::kUnprotected)))
+         << "\n"
+         << "Total Cards: " << h.cardCount() << "\n"
+         << "File Size: " << fileSize << "\n"
+         << "Unused: " << h.unusedBytes() << "\n"
+         << "Total Number of Images: " << h.pictureCount() << "\n"
+         << "State: " << stateText(path, h.flags()) << "\n";
+  return Exit::kOk;
+}
+
+int runCheck(const Args& args, ToolIo io) {
+  if (args.size() != 1) {
+    io.err << "usage: tallyvane-tool check FILE (see tallyvane-tool check --help)\n";
+    return Exit::kUsage;
+  }
+  const std::string& path = args[0];
+  FileBytes f;
+  std::string openProblem;
+  if (!f.open(path, openProblem)) {
+    io.err << openProblem << "\n";
+    return Exit::kFailed;
+  }
+  Problems problems(path, io.out);
+  auto done = [&] {
+    problems.finish();
+    return problems.count() ? Exit::kProblems : Exit::kOk;
+  };
+
+  // Header.
+  std::array<uint8_t, store::kHeaderSize> headerBytes{};
+  const CardfileHeader h(headerBytes.data(), headerBytes.size());
+  if (!f.read(0, headerBytes)) {
+    problems.add("the file is " + std::to_string(f.size) + " bytes, shorter than the 26-byte header");
+    return done();
+  }
+  if (h.magic() != store::kCardfileMagic) {
+    problems.add("wrong magic " + hex32(h.magic()) + " at offset 20 (a cardfile has " + hex32(store::kCardfileMagic) +
+                 "): not a cardfile");
+    return done();
+  }
+  if (h.flags() & 0x0F00) problems.add("header flags bits 8 to 11 are not zero (" + hex32(h.flags()) + ")");
+
+  // Design.
+  std::array<uint8_t, cards::kCardHeaderSize> cardHead{};
+  if (!f.read(store::kDesignOffset, cardHead)) {
+    problems.add("the file ends inside the design's header");
+    return done();
+  }
+  const uint16_t totalSize = loadLE<uint16_t>(&cardHead[4]), valueOffset = loadLE<uint16_t>(&cardHead[6]);
+  if (totalSize >= cards::kCardSizeLimit || valueOffset < cards::kFirstObjectOffset || valueOffset > totalSize) {
+    problems.add("the design's sizes do not hold together (totalSize " + std::to_string(totalSize) + ", valueOffset " +
+                 std::to_string(valueOffset) + ")");
+    return done();
+  }
+  std::vector<uint8_t> design(totalSize, 0);
+  if (!f.read(store::kDesignOffset, std::span(design).first(valueOffset))) {
+    problems.add("the file ends inside the design (" + std::to_string(valueOffset) + " bytes from offset 26)");
+    return done();
+  }
+  const cards::CardProblem designProblem = cards::validateCard(std::span(design).first(valueOffset));
+  if (!designProblem.ok) problems.add("the design: " + designProblem.what);
+  const uint32_t recordBytes = uint32_t(totalSize - valueOffset);
+  const uint64_t dataStart = store::kDesignOffset + uint64_t(valueOffset);
+
+  // Table: in the cardfile, or in the table file while it is open.
+  const unsigned tableNumber = h.flags() & store::HeaderFlag::kTableNumberMask;
+  FileBytes tableFile;
+  const FileBytes* tableSource = &f;
+  uint64_t tableAt = h.tableOffset();
+  if (h.tableOffset() < dataStart) {
+    problems.add("the table offset " + std::to_string(h.tableOffset()) + " lies inside the design (data begins at " +
+                 std::to_string(dataStart) + ")");
+    return done();
+  }
+  if (h.tableOffset() > f.size) {
+    problems.add("the table offset " + std::to_string(h.tableOffset()) + " lies beyond the end of the file (" +
+                 std::to_string(f.size) + " bytes)");
+    return done();
+  }
+  if (tableNumber != 0) {
+    const std::string name = store::temporaryFileName(path, "~LW~", tableNumber);
+    std::string p;
+    if (!platform::fileExists(name) || !tableFile.open(name, p)) {
+      problems.add("the cardfile was changed and not closed, and its table file " + name + " is missing");
+      return done();
+    }
+    tableSource = &tableFile;
+    tableAt = 0;
+  }
+  const uint64_t tableSize = store::tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount());
+  const uint64_t tableEnd = tableAt + tableSize + store::kPasswordBlockSize;
+  if (tableEnd > tableSource->size) {
+    problems.add("the table (" + std::to_string(tableSize + store::kPasswordBlockSize) + " bytes for " +
+                 std::to_string(h.cardCount()) + " cards and " + std::to_string(h.pictureCount()) +
+                 " pictures) runs past the end of the " + (tableNumber ? "table file" : "file"));
+    return done();
+  }
+  std::vector<uint8_t> table(size_t(tableSize), 0);
+  if (!tableSource->read(tableAt, table)) {
+    problems.add("the table cannot be read");
+    return done();
+  }
+  const uint64_t dataEnd = h.tableOffset();
+  std::vector<Extent> extents;
+  std::vector<uint8_t> record(recordBytes);
+  const cards::Card designCard = cards::cardView(design);
+  for (uint32_t i = 0; i < h.cardCount(); ++i) {
+    const store::CardEntry e(&table[size_t(i) * store::kEntrySize], store::kEntrySize);
+    const uint64_t at = e.recordOffset();
+    const std::string card = "card " + std::to_string(uint64_t(i) + 1);
+    if (at < dataStart || at + recordBytes > dataEnd) {
+      problems.add(card + ": its record at offset " + std::to_string(at) + " lies outside the data area (" +
+                   std::to_string(dataStart) + " to " + std::to_string(dataEnd) + ")");
+      continue;
+    }
+    extents.push_back({at, at + recordBytes, card + "'s record"});
+    if (!designProblem.ok) continue;
+    if (!f.read(at, record)) {
+      problems.add(card + ": its record cannot be read");
+      continue;
+    }
+    if (cards::CardProblem p = cards::validateCardValues(designCard, record); !p.ok) problems.add(card + ": " + p.what);
+  }
+  const size_t markerAt = size_t(h.cardCount()) * store::kEntrySize;
+  if (loadLE<uint32_t>(&table[markerAt]) != store::kEndMarker)
+    problems.add("the table's end marker behind the last card entry is " + hex32(loadLE<uint32_t>(&table[markerAt])) +
+                 ", not 0xFFFFFFFF");
+  for (uint32_t n = 1; n <= h.pictureCount(); ++n) {
+    const uint32_t at = loadLE<uint32_t>(&table[size_t(store::pictureEntryPosition(h.cardCount(), n))]);
+    if (at == 0) continue;
+    const std::string picture = "picture " + std::to_string(n);
+    std::array<uint8_t, 4> lengthBytes{};
+    if (at < dataStart || uint64_t(at) + 4 > dataEnd || !f.read(at, lengthBytes)) {
+      problems.add(picture + ": its block at offset " + std::to_string(at) + " lies outside the data area");
+      continue;
+    }
+    const uint32_t length = loadLE<uint32_t>(lengthBytes.data());
+    if (length < store::kPictureBlockHeaderSize + store::kPictureDataHeaderSize ||
+        length >= store::kMaxPictureBlockBytes || uint64_t(at) + length > dataEnd) {
+      problems.add(picture + ": its block's length " + std::to_string(length) + " does not fit the data area");
+      continue;
+    }
+    extents.push_back({at, uint64_t(at) + length, picture + "'s block"});
+  }
+  const size_t reservedAt = size_t(store::pictureEntryPosition(h.cardCount(), uint64_t(h.pictureCount()) + 1));
+  for (uint64_t k = 0; k <= h.reservedCount(); ++k)
+    if (loadLE<uint32_t>(&table[reservedAt + size_t(k) * 4]) != store::kEndMarker)
+      problems.add("reserved table entry " + std::to_string(k + 1) + " is not 0xFFFFFFFF");
+
+  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+  uint64_t used = 0;
+  for (size_t i = 0; i < extents.size(); ++i) {
+    used += extents[i].end - extents[i].begin;
+    if (i > 0 && extents[i].begin < extents[i - 1].end)
+      problems.add(extents[i].what + " overlaps " + extents[i - 1].what);
+  }
+  const uint64_t dataBytes = dataEnd - dataStart;
+  if (used <= dataBytes && h.unusedBytes() > dataBytes - used)
+    problems.add("the unused byte count " + std::to_string(h.unusedBytes()) +
+                 " is larger than the data area left by the cards and pictures (" + std::to_string(dataBytes - used) +
+                 ")");
+  if (problems.count() == 0)
+    io.out << path << ": sound (" << h.cardCount() << " cards, " << h.pictureCount() << " pictures, "
+           << stateText(path, h.flags()) << ")\n";
+  return done();
+}
+
+}  // namespace tv::tools

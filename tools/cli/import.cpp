@@ -1,0 +1,305 @@
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <ostream>
+
+#include "cards/card_builder.h"
+#include "cards/card_record.h"
+#include "cards/card_validate.h"
+#include "platform/files.h"
+#include "store/cardfile.h"
+#include "tools/cli/card_text.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/csv.h"
+#include "tools/cli/layout.h"
+#include "tools/cli/session.h"
+
+namespace tv::tools {
+
+namespace {
+
+constexpr size_t kMaxInputBytes = size_t(512) << 20;
+constexpr size_t kMaxLayoutBytes = size_t(1) << 20;
+
+// The new cardfile under a temporary name beside its final one; removed
+// again unless it was put in place.
+class PendingCardfile {
+ public:
+  explicit PendingCardfile(const std::string& finalName) : finalName_(finalName) {}
+  ~PendingCardfile() { discard(); }
+
+  // A free temporary name ("~LI~n") in the final name's folder.
+  bool chooseName() {
+    for (unsigned n = 1; n <= 255; ++n) {
+      std::string name = store::temporaryFileName(finalName_, "~LI~", n);
+      if (!platform::fileExists(name)) {
+        name_ = name;
+        return true;
+      }
+    }
+    return false;
+  }
+  const std::string& name() const { return name_; }
+  store::CardfileHandle& handle() { return handle_; }
+
+  // Closes it and renames it over the final name.
+  std::string commit() {
+    const std::string tableName = handle_.tableFileName;
+    if (store::CloseCardfile(handle_) != 1) {
+      if (!tableName.empty()) platform::deleteFile(tableName);
+      return finalName_ + ": the new cardfile could not be written completely";
+    }
+    if (platform::renameFile(name_, finalName_) != platform::FileError::None)
+      return finalName_ + ": the new cardfile could not be put in place";
+    platform::flushFolderOf(finalName_);
+    name_.clear();
+    return {};
+  }
+
+  void discard() {
+    if (handle_.isOpen()) {
+      const std::string tableName = handle_.tableFileName;
+      store::CloseCardfile(handle_);
+      if (!tableName.empty() && platform::fileExists(tableName)) platform::deleteFile(tableName);
+    }
+    if (!name_.empty()) platform::deleteFile(name_);
+    name_.clear();
+  }
+
+ private:
+  std::string finalName_;
+  std::string name_;
+  store::CardfileHandle handle_;
+};
+
+std::string baseCardName(const std::string& path) {
+  std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  const size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  std::string name;
+  for (char c : base)
+    if (uint8_t(c) >= 32 && uint8_t(c) < 127) name.push_back(c);
+  if (name.empty()) name = "Card";
+  return name.substr(0, cards::kCardNameSize);
+}
+
+// Empty lists still carry their capacity, as a cleared card does.
+void clearValues(const cards::Card& card) {
+  std::span<uint8_t> values = card.valueArea();
+  std::fill(values.begin(), values.end(), 0);
+  for (cards::CardObject o : card.objects())
+    if (o.isList() && cards::isListableKind(o.kind())) card.listHeaderOf(o).capacity() = o.listCapacity();
+}
+
+std::string objectList(const cards::Card& card) {
+  std::string names;
+  for (cards::CardObject o : card.objects()) {
+    if (!hasExportedValue(o) || o.name().empty()) continue;
+    if (!names.empty()) names += ", ";
+    names += utf8FromCp437(o.name());
+  }
+  return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+int runImport(const Args& args, ToolIo io) {
+  std::string target, csvPath, designPath, layoutPath;
+  bool replace = false;
+  PasswordSource password{false, &io.in};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--csv" && i + 1 < args.size()) {
+      csvPath = args[++i];
+    } else if (a == "--design" && i + 1 < args.size()) {
+      designPath = args[++i];
+    } else if (a == "--layout" && i + 1 < args.size()) {
+      layoutPath = args[++i];
+    } else if (a == "--replace") {
+      replace = true;
+    } else if (a == "--password-stdin") {
+      password.fromStdin = true;
+    } else if (target.empty() && !a.starts_with("--")) {
+      target = a;
+    } else {
+      io.err << "import: unexpected argument \"" << a << "\" (see tallyvane-tool import --help)\n";
+      return Exit::kUsage;
+    }
+  }
+  if (target.empty() || csvPath.empty() || (!designPath.empty() && !layoutPath.empty())) {
+    io.err << "usage: tallyvane-tool import NEW.tyf --csv DATA.csv [--design EXISTING.tyf | --layout FILE] "
+              "[--replace] (see tallyvane-tool import --help)\n";
+    return Exit::kUsage;
+  }
+  if (!replace && platform::fileExists(target)) {
+    io.err << target << ": the file already exists (give --replace to replace it)\n";
+    return Exit::kFailed;
+  }
+
+  // The input, whole and checked, before anything is written.
+  std::string input, problem;
+  if (!readWholeFile(csvPath, kMaxInputBytes, input, problem)) {
+    io.err << problem << "\n";
+    return Exit::kFailed;
+  }
+  if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a UTF-8 byte order mark
+  CsvTable table;
+  CsvError csvError;
+  if (!readCsv(input, table, csvError)) {
+    io.err << csvPath << " line " << csvError.line << ": " << csvError.what << "\n";
+    return Exit::kFailed;
+  }
+  if (table.records.empty()) {
+    io.err << csvPath << " line 1: the input is empty; it needs a header line naming the columns\n";
+    return Exit::kFailed;
+  }
+  const std::vector<std::string>& header = table.records.front().fields;
+  const int headerLine = table.records.front().line;
+  for (size_t c = 0; c < header.size(); ++c) {
+    if (header[c].empty()) {
+      io.err << csvPath << " line " << headerLine << ": column " << (c + 1) << " has no name\n";
+      return Exit::kFailed;
+    }
+    for (size_t d = 0; d < c; ++d)
+      if (sameName(header[c], header[d])) {
+        io.err << csvPath << " line " << headerLine << ": two columns are named \"" << header[c] << "\"\n";
+        return Exit::kFailed;
+      }
+  }
+  // Cells with their line breaks: "\n" escapes, and real ones in quoted fields.
+  std::vector<ColumnSample> columns(header.size());
+  for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
+  for (size_t r = 1; r < table.records.size(); ++r) {
+    CsvRecord& rec = table.records[r];
+    for (size_t c = 0; c < rec.fields.size(); ++c) {
+      std::string raw = rec.fields[c], cell;
+      for (size_t at; (at = raw.find("\r\n")) != std::string::npos;) raw.erase(at, 1);
+      if (!unescapeLines(raw, cell)) {
+        io.err << csvPath << " line " << rec.line << ", column \"" << header[c]
+               << "\": a backslash must be followed by n (a line break) or another backslash\n";
+        return Exit::kFailed;
+      }
+      columns[c].values.push_back(std::move(cell));
+    }
+  }
+
+  // The design.
+  Session source;  // the existing cardfile of --design, or only the arena
+  platform::Arena& arena = source.arena();
+  PendingCardfile pending(target);
+  if (!pending.chooseName()) {
+    io.err << target << ": no free temporary name beside it\n";
+    return Exit::kFailed;
+  }
+  if (!designPath.empty()) {
+    if (std::string p = source.open(designPath, password); !p.empty()) {
+      io.err << p << "\n";
+      return Exit::kFailed;
+    }
+    if (store::copyDesignToNewCardfile(source.handle(), pending.handle(), pending.name()) != 1) {
+      io.err << target << ": the new cardfile could not be made beside it\n";
+      return Exit::kFailed;
+    }
+  } else {
+    DesignResult design;
+    if (!layoutPath.empty()) {
+      std::string layout;
+      if (!readWholeFile(layoutPath, kMaxLayoutBytes, layout, problem)) {
+        io.err << problem << "\n";
+        return Exit::kFailed;
+      }
+      design = designFromLayout(layout);
+      if (!design.ok) {
+        io.err << layoutPath;
+        if (design.line) io.err << " line " << design.line;
+        io.err << ": " << design.problem << "\n";
+        return Exit::kFailed;
+      }
+    } else {
+      for (const ColumnSample& c : columns) {
+        std::string cp;
+        if (!cp437FromUtf8(c.name, cp, problem) || cp.size() > cards::kObjectNameSize - 1 ||
+            std::any_of(cp.begin(), cp.end(), [](char ch) { return uint8_t(ch) < 32; })) {
+          io.err << csvPath << " line " << headerLine << ": the column name \"" << c.name
+                 << "\" cannot name an object (at most 21 characters of the card character set)\n";
+          return Exit::kFailed;
+        }
+      }
+      std::vector<ColumnSample> cpColumns = columns;
+      for (ColumnSample& c : cpColumns) cp437FromUtf8(c.name, c.name, problem);
+      design = automaticDesign(baseCardName(target), cpColumns);
+      if (!design.ok) {
+        io.err << csvPath << ": " << design.problem << "\n";
+        return Exit::kFailed;
+      }
+    }
+    const platform::ArenaRef cardRef = cards::copyCardToArena(arena, design.card);
+    if (cardRef == platform::kNoRef) {
+      io.err << target << ": not enough memory for the design\n";
+      return Exit::kFailed;
+    }
+    const uint8_t r = store::OpenCardfile(store::OpenMode::kCreateNew, pending.handle(), pending.name(), arena, cardRef);
+    if (r != store::OpenResult::kSuccess) {
+      io.err << openFailureText(target, r) << "\n";
+      return Exit::kFailed;
+    }
+  }
+  store::CardfileHandle& h = pending.handle();
+  const cards::Card card = cards::cardInArena(arena, h.cardInUse);
+
+  // Columns to objects, by name without regard to case.
+  std::vector<int> objectOf(header.size(), -1);
+  for (size_t c = 0; c < header.size(); ++c) {
+    std::string cp;
+    cp437FromUtf8(header[c], cp, problem);
+    for (int i = 0; i < card.objectCount(); ++i) {
+      const cards::CardObject o = card.object(i);
+      if (hasExportedValue(o) && sameName(o.name(), cp)) objectOf[c] = i;
+    }
+    if (objectOf[c] < 0) {
+      io.err << csvPath << " line " << headerLine << ": the column \"" << header[c]
+             << "\" matches no object of the design (its objects: " << objectList(card) << ")\n";
+      return Exit::kFailed;
+    }
+  }
+
+  for (size_t r = 1; r < table.records.size(); ++r) {
+    clearValues(card);
+    for (size_t c = 0; c < header.size(); ++c) {
+      const cards::CardObject o = card.object(objectOf[c]);
+      if (std::string p = storeValueText(card, o, columns[c].values[r - 1], h.pictureCount()); !p.empty()) {
+        io.err << csvPath << " line " << table.records[r].line << ", column \"" << header[c] << "\": " << p << "\n";
+        return Exit::kFailed;
+      }
+    }
+    if (cards::CardProblem p = cards::validateCardValues(card, card.valueArea()); !p.ok) {
+      io.err << csvPath << " line " << table.records[r].line << ": " << p.what << "\n";
+      return Exit::kFailed;
+    }
+    store::MoveToCard(h, store::MoveMode::kEnd);
+    const uint8_t result = store::InsertCard(h);
+    if (result != store::CardResult::kSuccess) {
+      io.err << target << ": card " << r << " could not be added"
+             << (result == store::CardResult::kRefused ? " (the protection does not allow adding)" : "") << "\n";
+      return Exit::kFailed;
+    }
+  }
+  const size_t cardsMade = table.records.size() - 1;
+  if (std::string p = pending.commit(); !p.empty()) {
+    io.err << p << "\n";
+    return Exit::kFailed;
+  }
+  io.out << target << ": " << cardsMade << " cards imported\n";
+  return Exit::kOk;
+}
+
+}  // namespace tv::tools

@@ -1,0 +1,101 @@
+#include "tools/cli/session.h"
+
+#include <istream>
+
+#include "store/access.h"
+#include "store/protection.h"
+
+namespace tv::tools {
+
+namespace {
+
+// Enough for designs, one record and the search's buffers; the arena only
+// touches what it hands out.
+constexpr size_t kToolMemoryBytes = size_t(64) << 20;
+
+runtime::RuntimeSettings toolSettings() {
+  runtime::RuntimeSettings s;
+  s.memoryBytes = kToolMemoryBytes;
+  return s;
+}
+
+}  // namespace
+
+Session::Session() : rt_(std::make_unique<runtime::Runtime>(toolSettings())) {}
+
+Session::~Session() {
+  if (handle_.isOpen()) store::CloseCardfile(handle_);
+}
+
+std::string openFailureText(const std::string& path, uint8_t result) {
+  using namespace store::OpenResult;
+  std::string why;
+  switch (result) {
+    case kNotFound:
+      why = "The Cardfile required could not be found.";
+      break;
+    case kDiskFull:
+      why = "The Disk is full, and the temporary file could not be created.";
+      break;
+    case kNotCardfile:
+      why = "This File does not appear to be a CardFile.";
+      break;
+    case kNoMemory:
+      why = "There isn't enough free memory to retrieve this CardFile.";
+      break;
+    case kPasswordFailed:
+      why = "This File could not be retrieved. It is protected by passwords and no password granted access "
+            "(give one with --password-stdin).";
+      break;
+    case kTableFileMissing:
+      why = "This File has been retrieved and changed without being successfully closed and saved.  Make sure that "
+            "the ~LW file holding the temporary CardFile table information is present.";
+      break;
+    default:
+      why = "This File could not be retrieved. It may be open in another program.";
+      break;
+  }
+  return path + ": " + why;
+}
+
+std::string Session::open(const std::string& path, const PasswordSource& password) {
+  path_ = path;
+  // The tool cannot show the password prompt; a protected cardfile is
+  // opened only with a password given on standard input (never on the
+  // command line, where other users could read it).
+  std::string typed;
+  bool haveTyped = false;
+  if (password.fromStdin && password.in) {
+    std::getline(*password.in, typed);
+    if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+    haveTyped = true;
+  }
+  store::setPasswordCheck([&](store::CardfileHandle& h) -> uint16_t {
+    if (!haveTyped) return store::CardCode::kRefused;
+    store::PasswordAsker asker;
+    bool given = false;
+    asker.prompt = [&](std::string& out) {
+      if (given) return false;
+      given = true;
+      out = typed;
+      return true;
+    };
+    asker.tryAgain = [] { return false; };
+    return store::checkPasswordAtOpen(h, asker, store::interactiveKdfLimits());
+  });
+  const uint8_t result =
+      store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
+  store::setPasswordCheck(nullptr);
+  std::fill(typed.begin(), typed.end(), '\0');
+  if (result != store::OpenResult::kSuccess) return openFailureText(path, result);
+  return {};
+}
+
+std::string Session::close() {
+  if (!handle_.isOpen()) return {};
+  const uint8_t r = store::CloseCardfile(handle_);
+  if (r != 1) return path_ + ": the cardfile could not be closed and saved (its ~LW table file is kept)";
+  return {};
+}
+
+}  // namespace tv::tools
