@@ -56,21 +56,21 @@ void applyBoxChoice(const Card& card, const CardObject& object, int box) {
 BoxChooserOutcome runBoxChooser(driver::Screen& screen, const Card& card, const CardObject& object, bool mouseMode,
                                 bool cameBack, BoxChoiceEnd& end, const std::function<void()>& afterChange) {
   const BoxGroup g = boxGroupOf(card, object);
-  driver::BoxGridSpec spec;
-  spec.row = g.row;
-  spec.column = g.column;
-  spec.columns = g.columns;
-  spec.count = g.count;
-  spec.widthCells = g.widthCells;
-  spec.heightCells = g.heightCells;
-  spec.columnGap = g.columnGap;
-  spec.rowGap = g.rowGap;
-  spec.startBox = startingBox(g, mouseMode, cameBack, object.lastBox(), end);
-  spec.mode = mouseMode ? kChooserMouseMode : 0;
+  driver::BoxGridLayout grid;
+  grid.row = g.row;
+  grid.column = g.column;
+  grid.columns = g.columns;
+  grid.count = g.count;
+  grid.widthCells = g.widthCells;
+  grid.heightCells = g.heightCells;
+  grid.columnGap = g.columnGap;
+  grid.rowGap = g.rowGap;
+  grid.startBox = startingBox(g, mouseMode, cameBack, object.lastBox(), end);
+  grid.mode = mouseMode ? kChooserMouseMode : 0;
   const int index = card.objectIndexAt(size_t(object.data() - card.data()));
   for (;;) {
     screen.setChooserMode(kChooserActive);
-    const driver::BoxGridResult r = screen.chooseBox(spec);
+    const driver::BoxGridResult r = screen.chooseBox(grid);
     screen.setChooserMode(0);
     end = {r.endColumn, r.endRow};
     if (r.key == driver::kKeyEnter || r.key == 0) {
@@ -78,8 +78,8 @@ BoxChooserOutcome runBoxChooser(driver::Screen& screen, const Card& card, const 
       applyBoxChoice(card, object, r.box);
       drawObject(screen, card, index);
       if (afterChange) afterChange();
-      spec.startBox = r.box;
-      spec.mode = 0;
+      grid.startBox = r.box;
+      grid.mode = 0;
       continue;
     }
     if (driver::isHotSpotCode(r.key)) return {r.key, true};

@@ -170,12 +170,12 @@ CardBuilder& CardBuilder::fitSize(int extraColumns, int extraRows) {
 }
 
 ObjectSpec& CardBuilder::object(ObjectKind kind, std::string_view name) {
-  ObjectSpec& spec = objects_.emplace_back();
-  spec.index_ = int(objects_.size()) - 1;
-  spec.record().setKind(kind);
-  spec.record().setName(name);
-  spec.grid(1, 1);
-  return spec;
+  ObjectSpec& entry = objects_.emplace_back();
+  entry.index_ = int(objects_.size()) - 1;
+  entry.record().setKind(kind);
+  entry.record().setName(name);
+  entry.grid(1, 1);
+  return entry;
 }
 
 ObjectSpec& CardBuilder::text(std::string_view name, int widthCells) {
@@ -183,9 +183,9 @@ ObjectSpec& CardBuilder::text(std::string_view name, int widthCells) {
 }
 
 ObjectSpec& CardBuilder::checkBoxes(std::string_view name, int count, bool many) {
-  ObjectSpec& spec = object(ObjectKind::CheckBoxes, name).grid(1, count);
-  if (many) spec.display(DisplayFlag::kManyBoxes);
-  return spec;
+  ObjectSpec& entry = object(ObjectKind::CheckBoxes, name).grid(1, count);
+  if (many) entry.display(DisplayFlag::kManyBoxes);
+  return entry;
 }
 
 bool CardBuilder::removeObject(int index) {
@@ -217,7 +217,7 @@ bool CardBuilder::removeItem(int index) {
 
 ItemRef CardBuilder::backgroundText(int column, int row, int widthCells, int heightLines,
                                     std::string_view text, uint8_t itemFlags) {
-  ItemSpec item{uint8_t(BackgroundKind::Text), itemFlags,
+  PendingItem item{uint8_t(BackgroundKind::Text), itemFlags,
                 {uint8_t(column), uint8_t(row), uint8_t(widthCells), uint8_t(heightLines)}};
   appendText(item.body, text);
   items_.push_back(std::move(item));
@@ -225,14 +225,14 @@ ItemRef CardBuilder::backgroundText(int column, int row, int widthCells, int hei
 }
 
 ItemRef CardBuilder::labels(std::initializer_list<std::string_view> labels, uint8_t itemFlags) {
-  ItemSpec item{uint8_t(BackgroundKind::Text), itemFlags, {}};
+  PendingItem item{uint8_t(BackgroundKind::Text), itemFlags, {}};
   for (std::string_view l : labels) appendText(item.body, l);
   items_.push_back(std::move(item));
   return {int(items_.size()) - 1};
 }
 
 ItemRef CardBuilder::labels(const std::vector<std::string>& labels, uint8_t itemFlags) {
-  ItemSpec item{uint8_t(BackgroundKind::Text), itemFlags, {}};
+  PendingItem item{uint8_t(BackgroundKind::Text), itemFlags, {}};
   for (const std::string& l : labels) appendText(item.body, l);
   items_.push_back(std::move(item));
   return {int(items_.size()) - 1};
@@ -240,7 +240,7 @@ ItemRef CardBuilder::labels(const std::vector<std::string>& labels, uint8_t item
 
 ItemRef CardBuilder::picture(int xPixels, int yPixels, std::span<const uint8_t> pictureBytes,
                              uint8_t itemFlags) {
-  ItemSpec item{uint8_t(BackgroundKind::Picture), itemFlags,
+  PendingItem item{uint8_t(BackgroundKind::Picture), itemFlags,
                 {uint8_t(xPixels), uint8_t(xPixels >> 8), uint8_t(yPixels), uint8_t(yPixels >> 8)}};
   item.body.insert(item.body.end(), pictureBytes.begin(), pictureBytes.end());
   items_.push_back(std::move(item));
@@ -248,21 +248,18 @@ ItemRef CardBuilder::picture(int xPixels, int yPixels, std::span<const uint8_t> 
 }
 
 ItemRef CardBuilder::rawItem(uint8_t kind, uint8_t itemFlags, std::span<const uint8_t> body) {
-  items_.push_back(ItemSpec{kind, itemFlags, std::vector<uint8_t>(body.begin(), body.end())});
+  items_.push_back(PendingItem{kind, itemFlags, std::vector<uint8_t>(body.begin(), body.end())});
   return {int(items_.size()) - 1};
 }
 
-void CardBuilder::blackBox(BlackBoxSpec spec) {
+void CardBuilder::blackBox(BlackBoxDefinition definition) {
   RawBlackBox raw;
-  raw.ownerIndex = spec.ownerIndex;
-  uint8_t slot = uint8_t(BlackBoxRecord::kMinEntrySlot + spec.parameters.size() * BlackBoxRecord::kParameterSize);
+  raw.ownerIndex = definition.ownerIndex;
+  uint8_t slot = uint8_t(BlackBoxRecord::kMinEntrySlot + definition.parameters.size() * BlackBoxRecord::kParameterSize);
   std::vector<uint8_t>& b = raw.bytes;
   b.assign(BlackBoxRecord::kEntryBase + slot + 4, 0);
-  b[0] = kBlackBoxTag;
-  b[1] = spec.refresh;
-  b[6] = slot;
   size_t at = BlackBoxRecord::kFirstParameterOffset;
-  for (const BlackBoxParameter& p : spec.parameters) {
+  for (const BlackBoxParameter& p : definition.parameters) {
     b[at] = p.type;
     if (p.type == 0 || p.type == 1)
       raw.objectWords.push_back({at + 1, p.objectIndex});
@@ -270,14 +267,19 @@ void CardBuilder::blackBox(BlackBoxSpec spec) {
       storeLE<uint16_t>(&b[at + 1], p.word);
     at += BlackBoxRecord::kParameterSize;
   }
-  storeLE<uint32_t>(&b[BlackBoxRecord::kEntryBase + slot], spec.routine);
-  appendText(b, spec.routineName);
-  appendText(b, spec.title);
-  appendText(b, spec.description);
-  for (const BlackBoxParameter& p : spec.parameters) appendText(b, p.name);
-  b.insert(b.end(), spec.icon.begin(), spec.icon.end());
-  if (b.size() < spec.length) b.resize(spec.length, 0);
-  storeLE<uint16_t>(&b[2], uint16_t(b.size()));
+  appendText(b, definition.routineName);
+  appendText(b, definition.title);
+  appendText(b, definition.description);
+  for (const BlackBoxParameter& p : definition.parameters) appendText(b, p.name);
+  b.insert(b.end(), definition.icon.begin(), definition.icon.end());
+  if (b.size() < definition.length) b.resize(definition.length, 0);
+  // The header last: the texts above have moved the bytes.
+  BlackBoxRecord record(b.data(), b.size());
+  record.tag() = kBlackBoxTag;
+  record.refresh() = definition.refresh;
+  record.length() = uint16_t(b.size());
+  record.entrySlot() = slot;
+  record.entryReference() = definition.routine;
   rawBlackBoxes_.push_back(std::move(raw));
 }
 
@@ -294,22 +296,22 @@ CardBuilder CardBuilder::fromCard(const Card& card) {
     size_t extent = item.size();
     if (i == card.backgroundItemCount() - 1 && item.length() >= 4 && item.length() <= extent)
       extent = item.length();
-    b.rawItem(item.kindByte(), item.itemFlags(), item.bytes().subspan(4, extent - 4));
+    b.rawItem(item.kindByte(), item.itemFlags(), item.bytes().subspan(BackgroundItem::kHeaderSize, extent - BackgroundItem::kHeaderSize));
     pos += item.length();
   }
   for (int i = 0; i < card.objectCount(); ++i) {
     CardObject o = card.object(i);
-    ObjectSpec& spec = b.objects_.emplace_back();
-    spec.index_ = i;
-    std::copy(o.bytes().begin(), o.bytes().end(), spec.bytes_.begin());
+    ObjectSpec& entry = b.objects_.emplace_back();
+    entry.index_ = i;
+    std::copy(o.bytes().begin(), o.bytes().end(), entry.bytes_.begin());
     if (o.hasLabelItem()) {
       auto it = itemAt.find(o.labelOffset());
-      if (it != itemAt.end()) spec.label_ = it->second;
+      if (it != itemAt.end()) entry.label_ = it->second;
     }
     if (o.kind() != ObjectKind::Button) {
-      spec.valueOffset_ = o.valueOffset();
+      entry.valueOffset_ = o.valueOffset();
       auto v = card.valueOf(o);
-      spec.initial_.assign(v.begin(), v.end());
+      entry.initial_.assign(v.begin(), v.end());
     }
   }
   for (BlackBoxRecord r : card.blackBoxes()) {
@@ -349,9 +351,9 @@ CardBuildResult CardBuilder::build() const {
   const size_t backgroundOffset = blackBoxOffset + listBytes;
   std::vector<size_t> itemOffsets;  // from backgroundOffset
   size_t itemBytes = 0;
-  for (const ItemSpec& item : items_) {
+  for (const PendingItem& item : items_) {
     itemOffsets.push_back(itemBytes);
-    itemBytes += 4 + item.body.size();
+    itemBytes += BackgroundItem::kHeaderSize + item.body.size();
   }
   const size_t valueOffset = backgroundOffset + itemBytes;
 
@@ -359,12 +361,12 @@ CardBuildResult CardBuilder::build() const {
   std::vector<size_t> valueOffsets(objects_.size(), 0);
   size_t nextValue = indirect_ ? kIndirectSlotSize : 0, valueEnd = nextValue;
   for (size_t i = 0; i < objects_.size(); ++i) {
-    const ObjectSpec& spec = objects_[i];
-    CardObject o(const_cast<uint8_t*>(spec.bytes_.data()), recordSize);
+    const ObjectSpec& entry = objects_[i];
+    CardObject o(const_cast<uint8_t*>(entry.bytes_.data()), recordSize);
     if (compactCard && o.isList()) return fail("a compact card holds no lists");
     if (o.kind() == ObjectKind::Button) continue;
     size_t size = valueSizeOf(o);
-    valueOffsets[i] = spec.valueOffset_ ? *spec.valueOffset_ : nextValue;
+    valueOffsets[i] = entry.valueOffset_ ? *entry.valueOffset_ : nextValue;
     nextValue = valueOffsets[i] + size;
     valueEnd = std::max(valueEnd, nextValue);
   }
@@ -385,18 +387,18 @@ CardBuildResult CardBuilder::build() const {
   card.setName(name_);
 
   for (size_t i = 0; i < objects_.size(); ++i) {
-    const ObjectSpec& spec = objects_[i];
-    std::copy(spec.bytes_.begin(), spec.bytes_.begin() + ptrdiff_t(recordSize), out.begin() + ptrdiff_t(card.objectOffset(int(i))));
+    const ObjectSpec& entry = objects_[i];
+    std::copy(entry.bytes_.begin(), entry.bytes_.begin() + ptrdiff_t(recordSize), out.begin() + ptrdiff_t(card.objectOffset(int(i))));
     CardObject o = card.object(int(i));
-    if (spec.label_) {
-      if (*spec.label_ < 0 || size_t(*spec.label_) >= items_.size()) return fail("label names no background item");
-      o.labelOffset() = uint16_t(itemOffsets[size_t(*spec.label_)]);
+    if (entry.label_) {
+      if (*entry.label_ < 0 || size_t(*entry.label_) >= items_.size()) return fail("label names no background item");
+      o.labelOffset() = uint16_t(itemOffsets[size_t(*entry.label_)]);
     }
     if (o.kind() == ObjectKind::Button) continue;
     o.valueOffset() = uint16_t(valueOffsets[i]);
     std::span<uint8_t> value = card.valueOf(o);
-    size_t n = std::min(spec.initial_.size(), value.size());
-    std::copy(spec.initial_.begin(), spec.initial_.begin() + ptrdiff_t(n), value.begin());
+    size_t n = std::min(entry.initial_.size(), value.size());
+    std::copy(entry.initial_.begin(), entry.initial_.begin() + ptrdiff_t(n), value.begin());
     if (o.isList()) card.listHeaderOf(o).capacity() = o.listCapacity();
   }
 
@@ -415,12 +417,12 @@ CardBuildResult CardBuilder::build() const {
   storeLE<uint16_t>(out.data() + pos, kBlackBoxListEnd);
 
   for (size_t i = 0; i < items_.size(); ++i) {
-    const ItemSpec& item = items_[i];
-    uint8_t* p = out.data() + backgroundOffset + itemOffsets[i];
-    p[0] = item.kind;
-    p[1] = item.flags;
-    storeLE<uint16_t>(p + 2, uint16_t(4 + item.body.size()));
-    std::copy(item.body.begin(), item.body.end(), p + 4);
+    const PendingItem& item = items_[i];
+    BackgroundItem placed(out.data() + backgroundOffset + itemOffsets[i], BackgroundItem::kHeaderSize + item.body.size());
+    placed.kindByte() = item.kind;
+    placed.itemFlags() = item.flags;
+    placed.length() = uint16_t(placed.size());
+    std::copy(item.body.begin(), item.body.end(), placed.data() + BackgroundItem::kHeaderSize);
   }
   if (fitMargins_) {
     CellRect extent = designExtentCells(card);

@@ -81,7 +81,7 @@ struct BlackBoxParameter {
   std::string name;      // shown by the designer; not read by the engine
 };
 
-struct BlackBoxSpec {
+struct BlackBoxDefinition {
   int ownerIndex = 0;
   uint8_t refresh = 0;
   uint32_t routine = 0;  // number in the BlackBoxRegistry
@@ -151,14 +151,14 @@ class CardBuilder {
     return label ? std::optional<ItemRef>(ItemRef{*label}) : std::nullopt;
   }
 
-  void blackBox(BlackBoxSpec spec);
+  void blackBox(BlackBoxDefinition definition);
 
   // Bytes the card would take now (0 when it cannot be built).
   size_t sizeBytes() const;
   CardBuildResult build() const;
 
  private:
-  struct ItemSpec {
+  struct PendingItem {
     uint8_t kind = 0;
     uint8_t flags = 0;
     std::vector<uint8_t> body;  // from offset 4 on
@@ -169,7 +169,7 @@ class CardBuilder {
   uint16_t padding_ = 0;
   std::optional<std::pair<int, int>> fitMargins_;
   std::deque<ObjectSpec> objects_;
-  std::vector<ItemSpec> items_;
+  std::vector<PendingItem> items_;
   // BlackBox records as bytes, with the owner and the parameter words that
   // name objects kept as object indices, written as offsets by build().
   struct RawBlackBox {

@@ -231,7 +231,7 @@ Handled Fill::handle(int spot, bool mouseMode) {
 Handled Fill::handleField(int spot) {
   const FillSpot& sp = spots_[size_t(spot)];
   const CardObject object = card_.object(sp.objectIndex);
-  FieldSpec field = fieldSpecFor(card_, object, false);
+  EditorField field = editorFieldFor(card_, object, false);
   field.scrollArea = scrollArea(sp);
   const KeyCode key = editField(s_, &arena(), field);
   // The field is shown again in its stored form (a number with its commas).
@@ -305,6 +305,17 @@ void Fill::loop() {
   current_ = initialSpot();
   KeyCode pending = 0;
   bool mouseMode = false;
+  // What a handled spot leads to: the end of the fill (true), or the key it
+  // hands on, and the mode that key brings.
+  auto follow = [&](const Handled& r) {
+    if (r.ended) {
+      end(r.kind, r.value, r.word);
+      return true;
+    }
+    pending = r.key;
+    if (r.key) mouseMode = r.mouseMode;
+    return false;
+  };
   while (!ended_) {
     Handled h;
     bool handled = false;
@@ -350,12 +361,7 @@ void Fill::loop() {
       }
     }
     if (handled) {
-      if (h.ended) {
-        end(h.kind, h.value, h.word);
-        break;
-      }
-      pending = h.key;
-      if (h.key) mouseMode = h.mouseMode;
+      if (follow(h)) break;
       continue;
     }
     if (!key) continue;
@@ -367,15 +373,7 @@ void Fill::loop() {
     if (driver::isHotSpotCode(key)) {
       const size_t n = key & 0xFF;
       mouseMode = true;
-      if (n < spots_.size()) {
-        h = handle(int(n), true);
-        if (h.ended) {
-          end(h.kind, h.value, h.word);
-          break;
-        }
-        pending = h.key;
-        if (h.key) mouseMode = h.mouseMode;
-      }
+      if (n < spots_.size() && follow(handle(int(n), true))) break;
       continue;
     }
     if (key == driver::kKeyEnter) {

@@ -14,12 +14,7 @@ using runtime::ServiceArgs;
 namespace {
 
 std::optional<Card> cardArgument(runtime::Runtime& rt, uint32_t plain) {
-  const platform::ArenaRef ref = rt.resolve(plain);
-  platform::Arena& arena = rt.arena();
-  if (ref == platform::kNoRef || !arena.contains(ref, kFirstObjectOffset)) return std::nullopt;
-  const uint16_t total = loadLE<uint16_t>(arena.ptr(ref) + 4);
-  if (total < kFirstObjectOffset || !arena.contains(ref, total)) return std::nullopt;
-  return Card(arena.ptr(ref), total);
+  return wholeCardAt(rt.arena(), rt.resolve(plain));
 }
 
 EventRecord eventArgument(runtime::Runtime& rt, uint32_t plain) {

@@ -194,6 +194,10 @@ std::string_view BackgroundItem::label(int index) const {
   return cString(rest);
 }
 
+bool BackgroundItem::isPictureReference() const {
+  return kind() == BackgroundKind::Picture && !(itemFlags() & ItemFlag::kEmbedded);
+}
+
 std::span<uint8_t> BackgroundItem::pictureBytes() const {
   if (size() <= kPictureHeaderSize) return {};
   return bytes().subspan(kPictureHeaderSize);
@@ -293,9 +297,9 @@ BackgroundItem Card::backgroundItemAt(size_t offset) const {
   // Items are bounded by the value area; the last one's length is not relied on.
   size_t limit = valueOffset();
   size_t length = limit - offset;
-  if (limit - offset >= 4) {
-    size_t stored = loadLE<uint16_t>(at(offset + 2));
-    if (stored >= 4 && stored < length) length = stored;
+  if (length >= BackgroundItem::kHeaderSize) {
+    size_t stored = BackgroundItem(at(offset), BackgroundItem::kHeaderSize).length();
+    if (stored >= BackgroundItem::kHeaderSize && stored < length) length = stored;
   }
   return BackgroundItem(at(offset), length);
 }
@@ -332,7 +336,7 @@ bool Card::BlackBoxes::Iterator::atEnd() const {
 
 Card cardView(std::span<uint8_t> bytes) {
   if (bytes.size() < kCardHeaderSize) return Card(bytes);
-  size_t total = loadLE<uint16_t>(bytes.data() + 4);
+  size_t total = Card(bytes.first(kCardHeaderSize)).totalSize();
   return Card(bytes.first(std::min(total, bytes.size())));
 }
 
@@ -345,11 +349,14 @@ void setIndirectTarget(const Card& indirect, platform::ArenaRef target) {
 
 Card followIndirect(platform::Arena& arena, const Card& card) {
   if (!card.isIndirect() || card.valueArea().size() < kIndirectSlotSize) return card;
-  platform::ArenaRef target = card.indirectSlot();
-  if (target == platform::kNoRef || !arena.contains(target, kCardHeaderSize)) return card;
-  size_t total = loadLE<uint16_t>(arena.ptr(target) + 4);
-  if (total < kFirstObjectOffset || !arena.contains(target, total)) return card;
-  return Card(arena.ptr(target), total);
+  return wholeCardAt(arena, card.indirectSlot()).value_or(card);
+}
+
+std::optional<Card> wholeCardAt(platform::Arena& arena, platform::ArenaRef ref) {
+  if (ref == platform::kNoRef || !arena.contains(ref, kFirstObjectOffset)) return std::nullopt;
+  const size_t total = Card(arena.ptr(ref), kFirstObjectOffset).totalSize();
+  if (total < kFirstObjectOffset || !arena.contains(ref, total)) return std::nullopt;
+  return Card(arena.ptr(ref), total);
 }
 
 platform::ArenaRef copyCardToArena(platform::Arena& arena, std::span<const uint8_t> card) {
@@ -360,7 +367,7 @@ platform::ArenaRef copyCardToArena(platform::Arena& arena, std::span<const uint8
 }
 
 Card cardInArena(platform::Arena& arena, platform::ArenaRef ref) {
-  size_t total = loadLE<uint16_t>(arena.ptr(ref) + 4);
+  size_t total = Card(arena.ptr(ref), kCardHeaderSize).totalSize();
   return Card(arena.ptr(ref), total);
 }
 

@@ -226,6 +226,7 @@ PixelRect objectPixels(const CardObject& object);
 // not relied on).
 struct BackgroundItem : ByteView {
   using ByteView::ByteView;
+  static constexpr size_t kHeaderSize = 4;  // kind, flags and length: every item has them
   static constexpr size_t kTextHeaderSize = 8;
   static constexpr size_t kLabelHeaderSize = 4;
   static constexpr size_t kPictureHeaderSize = 8;
@@ -239,6 +240,11 @@ struct BackgroundItem : ByteView {
   TV_FIELD(uint8_t, height, 7)
   TV_FIELD(uint16_t, xPixels, 4)  // picture
   TV_FIELD(uint16_t, yPixels, 6)
+  TV_FIELD(uint32_t, pictureNumber, 8)  // a picture kept in the table: its number there
+  // A picture item that holds the number of a picture in the table (not
+  // the picture itself): kPictureReferenceSize bytes at the least.
+  static constexpr size_t kPictureReferenceSize = kPictureHeaderSize + 4;
+  bool isPictureReference() const;
 
   BackgroundKind kind() const { return BackgroundKind(uint8_t(kindByte())); }
   bool isLabel() const { return (itemFlags() & ItemFlag::kLabel) != 0; }
@@ -473,6 +479,9 @@ void setIndirectTarget(const Card& indirect, platform::ArenaRef target);
 // when it is not indirect or its slot is empty or does not name a card
 // inside the arena.
 Card followIndirect(platform::Arena& arena, const Card& card);
+// The card at `ref` when the whole of it (its header and name, and its
+// totalSize bytes) lies inside the arena; nothing otherwise.
+std::optional<Card> wholeCardAt(platform::Arena& arena, platform::ArenaRef ref);
 
 // Copies a card into a fresh arena block; kNoRef when memory is short.
 platform::ArenaRef copyCardToArena(platform::Arena& arena, std::span<const uint8_t> card);

@@ -39,7 +39,7 @@ uint8_t objectKindOf(FieldKind k) {
 // One run of the editor over one field.
 class FieldSession {
  public:
-  FieldSession(Screen& screen, platform::Arena* arena, const FieldSpec& f)
+  FieldSession(Screen& screen, platform::Arena* arena, const EditorField& f)
       : s_(screen), arena_(arena), f_(f), height_(std::max(1, f.rect.heightCells())),
         width_(std::max(1, f.rect.widthCells())), isText_(f.kind() == FieldKind::Text),
         chooseOnly_((f.mode & FieldMode::kChooseOnly) && f.header.valid()) {}
@@ -79,7 +79,7 @@ class FieldSession {
 
   Screen& s_;
   platform::Arena* arena_;
-  FieldSpec f_;
+  EditorField f_;
   int height_, width_;
   bool isText_;
   bool chooseOnly_;
@@ -548,8 +548,8 @@ KeyCode FieldSession::run() {
 
 }  // namespace
 
-FieldSpec fieldSpecFor(const Card& card, const CardObject& object, bool displayOnly) {
-  FieldSpec f;
+EditorField editorFieldFor(const Card& card, const CardObject& object, bool displayOnly) {
+  EditorField f;
   const ScreenRect cells = [&] {
     const int left = card.column() + object.column(), top = card.row() + object.row();
     return ScreenRect{top, left, top + std::max(1, int(object.height())) - 1, left + std::max(1, int(object.width())) - 1};
@@ -582,13 +582,13 @@ FieldSpec fieldSpecFor(const Card& card, const CardObject& object, bool displayO
   return f;
 }
 
-KeyCode editField(Screen& screen, platform::Arena* arena, const FieldSpec& field) {
+KeyCode editField(Screen& screen, platform::Arena* arena, const EditorField& field) {
   FieldSession session(screen, arena, field);
   return session.run();
 }
 
 void drawValueField(Screen& screen, const Card& card, const CardObject& object) {
-  editField(screen, nullptr, fieldSpecFor(card, object, true));
+  editField(screen, nullptr, editorFieldFor(card, object, true));
 }
 
 }  // namespace tv::cards

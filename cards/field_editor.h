@@ -29,7 +29,7 @@ constexpr uint8_t kChooseOnly = 0x20;
 constexpr driver::KeyCode kFieldPressCode = 0xF000;
 constexpr driver::KeyCode kScrollArrowCode = 0xF100;
 
-struct FieldSpec {
+struct EditorField {
   driver::CellRect rect;   // the field on the screen (width x height cells)
   uint8_t mode = 0;        // FieldMode bits
   uint8_t numberFormat = 0;
@@ -45,14 +45,14 @@ struct FieldSpec {
 
 // The field of a Number or Text object of `card` (positions on the screen),
 // as drawing and filling in hand it to the editor.
-FieldSpec fieldSpecFor(const Card& card, const CardObject& object, bool displayOnly);
+EditorField editorFieldFor(const Card& card, const CardObject& object, bool displayOnly);
 
 // Runs the editor. Returns the key that made it leave (0 display only): a
 // significant key, Tab, Shift-Tab, Enter, Up/Down past an edge (with
 // kLeaveAtEdges), a press on another hot spot (FFxxh), or kKeyQuit.
 // `arena` holds the editor's own hot-spot table (chained in front of the
 // installed one); without it the mouse works only through the fill's table.
-driver::KeyCode editField(driver::Screen& screen, platform::Arena* arena, const FieldSpec& field);
+driver::KeyCode editField(driver::Screen& screen, platform::Arena* arena, const EditorField& field);
 
 // Display-only drawing of one Number or Text object (the value field routine
 // of card drawing).

@@ -398,11 +398,9 @@ std::span<uint8_t> argBytes(runtime::Runtime& rt, const runtime::ServiceArgs& a,
 }  // namespace
 
 runtime::Flag printCardService(runtime::Runtime& rt, runtime::ServiceArgs& a) {
-  ArenaRef ref = rt.resolve(a.ref[0]);
-  if (ref == kNoRef || !rt.arena().contains(ref, kFirstObjectOffset)) return runtime::Flag::Set;
-  size_t total = loadLE<uint16_t>(rt.arena().ptr(ref) + 4);
-  if (total < kFirstObjectOffset || !rt.arena().contains(ref, total)) return runtime::Flag::Set;
-  return runtime::flagFrom(PrintCard(rt, Card(rt.arena().ptr(ref), total)));
+  std::optional<Card> card = wholeCardAt(rt.arena(), rt.resolve(a.ref[0]));
+  if (!card) return runtime::Flag::Set;
+  return runtime::flagFrom(PrintCard(rt, *card));
 }
 
 runtime::Flag printLineService(runtime::Runtime& rt, runtime::ServiceArgs&) {

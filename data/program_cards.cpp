@@ -230,7 +230,7 @@ std::vector<uint8_t> sortCard() {
   labelledButton(b, "Cancel", {40, 17, 10, 2}, " Cancel").cancelButton(1);
   b.backgroundText(39, 2, 30, 1, "Objects to Sort with:\r");
 
-  BlackBoxSpec transfer;
+  BlackBoxDefinition transfer;
   transfer.ownerIndex = cardVars.index();
   transfer.refresh = 3;  // the whole card
   transfer.routine = BlackBoxRoutineNumber::kSortMoveToSortList;
@@ -241,7 +241,7 @@ std::vector<uint8_t> sortCard() {
   transfer.length = 397;
   b.blackBox(transfer);
 
-  BlackBoxSpec remove;
+  BlackBoxDefinition remove;
   remove.ownerIndex = sortItems.index();
   remove.refresh = 2;  // the owning list
   remove.routine = BlackBoxRoutineNumber::kSortRemoveFromSortList;

@@ -155,14 +155,14 @@ class Chooser {
   bool pathFits(const std::string& path) const {
     return request_.maxPathBytes == 0 || path.size() <= request_.maxPathBytes;
   }
-  driver::ListBoxSpec listSpec(const CellRect& area, const std::vector<uint8_t>& shown) const {
-    driver::ListBoxSpec spec;
-    spec.area = area;
-    spec.names = shown;
-    spec.nameStride = size_t(area.widthCells() - 2 + 1);  // a glyph and a blank before each name
-    spec.tags = list_.tags();
-    spec.count = list_.count();
-    return spec;
+  driver::ListBoxLayout listLayout(const CellRect& area, const std::vector<uint8_t>& shown) const {
+    driver::ListBoxLayout listBox;
+    listBox.area = area;
+    listBox.names = shown;
+    listBox.nameStride = size_t(area.widthCells() - 2 + 1);  // a glyph and a blank before each name
+    listBox.tags = list_.tags();
+    listBox.count = list_.count();
+    return listBox;
   }
   // Enters the entry's folder; false for a file.
   bool enterFolder(int index) {
@@ -203,7 +203,7 @@ void Chooser::drawOpenBox() {
   s_.clearCells({row(kBoxTop) + 1, kBoxLeft + 1, row(kBoxTop + kBoxHeight - 1) - 1, kBoxLeft + kBoxWidth - 2});
   drawBoxTitle(s_, row(kBoxTop), kBoxLeft, kBoxWidth, " " + shortenedPath(folder_) + " ");
   std::vector<uint8_t> shown = list_.shownNames(listArea().widthCells() - 2);
-  s_.drawListBox(listSpec(listArea(), shown), listState_);
+  s_.drawListBox(listLayout(listArea(), shown), listState_);
   drawButtons(s_, row(kButtonRow), openButtons());
 }
 
@@ -218,7 +218,7 @@ ChooserResult Chooser::runOpen() {
     std::vector<uint8_t> shown = list_.shownNames(listArea().widthCells() - 2);
     int action = 0;  // 1, 2, 3: a button was chosen
     if (onList) {
-      driver::ListBoxResult r = s_.runListBox(listSpec(listArea(), shown), listState_);
+      driver::ListBoxResult r = s_.runListBox(listLayout(listArea(), shown), listState_);
       if (r.chosen) {
         if (enterFolder(r.index)) {
           rebuild(true);
@@ -316,12 +316,12 @@ bool Chooser::runFolderList() {
                    kFolderLeft + kFolderWidth - 2});
     drawBoxTitle(s_, row(kFolderTop), kFolderLeft, kFolderWidth, " " + shortenedPath(folder_) + " ");
     std::vector<uint8_t> shown = list_.shownNames(area.widthCells() - 2);
-    driver::ListBoxSpec spec = listSpec(area, shown);
-    s_.drawListBox(spec, listState_);
+    driver::ListBoxLayout listBox = listLayout(area, shown);
+    s_.drawListBox(listBox, listState_);
     drawButtons(s_, row(kFolderButtonRow), buttons);
     KeyCode key = 0;
     if (focus == 0) {
-      driver::ListBoxResult r = s_.runListBox(spec, listState_);
+      driver::ListBoxResult r = s_.runListBox(listBox, listState_);
       if (r.chosen) {
         enterFolder(r.index);
         rebuild(false);

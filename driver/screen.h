@@ -108,7 +108,7 @@ struct ButtonChoice {
 };
 
 // Box grid (22h): the check boxes of a group.
-struct BoxGridSpec {
+struct BoxGridLayout {
   int row = 0, column = 0;  // the group's top-left cell on the screen
   int columns = 1, count = 1;
   int widthCells = 1, heightCells = 1;
@@ -125,7 +125,7 @@ struct BoxGridResult {
 
 // List box (ACh to B2h): entries are fixed-size names with a 16-bit tag each
 // (tag 15Eh shows a folder, other tags a document).
-struct ListBoxSpec {
+struct ListBoxLayout {
   CellRect area;                       // the entries; a scroll bar takes the two columns right of it
   std::span<const uint8_t> names;      // count * nameStride bytes, each NUL- or blank-padded
   size_t nameStride = 13;
@@ -450,13 +450,13 @@ class Screen {
   // edge ends the choice with it), Enter or Space chooses (key Enter), a
   // click on a box chooses it (key 0); Tab, Shift-Tab, Esc, significant keys
   // and left presses off the boxes end the choice with that key or code.
-  BoxGridResult chooseBox(const BoxGridSpec& spec);
+  BoxGridResult chooseBox(const BoxGridLayout& layout);
   // ACh draw, ADh run: a list box. Up/Down/PgUp/PgDn/Home/End move the
   // selection (scrolling), Enter or a click on the selected entry chooses,
   // clicks on the scroll bar's arrows scroll; Tab, Shift-Tab, Esc,
   // significant keys and left presses elsewhere leave with the key or code.
-  void drawListBox(const ListBoxSpec& spec, const ListBoxState& state);
-  ListBoxResult runListBox(const ListBoxSpec& spec, ListBoxState& state);
+  void drawListBox(const ListBoxLayout& listBox, const ListBoxState& state);
+  ListBoxResult runListBox(const ListBoxLayout& listBox, ListBoxState& state);
   // B3h sub-function 1: draw a scroll bar (it becomes the current one); B4h
   // thumb up, B5h down by n; B6h set; B7h store the current bar in an area;
   // B8h sub-function 0 make the bar stored in an area current (false when the
@@ -499,8 +499,8 @@ class Screen {
   void drawPullDown(const MenuModel& model, int menu, int item);
   int barMenuAt(const MenuModel& model, int xPixels, int yPixels) const;
   int pullDownItemAt(const MenuModel& model, int menu, int xPixels, int yPixels) const;
-  void drawListEntry(const ListBoxSpec& spec, int index, int row, bool selected);
-  CellRect boxRect(const BoxGridSpec& spec, int box) const;
+  void drawListEntry(const ListBoxLayout& listBox, int index, int row, bool selected);
+  CellRect boxRect(const BoxGridLayout& grid, int box) const;
 
   ScreenSettings settings_;
   int rows_ = 25, columns_ = 80, width_ = 640, height_ = 200;

@@ -14,6 +14,12 @@ constexpr int kFallbackButtonWidth = 12;
 
 bool endsChooser(KeyCode k) { return k == kKeyTab || k == kKeyShiftTab || k == kKeyEsc || k == kKeyQuit; }
 
+// The list box with its count cut to the entries its names hold.
+ListBoxLayout clampedToNames(ListBoxLayout listBox) {
+  listBox.count = listBox.nameStride ? std::clamp(listBox.count, 0, int(listBox.names.size() / listBox.nameStride)) : 0;
+  return listBox;
+}
+
 }  // namespace
 
 ButtonChoice Screen::chooseButton(int count, int row, int firstColumn, int startButton) {
@@ -71,7 +77,7 @@ ButtonChoice Screen::chooseButton(int count, int row, int firstColumn, int start
   }
 }
 
-CellRect Screen::boxRect(const BoxGridSpec& s, int box) const {
+CellRect Screen::boxRect(const BoxGridLayout& s, int box) const {
   int i = box - 1;
   int cols = std::max(1, s.columns);
   int column = s.column + (i % cols) * (s.widthCells + s.columnGap);
@@ -79,8 +85,8 @@ CellRect Screen::boxRect(const BoxGridSpec& s, int box) const {
   return {row, column, row + std::max(1, s.heightCells) - 1, column + std::max(1, s.widthCells) - 1};
 }
 
-BoxGridResult Screen::chooseBox(const BoxGridSpec& spec) {
-  BoxGridSpec s = spec;
+BoxGridResult Screen::chooseBox(const BoxGridLayout& layout) {
+  BoxGridLayout s = layout;
   s.columns = std::max(1, s.columns);
   s.count = std::max(1, s.count);
   auto result = [&](int box, KeyCode key) {
@@ -152,51 +158,48 @@ BoxGridResult Screen::chooseBox(const BoxGridSpec& spec) {
 
 // ---- List box ---------------------------------------------------------------------
 
-void Screen::drawListEntry(const ListBoxSpec& spec, int index, int row, bool selected) {
-  CellRect line{row, spec.area.left, row, spec.area.right};
+void Screen::drawListEntry(const ListBoxLayout& listBox, int index, int row, bool selected) {
+  CellRect line{row, listBox.area.left, row, listBox.area.right};
   bool wasInverse = inverse_;
   inverse_ = selected;
   clearCells(line);
   if (index >= 0) {
     uint16_t tag = 0;
-    if (spec.tags.size() >= size_t(index + 1) * 2) tag = uint16_t(spec.tags[size_t(index) * 2] | spec.tags[size_t(index) * 2 + 1] << 8);
-    drawGlyph(row, spec.area.left, tag == kFolderTag ? kGlyphFolder : kGlyphDocument);
-    const uint8_t* name = spec.names.data() + size_t(index) * spec.nameStride;
+    if (listBox.tags.size() >= size_t(index + 1) * 2) tag = uint16_t(listBox.tags[size_t(index) * 2] | listBox.tags[size_t(index) * 2 + 1] << 8);
+    drawGlyph(row, listBox.area.left, tag == kFolderTag ? kGlyphFolder : kGlyphDocument);
+    const uint8_t* name = listBox.names.data() + size_t(index) * listBox.nameStride;
     size_t n = 0;
-    while (n < spec.nameStride && name[n] != 0) ++n;
+    while (n < listBox.nameStride && name[n] != 0) ++n;
     while (n > 0 && name[n - 1] == ' ') --n;
-    drawClippedLine(row, spec.area.left + 2, spec.area.right, std::string_view(reinterpret_cast<const char*>(name), n));
+    drawClippedLine(row, listBox.area.left + 2, listBox.area.right, std::string_view(reinterpret_cast<const char*>(name), n));
   }
   inverse_ = wasInverse;
 }
 
-void Screen::drawListBox(const ListBoxSpec& specIn, const ListBoxState& state) {
-  ListBoxSpec spec = specIn;
-  if (spec.nameStride == 0) return;
-  spec.count = std::clamp(spec.count, 0, int(spec.names.size() / spec.nameStride));
-  int visible = spec.area.heightCells();
+void Screen::drawListBox(const ListBoxLayout& given, const ListBoxState& state) {
+  if (given.nameStride == 0) return;
+  const ListBoxLayout listBox = clampedToNames(given);
+  int visible = listBox.area.heightCells();
   for (int i = 0; i < visible; ++i) {
     int index = state.top + i;
-    drawListEntry(spec, index < spec.count ? index : -1, spec.area.top + i, index == state.selected && index < spec.count);
+    drawListEntry(listBox, index < listBox.count ? index : -1, listBox.area.top + i, index == state.selected && index < listBox.count);
   }
-  drawScrollBar(spec.area.right + 1, spec.area.top, spec.area.bottom, std::max(0, spec.count - visible));
+  drawScrollBar(listBox.area.right + 1, listBox.area.top, listBox.area.bottom, std::max(0, listBox.count - visible));
   setScrollThumb(state.top);
 }
 
-ListBoxResult Screen::runListBox(const ListBoxSpec& specIn, ListBoxState& state) {
-  ListBoxSpec spec = specIn;
-  if (spec.nameStride == 0) spec.count = 0;
-  else spec.count = std::clamp(spec.count, 0, int(spec.names.size() / spec.nameStride));
-  int visible = std::max(1, spec.area.heightCells());
+ListBoxResult Screen::runListBox(const ListBoxLayout& given, ListBoxState& state) {
+  const ListBoxLayout listBox = clampedToNames(given);
+  int visible = std::max(1, listBox.area.heightCells());
   auto settle = [&] {
-    state.selected = spec.count ? std::clamp(state.selected, 0, spec.count - 1) : 0;
+    state.selected = listBox.count ? std::clamp(state.selected, 0, listBox.count - 1) : 0;
     if (state.selected < state.top) state.top = state.selected;
     if (state.selected >= state.top + visible) state.top = state.selected - visible + 1;
-    state.top = std::clamp(state.top, 0, std::max(0, spec.count - visible));
+    state.top = std::clamp(state.top, 0, std::max(0, listBox.count - visible));
   };
   for (;;) {
     settle();
-    drawListBox(spec, state);
+    drawListBox(listBox, state);
     EventResult e = nextEvent();
     KeyCode k = e.code;
     switch (k) {
@@ -205,9 +208,9 @@ ListBoxResult Screen::runListBox(const ListBoxSpec& specIn, ListBoxState& state)
       case kKeyPgUp: state.selected -= visible; continue;
       case kKeyPgDn: state.selected += visible; continue;
       case kKeyHome: state.selected = 0; continue;
-      case kKeyEnd: state.selected = spec.count - 1; continue;
+      case kKeyEnd: state.selected = listBox.count - 1; continue;
       case kKeyEnter:
-        if (spec.count) return {true, state.selected, k};
+        if (listBox.count) return {true, state.selected, k};
         continue;
       default: break;
     }
@@ -218,20 +221,20 @@ ListBoxResult Screen::runListBox(const ListBoxSpec& specIn, ListBoxState& state)
     }
     if (k == kMouseRightPress) continue;
     int row = e.yPixels / 8, column = e.xPixels / 8;
-    if (spec.area.contains(row, column)) {
-      int index = state.top + row - spec.area.top;
+    if (listBox.area.contains(row, column)) {
+      int index = state.top + row - listBox.area.top;
       trackButton();
       if (quit_) return {false, state.selected, kKeyQuit};
-      if (index < spec.count && pointerY_ / 8 == row) {
+      if (index < listBox.count && pointerY_ / 8 == row) {
         if (index == state.selected) return {true, index, 0};
         state.selected = index;
       }
       continue;
     }
-    if (row >= spec.area.top && row <= spec.area.bottom && (column == spec.area.right + 1 || column == spec.area.right + 2)) {
-      if (row == spec.area.top) --state.selected, state.top = std::min(state.top, state.selected);
-      else if (row == spec.area.bottom) ++state.selected;
-      else if (row < spec.area.top + 1 + (scrollBar_.range ? scrollBar_.thumb * std::max(0, visible - 3) / scrollBar_.range : 0))
+    if (row >= listBox.area.top && row <= listBox.area.bottom && (column == listBox.area.right + 1 || column == listBox.area.right + 2)) {
+      if (row == listBox.area.top) --state.selected, state.top = std::min(state.top, state.selected);
+      else if (row == listBox.area.bottom) ++state.selected;
+      else if (row < listBox.area.top + 1 + (scrollBar_.range ? scrollBar_.thumb * std::max(0, visible - 3) / scrollBar_.range : 0))
         state.selected -= visible;
       else
         state.selected += visible;

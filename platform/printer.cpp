@@ -57,7 +57,12 @@ void JobPrinter::flushPending() {
   if (!job_.empty()) endJob();
 }
 
-uint8_t JobPrinter::status() { return failed_ ? uint8_t(kNotBusy | kIoError) : kReady; }
+uint8_t JobPrinter::status() {
+  // Between jobs a destination that is plainly gone reports the error at
+  // once, so the user hears of it before anything is printed.
+  if (!failed_ && job_.empty() && offline()) failed_ = true;
+  return failed_ ? uint8_t(kNotBusy | kIoError) : kReady;
+}
 
 uint8_t JobPrinter::initialise() {
   if (failed_ && !job_.empty()) {

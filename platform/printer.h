@@ -90,6 +90,9 @@ class JobPrinter : public Printer {
   virtual bool deliver(const std::string& job) = 0;
   // Whether the destination can take a job at all (checked by initialise()).
   virtual bool reachable() { return true; }
+  // Whether the destination is known to be unable to take a job before one
+  // is tried (a print command that is not installed).
+  virtual bool offline() { return false; }
   // Derived destructors call this first, while deliver() is still theirs.
   void flushPending();
 
@@ -126,6 +129,7 @@ class CommandPrinter : public JobPrinter {
  protected:
   bool deliver(const std::string& job) override;
   bool reachable() override;
+  bool offline() override { return !reachable(); }
 
  private:
   std::vector<std::string> argv_;

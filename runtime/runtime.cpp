@@ -32,16 +32,15 @@ Runtime::~Runtime() = default;
 
 namespace {
 
-// The program prefix's command tail: a count byte, the text, a carriage
-// return, as the shell's start-up expects to read it.
+// The command tail as the shell's start-up reads it (CommandTail).
 void storeCommandLine(Runtime& rt) {
-  std::string tail = rt.commandLine.substr(0, 126);
-  platform::ArenaRef block = rt.arena().allocate(platform::paragraphsFor(tail.size() + 2));
+  std::string tail = rt.commandLine.substr(0, CommandTail::kMaxTextBytes);
+  platform::ArenaRef block = rt.arena().allocate(platform::paragraphsFor(CommandTail::bytesFor(tail.size())));
   if (block == platform::kNoRef) return;
-  uint8_t* p = rt.arena().ptr(block);
-  p[0] = uint8_t(tail.size());
-  std::memcpy(p + 1, tail.data(), tail.size());
-  p[1 + tail.size()] = 0x0D;
+  CommandTail t(rt.arena().ptr(block), CommandTail::bytesFor(tail.size()));
+  t.length() = uint8_t(tail.size());
+  std::memcpy(t.textBytes(), tail.data(), tail.size());
+  t.textBytes()[tail.size()] = 0x0D;
   rt.commandLineBlock = block;
 }
 

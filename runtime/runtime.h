@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/arena.h"
+#include "platform/bytes.h"
 #include "runtime/services.h"
 #include "runtime/windows.h"
 
@@ -33,6 +35,18 @@ constexpr size_t kMinimumMemoryBytes = 16384;
 struct RuntimeSettings {
   size_t memoryBytes = kDefaultMemoryBytes;
   std::string commandLine;  // the program's command tail (service 44h)
+};
+
+// The block of service 44h (the program prefix's command tail): a count
+// byte, the text, a carriage return.
+struct CommandTail : ByteView {
+  using ByteView::ByteView;
+  static constexpr size_t kTextOffset = 1;
+  static constexpr size_t kMaxTextBytes = 126;
+  static constexpr size_t bytesFor(size_t textBytes) { return kTextOffset + textBytes + 1; }
+  TV_FIELD(uint8_t, length, 0)
+  uint8_t* textBytes() const { return at(kTextOffset); }
+  std::string_view text() const { return {reinterpret_cast<const char*>(textBytes()), length()}; }
 };
 
 // Arena budget from the environment (TALLYVANE_MEMORY, bytes) or the default.

@@ -373,9 +373,9 @@ Flag svcCheckAccess(Runtime& rt, ServiceArgs& a) {
 }
 Flag svcAddPicture(Runtime& rt, ServiceArgs& a) {
   store::CardfileHandle* h = cardfileHandle(rt, a.value[0]);
-  uint8_t* head = argBytes(rt, a, 0, 4);
+  uint8_t* head = argBytes(rt, a, 0, store::kPictureBlockHeaderSize);
   if (!h || !head) return Flag::Set;
-  uint32_t length = loadLE<uint32_t>(head);
+  uint32_t length = store::PictureBlock(head, store::kPictureBlockHeaderSize).length();
   uint8_t* block = argBytes(rt, a, 0, length);
   if (!block) return Flag::Set;
   uint32_t number = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "cards/card_fill.h"
 #include "cards/card_record.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
@@ -13,6 +14,7 @@
 #include "shell/find_cardfile.h"
 #include "shell/shell.h"
 #include "store/cardfile.h"
+#include "store/file_helpers.h"
 
 namespace tv::shell {
 
@@ -90,16 +92,19 @@ void fillCurrentCard(runtime::Runtime& rt) {
   serve(rt, runtime::kServicePresentCard, args);
 }
 
+void clearCurrentValues(runtime::Runtime& rt) {
+  ServiceArgs args;
+  args.ref[0] = mainRef(rt, currentCardRef(rt));
+  serve(rt, runtime::kServiceClearCardValues, args);
+}
+
 bool confirmDeletions(runtime::Runtime& rt) {
   const uint8_t* options = browseState(rt).preferenceOptions;
   return options ? (*options & kConfirmDeletions) != 0 : true;
 }
 
 void assignDeleteEvent(runtime::Runtime& rt, uint16_t buttonOffset) {
-  ensureBrowseCards(rt);
-  assignRecord(rt, build::assign(shellVar("DeleteEvent"),
-                                 build::objectEvent(buttonOffset, kBrowseCardsSlot,
-                                                    uint16_t(browseState(rt).cardOffset[int(BrowseCard::NoYesCancel)]))));
+  assignRecord(rt, build::assign(shellVar("DeleteEvent"), buttonEvent(rt, BrowseCard::NoYesCancel, buttonOffset)));
 }
 
 // FollowLink from step 2: LinkCardId and LinkCardfileName name the target.
@@ -121,9 +126,9 @@ void followLinkTarget(runtime::Runtime& rt) {
   setChoice(rt, "LinkState", 3);
   copyText(rt, "CardfileName", "LinkCardfileName");
   CloseCurrentCardfile(rt);
-  const uint8_t result = FindCardfile(rt, userHandle(rt), store::OpenMode::kOpenWithDesign, kCardfileName,
-                                      currentCardRef(rt), kOpenResult, textOf(v.returnCardfileName()));
-  if (result == store::OpenResult::kSuccess) {
+  FindCardfile(rt, userHandle(rt), store::OpenMode::kOpenWithDesign, kCardfileName, currentCardRef(rt), kOpenResult,
+               textOf(v.returnCardfileName()));
+  if (holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
     setChoice(rt, "CardfileState", 2);
     PlaceCard(rt);
   } else {
@@ -216,6 +221,8 @@ void ShowCurrentCard(runtime::Runtime& rt) {
   clearWorkArea(rt);
   refreshCounts(rt);
   if (holds(rt, build::varIs(shellVar("CardCount"), CompareOp::Equal, build::number(Number(0))))) {
+    // The values of a card deleted last are not left for Edit this Card.
+    clearCurrentValues(rt);
     cards::Card message = browseCard(rt, BrowseCard::NoCardsMsg);
     if (!message.valid()) return;
     ServiceArgs args;
@@ -232,9 +239,7 @@ void ShowCurrentCard(runtime::Runtime& rt) {
   }
   // Behind the last card the cardfile's blank card is shown.
   if (holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::Greater, build::valueOf(shellVar("CardCount"))))) {
-    ServiceArgs clear;
-    clear.ref[0] = mainRef(rt, currentCardRef(rt));
-    serve(rt, runtime::kServiceClearCardValues, clear);
+    clearCurrentValues(rt);
   } else {
     serveHandle(rt, runtime::kServiceReadCard);
   }
@@ -298,11 +303,7 @@ void lastCard(runtime::Runtime& rt) {
 
 void newCard(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicNewCard);
-  {
-    ServiceArgs args;
-    args.ref[0] = mainRef(rt, currentCardRef(rt));
-    serve(rt, runtime::kServiceClearCardValues, args);
-  }
+  clearCurrentValues(rt);
   if (!PlaceCard(rt)) return;
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
@@ -365,6 +366,9 @@ void FollowLink(runtime::Runtime& rt) {
       design.object(index).kind() != cards::ObjectKind::LinkButton ||
       !std::equal(e.cardName().begin(), e.cardName().end(), design.nameField().begin()))
     return;
+  // The card engine keeps the pressed link in its own state; the link
+  // service reads the store's copy, handed over here until the two meet.
+  store::rememberPressedLink(cards::cardEngineState(rt).lastLinkPressed);
   ServiceArgs args;
   args.ref[0] = kLinkCardId;
   args.ref[1] = kLinkCardfileName;

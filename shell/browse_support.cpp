@@ -136,12 +136,15 @@ build::Comparison choiceIs(std::string_view variable, uint8_t value) {
   return build::varIs(build::shellVar(variable), CompareOp::Equal, build::choice(value));
 }
 
+build::Operand buttonEvent(runtime::Runtime& rt, BrowseCard card, uint16_t objectOffset) {
+  ensureBrowseCards(rt);
+  return build::objectEvent(objectOffset, kBrowseCardsSlot, uint16_t(browseState(rt).cardOffset[int(card)]));
+}
+
 build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
                                 uint16_t objectOffset) {
-  ensureBrowseCards(rt);
   return build::compare(build::eventOf(build::shellVar(eventVariable)), CompareOp::Equal,
-                        build::objectEvent(objectOffset, kBrowseCardsSlot,
-                                           uint16_t(browseState(rt).cardOffset[int(card)])));
+                        buttonEvent(rt, card, objectOffset));
 }
 
 build::Comparison eventIsEmpty(std::string_view eventVariable) {

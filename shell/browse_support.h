@@ -67,6 +67,8 @@ ShellVariablesView shellVars(runtime::Runtime& rt);
 
 // Comparisons on the shell variables the commands test.
 build::Comparison choiceIs(std::string_view variable, uint8_t value);
+// The event of a press of one button of a program card, as a literal.
+build::Operand buttonEvent(runtime::Runtime& rt, BrowseCard card, uint16_t objectOffset);
 // An event variable against one button of a program card.
 build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
                                 uint16_t objectOffset);

@@ -29,8 +29,11 @@ CardfileCommandHooks& cardfileCommandHooks(runtime::Runtime& rt) { return rt.sta
 
 namespace {
 
+// The user's cardfile while one is open (the commands that work on it are
+// greyed otherwise, but a Ctrl key could still name them).
 store::CardfileHandle* userCardfile(runtime::Runtime& rt) {
-  return runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  store::CardfileHandle* h = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  return h && h->isOpen() ? h : nullptr;
 }
 
 bool cardfileOpen(runtime::Runtime& rt) { return holds(rt, choiceIs("CardfileState", 2)); }
@@ -119,7 +122,11 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
   };
   const uint8_t result = createAskingWhileTaken(rt, copy);
   shellVars(rt).copyResult() = result == store::OpenResult::kNotFound ? 3 : result;
-  if (!holds(rt, choiceIs("CopyResult", 1))) return;
+  if (!holds(rt, choiceIs("CopyResult", 1))) {
+    // As a failed create: the tone alone (not after the user's own Cancel).
+    if (result != store::OpenResult::kNotFound) soundAttention(rt);
+    return;
+  }
   store::CloseCardfile(made);
   openMade(rt);
 }
@@ -182,6 +189,7 @@ void newCardfile(runtime::Runtime& rt) {
 }
 
 void createDesignedCardfile(runtime::Runtime& rt) {
+  CloseCurrentCardfile(rt);  // the new cardfile is made in the user's handle
   const platform::ArenaRef design = cardfileCommandHooks(rt).newCard;
   const uint32_t handle = browseState(rt).userHandle;
   const Create create = [&](uint16_t mode, const std::string& name) -> uint8_t {

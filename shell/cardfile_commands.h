@@ -90,7 +90,7 @@ void showCardfileInfo(runtime::Runtime& rt);
 // The last step of New CardFile once the designer has finished a design:
 // creates ChosenName with the "New Card" design, asking with the "Duplicate
 // Card" (Rename / Replace / Cancel) while the name is taken, and opens it.
-// Runs after CloseCurrentCardfile; a failure only sounds the tone.
+// The open cardfile is closed first; a failure only sounds the tone.
 void createDesignedCardfile(runtime::Runtime& rt);
 
 // The same, for the shell's dispatch.

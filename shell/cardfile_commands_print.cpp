@@ -46,9 +46,14 @@ void printCurrentCard(runtime::Runtime& rt) {
     showPrinterMessage(rt);
     return;
   }
+  const platform::ArenaRef card = currentCardRef(rt);
+  if (card == platform::kNoRef) return;
   ServiceArgs args;
-  args.ref[0] = uint32_t(currentCardRef(rt) - rt.mainDataArea());
-  serve(rt, runtime::kServicePrintCard, args);
+  args.ref[0] = uint32_t(card - rt.mainDataArea());
+  const bool printed = succeeded(serve(rt, runtime::kServicePrintCard, args));
+  // A card the user gave up on in the printer's own box gets no separator:
+  // each of its lines would ask again. The printer is then not ready.
+  if (!printed && PrinterStatus(rt) != PrinterReadiness::kReady) return;
   if (oneCardAPage(rt)) {
     serve(rt, runtime::kServicePrinterEndPage, args = {});
   } else {
@@ -56,21 +61,27 @@ void printCurrentCard(runtime::Runtime& rt) {
   }
 }
 
+bool cardfileOpen(runtime::Runtime& rt) {
+  const store::CardfileHandle* h = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  return h && h->isOpen() && holds(rt, choiceIs("CardfileState", 2));
+}
+
 }  // namespace
 
 void printCard(runtime::Runtime& rt) {
+  if (!cardfileOpen(rt)) return;
   printCurrentCard(rt);
   if (printerReady(rt)) cards::endPrintJob(rt);
 }
 
 void printCardfile(runtime::Runtime& rt) {
+  if (!cardfileOpen(rt)) return;
   PrinterStatus(rt);
   if (!printerReady(rt)) {
     showPrinterMessage(rt);
     return;
   }
   store::CardfileHandle* cardfile = runtime::cardfileHandle(rt, browseState(rt).userHandle);
-  if (!cardfile) return;
   {
     ServiceArgs args;
     args.value[0] = browseState(rt).userHandle;

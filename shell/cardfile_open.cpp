@@ -55,10 +55,16 @@ void CloseCurrentCardfile(runtime::Runtime& rt) {
 
 void OpenNamedCardfile(runtime::Runtime& rt) {
   CloseCurrentCardfile(rt);
+  const platform::ArenaRef current = browseCardRef(rt, BrowseCard::Current);
+  if (current == platform::kNoRef) {
+    setChoice(rt, "OpenResult", store::OpenResult::kNoMemory);
+    showOpenFailure(rt);
+    return;
+  }
   ServiceArgs args;
   args.value = {browseState(rt).userHandle, store::OpenMode::kOpenWithDesign};
   args.ref[0] = kCardfileName;
-  args.ref[1] = uint32_t(browseCardRef(rt, BrowseCard::Current) - rt.mainDataArea());
+  args.ref[1] = uint32_t(current - rt.mainDataArea());
   args.ref[2] = kOpenResult;
   // A name the service refuses outright leaves no result: it could not be retrieved.
   shellVars(rt).openResult() = store::OpenResult::kOther;

@@ -9,11 +9,11 @@ namespace {
 
 constexpr std::string_view kSeparator = ".";
 
-struct MenuSpec {
+struct MenuItems {
   std::vector<std::string_view> items;  // kSeparator marks a separator
 };
 
-const MenuSpec kMenus[kMenuCount] = {
+const MenuItems kMenus[kMenuCount] = {
     {{" Help For Tallyvane"}},
     {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
       " Find a Card", " Find Next Card"}},
@@ -34,7 +34,7 @@ bool isSeparator(std::span<const uint8_t> block, int offset) {
 
 std::vector<uint8_t> buildMenuBlock() {
   std::vector<uint8_t> block;
-  for (const MenuSpec& m : kMenus) {
+  for (const MenuItems& m : kMenus) {
     size_t width = 0;
     for (std::string_view item : m.items)
       if (item != kSeparator) width = std::max(width, item.size());

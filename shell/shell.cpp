@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "cards/card_record.h"
 #include "data/program_cards.h"
@@ -16,6 +18,7 @@
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
+#include "store/protection.h"
 
 namespace tv::shell {
 
@@ -23,6 +26,21 @@ using runtime::callService;
 using runtime::Flag;
 using runtime::kMainDataFlag;
 using runtime::ServiceArgs;
+
+namespace {
+
+// The name with ".TYF" appended when its last path component has no
+// extension (a leading full stop names a hidden file, not an extension).
+std::string withCardfileExtension(std::string name) {
+  size_t slash = name.find_last_of('/');
+  std::string_view last = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (last.find('.', 1) == std::string_view::npos) name += ".TYF";
+  return name;
+}
+
+bool fitsNameVariable(const std::string& name) { return !name.empty() && name.size() <= kNameChars; }
+
+}  // namespace
 
 std::string cardfileNameFromArgument(std::string_view tail) {
   size_t start = tail.find_first_not_of(' ');
@@ -32,15 +50,18 @@ std::string cardfileNameFromArgument(std::string_view tail) {
   tail = tail.substr(0, tail.find('\0'));
   size_t end = tail.find_last_not_of(' ');
   if (end == std::string_view::npos) return {};
-  // A name that does not fit is refused, never cut: a shortened name could
-  // be another file.
-  if (end + 1 > kNameChars - 1) return {};
-  std::string name(tail.substr(0, end + 1));
-  size_t slash = name.find_last_of('/');
-  std::string_view last = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
-  // A leading full stop names a hidden file, not an extension.
-  if (last.find('.', 1) == std::string_view::npos) name += ".TYF";
-  return name.size() <= kNameChars ? name : std::string();
+  std::string given(tail.substr(0, end + 1));
+  std::string name = withCardfileExtension(given);
+  if (given.size() <= kNameChars - 1 && fitsNameVariable(name)) return name;
+  // Too long for CardfileName: the same file named from the current folder
+  // may fit. A name is never cut: a shortened name could be another file.
+  std::error_code ec;
+  std::string relative = std::filesystem::proximate(given, ec).string();
+  if (!ec && relative.size() <= kNameChars - 1) {
+    name = withCardfileExtension(relative);
+    if (fitsNameVariable(name)) return name;
+  }
+  return {};
 }
 
 Shell::Shell(runtime::Runtime& rt) : rt_(rt) {
@@ -353,8 +374,7 @@ void Shell::setUpVariables() {
   std::string tail;
   ServiceArgs args;
   if (succeeded(callService(rt_, runtime::kServiceProgramPrefix | kMainDataFlag, args))) {
-    const uint8_t* p = rt_.arena().ptr(args.result[0]);
-    tail.assign(reinterpret_cast<const char*>(p + 1), p[0]);
+    tail = runtime::CommandTail(rt_.arena().block(args.result[0])).text();
   }
   std::string name = cardfileNameFromArgument(tail);
   std::fill(v.chosenName().begin(), v.chosenName().end(), 0);
@@ -370,6 +390,10 @@ MenuFacts Shell::menuFacts() {
   MenuFacts f;
   f.noCardfileOpen = holds(ShellTest::NoCardfileOpen);
   if (f.noCardfileOpen) return f;
+  // The protection summary of the open cardfile, then the tests on it.
+  uint8_t status = store::ProtectStatus::kNotOpen;
+  store::getProtectStatus(userCardfile_, status);
+  if (status != store::ProtectStatus::kNotOpen) vars().protectStatus() = status;
   f.pastLastCard = holds(ShellTest::PastLastCard);
   f.beforeFirstCard = holds(ShellTest::BeforeFirstCard);
   f.noCards = holds(ShellTest::NoCards);
@@ -391,8 +415,6 @@ void Shell::mainLoop() {
 }
 
 void Shell::updateMenu() {
-  // ProtectStatus stays what the last open or command left until the
-  // store's protection summary exists.
   updateMenuBlock(menuBlock(), menuFacts());
   if (driver::Screen* screen = rt_.display(); screen && screen->menuBarInstalled()) screen->drawMenuBar();
 }

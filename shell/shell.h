@@ -32,9 +32,10 @@ namespace tv::shell {
 
 // The cardfile name a command-line argument stands for: the command tail
 // after its leading blanks, up to a CR, trailing blanks removed; ".TYF"
-// appended when its last path component has no extension. Empty when there
-// is no argument, or when the name (before the extension) is longer than 79
-// characters or with it longer than 80: CardfileName holds no more.
+// appended when its last path component has no extension. A name too long
+// for CardfileName (79 characters given, 80 with the extension) is taken
+// relative to the current folder when that fits; otherwise, and when there
+// is no argument, the result is empty.
 std::string cardfileNameFromArgument(std::string_view commandTail);
 
 // Help topics the loop and the Help command set.

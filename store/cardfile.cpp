@@ -80,16 +80,17 @@ std::span<uint8_t> CardfileHandle::valueArea() const {
 
 std::array<uint8_t, kHandleImageSize> CardfileHandle::image() const {
   std::array<uint8_t, kHandleImageSize> b{};
-  storeLE<uint16_t>(&b[0], uint16_t(cardfile));
-  storeLE<uint16_t>(&b[2], uint16_t(tableFile));
-  storeLE<uint32_t>(&b[4], currentRecordOffset);
-  storeLE<uint32_t>(&b[8], currentIndex);
-  std::copy_n(headerBytes.begin(), kHeaderCopySize, b.begin() + 12);
-  storeLE<uint16_t>(&b[32], flags());
-  storeLE<uint32_t>(&b[34], cardInUse);
-  storeLE<uint32_t>(&b[38], callersCard);
+  HandleImage v(b.data(), b.size());
+  v.cardfile() = uint16_t(cardfile);
+  v.tableFile() = uint16_t(tableFile);
+  v.currentRecordOffset() = currentRecordOffset;
+  v.currentIndex() = currentIndex;
+  std::copy_n(headerBytes.begin(), kHeaderCopySize, v.headerCopy().begin());
+  v.flags() = flags();
+  v.cardInUse() = cardInUse;
+  v.callersCard() = callersCard;
   size_t n = std::min(tableFileName.size(), kTableNameFieldSize - 1);
-  std::memcpy(&b[42], tableFileName.data(), n);
+  std::copy_n(tableFileName.begin(), n, v.tableFileName().begin());
   return b;
 }
 
@@ -148,7 +149,8 @@ bool designsMatch(const cards::Card& stored, const cards::Card& given) {
 uint16_t readStoredDesign(FileHandle f, uint64_t fileBytes, std::vector<uint8_t>& bytes) {
   std::array<uint8_t, cards::kCardHeaderSize> head{};
   if (platform::readAt(f, kDesignOffset, head).bytes != head.size()) return OpenCode::kNotCardfile;
-  uint16_t total = loadLE<uint16_t>(&head[4]), valueOffset = loadLE<uint16_t>(&head[6]);
+  const cards::Card stored(head.data(), head.size());
+  uint16_t total = stored.totalSize(), valueOffset = stored.valueOffset();
   if (total >= cards::kCardSizeLimit || valueOffset < cards::kFirstObjectOffset || valueOffset > total)
     return OpenCode::kNotCardfile;
   if (kDesignOffset + uint64_t(valueOffset) > fileBytes) return OpenCode::kNotCardfile;
@@ -225,8 +227,8 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
 
 // Writes `design` (its first valueOffset bytes) into a new file with an
 // empty table. Code 0 or 2.
-uint16_t writeNewCardfile(FileHandle f, std::span<const uint8_t> design) {
-  uint16_t valueOffset = loadLE<uint16_t>(&design[6]);
+uint16_t writeNewCardfile(FileHandle f, const cards::Card& design) {
+  uint16_t valueOffset = design.valueOffset();
   std::vector<uint8_t> bytes(kHeaderSize + valueOffset + kEmptyTableBytes, 0);
   CardfileHeader hd(bytes.data(), kHeaderSize);
   hd.tableOffset() = kDesignOffset + valueOffset;
@@ -244,10 +246,10 @@ bool importPictures(CardfileHandle& h, cards::Card design) {
   bool changed = false;
   size_t offset = design.backgroundOffset();
   for (int i = 0; i < design.backgroundItemCount(); ++i) {
-    if (offset + 12 > design.valueOffset()) break;
+    if (offset + cards::BackgroundItem::kPictureReferenceSize > design.valueOffset()) break;
     cards::BackgroundItem item = design.backgroundItemAt(offset);
     uint16_t length = item.length();
-    if (item.kind() == cards::BackgroundKind::Picture && !(item.itemFlags() & cards::ItemFlag::kEmbedded)) {
+    if (item.isPictureReference()) {
       uint32_t number = 0;
       if (importer) {
         size_t itemBytes = std::min<size_t>(length, design.valueOffset() - offset);
@@ -258,8 +260,8 @@ bool importPictures(CardfileHandle& h, cards::Card design) {
           h.arena->free(block);
         }
       }
-      if (loadLE<uint32_t>(design.data() + offset + 8) != number) {
-        storeLE<uint32_t>(design.data() + offset + 8, number);
+      if (item.pictureNumber() != number) {
+        item.pictureNumber() = number;
         changed = true;
       }
     }
@@ -337,7 +339,7 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
       resetHandle(h);
       return openResultOf(OpenCode::kOther);
     }
-    bool made = writeNewCardfile(h.cardfile, given.bytes()) == OpenCode::kOk;
+    bool made = writeNewCardfile(h.cardfile, given) == OpenCode::kOk;
     if (made && madeAs != fileName)
       made = platform::flushFile(h.cardfile) == FileError::None &&
              platform::renameFile(madeAs, fileName) == FileError::None;
@@ -372,8 +374,7 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
   uint64_t fileBytes = 0;
   platform::fileSize(h.cardfile, fileBytes);
   std::array<uint8_t, kHeaderSize> head{};
-  if (platform::readAt(h.cardfile, 0, head).bytes < 24 ||
-      loadLE<uint32_t>(&head[20]) != kCardfileMagic) {
+  if (platform::readAt(h.cardfile, 0, head).bytes < 24 || CardfileHeader(head.data(), head.size()).magic() != kCardfileMagic) {
     resetHandle(h);
     return openResultOf(OpenCode::kNotCardfile);
   }

@@ -138,13 +138,12 @@ class Rebuild {
     // Background pictures first, then the cards' pictures in card order.
     cards::Card card(design_.data(), design_.size());
     size_t offset = card.backgroundOffset();
-    for (int i = 0; i < card.backgroundItemCount() && offset + 12 <= card.valueOffset(); ++i) {
+    for (int i = 0; i < card.backgroundItemCount() && offset + cards::BackgroundItem::kPictureReferenceSize <= card.valueOffset(); ++i) {
       cards::BackgroundItem item = card.backgroundItemAt(offset);
-      if (item.kind() == cards::BackgroundKind::Picture && !(item.itemFlags() & cards::ItemFlag::kEmbedded)) {
-        uint32_t n = loadLE<uint32_t>(&design_[offset + 8]);
+      if (item.isPictureReference()) {
         uint32_t m = 0;
-        if (!translate(n, m)) return Result::Failed;
-        storeLE<uint32_t>(&design_[offset + 8], m);
+        if (!translate(item.pictureNumber(), m)) return Result::Failed;
+        item.pictureNumber() = m;
       }
       if (item.length() == 0) break;
       offset += item.length();

@@ -75,6 +75,22 @@ struct PasswordBlock : ByteView {
 
 using CardId = std::array<uint8_t, kCardIdSize>;
 
+// The 112-byte image of an open cardfile's handle that a new card's identity
+// is summed from.
+struct HandleImage : ByteView {
+  using ByteView::ByteView;
+  static constexpr size_t kSize = kHandleImageSize;
+  TV_FIELD(uint16_t, cardfile, 0)
+  TV_FIELD(uint16_t, tableFile, 2)
+  TV_FIELD(uint32_t, currentRecordOffset, 4)
+  TV_FIELD(uint32_t, currentIndex, 8)
+  TV_BYTES(headerCopy, 12, kHeaderCopySize)
+  TV_FIELD(uint16_t, flags, 32)
+  TV_FIELD(uint32_t, cardInUse, 34)
+  TV_FIELD(uint32_t, callersCard, 38)
+  TV_BYTES(tableFileName, 42, kTableNameFieldSize)
+};
+
 // Table size without the password block: what TableSize reports.
 constexpr uint64_t tableBytes(uint64_t cardCount, uint64_t pictureCount, uint64_t reservedCount) {
   return cardCount * kEntrySize + (pictureCount + reservedCount + 2) * 4;

@@ -93,9 +93,7 @@ bool isEmptyPassword(std::span<const uint8_t, kPasswordSize> field) {
   return sodium_is_zero(field.data(), field.size()) == 1;
 }
 
-KdfLimits interactiveKdfLimits() {
-  return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-}
+KdfLimits interactiveKdfLimits() { return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE}; }
 
 KdfLimits minimumKdfLimits() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
@@ -204,6 +202,15 @@ bool masterMissing(const ProtectionRequest& r, std::span<const uint8_t, kPasswor
   return r.protect && entryIsEmpty(r.fields[0], fieldOf(stored, 0));
 }
 
+bool hasUntypablePassword(const ProtectionRequest& r) {
+  if (!r.protect) return false;
+  for (const PasswordEntry& e : r.fields)
+    if (!e.keep)
+      for (char c : e.text)
+        if (uint8_t(c) < kFirstPasswordChar || uint8_t(c) > kLastPasswordChar) return true;
+  return false;
+}
+
 bool buildPasswordBlock(const ProtectionRequest& r, std::span<const uint8_t, kPasswordBlockSize> stored,
                         std::span<uint8_t, kPasswordBlockSize> out, const KdfLimits& limits) {
   std::fill(out.begin(), out.end(), uint8_t(0));
@@ -235,7 +242,7 @@ uint8_t applyProtection(CardfileHandle& h, const ProtectionRequest& r, const Kdf
   if (h.isProtected() && h.accessLevel() != Access::kMaster) return ProtectResult::kRefused;
   std::array<uint8_t, kPasswordBlockSize> old{};
   if (!readPasswordBlock(h, old)) return ProtectResult::kRefused;
-  if (masterMissing(r, old)) return ProtectResult::kRefused;
+  if (masterMissing(r, old) || hasUntypablePassword(r)) return ProtectResult::kRefused;
   std::array<uint8_t, kPasswordBlockSize> next{};
   if (!buildPasswordBlock(r, old, next, limits)) return ProtectResult::kRefused;
   if (!writePasswordBlock(h, next)) return ProtectResult::kRefused;

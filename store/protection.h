@@ -140,6 +140,11 @@ PasswordEntry entryFromFieldText(std::string_view text, bool storedIsSet);
 
 // Whether the request can be applied: "Protect File" needs a Master password.
 bool masterMissing(const ProtectionRequest& request, std::span<const uint8_t, kPasswordBlockSize> stored);
+// The prompt at open takes codes 32 to 176 only; a field can hold more. A
+// password the prompt cannot take could never be typed again.
+constexpr uint8_t kFirstPasswordChar = 32;
+constexpr uint8_t kLastPasswordChar = 176;
+bool hasUntypablePassword(const ProtectionRequest& request);
 // The block a request makes from the stored one: cleared for "Unprotect
 // File"; else each field kept, cleared or sealed, then the copy rule for
 // empty Card Editing and Card Adding fields. False when a hash failed.
@@ -149,8 +154,9 @@ bool buildPasswordBlock(const ProtectionRequest& request, std::span<const uint8_
 // access; writes the block into the table file, sets the flags (protected
 // with level 3, or bits 13-15 cleared) and writes the header. 1 done, 3
 // refused or not written (the handle, its block and header as they were),
-// 4 nothing open. A request without a Master password for "Protect File" is
-// refused with 3; the dialog asks again before it comes to that.
+// 4 nothing open. A request without a Master password for "Protect File",
+// or with a password the prompt cannot take, is refused with 3; the dialog
+// asks again before it comes to that.
 uint8_t applyProtection(CardfileHandle& handle, const ProtectionRequest& request, const KdfLimits& limits);
 
 // The "CardFile Protection" dialog on the runtime's screen with the program

@@ -31,8 +31,6 @@ constexpr char kPromptText[] =
     "Please enter your Password.\r"
     "If you do not have a password,\r"
     "just press the Enter key.";
-constexpr uint8_t kFirstTypable = 32;
-constexpr uint8_t kLastTypable = 176;
 constexpr uint16_t kErrorBadPassword = 6;
 constexpr uint8_t kTryAgainCancel = runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit;
 
@@ -74,7 +72,7 @@ bool promptForPassword(runtime::Runtime& rt, std::string& typed) {
       }
       continue;
     }
-    if (ch >= kFirstTypable && ch <= kLastTypable && typed.size() < kPasswordSize) {
+    if (ch >= kFirstPasswordChar && ch <= kLastPasswordChar && typed.size() < kPasswordSize) {
       typed.push_back(char(ch));
       s->drawText(row, kEntryColumn + int(typed.size()) - 1, "*");
       continue;
@@ -106,9 +104,8 @@ PasswordAsker screenPasswordAsker(runtime::Runtime& rt) {
 }
 
 void installPasswordCheck(runtime::Runtime& rt) {
-  setPasswordCheck([&rt](CardfileHandle& h) {
-    return checkPasswordAtOpen(h, screenPasswordAsker(rt), interactiveKdfLimits());
-  });
+  setPasswordCheck(
+      [&rt](CardfileHandle& h) { return checkPasswordAtOpen(h, screenPasswordAsker(rt), interactiveKdfLimits()); });
 }
 
 void removePasswordCheck() { setPasswordCheck({}); }
@@ -197,18 +194,19 @@ void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result
     result = ProtectResult::kCancelled;  // no card or no screen: nothing was chosen
     return;
   }
-  // Step 2: the choice and the fields; a set password shows the placeholder.
+  auto storedIsSet = [&](int i) {
+    return h.isProtected() &&
+           !isEmptyPassword(std::span<const uint8_t, kPasswordSize>(stored.data() + i * kPasswordSize, kPasswordSize));
+  };
+  // The choice and the fields; a set password shows the placeholder, never itself.
   {
     cards::Card c = dialog.card();
     std::span<uint8_t> values = c.valueArea();
     std::fill(values.begin(), values.end(), uint8_t(0));
     cards::setBoxChecked(dialog.object(kChoiceName), dialog.valueOf(kChoiceName),
                          h.isProtected() ? kProtectBox : kUnprotectBox, true);
-    for (int i = 0; i < kPasswordFieldCount; ++i) {
-      bool set = h.isProtected() && !isEmptyPassword(std::span<const uint8_t, kPasswordSize>(
-                                         stored.data() + i * kPasswordSize, kPasswordSize));
-      setFieldText(dialog.valueOf(kFieldNames[i]), set ? passwordPlaceholder() : std::string());
-    }
+    for (int i = 0; i < kPasswordFieldCount; ++i)
+      setFieldText(dialog.valueOf(kFieldNames[i]), storedIsSet(i) ? passwordPlaceholder() : std::string());
   }
   for (;;) {
     std::array<uint8_t, cards::kEventRecordSize> eventBytes{};
@@ -222,12 +220,10 @@ void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result
     }
     ProtectionRequest request;
     request.protect = cards::isBoxChecked(dialog.object(kChoiceName), dialog.valueOf(kChoiceName), kProtectBox);
-    for (int i = 0; i < kPasswordFieldCount; ++i) {
-      bool set = h.isProtected() && !isEmptyPassword(std::span<const uint8_t, kPasswordSize>(
-                                         stored.data() + i * kPasswordSize, kPasswordSize));
-      request.fields[size_t(i)] = entryFromFieldText(fieldText(dialog.valueOf(kFieldNames[i])), set);
-    }
-    if (masterMissing(request, stored)) {
+    for (int i = 0; i < kPasswordFieldCount; ++i)
+      request.fields[size_t(i)] = entryFromFieldText(fieldText(dialog.valueOf(kFieldNames[i])), storedIsSet(i));
+    // As with an empty Master field, the user is asked again.
+    if (masterMissing(request, stored) || hasUntypablePassword(request)) {
       rt.display()->tone(880, 120);
       continue;
     }

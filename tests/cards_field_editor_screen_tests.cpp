@@ -31,7 +31,7 @@ class FieldEditorScreen : public CardEngineFixture {
   }
   KeyCode edit(const Card& c, std::initializer_list<KeyCode> keys, int object = 0) {
     for (KeyCode k : keys) input.pushKey(k);
-    return editField(screen, &rt.arena(), fieldSpecFor(c, c.object(object), false));
+    return editField(screen, &rt.arena(), editorFieldFor(c, c.object(object), false));
   }
   static void setText(const Card& c, std::string_view text) {
     CardObject o = c.object(0);
@@ -139,14 +139,14 @@ TEST_F(FieldEditorScreen, MouseMovesTheCursorAndScrollArrowsScroll) {
   // Row 2 of the field (screen row 5), column 3: "gamma", cursor after "gam".
   input.pushClick(5 * 8 + 2, 5 * 8 + 3);
   input.pushKey(kKeyEsc);
-  editField(screen, &rt.arena(), fieldSpecFor(c, c.object(0), false));
+  editField(screen, &rt.arena(), editorFieldFor(c, c.object(0), false));
   EXPECT_EQ(c.listHeaderOf(c.object(0)).cursorLine(), 2);
   EXPECT_EQ(c.listHeaderOf(c.object(0)).cursorOffset(), 11 + 3);
   // The bar's down arrow (bottom cell, columns 12 and 13) moves down a line.
   input.pushClick(12 * 8 + 4, 5 * 8 + 4);
   input.pushClick(12 * 8 + 4, 5 * 8 + 4);
   input.pushKey(kKeyEsc);
-  editField(screen, &rt.arena(), fieldSpecFor(c, c.object(0), false));
+  editField(screen, &rt.arena(), editorFieldFor(c, c.object(0), false));
   EXPECT_EQ(c.listHeaderOf(c.object(0)).cursorLine(), 3);
   EXPECT_EQ(c.listHeaderOf(c.object(0)).topLine(), 1);
 }
@@ -169,7 +169,7 @@ TEST_F(FieldEditorScreen, RandomKeysInListsStayInBounds) {
     }
     input.pushKey(kKeyEsc);
     const int object = run % 2;
-    editField(screen, &rt.arena(), fieldSpecFor(c, c.object(object), false));
+    editField(screen, &rt.arena(), editorFieldFor(c, c.object(object), false));
     ASSERT_LE(c.listHeaderOf(c.object(object)).lineCount(), object == 0 ? 4 : 5);
     ASSERT_EQ(input.pending(), 0u);
   }

@@ -241,11 +241,11 @@ TEST_F(CardFill, BlackBoxButtonRunsItsRoutineAndStaysOpen) {
   CardBuilder b("Boxed");
   b.at(5, 3).size(60, 10);
   b.button("Run").at(2, 2).size(10, 2).display(DisplayFlag::kBlackBoxButton | DisplayFlag::kBuiltinLabels);
-  BlackBoxSpec spec;
-  spec.ownerIndex = 0;
-  spec.refresh = 2;
-  spec.routine = 99;
-  b.blackBox(spec);
+  BlackBoxDefinition blackBox;
+  blackBox.ownerIndex = 0;
+  blackBox.refresh = 2;
+  blackBox.routine = 99;
+  b.blackBox(blackBox);
   Card card = place(b);
   for (KeyCode k : {kKeyEnter, kKeyEnter, kKeyEsc}) input.pushKey(k);
   present(card);

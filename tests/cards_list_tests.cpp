@@ -2,6 +2,7 @@
 // inserting empty items, deleting items and locating item n.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,17 @@ TEST_F(ListServices, InsertIntoNumberLists) {
   EXPECT_EQ(list.header.lineCount(), 6);
   EXPECT_EQ(list.header.dataLength(), 12);
   EXPECT_EQ(at(6), 0);
+
+  // A capacity that claims more than the item bytes hold cannot write past them.
+  std::vector<uint8_t> bytes(kListHeaderSize + 8 + 4, 0xEE);
+  ListValue lying{ListHeader(bytes.data(), kListHeaderSize), {bytes.data() + kListHeaderSize, 8}, false, 4};
+  std::fill_n(bytes.begin(), kListHeaderSize, 0);
+  lying.header.capacity() = 100;
+  EXPECT_TRUE(insertEmptyListItem(lying, 2));
+  EXPECT_FALSE(insertEmptyListItem(lying, 3));
+  EXPECT_FALSE(insertEmptyListItem(lying, 1));
+  EXPECT_EQ(lying.header.lineCount(), 2);
+  EXPECT_EQ(bytes[kListHeaderSize + 8], 0xEE);  // the bytes behind the room untouched
 }
 
 TEST_F(ListServices, DeleteFromTextLists) {

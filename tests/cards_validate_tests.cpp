@@ -33,7 +33,7 @@ std::vector<uint8_t> kitchenSink() {
   b.button().at(1, 16).size(8, 2).display(0x09);  // the two arrows
   b.button().at(10, 16).size(8, 2).display(0x09);
   b.flags(CardFlag::kArrowButtons);
-  BlackBoxSpec bare;  // no parameters, empty texts: 26 bytes
+  BlackBoxDefinition bare;  // no parameters, empty texts: 26 bytes
   bare.ownerIndex = 1;
   b.blackBox(bare);
   return buildOrDie(b);

@@ -275,22 +275,22 @@ TEST(ButtonRowChooser, ButtonsUnderAClosedWindowAreKnownAgain) {
 TEST(BoxGridChooser, ArrowsMoveInsideAndLeaveAtTheEdges) {
   InputScreen s;
   // Two columns of three boxes: 1 2 / 3 4 / 5.
-  BoxGridSpec spec{5, 10, 2, 5, 12, 1, 2, 0, 1, 0};
+  BoxGridLayout grid{5, 10, 2, 5, 12, 1, 2, 0, 1, 0};
   struct Case { int start; std::vector<KeyCode> keys; int box; KeyCode key; };
   for (const Case& c : {Case{1, {kKeyRight, kKeyDown, kKeyEnter}, 4, kKeyEnter},
                         Case{1, {kKeyUp}, 1, kKeyUp}, Case{2, {kKeyRight}, 2, kKeyRight},
                         Case{4, {kKeyDown}, 4, kKeyDown}, Case{3, {kKeyDown, kKeySpace}, 5, kKeyEnter},
                         Case{5, {kKeyRight}, 5, kKeyRight}, Case{3, {kKeyTab}, 3, kKeyTab}, Case{9, {kKeyEsc}, 5, kKeyEsc}}) {
-    spec.startBox = c.start;
+    grid.startBox = c.start;
     for (KeyCode k : c.keys) s.input.pushKey(k);
-    BoxGridResult r = s.screen.chooseBox(spec);
+    BoxGridResult r = s.screen.chooseBox(grid);
     EXPECT_EQ(r.box, c.box) << c.start;
     EXPECT_EQ(r.key, c.key) << c.start;
   }
-  spec.startBox = 1;
+  grid.startBox = 1;
   s.input.pushKey(kKeyDown);
   s.input.pushKey(kKeyEnter);
-  BoxGridResult r = s.screen.chooseBox(spec);
+  BoxGridResult r = s.screen.chooseBox(grid);
   EXPECT_EQ(r.endColumn, 11);  // the symbol's cell: one right of the box's corner
   EXPECT_EQ(r.endRow, 6);
 }
@@ -300,17 +300,17 @@ TEST(BoxGridChooser, MouseChoosesABoxAndOtherHotSpotsEndTheChoice) {
   TableBuilder t(s.arena, 2);
   t.rect(0, 180, 100, 187, 0xFF01);
   s.screen.installHotSpots(t.block);
-  BoxGridSpec spec{5, 10, 2, 4, 12, 1, 2, 0, 1, 0x120};
+  BoxGridLayout grid{5, 10, 2, 4, 12, 1, 2, 0, 1, 0x120};
   // Reached by a press that is still held over box 2.
   s.input.pushEvent({InputKind::MousePress, 0, 25 * 8, 5 * 8 + 2});
   s.screen.nextEvent();
   s.input.pushEvent({InputKind::MouseRelease, 0, 25 * 8, 5 * 8 + 2});
-  BoxGridResult r = s.screen.chooseBox(spec);
+  BoxGridResult r = s.screen.chooseBox(grid);
   EXPECT_EQ(r.box, 2);
   EXPECT_EQ(r.key, 0);
-  spec.mode = 0;
+  grid.mode = 0;
   s.input.pushClick(10, 182);
-  r = s.screen.chooseBox(spec);
+  r = s.screen.chooseBox(grid);
   EXPECT_EQ(r.key, 0xFF01);
 }
 
@@ -326,10 +326,10 @@ TEST(ListBoxChooser, MovesScrollsAndChooses) {
     tags.push_back(uint8_t(tag));
     tags.push_back(uint8_t(tag >> 8));
   }
-  ListBoxSpec spec{{8, 12, 15, 40}, names, 13, tags, 20};
+  ListBoxLayout listBox{{8, 12, 15, 40}, names, 13, tags, 20};
   ListBoxState state;
   for (KeyCode k : {kKeyDown, kKeyPgDn, kKeyDown, kKeyEnter}) s.input.pushKey(k);
-  ListBoxResult r = s.screen.runListBox(spec, state);
+  ListBoxResult r = s.screen.runListBox(listBox, state);
   EXPECT_TRUE(r.chosen);
   EXPECT_EQ(r.index, 10);
   EXPECT_EQ(state.top, 3);
@@ -337,18 +337,18 @@ TEST(ListBoxChooser, MovesScrollsAndChooses) {
   EXPECT_EQ(s.screen.currentScrollBar().range, 12);
   s.input.pushKey(kKeyHome);
   s.input.pushKey(kKeyTab);
-  r = s.screen.runListBox(spec, state);
+  r = s.screen.runListBox(listBox, state);
   EXPECT_FALSE(r.chosen);
   EXPECT_EQ(r.key, kKeyTab);
   EXPECT_EQ(s.screen.cell(8, 12), kGlyphFolder);
   // A click selects; a click on the selected entry chooses.
   s.input.pushClick(20 * 8, 10 * 8 + 1);
   s.input.pushClick(20 * 8, 10 * 8 + 1);
-  r = s.screen.runListBox(spec, state);
+  r = s.screen.runListBox(listBox, state);
   EXPECT_TRUE(r.chosen);
   EXPECT_EQ(r.index, 2);
   // More entries claimed than the names hold: only what is there is shown.
-  ListBoxSpec lying = spec;
+  ListBoxLayout lying = listBox;
   lying.count = 5000;
   s.input.pushKey(kKeyEnd);
   s.input.pushKey(kKeyEnter);

@@ -35,8 +35,10 @@ std::string cardsMenu(int downs) {
 // With Next Card and Previous Card both available.
 const std::string kNext = findMenu(0), kPrevious = findMenu(1), kFirst = findMenu(2), kLast = findMenu(3);
 const std::string kNewCard = cardsMenu(0), kDeleteCard = cardsMenu(1);
-// Ends a card's fill-in with a menu choice that does nothing: "No - Continue".
-constexpr char kEndFillIn[] = "key Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n";
+// The Name field is edited after an Enter on it (the focus starts there).
+const std::string kTypeZed = "key Enter\ntype Zed\nkey Enter\n";
+// Ends a card's fill-in from its Name field with the card's " Continue" button.
+constexpr char kEndFillIn[] = "key Tab\nkey Enter\n";
 constexpr char kLeave[] = "key Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n";
 
 std::string readText(const fs::path& p) {
@@ -73,9 +75,9 @@ Image readPng(const std::string& path) {
 class BrowseEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tv_browse_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Short: a cardfile name holds at most 80 characters.
+    static int serial = 0;
+    dir = fs::temp_directory_path() / ("tvb" + std::to_string(getpid()) + "_" + std::to_string(++serial));
     fs::remove_all(dir);
     fs::create_directories(dir / "run");
     fs::create_directories(dir / "data");
@@ -164,6 +166,26 @@ TEST_F(BrowseEndToEnd, FirstAndLastCard) {
   EXPECT_TRUE(contains(r.screenText, "Ann")) << r.screenText;
 }
 
+TEST_F(BrowseEndToEnd, TheArrowButtonsAreNextAndPreviousCard) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  // Browsing starts on the first arrow; Tab goes on to the second.
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + "key Tab\nkey Enter\nscreen next.txt\nkey Enter\n");
+  EXPECT_TRUE(contains(shot(r, "next.txt"), "Bob"));
+  EXPECT_TRUE(contains(r.screenText, "Ann")) << r.screenText;
+}
+
+TEST_F(BrowseEndToEnd, ACardTooHighForTheScreenIsClosedWithItsMessage) {
+  fx::FixtureDesignOptions tall;
+  tall.heightCells = 23;
+  make("TALL.TYF", {"Ann"}, tall);
+  auto r = run("TALL.TYF", std::string(kContinue) + "screen message.txt\nkey Enter\n");
+  const std::string message = shot(r, "message.txt");
+  EXPECT_TRUE(contains(message, "This CardFile will not fit on your")) << message;
+  EXPECT_TRUE(contains(message, "than this one."));
+  EXPECT_FALSE(contains(r.screenText, "Name:")) << r.screenText;
+  EXPECT_FALSE(fs::exists(dir / "~LW~1"));  // closed again at once
+}
+
 TEST_F(BrowseEndToEnd, LastCardOfAOneCardFileShowsIt) {
   make("ONE.TYF", {"Only"});
   auto r = run("ONE.TYF", std::string(kContinue) + kLast);
@@ -172,24 +194,26 @@ TEST_F(BrowseEndToEnd, LastCardOfAOneCardFileShowsIt) {
 
 TEST_F(BrowseEndToEnd, NewCardThenEscInsertsNothing) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCard + "type Zed\nkey Esc\n" + kLeave);
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCard + kTypeZed + "key Esc\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"}));
 }
 
-TEST_F(BrowseEndToEnd, CancelTheAddInsertsNothing) {
+TEST_F(BrowseEndToEnd, CancelTheAddOrEscInAddPositionInsertsNothing) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   // The focus starts on "Insert in Current"; "Cancel the Add" is two on.
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCard + "type Zed\n" + kEndFillIn +
-                                 "screen position.txt\nkey Down\nkey Down\nkey Enter\n" + kLeave);
-  EXPECT_TRUE(contains(shot(r, "position.txt"), "Where would you like to put this new card?"));
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"}));
+  for (const char* answer : {"key Down\nkey Down\nkey Enter\n", "key Esc\n"}) {
+    auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCard + kTypeZed + kEndFillIn + "screen position.txt\n" +
+                                   answer + kLeave);
+    EXPECT_TRUE(contains(shot(r, "position.txt"), "Where would you like to put this new card?")) << answer;
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"})) << answer;
+  }
 }
 
 TEST_F(BrowseEndToEnd, InsertInCurrentOnCardTwoMakesItCardTwo) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kNewCard + "type Zed\n" + kEndFillIn +
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kNewCard + kTypeZed + kEndFillIn +
                                  "key Enter\nscreen shown.txt\n" + kLeave);
   EXPECT_TRUE(contains(shot(r, "shown.txt"), "Zed"));
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -199,9 +223,24 @@ TEST_F(BrowseEndToEnd, InsertInCurrentOnCardTwoMakesItCardTwo) {
 TEST_F(BrowseEndToEnd, AddToEndOfFileAppends) {
   make("PEOPLE.TYF", {"Ann", "Bob"});
   auto r = run("PEOPLE.TYF",
-               std::string(kContinue) + kNewCard + "type Zed\n" + kEndFillIn + "key Down\nkey Enter\n" + kLeave);
+               std::string(kContinue) + kNewCard + kTypeZed + kEndFillIn + "key Down\nkey Enter\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Zed"}));
+}
+
+TEST_F(BrowseEndToEnd, EditThisCardWritesOverTheCurrentCard) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  const std::string kEdit = cardsMenu(2);
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kEdit + "key Enter\ntype X\nkey Enter\n" + kEndFillIn +
+                                 "screen shown.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const Names names = onDisk("PEOPLE.TYF");
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "Ann");
+  EXPECT_NE(names[1], "Bob");
+  EXPECT_TRUE(contains(names[1], "X")) << names[1];
+  EXPECT_EQ(names[2], "Cy");
+  EXPECT_TRUE(contains(shot(r, "shown.txt"), names[1]));
 }
 
 TEST_F(BrowseEndToEnd, DeleteAsksFirstAndNoKeepsTheCard) {

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <optional>
 #include <string>
@@ -107,7 +106,6 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpe
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs("NOTES.DAT") +
                                  "screen question.txt\n" + kYes + "screen opened.txt\n" + kShowInfo);
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
-  std::cout << shot(r, "question.txt") << shot(r, "opened.txt") << r.screenText;
   EXPECT_TRUE(contains(shot(r, "question.txt"), "using the same card as your current"));
   EXPECT_FALSE(fs::exists(inRun("NOTES.DAT")));
   const std::optional<Facts> made = factsOf(inRun("NOTES.TYF"));
@@ -138,7 +136,6 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileOntoATakenNameAsksBeforeReplacingIt)
                                    "screen duplicate.txt\n" + c.answer + kLeave);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     const std::string asked = shot(r, "duplicate.txt");
-    std::cout << asked;
     EXPECT_TRUE(contains(asked, "This File already exists!!")) << asked;
     EXPECT_TRUE(contains(asked, "Replace the CardFile")) << asked;
     const std::optional<Facts> after = factsOf(inRun("NOTES.TYF"));

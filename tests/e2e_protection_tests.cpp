@@ -92,7 +92,8 @@ class ProtectionEndToEnd : public testing::StoreTest {
   // Whether the program opens a cardfile named on its command line through
   // the password check (the tests wait for that, skipped, until it does).
   bool programAsksForPasswords() {
-    return run("key Enter\n").screenText.find(kPrompt) != std::string::npos;
+    static const bool asks = run("key Enter\n").screenText.find(kPrompt) != std::string::npos;
+    return asks;
   }
 
   // The row of `item` in the open menu, checked to be greyed or not.
@@ -150,6 +151,21 @@ TEST_F(ProtectionEndToEnd, ThreeWrongPasswordsLeaveNoCardfileOpen) {
       run("key Enter\ntype a\nkey Enter\nkey Enter\ntype b\nkey Enter\nkey Enter\ntype c\nkey Enter\n");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.screenText.find("This File could not be retrieved."), std::string::npos) << r.screenText;
+}
+
+TEST_F(ProtectionEndToEnd, ProtectionDialogShowsNoStoredPassword) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  testsupport::HeadlessRun r = run(std::string("key Enter\ntype Boss\nkey Enter\n") + kOpenCardFilesMenu +
+                                   "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\n");
+  EXPECT_EQ(r.exitCode, 2);
+  for (const char* label : {"Master Password", "Card Editing Password", "Card Adding Password", "Viewing Password"}) {
+    int row = r.rowContaining(label);
+    ASSERT_GE(row, 0) << label << "\n" << r.screenText;
+    EXPECT_NE(r.rows[size_t(row)].find("\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7"), std::string::npos)
+        << r.rows[size_t(row)];
+  }
+  EXPECT_EQ(r.screenText.find("Boss"), std::string::npos);
+  EXPECT_EQ(r.screenText.find("look"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,15 @@ namespace {
 
 using driver::KeyCode;
 
+// Keeps the text of the last frame shown and answers every wait with Enter.
+struct TextPeek : driver::Presenter {
+  explicit TextPeek(driver::Screen& s) : screen(s) { screen.setPresenter(this); }
+  void present(const driver::Frame&) override { seen = screen.textDump(); }
+  driver::InputEvent nextInput(const driver::Frame&, bool) override { return {driver::InputKind::Key, driver::kKeyEnter}; }
+  driver::Screen& screen;
+  std::string seen;
+};
+
 class ErrorBoxTest : public ::testing::Test {
  protected:
   void start(int rows = 25, size_t memoryBytes = 1 << 20) {
@@ -113,14 +122,7 @@ TEST_F(ErrorBoxTest, DrawsMessageAndButtonsAndRestoresTheScreen) {
   input.pushKey(driver::kKeyEnter);
   // Look at the screen while the box waits: the presenter is shown the frame
   // before each wait, so check from inside by a second box-free look after.
-  struct Peek : driver::Presenter {
-    driver::Screen* screen = nullptr;
-    std::string seen;
-    void present(const driver::Frame&) override { seen = screen->textDump(); }
-    driver::InputEvent nextInput(const driver::Frame&, bool) override { return {driver::InputKind::Key, driver::kKeyEnter}; }
-  } peek;
-  peek.screen = screen.get();
-  screen->setPresenter(&peek);
+  TextPeek peek(*screen);
   EXPECT_EQ(showError(*rt, 2, 0x03), 0);
   EXPECT_NE(peek.seen.find("The help file could not be found on the"), std::string::npos);
   EXPECT_NE(peek.seen.find("Try Again"), std::string::npos);
@@ -173,14 +175,7 @@ TEST_F(ErrorBoxTest, AppearsAndRestoresWithTheArenaExhausted) {
 
 TEST_F(ErrorBoxTest, CallerTextLabelsAndMessage) {
   start();
-  struct Peek : driver::Presenter {
-    driver::Screen* screen = nullptr;
-    std::string seen;
-    void present(const driver::Frame&) override { seen = screen->textDump(); }
-    driver::InputEvent nextInput(const driver::Frame&, bool) override { return {driver::InputKind::Key, driver::kKeyEnter}; }
-  } peek;
-  peek.screen = screen.get();
-  screen->setPresenter(&peek);
+  TextPeek peek(*screen);
   ErrorBoxRequest req;
   req.code = 3;
   req.options = kErrorBoxCallerText | kErrorBoxTextField | kErrorBoxCallerLabels | kErrorBoxTryAgainBit;

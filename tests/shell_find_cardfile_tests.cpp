@@ -11,6 +11,7 @@
 #include "data/program_cards.h"
 #include "platform/files.h"
 #include "runtime/runtime.h"
+#include "runtime/windows.h"
 #include "shell/find_card.h"
 #include "shell/find_card_copy.h"
 #include "shell/find_card_search.h"
@@ -26,7 +27,7 @@ using platform::kNoRef;
 
 // A cardfile of named cards with a number each, opened, and the program's
 // "Current Card" and "Search Card" pointed as the shell points them.
-struct CardfileFixture : ::testing::Test {
+struct FindCardfileFixture : ::testing::Test {
   runtime::Runtime rt{runtime::RuntimeSettings{4 << 20, ""}};
   find_test::DesignBuilder d;
   size_t name = d.addText(24);
@@ -97,7 +98,7 @@ struct CardfileFixture : ::testing::Test {
   }
 };
 
-TEST_F(CardfileFixture, TextFindsEveryCaseAndStepsOnWithoutWrapping) {
+TEST_F(FindCardfileFixture, TextFindsEveryCaseAndStepsOnWithoutWrapping) {
   makeCardfile({"Jones", "blacksmith", "Brown", "SMITH", "Smithers", "Evans"});
   fillSearch("smi");
   int32_t found = 0;
@@ -118,7 +119,7 @@ TEST_F(CardfileFixture, TextFindsEveryCaseAndStepsOnWithoutWrapping) {
   EXPECT_EQ(currentName(), "Smithers");
 }
 
-TEST_F(CardfileFixture, SearchFieldsAndWhatIsNotOne) {
+TEST_F(FindCardfileFixture, SearchFieldsAndWhatIsNotOne) {
   makeCardfile({"Jones", "Brown", "Evans"});
   int32_t found = 0;
   fillSearch("", 0);  // nothing filled in; a Number 0 is no field
@@ -128,7 +129,7 @@ TEST_F(CardfileFixture, SearchFieldsAndWhatIsNotOne) {
   EXPECT_EQ(found, 3);
 }
 
-TEST_F(CardfileFixture, SortedTableIsSearchedInCardOrder) {
+TEST_F(FindCardfileFixture, SortedTableIsSearchedInCardOrder) {
   makeCardfile({"Smith A", "Jones", "Smith B", "Brown"});
   // Reverse the card order as a sort would: records stay where they are.
   std::vector<uint8_t> entries(4 * 12);
@@ -144,7 +145,7 @@ TEST_F(CardfileFixture, SortedTableIsSearchedInCardOrder) {
   EXPECT_EQ(currentName(), "Smith B");
 }
 
-TEST_F(CardfileFixture, RefusedAndFailedSearches) {
+TEST_F(FindCardfileFixture, RefusedAndFailedSearches) {
   makeCardfile({"Jones", "Smith"});
   int32_t found = 0;
   EXPECT_EQ(find(SearchMode::kFromCurrent, found), kSearchFailed);  // no copy yet
@@ -164,16 +165,41 @@ TEST_F(CardfileFixture, RefusedAndFailedSearches) {
   EXPECT_EQ(find(SearchMode::kFromCurrent, found), 8);  // the access check's code: nothing open
 }
 
+// The n-th allocation of a search fails, for n = 1, 2, ... until the search
+// succeeds: every failure is result 3 and gives back all it took.
+TEST_F(FindCardfileFixture, EveryShortMemoryPathGivesResultThreeAndFreesItsBlocks) {
+  makeCardfile({"Jones", "Smith"});
+  fillSearch("smith");
+  const uint32_t freeBefore = rt.arena().freeParagraphs();
+  const int blocksBefore = rt.windows.saveAreaCount;
+  for (uint32_t n = 1;; ++n) {
+    ASSERT_LT(n, 10u);
+    store::MoveToCard(handle, store::MoveMode::kFirst);
+    rt.arena().failAllocationAfter(n);
+    int32_t found = 0;
+    const uint8_t result = find(SearchMode::kFromCurrent, found);
+    rt.arena().failAllocationAfter(0);
+    EXPECT_EQ(rt.arena().freeParagraphs(), freeBefore) << n;
+    EXPECT_EQ(rt.windows.saveAreaCount, blocksBefore) << n;
+    if (result == kSearchFound) {
+      EXPECT_EQ(found, 2);
+      break;
+    }
+    EXPECT_EQ(result, kSearchNoMemory) << n;
+    EXPECT_EQ(handle.currentIndex, 0u);
+  }
+}
+
 // --- the commands -----------------------------------------------------------
 
-struct CommandFixture : CardfileFixture {
+struct FindCommandFixture : FindCardfileFixture {
   std::string typed;       // what the user types into the search card
   bool escape = false;     // or Esc
   int fills = 0, shows = 0;
   FindEnvironment env{rt, handle, search, current, {}, {}, {}};
 
   void SetUp() override {
-    CardfileFixture::SetUp();
+    FindCardfileFixture::SetUp();
     env.searchCard = search;
     env.currentCard = current;
     env.clearValues = [this](ArenaRef card) {
@@ -204,7 +230,7 @@ struct CommandFixture : CardfileFixture {
   int32_t shown() { return vars().cardNumber(); }
 };
 
-TEST_F(CommandFixture, FindThenFindNextUntilTheLastMatch) {
+TEST_F(FindCommandFixture, FindThenFindNextUntilTheLastMatch) {
   makeCardfile({"Jones", "Smith", "Brown", "Blacksmith", "Evans"});
   goTo(3);
   typed = "smith";
@@ -220,7 +246,7 @@ TEST_F(CommandFixture, FindThenFindNextUntilTheLastMatch) {
   EXPECT_EQ(fills, 1);
 }
 
-TEST_F(CommandFixture, FindNextStartsAfterTheCardTheUserMovedTo) {
+TEST_F(FindCommandFixture, FindNextStartsAfterTheCardTheUserMovedTo) {
   makeCardfile({"Smith", "Jones", "Smith", "Jones", "Smith"});
   typed = "smith";
   findACard(env);
@@ -230,7 +256,7 @@ TEST_F(CommandFixture, FindNextStartsAfterTheCardTheUserMovedTo) {
   EXPECT_EQ(shown(), 5);
 }
 
-TEST_F(CommandFixture, EscAndEmptySearchCardStayOnTheCurrentCard) {
+TEST_F(FindCommandFixture, EscAndEmptySearchCardStayOnTheCurrentCard) {
   makeCardfile({"Smith", "Jones", "Smith"});
   typed = "smith";
   findACard(env);
@@ -246,7 +272,7 @@ TEST_F(CommandFixture, EscAndEmptySearchCardStayOnTheCurrentCard) {
   EXPECT_EQ(vars().searchResult(), kSearchNotFound);
 }
 
-TEST_F(CommandFixture, FailedCopyLeavesSearchStateAndOnlyShowsTheCard) {
+TEST_F(FindCommandFixture, FailedCopyLeavesSearchStateAndOnlyShowsTheCard) {
   makeCardfile({"Smith"});
   rt.arena().failAllocationAfter(1);
   findACard(env);
@@ -259,7 +285,7 @@ TEST_F(CommandFixture, FailedCopyLeavesSearchStateAndOnlyShowsTheCard) {
   EXPECT_EQ(shows, 2);
 }
 
-TEST_F(CommandFixture, ClosingTheCardfileEndsTheSearch) {
+TEST_F(FindCommandFixture, ClosingTheCardfileEndsTheSearch) {
   makeCardfile({"Smith"});
   typed = "smith";
   findACard(env);

@@ -15,7 +15,7 @@ namespace {
 using platform::ArenaRef;
 using platform::kNoRef;
 
-struct CopyFixture : ::testing::Test {
+struct FindCopyFixture : ::testing::Test {
   runtime::Runtime rt{runtime::RuntimeSettings{1 << 20, ""}};
   find_test::DesignBuilder d;
   ArenaRef design = kNoRef, current = kNoRef, search = kNoRef;
@@ -34,7 +34,7 @@ struct CopyFixture : ::testing::Test {
   ArenaRef slotOf(ArenaRef ref) { return card(ref).indirectSlot(); }
 };
 
-TEST_F(CopyFixture, CopiesTheDesignWithItsValuesOnce) {
+TEST_F(FindCopyFixture, CopiesTheDesignWithItsValuesOnce) {
   ASSERT_EQ(makeSearchCopy(rt, search, current), kCopyDone);
   const ArenaRef copy = slotOf(search);
   ASSERT_NE(copy, kNoRef);
@@ -45,7 +45,7 @@ TEST_F(CopyFixture, CopiesTheDesignWithItsValuesOnce) {
   EXPECT_EQ(slotOf(search), copy);
 }
 
-TEST_F(CopyFixture, Refusals) {
+TEST_F(FindCopyFixture, Refusals) {
   cards::setIndirectTarget(card(current), kNoRef);
   EXPECT_EQ(makeSearchCopy(rt, search, current), kCopyNoDesign);
   cards::setIndirectTarget(card(current), design);
@@ -55,7 +55,7 @@ TEST_F(CopyFixture, Refusals) {
   EXPECT_EQ(slotOf(search), kNoRef);
 }
 
-TEST_F(CopyFixture, ReleaseFreesAndEmptiesOnlyARecordedCopy) {
+TEST_F(FindCopyFixture, ReleaseFreesAndEmptiesOnlyARecordedCopy) {
   const uint32_t freeBefore = rt.arena().freeParagraphs();
   ASSERT_EQ(makeSearchCopy(rt, search, current), kCopyDone);
   const ArenaRef copy = slotOf(search);

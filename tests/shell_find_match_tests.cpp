@@ -49,7 +49,7 @@ TEST(FindTextOccurs, HaystackWithoutNulEndsAtItsSize) {
 }
 
 // A design with one field of every comparison kind.
-struct MatchFixture : ::testing::Test {
+struct FindMatchFixture : ::testing::Test {
   DesignBuilder d;
   size_t name = d.addText(20);
   size_t n32 = d.addNumber32();
@@ -72,14 +72,14 @@ struct MatchFixture : ::testing::Test {
   std::vector<uint8_t> record() { return std::vector<uint8_t>(d.recordSize(), 0); }
 };
 
-TEST_F(MatchFixture, EmptySearchCardHasNoFieldsAndMatchesNothing) {
+TEST_F(FindMatchFixture, EmptySearchCardHasNoFieldsAndMatchesNothing) {
   auto card = search();
   SearchPlan p = plan(card);
   EXPECT_EQ(p.fieldCount, 0u);
   EXPECT_FALSE(recordMatches(p, record()));
 }
 
-TEST_F(MatchFixture, ValuesThatAreNotSearchFields) {
+TEST_F(FindMatchFixture, ValuesThatAreNotSearchFields) {
   auto card = search();
   d.setText(card, name, "\rSmith");        // begins with a line break
   d.setNumber32(card, n32, 0);             // a Number 0 is all zero bytes
@@ -88,7 +88,7 @@ TEST_F(MatchFixture, ValuesThatAreNotSearchFields) {
   EXPECT_EQ(plan(card).fieldCount, 0u);
 }
 
-TEST_F(MatchFixture, TextFieldUsesOnlyItsFirstLine) {
+TEST_F(FindMatchFixture, TextFieldUsesOnlyItsFirstLine) {
   auto card = search();
   d.setText(card, name, "smi\rzzz");
   SearchPlan p = plan(card);
@@ -98,7 +98,7 @@ TEST_F(MatchFixture, TextFieldUsesOnlyItsFirstLine) {
   EXPECT_TRUE(recordMatches(p, r));
 }
 
-TEST_F(MatchFixture, ValueBytesKinds) {
+TEST_F(FindMatchFixture, ValueBytesKinds) {
   auto card = search();
   d.setNumber32(card, n32, -5);
   d.setNumber16(card, n16, 7);
@@ -127,7 +127,7 @@ TEST_F(MatchFixture, ValueBytesKinds) {
   EXPECT_FALSE(recordMatches(p, nearMiss));
 }
 
-TEST_F(MatchFixture, CheckBoxes) {
+TEST_F(FindMatchFixture, CheckBoxes) {
   auto card = search();
   d.setBytes(card, one, {3});
   d.setBytes(card, many, {0x00, 0x01});  // box 9 only
@@ -161,7 +161,7 @@ TEST(FindMatch, ManyBoxesLastByteMaskKeepsHighBoxes) {
   EXPECT_TRUE(recordMatches(p, r));
 }
 
-TEST_F(MatchFixture, Lists) {
+TEST_F(FindMatchFixture, Lists) {
   auto card = search();
   d.setTextList(card, tlist, "jon\rxyz\r", 2);
   d.setNumberList(card, nlist, {42});
@@ -181,7 +181,7 @@ TEST_F(MatchFixture, Lists) {
   EXPECT_FALSE(recordMatches(p, numbers));  // number lists never match
 }
 
-TEST_F(MatchFixture, TwoFieldsMatchWhenEitherDoes) {
+TEST_F(FindMatchFixture, TwoFieldsMatchWhenEitherDoes) {
   auto card = search();
   d.setText(card, name, "smith");
   d.setNumber32(card, n32, 12);
@@ -237,7 +237,9 @@ TEST(FindSpanMatcher, AgreesWithRecordMatches) {
       const bool expected = recordMatches(plan, {record, rs});
       hits += expected;
       // A record that matches is never skipped.
-      if (plan.textOnly && expected) EXPECT_EQ(matcher.firstPossibleRecord(record), record) << r;
+      if (plan.textOnly && expected) {
+        EXPECT_EQ(matcher.firstPossibleRecord(record), record) << r;
+      }
       EXPECT_EQ(matcher.matches(record, rs), expected) << p.text << "/" << p.listText << " record " << r;
     }
     EXPECT_GT(hits, 0u);

@@ -1,6 +1,7 @@
 // The menu block, the menu update's greying rules and the command-line name.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -151,12 +152,19 @@ TEST(CommandLine, ArgumentBecomesACardfileName) {
       {std::string_view("NAME\rignored after CR"), "NAME.TYF"},
   };
   for (const Case& c : cases) EXPECT_EQ(cardfileNameFromArgument(c.tail), c.name) << c.tail;
-  // Names that do not fit the 80-character variable are refused, not cut.
+  // Names that do not fit the 80-character variable are refused, not cut
+  // (these are no paths below the current folder that would be shorter).
   EXPECT_EQ(cardfileNameFromArgument(std::string(100, 'a')), std::string());
   EXPECT_EQ(cardfileNameFromArgument(std::string(79, 'c') + ".TYF"), std::string());
   EXPECT_EQ(cardfileNameFromArgument(std::string(77, 'b')), std::string());  // 81 with .TYF
   EXPECT_EQ(cardfileNameFromArgument(std::string(76, 'b')), std::string(76, 'b') + ".TYF");
   EXPECT_EQ(cardfileNameFromArgument(std::string(75, 'd') + ".tyf"), std::string(75, 'd') + ".tyf");
+  // A long absolute path below the current folder is named from there.
+  std::string here = std::filesystem::current_path().string();
+  std::string deep = here + "/" + std::string(90, 'e');
+  EXPECT_EQ(cardfileNameFromArgument(deep), "");  // still 94 characters from here
+  std::string below = here + "/" + std::string(70, 'f') + "/cards";
+  if (below.size() > 79) EXPECT_EQ(cardfileNameFromArgument(below), std::string(70, 'f') + "/cards.TYF");
 }
 
 }  // namespace

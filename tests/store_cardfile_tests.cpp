@@ -152,15 +152,7 @@ TEST_F(StoreTest, TableFileNamesCountInHexLowestDigitFirst) {
 
 TEST_F(StoreTest, ModeFiveTakesTheDesignAndCloseReleasesIt) {
   makeCardfile(path("m.tyf"), {"a"});
-  std::vector<uint8_t> indirect(38, 0);
-  cards::Card ind(indirect.data(), indirect.size());
-  ind.modeFlags() = cards::ModeFlag::kIndirect;
-  ind.totalSize() = 38;
-  ind.valueOffset() = 34;
-  ind.backgroundOffset() = 34;
-  ind.blackBoxOffset() = 32;
-  storeLE<uint16_t>(&indirect[32], 0xFFFF);
-  platform::ArenaRef card = place(indirect);
+  platform::ArenaRef card = place(makeEmptyIndirectCard());
   const uint32_t freeBefore = arena.freeParagraphs();
   CardfileHandle h;
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("m.tyf"), arena, card), 1);
@@ -299,15 +291,7 @@ namespace {
 TEST_F(StoreTest, CreateImportsReferencedPicturesThroughTheIndirectCard) {
   std::vector<uint8_t> design = makeDesign({.backgroundPicture = 0});
   platform::ArenaRef target = place(design);
-  std::vector<uint8_t> indirect(38, 0);
-  cards::Card ind(indirect.data(), indirect.size());
-  ind.modeFlags() = cards::ModeFlag::kIndirect;
-  ind.totalSize() = 38;
-  ind.valueOffset() = 34;
-  ind.backgroundOffset() = 34;
-  ind.blackBoxOffset() = 32;
-  storeLE<uint16_t>(&indirect[32], 0xFFFF);
-  platform::ArenaRef card = place(indirect);
+  platform::ArenaRef card = place(makeEmptyIndirectCard());
   // An indirect card whose slot is empty cannot be a design.
   CardfileHandle h;
   EXPECT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("i.tyf"), arena, card), OpenResult::kDesignMismatch);

@@ -136,6 +136,24 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     std::filesystem::create_directory(dir);
   }
 
+  // For n = 1 to the writes of the dry run: the script with the n-th write
+  // faulted as `fault` says, then the check of what the file holds.
+  void faultEveryWrite(uint64_t platform::FileFaultPlan::*fault, const std::string& trial) {
+    for (uint64_t n = 1; n <= totalWrites; ++n) {
+      size_t failedStep = 0;
+      {
+        CardfileHandle h;
+        platform::FileFaultPlan plan;
+        plan.*fault = n;
+        platform::setFileFaults(plan);
+        failedStep = runScript(h);
+        platform::clearFileFaults();
+        // The program goes on no further: the handle is dropped unclosed.
+      }
+      checkAfterFault(failedStep, trial + std::to_string(n));
+    }
+  }
+
   std::vector<uint64_t> firstWrite;
   std::vector<Cards> after;
   uint64_t totalWrites = 0;
@@ -144,35 +162,12 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
 TEST_P(FaultTest, EveryFailedWriteLeavesAWholeCardfile) {
   dryRun();
   ASSERT_GT(totalWrites, 20u);
-  for (uint64_t n = 1; n <= totalWrites; ++n) {
-    size_t failedStep = 0;
-    {
-      CardfileHandle h;
-      platform::FileFaultPlan plan;
-      plan.failWrite = n;
-      platform::setFileFaults(plan);
-      failedStep = runScript(h);
-      platform::clearFileFaults();
-      // The program goes on no further: the handle is dropped unclosed.
-    }
-    checkAfterFault(failedStep, "failed write " + std::to_string(n));
-  }
+  faultEveryWrite(&platform::FileFaultPlan::failWrite, "failed write ");
 }
 
 TEST_P(FaultTest, EveryShortWriteLeavesAWholeCardfile) {
   dryRun();
-  for (uint64_t n = 1; n <= totalWrites; ++n) {
-    size_t failedStep = 0;
-    {
-      CardfileHandle h;
-      platform::FileFaultPlan plan;
-      plan.shortWrite = n;
-      platform::setFileFaults(plan);
-      failedStep = runScript(h);
-      platform::clearFileFaults();
-    }
-    checkAfterFault(failedStep, "short write " + std::to_string(n));
-  }
+  faultEveryWrite(&platform::FileFaultPlan::shortWrite, "short write ");
 }
 
 TEST_P(FaultTest, AStopAtEveryWriteLeavesAWholeCardfile) {

@@ -87,12 +87,27 @@ inline std::vector<uint8_t> makeDesign(const DesignOptions& opt = {}) {
 
 // A picture block of h lines, 8 pixels wide, one plane, filled with `fill`.
 inline std::vector<uint8_t> makePicture(uint16_t lines, uint8_t fill) {
-  std::vector<uint8_t> b(9 + lines, fill);
-  storeLE<uint32_t>(&b[0], uint32_t(b.size()));
-  storeLE<uint16_t>(&b[4], lines);
-  storeLE<uint16_t>(&b[6], 8);
-  b[8] = 1;
+  std::vector<uint8_t> b(kPictureBlockHeaderSize + kPictureDataHeaderSize + lines, fill);
+  PictureBlock picture(b.data(), b.size());
+  picture.length() = uint32_t(b.size());
+  picture.heightPixels() = lines;
+  picture.widthPixels() = 8;
+  picture.planes() = 1;
   return b;
+}
+
+// An indirect card whose slot is empty: no objects, an empty slot word
+// where its BlackBoxes would begin.
+inline std::vector<uint8_t> makeEmptyIndirectCard() {
+  std::vector<uint8_t> bytes(38, 0);
+  cards::Card card(bytes.data(), bytes.size());
+  card.modeFlags() = cards::ModeFlag::kIndirect;
+  card.totalSize() = 38;
+  card.valueOffset() = 34;
+  card.backgroundOffset() = 34;
+  card.blackBoxOffset() = 32;
+  storeLE<uint16_t>(&bytes[32], 0xFFFF);
+  return bytes;
 }
 
 inline std::vector<uint8_t> readWholeFile(const std::string& path) {

@@ -223,6 +223,11 @@ TEST_F(ProtectionTest, RefusalsLeaveEverythingAsItWas) {
   noMaster.fields[3].text = "look";
   EXPECT_EQ(applyProtection(h, noMaster, kFast), ProtectResult::kRefused);
   EXPECT_EQ(h.headerBytes, header);
+  ProtectionRequest untypable;
+  untypable.protect = true;
+  untypable.fields[0].text = "caf\xE9";
+  EXPECT_EQ(applyProtection(h, untypable, kFast), ProtectResult::kRefused);
+  EXPECT_EQ(h.headerBytes, header);
   std::array<uint8_t, kPasswordBlockSize> block{};
   ASSERT_TRUE(readPasswordBlock(h, block));
   EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; }));
@@ -271,11 +276,22 @@ TEST_F(ProtectionTest, ClosedFileHoldsNoPasswordText) {
     EXPECT_EQ(bytes.find(p), std::string::npos) << p;
     for (size_t i = 0; i + 3 <= p.size(); ++i) EXPECT_EQ(bytes.find(p.substr(i, 3)), std::string::npos) << p;
   }
+  std::array<uint8_t, kPasswordBlockSize> first{};
   for (size_t i = 0; i < passwords.size(); ++i) {
     ASSERT_EQ(openTyping({passwords[i]}), OpenResult::kSuccess);
     EXPECT_EQ(h.accessLevel(), kFieldLevel[i]);
+    ASSERT_TRUE(readPasswordBlock(h, first));
     ASSERT_EQ(CloseCardfile(h), 1);
   }
+  // Another file protected with the same passwords has another block.
+  std::filesystem::rename(path("p.tyf"), path("first.tyf"));
+  makeCardfile(path("p.tyf"), {"one"});
+  protectWith(passwords);
+  ASSERT_EQ(openTyping({passwords[0]}), OpenResult::kSuccess);
+  std::array<uint8_t, kPasswordBlockSize> second{};
+  ASSERT_TRUE(readPasswordBlock(h, second));
+  EXPECT_NE(first, second);
+  ASSERT_EQ(CloseCardfile(h), 1);
 }
 
 }  // namespace

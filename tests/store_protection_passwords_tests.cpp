@@ -76,15 +76,13 @@ std::span<const uint8_t, kPasswordSize> field(const std::array<uint8_t, kPasswor
 TEST(PasswordMatching, LevelGrantedByEachTypedPassword) {
   struct Case {
     const char* what;
-    std::array<std::string, 4> stored;  // Master, Card Editing, Card Adding, Viewing
+    std::array<std::string, 4> stored;               // Master, Card Editing, Card Adding, Viewing
     std::vector<std::pair<std::string, int>> typed;  // -1: refused
   } cases[] = {
       {"only Master: Enter alone grants Editing",
        {"Hello", "", "", ""},
        {{"Hello", 3}, {"hello", -1}, {"HELLO", -1}, {" Hello ", 3}, {"", 2}, {"Hell", -1}}},
-      {"stored with blanks, typed without",
-       {"  Hello  ", "", "", ""},
-       {{"Hello", 3}, {"Hello ", 3}}},
+      {"stored with blanks, typed without", {"  Hello  ", "", "", ""}, {{"Hello", 3}, {"Hello ", 3}}},
       {"Master and Card Editing: Enter alone grants Adding",
        {"boss", "edit", "", ""},
        {{"boss", 3}, {"edit", 2}, {"", 1}, {"Edit", -1}}},
@@ -94,16 +92,13 @@ TEST(PasswordMatching, LevelGrantedByEachTypedPassword) {
       {"Master and Card Adding: Enter alone grants Viewing",
        {"boss", "", "add", ""},
        {{"boss", 3}, {"add", 1}, {"", 0}}},
-      {"all four",
-       {"m", "e", "a", "v"},
-       {{"m", 3}, {"e", 2}, {"a", 1}, {"v", 0}, {"", -1}, {"M", -1}}},
-      {"the same password twice: the higher level wins",
-       {"same", "", "", "same"},
-       {{"same", 3}}},
+      {"all four", {"m", "e", "a", "v"}, {{"m", 3}, {"e", 2}, {"a", 1}, {"v", 0}, {"", -1}, {"M", -1}}},
+      {"the same password twice: the higher level wins", {"same", "", "", "same"}, {{"same", 3}}},
   };
   for (const Case& c : cases) {
     std::array<uint8_t, kPasswordBlockSize> block = blockOf(c.stored);
-    for (const auto& [typed, level] : c.typed) EXPECT_EQ(grantedLevel(block, typed, kFast), level) << c.what << ": " << typed;
+    for (const auto& [typed, level] : c.typed)
+      EXPECT_EQ(grantedLevel(block, typed, kFast), level) << c.what << ": " << typed;
   }
 }
 
@@ -126,9 +121,9 @@ TEST(PasswordMatching, KeptFieldsStayAsStoredAndClearedOnesEmpty) {
   std::array<uint8_t, kPasswordBlockSize> stored = blockOf({"boss", "edit", "add", "look"});
   ProtectionRequest r;
   r.protect = true;
-  r.fields[0].keep = true;          // unchanged
-  r.fields[1].text = "";            // cleared
-  r.fields[2].text = "new";         // replaced
+  r.fields[0].keep = true;   // unchanged
+  r.fields[1].text = "";     // cleared
+  r.fields[2].text = "new";  // replaced
   r.fields[3].keep = true;
   std::array<uint8_t, kPasswordBlockSize> out{};
   ASSERT_TRUE(buildPasswordBlock(r, stored, out, kFast));
@@ -161,6 +156,27 @@ TEST(PasswordMatching, MasterMissingOnlyWhenProtectingWithoutOne) {
   EXPECT_FALSE(masterMissing(r, none));
   r = {};
   EXPECT_FALSE(masterMissing(r, none));  // unprotecting needs none
+}
+
+TEST(PasswordMatching, PasswordsThePromptCannotTakeAreRefused) {
+  struct Case {
+    std::string text;
+    bool keep, untypable;
+  } cases[] = {
+      {"plain ~ \xB0", false, false},  // 32 to 176
+      {"caf\xE9", false, true},         // a field takes E0h..F5h; the prompt does not
+      {"tab\there", false, true},
+      {"\xFA\xFA", true, false},       // kept: the stored field is not text
+  };
+  for (const Case& c : cases) {
+    ProtectionRequest r;
+    r.protect = true;
+    r.fields[0] = {false, "boss"};
+    r.fields[2] = {c.keep, c.text};
+    EXPECT_EQ(hasUntypablePassword(r), c.untypable) << c.text;
+    r.protect = false;
+    EXPECT_FALSE(hasUntypablePassword(r));
+  }
 }
 
 // Every run of three bytes of the text, forwards and backwards.
@@ -200,11 +216,11 @@ TEST(PasswordSecrecy, PlaceholderCannotBeConfusedWithTypedText) {
     bool storedIsSet, keep;
     std::string expected;
   } cases[] = {
-      {ph, true, true, ""},         // untouched: keep the stored password
-      {"", true, false, ""},        // cleared
+      {ph, true, true, ""},   // untouched: keep the stored password
+      {"", true, false, ""},  // cleared
       {"fresh", true, false, "fresh"},
       {ph + "x", true, false, "x"},  // typed after the placeholder: only what was typed
-      {ph, false, false, ""},       // no stored password to keep
+      {ph, false, false, ""},        // no stored password to keep
   };
   for (const Case& c : cases) {
     PasswordEntry e = entryFromFieldText(c.text, c.storedIsSet);

@@ -52,8 +52,10 @@ class ProtectionScreenTest : public testing::StoreTest {
     std::string cells;
     for (size_t i = at; i < screenText.size() && screenText[i] != '\n'; ++i) {
       unsigned char c = uint8_t(screenText[i]);
-      if (c < 0x80) cells.push_back(char(c));
-      else if ((c & 0xC0) != 0x80) cells.push_back('?');
+      if (c < 0x80)
+        cells.push_back(char(c));
+      else if ((c & 0xC0) != 0x80)
+        cells.push_back('?');
     }
     return cells;
   }
@@ -79,8 +81,11 @@ TEST_F(ProtectionScreenTest, PromptEchoesStarsAndTakesSixteenCharacters) {
       {"Backspace", {ch('a'), ch('b'), driver::kKeyBackspace, ch('c'), driver::kKeyEnter}, true, "ac", 0},
       {"Backspace with nothing typed", {driver::kKeyBackspace, ch('x'), driver::kKeyEnter}, true, "x", 1},
       {"other keys", {driver::kKeyUp, driver::kKeyF10, ch('z'), driver::kKeyEnter}, true, "z", 2},
-      {"codes 32 to 176 only", {KeyCode(0x00B0), KeyCode(0x00B1), KeyCode(0x0020), driver::kKeyEnter}, true,
-       "\xB0 ", 1},
+      {"codes 32 to 176 only",
+       {KeyCode(0x00B0), KeyCode(0x00B1), KeyCode(0x0020), driver::kKeyEnter},
+       true,
+       "\xB0 ",
+       1},
   };
   start();
   for (const Case& c : cases) {
@@ -93,6 +98,7 @@ TEST_F(ProtectionScreenTest, PromptEchoesStarsAndTakesSixteenCharacters) {
   }
 
   // Seventeen characters: sixteen kept, the last refused with a tone.
+  screen->drawText(13, 25, "under the box");
   input.tones = 0;
   input.screens.clear();
   for (char c : std::string("abcdefghijklmnopq")) input.pushKey(ch(c));
@@ -106,8 +112,9 @@ TEST_F(ProtectionScreenTest, PromptEchoesStarsAndTakesSixteenCharacters) {
   EXPECT_EQ(rowOf(last, 10).substr(24, 25), "just press the Enter key.");
   EXPECT_EQ(rowOf(last, 13).substr(25, 17), std::string(16, '*') + " ");
   for (const std::string& s : input.screens) EXPECT_EQ(s.find("abc"), std::string::npos);
-  // The box is gone afterwards.
+  // The box is gone afterwards and what lay under it is back.
   EXPECT_EQ(screen->textDump().find("Please enter"), std::string::npos);
+  EXPECT_EQ(screen->textRow(13).substr(25, 13), "under the box");
 }
 
 TEST_F(ProtectionScreenTest, PromptIsCentredOnTallScreens) {
@@ -130,8 +137,8 @@ TEST_F(ProtectionScreenTest, WrongPasswordShowsMessageSixThenTheRightOneOpens) {
   ASSERT_EQ(CloseCardfile(h), 1);
 
   installPasswordCheck(*rt);
-  keys({ch('k'), ch('e'), ch('y'), driver::kKeyEnter, driver::kKeyEnter /* Try Again */, ch('K'), ch('e'),
-        ch('y'), driver::kKeyEnter});
+  keys({ch('k'), ch('e'), ch('y'), driver::kKeyEnter, driver::kKeyEnter /* Try Again */, ch('K'), ch('e'), ch('y'),
+        driver::kKeyEnter});
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
   EXPECT_EQ(h.accessLevel(), Access::kMaster);
   bool sawMessage = false;

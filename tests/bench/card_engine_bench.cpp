@@ -91,7 +91,7 @@ void BM_TypeIntoTwentyLineListEditor(benchmark::State& state) {
     ListHeader h(header.data(), header.size());
     h.lineCount() = 20;
     h.dataLength() = 1;
-    FieldSpec f;
+    EditorField f;
     f.rect = {2, 2, 21, 31};
     f.lineLimit = 22;
     f.items = room;

@@ -29,9 +29,11 @@ std::vector<uint8_t> fixtureDesign(const FixtureDesignOptions& options) {
     ItemRef label = b.labels({kFixtureLinkLabel}, ItemFlag::kLabel | ItemFlag::kLinkLabel);
     b.object(ObjectKind::LinkButton, "Link").at(9, 4).size(14, 2).label(label);
   }
+  const int row = options.heightCells - 3;
+  if (options.withDoneButtons)
+    b.button("Done").at(22, row).size(11, 2).grid(2, 2, 1, 0).display(DisplayFlag::kBuiltinLabels).cancelButton(2);
   if (options.withArrows) {
     b.flags(CardFlag::kArrowButtons);
-    const int row = options.heightCells - 3;
     b.button("Previous").at(2, row).size(8, 2).display(DisplayFlag::kArrowButton | DisplayFlag::kNotEditable);
     b.button("Next").at(12, row).size(8, 2).display(DisplayFlag::kArrowButton | DisplayFlag::kNotEditable);
   }
@@ -55,7 +57,8 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
     std::memcpy(v.data(), n.data(), std::min(n.size(), v.size() - 1));
     store::MoveToCard(h, store::MoveMode::kEnd);
     store::CardId id{};
-    if (store::InsertCard(h) != store::CardResult::kSuccess || store::ReadCardId(h, id) != store::CardResult::kSuccess) {
+    if (store::InsertCard(h) != store::CardResult::kSuccess ||
+        store::ReadCardId(h, id) != store::CardResult::kSuccess) {
       store::CloseCardfile(h);
       return {};
     }

@@ -8,7 +8,9 @@
 //   EXPECT_EQ(fx::readCardNames(dir + "/PEOPLE.TYF"), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
 //
 // The fixture design has a Text "Name" of 20 characters, optionally a Link
-// Button "Link" (label " Go to Link"), and optionally the two arrow buttons.
+// Button "Link" (label " Go to Link"), optionally a " Continue" / "  Cancel"
+// button group "Done" (how a user ends filling in a new or edited card), and
+// optionally the two arrow buttons.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,8 +23,9 @@ namespace tv::testsupport {
 struct FixtureDesignOptions {
   std::string cardName = "Fixture Card";
   bool withLink = false;
+  bool withDoneButtons = true;
   bool withArrows = true;
-  int widthCells = 44;
+  int widthCells = 48;
   int heightCells = 10;
 };
 

@@ -48,6 +48,11 @@ bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
       cp = (cp << 6) | (c & 0x3F);
     }
     i += len;
+    // Overlong forms would smuggle in characters (a NUL) that the short form shows.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) {
+      problem = "the text is not valid UTF-8";
+      return false;
+    }
     if (cp < 0x80) {
       out.push_back(char(cp));
       continue;
@@ -80,8 +85,6 @@ bool hasExportedValue(const CardObject& object) {
 }
 
 namespace {
-
-uint8_t numberKindOf(ObjectKind kind) { return uint8_t(kind); }
 
 // Lines of a card text (up to its NUL): CR ends a line, an LF before it
 // belongs to the line end; an unended last line counts when it has text.
@@ -186,7 +189,7 @@ std::string cardLine(std::string_view utf8, size_t maxChars, std::string& out) {
 }  // namespace
 
 std::string plainNumberText(ObjectKind kind, std::span<const uint8_t> value) {
-  return cards::FormatNumber(value, numberKindOf(kind), cards::conversion::kPlain, 1);
+  return cards::FormatNumber(value, uint8_t(kind), cards::conversion::kPlain, 1);
 }
 
 std::string valueText(const cards::Card& card, const CardObject& object) {

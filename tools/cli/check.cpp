@@ -4,6 +4,7 @@
 // would refuse.
 #include <algorithm>
 #include <cstring>
+#include <istream>
 #include <ostream>
 #include <vector>
 
@@ -81,11 +82,22 @@ std::string stateText(const std::string& path, uint16_t flags) {
 }  // namespace
 
 int runInfo(const Args& args, ToolIo io) {
-  if (args.size() != 1) {
-    io.err << "usage: tallyvane-tool info FILE (see tallyvane-tool info --help)\n";
+  std::string path;
+  bool passwordFromStdin = false;
+  for (const std::string& a : args) {
+    if (a == "--password-stdin") {
+      passwordFromStdin = true;
+    } else if (path.empty() && !a.starts_with("--")) {
+      path = a;
+    } else {
+      io.err << "info: unexpected argument \"" << a << "\" (see tallyvane-tool info --help)\n";
+      return Exit::kUsage;
+    }
+  }
+  if (path.empty()) {
+    io.err << "usage: tallyvane-tool info FILE [--password-stdin] (see tallyvane-tool info --help)\n";
     return Exit::kUsage;
   }
-  const std::string& path = args[0];
   FileBytes f;
   std::string problem;
   if (!f.open(path, problem)) {
@@ -98,13 +110,34 @@ int runInfo(const Args& args, ToolIo io) {
     io.err << openFailureText(path, store::OpenResult::kNotCardfile) << "\n";
     return Exit::kFailed;
   }
-  const uint64_t fileSize = uint64_t(h.tableOffset()) + store::tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount());
-  const bool protectedFile = (h.flags() & store::HeaderFlag::kProtected) != 0;
+  const uint64_t tableSize = store::tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount());
+  const uint64_t fileSize = uint64_t(h.tableOffset()) + tableSize;
+  std::string protection(store::protectStatusText(store::ProtectStatus::kUnprotected));
+  if (h.flags() & store::HeaderFlag::kProtected) {
+    protection = "The Cardfile is protected by passwords";
+    if (passwordFromStdin) {
+      // The status a password grants, from the block at the table's end
+      // (in the ~LW~ file while the cardfile is open).
+      std::string typed;
+      std::getline(io.in, typed);
+      if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+      const unsigned n = h.flags() & store::HeaderFlag::kTableNumberMask;
+      FileBytes tableFile;
+      const FileBytes* source = &f;
+      uint64_t at = h.tableOffset() + tableSize;
+      if (n != 0 && tableFile.open(store::temporaryFileName(path, "~LW~", n), problem)) {
+        source = &tableFile;
+        at = tableSize;
+      }
+      std::array<uint8_t, store::kPasswordBlockSize> block{};
+      const int level = source->read(at, block) ? store::grantedLevel(block, typed, store::interactiveKdfLimits()) : -1;
+      std::fill(typed.begin(), typed.end(), '\0');
+      protection = level < 0 ? "The password grants no access"
+                             : std::string(store::protectStatusText(uint8_t(store::ProtectStatus::kViewOnly + level)));
+    }
+  }
   io.out << "Name: " << path << "\n"
-         << "Protection Status: "
-         << (protectedFile ? "The Cardfile is protected by passwords"
-                           : std::string(store::protectStatusText(store::ProtectStatus::kUnprotected)))
-         << "\n"
+         << "Protection Status: " << protection << "\n"
          << "Total Cards: " << h.cardCount() << "\n"
          << "File Size: " << fileSize << "\n"
          << "Unused: " << h.unusedBytes() << "\n"

@@ -3,6 +3,7 @@
 // name and returns the exit code (tools/cli/session.h, Exit).
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tv::tools {

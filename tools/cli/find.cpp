@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ostream>
 
 #include "cards/card_record.h"
@@ -71,6 +72,10 @@ int runFind(const Args& args, ToolIo io) {
       io.err << "find: --field " << name << ": " << p << "\n";
       return Exit::kUsage;
     }
+    const cards::CardObject o = search.object(index);
+    const std::span<const uint8_t> stored = o.isList() ? search.listItemsOf(o) : search.valueOf(o);
+    if (std::all_of(stored.begin(), stored.end(), [](uint8_t b) { return b == 0; }))
+      io.err << "find: --field " << name << ": an empty value (or 0) is not searched for\n";
   }
   // Find a Card from the first card, then Find Next Card until nothing more.
   store::CardfileHandle& h = s.handle();

@@ -18,7 +18,7 @@ namespace tv::tools {
 
 namespace {
 
-constexpr size_t kMaxInputBytes = size_t(512) << 20;
+constexpr size_t kMaxInputBytes = size_t(256) << 20;
 constexpr size_t kMaxLayoutBytes = size_t(1) << 20;
 
 // The new cardfile under a temporary name beside its final one; removed
@@ -235,7 +235,11 @@ int runImport(const Args& args, ToolIo io) {
         }
       }
       std::vector<ColumnSample> cpColumns = columns;
-      for (ColumnSample& c : cpColumns) cp437FromUtf8(c.name, c.name, problem);
+      for (ColumnSample& c : cpColumns) {
+        std::string cp;
+        cp437FromUtf8(c.name, cp, problem);
+        c.name = cp;
+      }
       design = automaticDesign(baseCardName(target), cpColumns);
       if (!design.ok) {
         io.err << csvPath << ": " << design.problem << "\n";

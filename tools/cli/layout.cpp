@@ -13,7 +13,7 @@
 namespace tv::tools {
 
 using cards::CardBuilder;
-using cards::DisplayFlag;
+namespace DisplayFlag = cards::DisplayFlag;
 using cards::ObjectKind;
 
 namespace {
@@ -24,8 +24,8 @@ constexpr int kArrowWidth = 8;
 constexpr int kMinTextWidth = 12;
 constexpr int kMaxObjectName = int(cards::kObjectNameSize) - 1;
 
-// What a column's values would be as a number of `kind`, if every one reads
-// back to exactly itself.
+// Whether every value of a column is a number of `kind` whose plain form is
+// exactly the value.
 bool allNumbers(const ColumnSample& c, ObjectKind kind) {
   if (c.values.empty()) return false;
   uint8_t bytes[8];
@@ -244,17 +244,47 @@ std::string screenFitProblem(const cards::Card& card) {
 
 DesignResult automaticDesign(std::string_view cardName, const std::vector<ColumnSample>& columns) {
   if (columns.empty()) return failure("there are no columns");
+  // A column whose values have line breaks becomes a Text list, showing up
+  // to three lines with a scroll bar.
+  struct Field {
+    ObjectKind kind;
+    int widthCells, lines;
+    uint16_t capacity;
+  };
+  std::vector<Field> fields;
+  int rowsNeeded = 0;
+  for (const ColumnSample& c : columns) {
+    const ObjectKind kind = columnKind(c);
+    size_t longest = 0, mostLines = 1;
+    for (const std::string& v : c.values) {
+      size_t lines = 1, start = 0;
+      for (size_t at; (at = v.find('\n', start)) != std::string::npos; start = at + 1, ++lines)
+        longest = std::max(longest, cardChars(v.substr(start, at - start)));
+      longest = std::max(longest, cardChars(v.substr(start)));
+      mostLines = std::max(mostLines, lines);
+    }
+    Field f{kind, 0, 1, 0};
+    if (kind == ObjectKind::Text) {
+      f.widthCells = std::max<int>(kMinTextWidth, int(longest) + 1);
+      if (mostLines > 1) {
+        f.lines = int(std::min<size_t>(mostLines, 3));
+        f.capacity = uint16_t(std::min<size_t>(std::max<size_t>(mostLines * 2, 8), 100));
+      }
+    } else {
+      f.widthCells = std::max<int>(8, int(longest) + 2);
+    }
+    fields.push_back(f);
+    rowsNeeded += f.lines;
+  }
   const int n = int(columns.size());
   // Boxed fields need a free row between them; without boxes they can
   // stand on every row.
-  const bool boxed = n <= 8;
-  const int spacing = boxed ? 2 : 1;
-  const int top = 1;
-  const int buttonRows = 2;
-  const int height = top + (n - 1) * spacing + 1 + 1 + buttonRows + 1;
-  if (height > kMaxCardHeight)
-    return failure(std::to_string(n) + " columns do not fit one card on an 80 x 25 screen (at most " +
-                   std::to_string(kMaxCardHeight - top - buttonRows - 2) + "); give a layout with --layout");
+  const int top = 1, buttonRows = 2;
+  const bool boxed = top + rowsNeeded + n + buttonRows + 1 <= kMaxCardHeight;
+  const int gap = boxed ? 1 : 0;
+  const int buttonRow = top + rowsNeeded + (n - 1) * gap + 1;
+  if (buttonRow + buttonRows + 1 > kMaxCardHeight)
+    return failure(std::to_string(n) + " columns do not fit one card on an 80 x 25 screen; give a layout with --layout");
   size_t labelChars = 0;
   for (const ColumnSample& c : columns) labelChars = std::max(labelChars, c.name.size() + 1);
   const int labelColumn = 2;
@@ -262,25 +292,23 @@ DesignResult automaticDesign(std::string_view cardName, const std::vector<Column
 
   CardBuilder b(cardName.substr(0, cards::kCardNameSize));
   b.flags(cards::CardFlag::kAutoSelect);
-  int widest = 0;
+  int right = 0, row = top;
   for (int i = 0; i < n; ++i) {
     const ColumnSample& c = columns[size_t(i)];
-    const int row = top + i * spacing;
-    const ObjectKind kind = columnKind(c);
-    size_t longest = 0;
-    for (const std::string& v : c.values) longest = std::max(longest, cardChars(v));
-    int width = kind == ObjectKind::Text ? std::max<int>(kMinTextWidth, int(longest) + 1) : std::max<int>(8, int(longest) + 2);
-    if (fieldColumn + width + 2 > kMaxCardWidth)
-      return failure("the values of column \"" + c.name + "\" (up to " + std::to_string(longest) +
+    const Field& f = fields[size_t(i)];
+    const int reach = fieldColumn + f.widthCells + (f.capacity ? 2 : 0) + 2;
+    if (reach > kMaxCardWidth)
+      return failure("the values of column \"" + c.name + "\" (up to " + std::to_string(f.widthCells - 1) +
                      " characters) do not fit a card on an 80 x 25 screen; give a layout with --layout");
-    widest = std::max(widest, width);
+    right = std::max(right, reach);
     b.backgroundText(labelColumn, row, int(labelChars), 1, c.name + ":");
-    cards::ObjectSpec& o = b.object(kind, c.name).at(fieldColumn, row).size(width, 1);
+    cards::ObjectSpec& o = b.object(f.kind, c.name).at(fieldColumn, row).size(f.widthCells, 1);
+    if (f.capacity) o.list(f.capacity).size(f.widthCells, f.lines).style(cards::StyleFlag::kScrollBar);
     if (boxed) o.display(DisplayFlag::kBox);
+    row += f.lines + gap;
   }
-  const int buttonRow = top + (n - 1) * spacing + 2;
   const int arrowsWidth = 2 * kArrowWidth + 2, pairWidth = 2 * kButtonWidth + kButtonGap;
-  const int width = std::max(fieldColumn + widest + 2, labelColumn + arrowsWidth + 4 + pairWidth + 2);
+  const int width = std::max(right, labelColumn + arrowsWidth + 4 + pairWidth + 2);
   continueCancel(b, width - 2 - pairWidth, buttonRow);
   arrowButtons(b, labelColumn, buttonRow);
   b.size(width, buttonRow + buttonRows + 1);
@@ -297,8 +325,10 @@ card. Values with blanks go in double quotes.
   text     name=NAME at=C,R width=W items=N [lines=H] [scrollbar] [box]
                                                             a list of N lines, H shown
   number   name=NAME at=C,R width=W kind=short|long|decimal [places=P] [commas] [dollar] [box]
+           [items=N [lines=H] [scrollbar]]                  a list of N numbers
   boxes    name=NAME at=C,R options=Family,Friends,... [many] [across=N]
   link     name=NAME at=C,R width=W label="Go to" [same-file]
+  picture  name=NAME at=C,R width=W height=H                a Picture of the cardfile
   buttons  at=C,R                                           " Continue" and "  Cancel"
   arrows   at=C,R                                           the two browsing arrows
 Without width= and height= the card is made as large as its objects.
@@ -402,6 +432,13 @@ DesignResult designFromLayout(std::string_view text) {
       if (r.has("dollar")) format |= cards::NumberFormat::kDollarSign;
       cards::ObjectSpec& o = b.object(kind, name).at(column, row).size(width, 1).numberFormat(format);
       if (places > 0) o.decimalPlaces(places);
+      if (r.has("items")) {
+        int items = 0, lines = 3;
+        if (!r.number("items", 1, 1000, items, problem) || !r.number("lines", 1, 20, lines, problem, false))
+          return fail(problem);
+        o.list(uint16_t(items)).size(width, lines);
+        if (r.has("scrollbar")) o.style(cards::StyleFlag::kScrollBar);
+      }
       if (r.has("box")) o.display(DisplayFlag::kBox);
     } else if (line.keyword == "boxes") {
       std::string name;
@@ -444,6 +481,12 @@ DesignResult designFromLayout(std::string_view text) {
       cards::ItemRef label = b.labels({" " + cp}, cards::ItemFlag::kLabel | cards::ItemFlag::kLinkLabel);
       cards::ObjectSpec& o = b.object(ObjectKind::LinkButton, name).at(column, row).size(width, 2).label(label);
       if (r.has("same-file")) o.display(DisplayFlag::kSameFileLink);
+    } else if (line.keyword == "picture") {
+      std::string name;
+      if (std::string p = namedObject(name); !p.empty()) return fail(p);
+      int width = 0, height = 0;
+      if (!r.number("width", 1, 78, width, problem) || !r.number("height", 1, 22, height, problem)) return fail(problem);
+      b.object(ObjectKind::Picture, name).pixels({column * 8, row * 8, width * 8, height * 8});
     } else if (line.keyword == "buttons") {
       if (!r.position(column, row, problem)) return fail(problem);
       continueCancel(b, column, row);
@@ -452,7 +495,7 @@ DesignResult designFromLayout(std::string_view text) {
       if (!r.position(column, row, problem)) return fail(problem);
       arrows = std::make_pair(column, row);  // they must be the last two objects
     } else {
-      return fail("unknown line \"" + line.keyword + "\" (card, label, text, number, boxes, link, buttons, arrows)");
+      return fail("unknown line \"" + line.keyword + "\" (card, label, text, number, boxes, link, picture, buttons, arrows)");
     }
     if (std::string p = r.unknown(); !p.empty()) return fail(p);
     if (end == text.size()) break;

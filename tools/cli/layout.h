@@ -37,8 +37,8 @@ struct ColumnSample {
 // the 32-bit kind when all are whole and within 32 bits; else a Text.
 cards::ObjectKind columnKind(const ColumnSample& column);
 
-// A labelled field per column, the " Continue" / "  Cancel" pair and the
-// two arrow buttons.
+// A labelled field per column (a Text list where values have line
+// breaks), the " Continue" / "  Cancel" pair and the two arrow buttons.
 DesignResult automaticDesign(std::string_view cardName, const std::vector<ColumnSample>& columns);
 
 // A design described line by line (see layoutFileHelp()).

@@ -47,6 +47,9 @@ std::string openFailureText(const std::string& path, uint8_t result) {
       why = "This File could not be retrieved. It is protected by passwords and no password granted access "
             "(give one with --password-stdin).";
       break;
+    case kExists:
+      why = "The file could not be created (does its folder exist, and may it be written?).";
+      break;
     case kTableFileMissing:
       why = "This File has been retrieved and changed without being successfully closed and saved.  Make sure that "
             "the ~LW file holding the temporary CardFile table information is present.";

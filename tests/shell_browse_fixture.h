@@ -1,0 +1,67 @@
+#pragma once
+// A started runtime without a display, the user's cardfile handle attached
+// to browsing, and fixture cardfiles in a folder of the test's own. Without
+// a display every fill-in ends at once with the empty event (as Esc would).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "runtime/cardfile_handles.h"
+#include "runtime/runtime.h"
+#include "shell/browse.h"
+#include "shell/browse_support.h"
+#include "shell/cardfile_open.h"
+#include "shell/shell_variables.h"
+#include "store/cardfile.h"
+#include "tests/support/fixture_cardfiles.h"
+
+namespace tv::shell::browse_test {
+
+class BrowseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    dir = std::filesystem::temp_directory_path() / ("tvs" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    runtime::startRuntime(rt, 0);
+    handleNumber = runtime::registerCardfileHandle(rt, &handle);
+    attachBrowsing(rt, handleNumber, &preferenceOptions);
+    ShellVariablesView v = vars();
+    v.cardfileState() = 1;
+    v.searchState() = 1;
+    v.linkState() = 1;
+  }
+  void TearDown() override {
+    CloseCurrentCardfile(rt);
+    runtime::unregisterCardfileHandle(rt, handleNumber);
+    std::filesystem::remove_all(dir);
+  }
+
+  ShellVariablesView vars() { return shellVars(rt); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void setName(std::span<uint8_t> field, const std::string& text) {
+    std::fill(field.begin(), field.end(), 0);
+    std::memcpy(field.data(), text.data(), std::min(text.size(), field.size() - 1));
+  }
+  void open(const std::string& fullPath) {
+    setName(vars().cardfileName(), fullPath);
+    OpenNamedCardfile(rt);
+  }
+  std::string currentName() {
+    const cards::Card design = currentDesign(rt);
+    const auto v = design.valueOf(*design.findObject("Name"));
+    return std::string(reinterpret_cast<const char*>(v.data()));
+  }
+
+  runtime::Runtime rt{runtime::RuntimeSettings{4 << 20, ""}};
+  store::CardfileHandle handle;
+  uint32_t handleNumber = 0;
+  uint8_t preferenceOptions = 0x01;
+  std::filesystem::path dir;
+};
+
+}  // namespace tv::shell::browse_test

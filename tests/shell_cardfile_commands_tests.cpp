@@ -1,0 +1,350 @@
+// The cardfile commands in-process: the name New CardFile makes, creating a
+// designed cardfile over a taken name, the printer test, and Print CardFile
+// with a printer that fails part way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cards/card_record.h"
+#include "cards/printing.h"
+#include "driver/presenter.h"
+#include "driver/screen.h"
+#include "platform/printer.h"
+#include "runtime/cardfile_handles.h"
+#include "runtime/runtime.h"
+#include "shell/browse.h"
+#include "shell/browse_support.h"
+#include "shell/cardfile_commands.h"
+#include "shell/cardfile_open.h"
+#include "shell/printer_status.h"
+#include "store/cardfile.h"
+#include "tests/support/fixture_cardfiles.h"
+
+namespace tv::shell {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = tv::testsupport;
+namespace ps = platform::printer_status;
+using Names = std::vector<std::string>;
+using driver::kKeyEnter;
+using driver::kKeyEsc;
+using driver::kKeyRight;
+
+// Keeps the screen's text each time input is awaited.
+class RecordingPresenter : public driver::QueuePresenter {
+ public:
+  driver::Screen* screen = nullptr;
+  std::vector<std::string> screens;
+  driver::InputEvent nextInput(const driver::Frame& frame, bool wait) override {
+    if (wait && screen) screens.push_back(screen->textDump());
+    return QueuePresenter::nextInput(frame, wait);
+  }
+  bool seen(std::string_view text) const {
+    for (const std::string& s : screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST(NewCardfileName, ReplacesTheExtensionOfTheLastComponentOnly) {
+  const std::string long75(75, 'a');
+  struct Case {
+    std::string chosen;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"/home/u/NOTES.DAT", "/home/u/NOTES.TYF"},
+      {"/home/u/NOTES", "/home/u/NOTES.TYF"},
+      {"/home/u/notes.tyf", "/home/u/notes.TYF"},
+      {"/home/u/my.notes.txt", "/home/u/my.notes.TYF"},
+      {"/home/u.d/NOTES", "/home/u.d/NOTES.TYF"},  // a folder's full stop is no extension
+      {"/home/u/.notes", "/home/u/.notes.TYF"},    // nor is a hidden file's
+      {"NOTES.DAT", "NOTES.TYF"},
+      {"/home/u/", std::nullopt},
+      {"/" + long75 + ".D", "/" + long75 + ".TYF"},  // 80 made
+      {"/" + long75 + "bb", std::nullopt},           // 82 made: more than CardfileName holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    EXPECT_EQ(newCardfileName(c.chosen), c.name);
+  }
+}
+
+class CardfileCommandsTest : public ::testing::Test {
+ protected:
+  CardfileCommandsTest() {
+    static int runs = 0;
+    dir = fs::temp_directory_path() / ("tvcfu_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    screen.setPresenter(&input);
+    input.screen = &screen;
+    rt.setDisplay(&screen);
+    runtime::startRuntime(rt, 0);
+    userNumber = runtime::registerCardfileHandle(rt, &user);
+    attachBrowsing(rt, userNumber, &preferences);
+    shellVars(rt).cardfileState() = 1;
+    shellVars(rt).searchState() = 1;
+    auto printer = std::make_unique<platform::MemoryPrinter>();
+    memoryPrinter = printer.get();
+    cards::setPrinter(rt, std::move(printer));
+  }
+  ~CardfileCommandsTest() override {
+    if (user.isOpen()) store::CloseCardfile(user);
+    runtime::unregisterCardfileHandle(rt, userNumber);
+    fs::remove_all(dir);
+  }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void make(const std::string& name, const Names& cards, const std::string& cardName) {
+    fx::FixtureDesignOptions o;
+    o.cardName = cardName;
+    ASSERT_EQ(fx::makeCardfile(path(name), fx::fixtureDesign(o), cards).size(), cards.size());
+  }
+  void open(const std::string& name) {
+    setText(rt, "CardfileName", path(name));
+    OpenNamedCardfile(rt);
+    ASSERT_EQ(shellVars(rt).cardfileState(), 2);
+  }
+  void keys(std::initializer_list<driver::KeyCode> ks) {
+    for (driver::KeyCode k : ks) input.pushKey(k);
+  }
+  // The design the designer would have finished, in the "New Card"'s place.
+  void designed(const std::string& cardName) {
+    fx::FixtureDesignOptions o;
+    o.cardName = cardName;
+    cardfileCommandHooks(rt).newCard = cards::copyCardToArena(rt.arena(), fx::fixtureDesign(o));
+  }
+  std::string cardNameOf(const std::string& name) {
+    platform::Arena arena(size_t(1) << 20);
+    store::CardfileHandle h;
+    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(name), arena, platform::kNoRef) != 1) return {};
+    std::string n(cards::cardInArena(arena, h.cardInUse).name());
+    store::CloseCardfile(h);
+    return n;
+  }
+
+  fs::path dir;
+  runtime::Runtime rt{runtime::RuntimeSettings{size_t(4) << 20, ""}};
+  RecordingPresenter input;
+  driver::Screen screen{driver::ScreenSettings{25, false}, &rt.arena()};
+  store::CardfileHandle user;
+  uint32_t userNumber = 0;
+  uint8_t preferences = 0x01;
+  platform::MemoryPrinter* memoryPrinter = nullptr;
+};
+
+TEST_F(CardfileCommandsTest, CreatingADesignedCardfileAsksWhileTheNameIsTaken) {
+  struct Case {
+    const char* what;
+    std::vector<driver::KeyCode> keys;
+    std::optional<std::string> renamedTo;  // what the save chooser gives for "Rename"
+    std::string openName;                  // the cardfile open afterwards ("" none)
+    Names oldCards;                        // NOTES.TYF afterwards
+    std::string oldCardName;
+  } cases[] = {
+      {"Replace the CardFile", {kKeyRight, kKeyEnter}, std::nullopt, "NOTES.TYF", {}, "Designed"},
+      {"Cancel", {kKeyEsc}, std::nullopt, "", {"Old"}, "Old Card"},
+      {"Rename the CardFile", {kKeyEnter}, "OTHER.DAT", "OTHER.TYF", {"Old"}, "Old Card"},
+      // No name chosen: the question comes again.
+      {"Rename, then no name, then Cancel", {kKeyEnter, kKeyEsc}, "", "", {"Old"}, "Old Card"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make("NOTES.TYF", {"Old"}, "Old Card");
+    fs::remove(path("OTHER.TYF"));
+    designed("Designed");
+    int asked = 0;
+    cardfileCommandHooks(rt).chooseSaveName = [&](runtime::Runtime&, const std::string& suggested) {
+      EXPECT_EQ(suggested, path("NOTES.TYF"));
+      ++asked;
+      return c.renamedTo && !c.renamedTo->empty() ? std::optional<std::string>(path(*c.renamedTo)) : std::nullopt;
+    };
+    input.pushKeys(c.keys);
+    setText(rt, "ChosenName", path("NOTES.TYF"));
+
+    createDesignedCardfile(rt);
+
+    EXPECT_EQ(input.pending(), 0u);
+    EXPECT_EQ(asked, c.renamedTo ? 1 : 0);
+    if (c.openName.empty()) {
+      EXPECT_EQ(shellVars(rt).cardfileState(), 1);
+      EXPECT_EQ(shellVars(rt).openResult(), store::OpenResult::kNotFound);
+    } else {
+      EXPECT_EQ(shellVars(rt).cardfileState(), 2);
+      EXPECT_EQ(textOf(shellVars(rt).cardfileName()), path(c.openName));
+      EXPECT_EQ(cards::cardInArena(rt.arena(), user.cardInUse).name(), "Designed");
+      EXPECT_EQ(user.cardCount(), 0u);
+      CloseCurrentCardfile(rt);
+    }
+    EXPECT_EQ(fx::readCardNames(path("NOTES.TYF")), c.oldCards);
+    EXPECT_EQ(cardNameOf("NOTES.TYF"), c.oldCardName);
+  }
+}
+
+TEST_F(CardfileCommandsTest, NewCardfileFollowsTheAnswerToTheSameCardQuestion) {
+  struct Case {
+    const char* what;
+    bool peopleOpen;
+    bool chosen;                         // a name was given in the save chooser
+    std::vector<driver::KeyCode> keys;   // the answer ("No" has the focus)
+    bool designerFinishes;               // empty: no designer at all
+    bool designerPresent;
+    std::string openAfter;               // "" none
+    std::string madeCardName;            // NOTES.TYF's card ("" not made)
+  } cases[] = {
+      {"no cardfile open, no designer", false, true, {}, false, false, "", ""},
+      {"no cardfile open, a design made", false, true, {}, true, true, "NOTES.TYF", "Designed"},
+      {"No, a design made", true, true, {kKeyEnter}, true, true, "NOTES.TYF", "Designed"},
+      {"No, the designer gives up", true, true, {kKeyEnter}, false, true, "PEOPLE.TYF", ""},
+      {"Yes", true, true, {kKeyRight, kKeyEnter}, false, true, "NOTES.TYF", "Fixture Card"},
+      {"Cancel", true, true, {kKeyEsc}, false, true, "PEOPLE.TYF", ""},
+      {"no name chosen", true, false, {}, true, true, "PEOPLE.TYF", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make("PEOPLE.TYF", {"Ann"}, "Fixture Card");
+    fs::remove(path("NOTES.TYF"));
+    if (c.peopleOpen) open("PEOPLE.TYF");
+    designed("Designed");
+    CardfileCommandHooks& hooks = cardfileCommandHooks(rt);
+    hooks.designNewCard = nullptr;
+    if (c.designerPresent)
+      hooks.designNewCard = [&](runtime::Runtime&) { return c.designerFinishes ? kDesignFinished : uint8_t(2); };
+    hooks.chooseSaveName = [&](runtime::Runtime&, const std::string&) {
+      return c.chosen ? std::optional<std::string>(path("NOTES.DAT")) : std::nullopt;
+    };
+    input.pushKeys(c.keys);
+
+    newCardfile(rt);
+
+    EXPECT_EQ(input.pending(), 0u);
+    EXPECT_EQ(shellVars(rt).helpTopic(), kHelpTopicNewCardfile);
+    EXPECT_EQ(shellVars(rt).cardfileState(), c.openAfter.empty() ? 1 : 2);
+    if (!c.openAfter.empty()) {
+      EXPECT_EQ(textOf(shellVars(rt).cardfileName()), path(c.openAfter));
+    }
+    CloseCurrentCardfile(rt);
+    EXPECT_EQ(cardNameOf("NOTES.TYF"), c.madeCardName);
+    if (!c.madeCardName.empty()) {
+      EXPECT_EQ(fx::readCardNames(path("NOTES.TYF")), Names{});
+    }
+    EXPECT_FALSE(fs::exists(path("NOTES.DAT")));
+    EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")), Names{"Ann"});
+  }
+}
+
+TEST_F(CardfileCommandsTest, ReplacingTheOpenCardfileWithACopyOfItsCardLeavesItAlone) {
+  make("PEOPLE.TYF", {"Ann", "Bob"}, "Fixture Card");
+  open("PEOPLE.TYF");
+  cardfileCommandHooks(rt).chooseSaveName = [&](runtime::Runtime&, const std::string&) {
+    return std::optional<std::string>(path("PEOPLE.DAT"));
+  };
+  keys({kKeyRight, kKeyEnter, kKeyRight, kKeyEnter});  // "Yes", then "Replace the CardFile"
+  newCardfile(rt);
+  EXPECT_EQ(input.pending(), 0u);
+  EXPECT_TRUE(input.seen("This File already exists!!"));
+  EXPECT_EQ(shellVars(rt).copyResult(), 3);
+  EXPECT_EQ(shellVars(rt).cardfileState(), 2);
+  EXPECT_EQ(user.cardCount(), 2u);
+  CloseCurrentCardfile(rt);
+  EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")), (Names{"Ann", "Bob"}));
+}
+
+TEST_F(CardfileCommandsTest, PrinterStatusIsReadyOnlyWhenNotBusyAndWithoutError) {
+  struct Case {
+    const char* what;
+    uint8_t status;
+    std::optional<uint8_t> afterInitialise;
+    uint8_t ready;
+    int initialised;
+  } cases[] = {
+      {"ready", ps::kReady, std::nullopt, 1, 0},
+      {"busy", ps::kSelected, std::nullopt, 2, 0},
+      {"time-out, cleared by initialising", ps::kNotBusy | ps::kTimeOut, ps::kReady, 1, 1},
+      {"I/O error that stays", ps::kNotBusy | ps::kIoError, std::nullopt, 2, 1},
+      {"busy with an error: not initialised", ps::kIoError, ps::kReady, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto printer = std::make_unique<platform::MemoryPrinter>();
+    platform::MemoryPrinter& p = *printer;
+    p.setStatus(c.status);
+    if (c.afterInitialise) p.setStatusAfterInitialise(*c.afterInitialise);
+    cards::setPrinter(rt, std::move(printer));
+    shellVars(rt).printerNumber() = 7;
+    EXPECT_EQ(PrinterStatus(rt), c.ready);
+    EXPECT_EQ(shellVars(rt).printerReady(), c.ready);
+    EXPECT_EQ(shellVars(rt).printerNumber(), 0);
+    EXPECT_EQ(p.initialiseCount(), c.initialised);
+  }
+}
+
+TEST_F(CardfileCommandsTest, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) {
+  make("PEOPLE.TYF", {"Ann", "Bob"}, "Fixture Card");
+  open("PEOPLE.TYF");
+  memoryPrinter->setStatus(ps::kNotBusy | ps::kIoError);  // initialising does not help
+  using Command = void (*)(runtime::Runtime&);
+  for (Command command : {Command(printCard), Command(printCardfile)}) {
+    input.screens.clear();
+    keys({kKeyEnter});  // the message's " Cancel"
+    command(rt);
+    EXPECT_TRUE(input.seen("The printer could not be accessed.")) << screen.textDump();
+    EXPECT_EQ(input.pending(), 0u);
+    EXPECT_EQ(shellVars(rt).printerReady(), PrinterReadiness::kNotReady);
+  }
+  EXPECT_EQ(memoryPrinter->printed(), "");
+  EXPECT_FALSE(screen.textDump().find("The printer could not be accessed.") != std::string::npos);
+}
+
+TEST_F(CardfileCommandsTest, PrintCardfileFromTheBlankCardLeavesItBlank) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"}, "Fixture Card");
+  open("PEOPLE.TYF");
+  store::MoveToCard(user, store::MoveMode::kEnd);
+  const std::span<uint8_t> values = user.valueArea();
+  std::fill(values.begin(), values.end(), uint8_t(0));
+  printCardfile(rt);
+  EXPECT_NE(memoryPrinter->printed().find("Cy"), std::string::npos);
+  EXPECT_EQ(user.currentIndex, 3u);
+  EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(CardfileCommandsTest, PrintCardfileOfAnEmptyCardfilePrintsNothing) {
+  make("EMPTY.TYF", {}, "Fixture Card");
+  open("EMPTY.TYF");
+  printCardfile(rt);
+  EXPECT_EQ(memoryPrinter->printed(), "");
+  EXPECT_EQ(input.pending(), 0u);
+}
+
+TEST_F(CardfileCommandsTest, APrinterFailingDuringPrintCardfileEndsItAtThatCard) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"}, "Fixture Card");
+  open("PEOPLE.TYF");
+  store::MoveToCard(user, store::MoveMode::kNumber, 3);
+  store::ReadCard(user);
+  // Card 1 and its four lines go through; card 2 is refused part way.
+  const std::string first = cards::cardGridText(cards::cardInArena(rt.arena(), user.cardInUse));
+  memoryPrinter->failSendAfter(int(first.size()) + 4 * 82 + 10);
+  // Cancel in the printer's box; the last key is left over unless another
+  // box asks again.
+  keys({kKeyEsc, driver::KeyCode('x')});
+
+  printCardfile(rt);
+
+  EXPECT_EQ(input.pending(), 1u);
+  EXPECT_EQ(memoryPrinter->printed().find("Cy"), std::string::npos);
+  EXPECT_NE(memoryPrinter->printed().find("Ann"), std::string::npos);
+  // Back on the card that was current.
+  EXPECT_EQ(user.currentIndex, 2u);
+  const cards::Card card = cards::cardInArena(rt.arena(), user.cardInUse);
+  EXPECT_STREQ(reinterpret_cast<const char*>(card.valueOf(*card.findObject("Name")).data()), "Cy");
+}
+
+}  // namespace
+}  // namespace tv::shell

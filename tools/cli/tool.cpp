@@ -1,0 +1,168 @@
+#include <ostream>
+
+#include "platform/files.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/layout.h"
+#include "tools/cli/session.h"
+
+namespace tv::tools {
+
+namespace {
+
+constexpr const char* kExitCodes = R"(Exit codes:
+  0  done (check: the file is sound; find: at least one card matched)
+  1  check: the file has problems, one line each; find: no card matched
+  2  the command line is wrong
+  3  a file could not be read, opened or written, or the input was refused
+)";
+
+constexpr const char* kPasswordNote =
+    "  --password-stdin  read the password of a protected cardfile from the first line of\n"
+    "                    standard input (passwords are never taken on the command line)\n";
+
+const char* const kToolHelp = R"(usage: tallyvane-tool COMMAND [ARGUMENTS]
+
+Commands:
+  info FILE                      the Show CardFile Info figures of a cardfile
+  check FILE                     check every invariant of the file's format, design and table
+  export FILE [--format csv|json]  write every card, one row per card
+  import NEW.tyf --csv DATA.csv [--design EXISTING.tyf | --layout FILE]
+                                 make a new cardfile from a CSV file
+  find FILE --field NAME=VALUE ...  the numbers of the cards Find a Card finds
+  compact FILE                   drop deleted cards' records and unused pictures
+
+Run "tallyvane-tool COMMAND --help" for the details of a command.
+)";
+
+void printHelp(const std::string& command, std::ostream& out) {
+  if (command == "info") {
+    out << "usage: tallyvane-tool info FILE [--password-stdin]\n\n"
+           "Shows the figures of Show CardFile Info: the file size (as the program counts it,\n"
+           "without the password block), the unused bytes of deleted cards, the number of cards\n"
+           "and of pictures, whether the file is protected, and whether it was closed cleanly\n"
+           "or changed and not closed (its table then lives in its ~LW~ file). The file is only read.\n"
+           "With a password on standard input, the status shows what that password grants.\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
+  } else if (command == "check") {
+    out << "usage: tallyvane-tool check FILE\n\n"
+           "Checks the header (magic, flags), the design (every invariant of the card format),\n"
+           "the table (inside the file, end marker, reserved entries), every card's record\n"
+           "(inside the data area, not overlapping another, values sound for the design),\n"
+           "every picture block and the unused byte count. Prints one line per problem, or\n"
+           "one line saying the file is sound. The file is only read.\n\n"
+        << kExitCodes;
+  } else if (command == "export") {
+    out << "usage: tallyvane-tool export FILE [--format csv|json] [--password-stdin]\n\n"
+           "Writes one row per card and one column per object that keeps a value, named by\n"
+           "the object's name, to standard output:\n"
+           "  Numbers     their plain text form (no commas, no dollar sign): 1234.5, -2\n"
+           "  Texts       line breaks of a list as \\n (a backslash itself as \\\\)\n"
+           "  Number lists  the items, separated by \\n\n"
+           "  Check Boxes the numbers of the checked boxes separated by +: 1+3\n"
+           "  Link Buttons the card's identity in 16 hex digits, a blank, the cardfile name\n"
+           "  Pictures    the picture's number (0: none)\n"
+           "CSV follows RFC 4180 (CRLF line ends, fields quoted where needed). JSON is an array\n"
+           "of objects; numbers that are valid JSON numbers are written as numbers.\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
+  } else if (command == "import") {
+    out << "usage: tallyvane-tool import NEW.tyf --csv DATA.csv [--design EXISTING.tyf | --layout FILE]\n"
+           "                             [--replace] [--password-stdin]\n\n"
+           "Makes a new cardfile holding one card per CSV record. The first CSV line names the\n"
+           "columns; each is matched to the object of that name, without regard to case, and\n"
+           "its values are read in the forms export writes (an empty cell leaves the object\n"
+           "empty). The CSV is UTF-8; texts must fit the card character set (code page 437).\n"
+           "  --design EXISTING.tyf  the new cardfile gets that cardfile's design (and the\n"
+           "                         pictures and protection that go with it)\n"
+           "  --layout FILE          the design is built from a layout file (below)\n"
+           "  (neither)              a design laid out automatically: a labelled field per\n"
+           "                         column (a Number where every value is a whole number or a\n"
+           "                         decimal written in its plain form, else a Text as wide as\n"
+           "                         the longest value, a Text list where values have line\n"
+           "                         breaks), \" Continue\" and \"  Cancel\", and the\n"
+           "                         two arrow buttons, on a card that fits 80 x 25\n"
+           "  --replace              replace NEW.tyf when it exists (otherwise it is refused)\n"
+           "A Picture's number must be one of the new cardfile's pictures: with --design, the\n"
+           "pictures of the design come along, those of the cards do not.\n"
+        << kPasswordNote
+        << "A bad record, a value that does not fit its object or a column that matches no\n"
+           "object is reported with its line number, and no file is left behind: the cardfile\n"
+           "is written under a temporary name (~LI~n) beside NEW.tyf and renamed at the end.\n\n"
+        << layoutFileHelp() << "\n"
+        << kExitCodes;
+  } else if (command == "find") {
+    out << "usage: tallyvane-tool find FILE --field NAME=VALUE [--field NAME=VALUE ...] [--password-stdin]\n\n"
+           "Fills in a search card as Find a Card does (each NAME an object, each VALUE in the\n"
+           "form export writes) and prints the number of every card that Find a Card and then\n"
+           "Find Next Card stop at, one per line. A card matches when any one field matches:\n"
+           "a Text when the value occurs in it without regard to case, Check Boxes when a box\n"
+           "checked in the value is checked, other objects when the values are equal. A Number\n"
+           "of 0 or an empty value is not searched for.\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
+  } else if (command == "compact") {
+    out << "usage: tallyvane-tool compact FILE [--password-stdin]\n\n"
+           "Compacts the cardfile as Compact CardFile does: the records of deleted cards and\n"
+           "the pictures no card or design item uses are dropped; the cards keep their order\n"
+           "and identities. The new file replaces the old in one rename.\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
+  } else {
+    out << kToolHelp << "\n" << kExitCodes;
+  }
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, size_t limitBytes, std::string& out, std::string& problem) {
+  platform::FileHandle fd = platform::kNoFile;
+  const platform::FileError e = platform::openFile(path, platform::FileMode::Read, fd);
+  if (e != platform::FileError::None) {
+    problem = path + ": cannot be opened (" + platform::fileErrorName(e) + ")";
+    return false;
+  }
+  uint64_t size = 0;
+  platform::fileSize(fd, size);
+  if (size > limitBytes) {
+    platform::closeFile(fd);
+    problem = path + ": the file is larger than " + std::to_string(limitBytes >> 20) + " MB";
+    return false;
+  }
+  out.assign(size_t(size), '\0');
+  const platform::IoResult r = platform::readAt(fd, 0, {reinterpret_cast<uint8_t*>(out.data()), out.size()});
+  platform::closeFile(fd);
+  if (!r.ok() || r.bytes != out.size()) {
+    problem = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+int runTool(const Args& args, ToolIo io) {
+  if (args.empty()) {
+    io.err << kToolHelp;
+    return Exit::kUsage;
+  }
+  const std::string& command = args[0];
+  const Args rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" || command == "help") {
+    printHelp(rest.empty() ? "" : rest[0], io.out);
+    return Exit::kOk;
+  }
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      printHelp(command, io.out);
+      return Exit::kOk;
+    }
+  if (command == "info") return runInfo(rest, io);
+  if (command == "check") return runCheck(rest, io);
+  if (command == "export") return runExport(rest, io);
+  if (command == "import") return runImport(rest, io);
+  if (command == "find") return runFind(rest, io);
+  if (command == "compact") return runCompact(rest, io);
+  io.err << "tallyvane-tool: unknown command \"" << command << "\"\n\n" << kToolHelp;
+  return Exit::kUsage;
+}
+
+}  // namespace tv::tools

@@ -1,0 +1,15 @@
+// tallyvane-tool: cardfiles from the command line (info, check, export,
+// import, find, compact).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/cli/commands.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const int code = tv::tools::runTool(args, {std::cin, std::cout, std::cerr});
+  std::cout.flush();
+  return code;
+}
