@@ -55,6 +55,7 @@ class FieldSession {
   void drawRows(int fromRow);
   void markSelection(int row);
   void scrollIntoView();
+  void chooseCursorLine();
   void drawScrollBar();
   // --- numbers ---
   size_t itemSize() const { return numberKindSize(objectKindOf(f_.kind())); }
@@ -315,6 +316,19 @@ std::optional<KeyCode> FieldSession::verticalMove(KeyCode key, bool atEdge) {
   return std::nullopt;
 }
 
+// A choose-only list: the cursor line becomes the chosen one, shown so and
+// kept in the list's header.
+void FieldSession::chooseCursorLine() {
+  const int old = selected_;
+  selected_ = cursorLine();
+  if (old >= topLine_ && old < topLine_ + height_) drawRow(old - topLine_);
+  scrollIntoView();
+  drawRow(selected_ - topLine_);
+  ListHeader h = f_.header;
+  h.cursorOffset() = uint16_t(isText_ ? text_->lineStart(selected_) : size_t(current_) * itemSize());
+  h.cursorLine() = uint16_t(selected_);
+}
+
 std::optional<KeyCode> FieldSession::pressInField(const driver::EventResult& ev) {
   const driver::EventResult release = s_.trackButton();
   if (release.code != kFieldPressCode) return std::nullopt;
@@ -327,14 +341,7 @@ std::optional<KeyCode> FieldSession::pressInField(const driver::EventResult& ev)
     number_->setCursorColumn(column);
   }
   if (chooseOnly_) {
-    const int old = selected_;
-    selected_ = cursorLine();
-    if (old >= topLine_ && old < topLine_ + height_) drawRow(old - topLine_);
-    scrollIntoView();
-    drawRow(selected_ - topLine_);
-    ListHeader h = f_.header;
-    h.cursorOffset() = uint16_t(isText_ ? text_->lineStart(selected_) : size_t(current_) * itemSize());
-    h.cursorLine() = uint16_t(selected_);
+    chooseCursorLine();
     return driver::kKeyEnter;
   }
   return std::nullopt;
@@ -362,13 +369,7 @@ std::optional<KeyCode> FieldSession::textKey(KeyCode key, const driver::EventRes
       case 0xF0: if (auto k = pressInField(ev)) return k; break;
       case 0x1C: {
         if (chooseOnly_) {
-          const int old = selected_;
-          selected_ = m.cursorLine();
-          if (old >= topLine_ && old < topLine_ + height_) drawRow(old - topLine_);
-          drawRow(selected_ - topLine_);
-          ListHeader h = f_.header;
-          h.cursorOffset() = uint16_t(m.lineStart(selected_));
-          h.cursorLine() = uint16_t(selected_);
+          chooseCursorLine();
           return key;
         }
         if (m.enter() == EditResult::AtEdge && leavesAtEdges()) return key;

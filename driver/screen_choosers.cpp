@@ -4,6 +4,7 @@
 
 #include "driver/private/screen_internal.h"
 #include "driver/screen.h"
+#include "platform/bytes.h"
 
 namespace tv::driver {
 namespace {
@@ -165,7 +166,7 @@ void Screen::drawListEntry(const ListBoxLayout& listBox, int index, int row, boo
   clearCells(line);
   if (index >= 0) {
     uint16_t tag = 0;
-    if (listBox.tags.size() >= size_t(index + 1) * 2) tag = uint16_t(listBox.tags[size_t(index) * 2] | listBox.tags[size_t(index) * 2 + 1] << 8);
+    if (listBox.tags.size() >= size_t(index + 1) * 2) tag = loadLE<uint16_t>(listBox.tags.data() + size_t(index) * 2);
     drawGlyph(row, listBox.area.left, tag == kFolderTag ? kGlyphFolder : kGlyphDocument);
     const uint8_t* name = listBox.names.data() + size_t(index) * listBox.nameStride;
     size_t n = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "cards/card_fill_services.h"
@@ -392,30 +393,38 @@ platform::FileHandle fileArg(Runtime& rt, const ServiceArgs& a) {
   if (!h) return platform::kNoFile;
   return a.value[1] == 0 ? h->cardfile : a.value[1] == 1 ? h->tableFile : platform::kNoFile;
 }
-Flag svcReadFileBlock(Runtime& rt, ServiceArgs& a) {
+// The file and the r0 buffer of `bytes` bytes a file-block service works
+// on; no file when either is missing.
+struct FileBlockArgs {
+  platform::FileHandle file = platform::kNoFile;
+  std::span<uint8_t> buffer;
+};
+FileBlockArgs fileBlockArgs(Runtime& rt, const ServiceArgs& a, uint32_t bytes) {
   platform::FileHandle f = fileArg(rt, a);
-  uint8_t* buffer = argBytes(rt, a, 0, a.value[2]);
-  if (f == platform::kNoFile || !buffer) return Flag::Set;
-  return flagFrom(store::ReadFileBlock(f, a.value[2], {buffer, a.value[2]}));
+  uint8_t* buffer = argBytes(rt, a, 0, bytes);
+  if (f == platform::kNoFile || !buffer) return {};
+  return {f, {buffer, bytes}};
+}
+Flag svcReadFileBlock(Runtime& rt, ServiceArgs& a) {
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[2]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  return flagFrom(store::ReadFileBlock(f.file, a.value[2], f.buffer));
 }
 Flag svcWriteFileBlock(Runtime& rt, ServiceArgs& a) {
-  platform::FileHandle f = fileArg(rt, a);
-  uint8_t* buffer = argBytes(rt, a, 0, a.value[2]);
-  if (f == platform::kNoFile || !buffer) return Flag::Set;
-  return flagFrom(store::WriteFileBlock(f, a.value[2], {buffer, a.value[2]}));
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[2]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  return flagFrom(store::WriteFileBlock(f.file, a.value[2], f.buffer));
 }
 Flag svcOpenFileGap(Runtime& rt, ServiceArgs& a) {
-  platform::FileHandle f = fileArg(rt, a);
-  uint8_t* work = argBytes(rt, a, 0, a.value[4]);
-  if (f == platform::kNoFile || !work) return Flag::Set;
-  a.result[0] = store::OpenFileGap(f, a.value[2], uint16_t(a.value[3]), {work, a.value[4]});
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[4]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  a.result[0] = store::OpenFileGap(f.file, a.value[2], uint16_t(a.value[3]), f.buffer);
   return flagFrom(a.result[0] == 0);
 }
 Flag svcCloseFileGap(Runtime& rt, ServiceArgs& a) {
-  platform::FileHandle f = fileArg(rt, a);
-  uint8_t* work = argBytes(rt, a, 0, a.value[4]);
-  if (f == platform::kNoFile || !work) return Flag::Set;
-  a.result[0] = store::CloseFileGap(f, a.value[2], a.value[3], {work, a.value[4]});
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[4]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  a.result[0] = store::CloseFileGap(f.file, a.value[2], a.value[3], f.buffer);
   return flagFrom(a.result[0] == 0);
 }
 

@@ -99,7 +99,7 @@ TEST_F(ServicesTest, StartReservesTheErrorBoxAreaAndStopFreesIt) {
 }
 
 TEST_F(ServicesTest, ListServicesWorkOnAListBlock) {
-  // 1Ch makes a block for 4 texts; 1Eh appends up to item 2; 1Dh and 41h report.
+  // 1Ch makes a block for 4 texts; 1Eh appends up to item 2; 1Dh and 41h report; 1Fh deletes.
   platform::ArenaRef vars = rt.mainDataArea();
   ServiceArgs make;
   make.ref[0] = 2000;  // a 4-byte variable record in the main data area
@@ -122,6 +122,14 @@ TEST_F(ServicesTest, ListServicesWorkOnAListBlock) {
   ASSERT_EQ(callService(rt, kServiceLocateListItem, locate), Flag::Clear);
   EXPECT_EQ(locate.result[0], 2u);  // behind the first empty item's LF CR
   EXPECT_EQ(locate.result[1], 0u);
+
+  // 1Fh takes an item away again.
+  ServiceArgs remove;
+  remove.ref[0] = rt.plainRef(list);
+  remove.value = {7, 1};
+  ASSERT_EQ(callService(rt, kServiceListDeleteItem, remove), Flag::Clear);
+  ASSERT_EQ(callService(rt, kServiceListPosition, pos), Flag::Clear);
+  EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(vars + 2012)), 1);
 
   // A list reference outside the arena is refused.
   insert.ref[0] = 0x7FFFFFF0;
