@@ -195,11 +195,16 @@ DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int
   args.value = {uint32_t(top_) << 8 | uint32_t(left_), uint32_t(bottom_) << 8 | uint32_t(right_)};
   framed_ = succeeded(serve(rt, runtime::kServicePushFrame, args));
   if (driver::Screen* screen = rt.display()) {
+    // Without a save area of its own nothing is saved: never into another window's.
+    const platform::ArenaRef saveArea = rt.windows.currentSaveArea;
+    const uint32_t saveCells = rt.windows.currentSaveAreaCells;
+    if (!open_) runtime::setCurrentSaveArea(rt, kNoRef, 0);
     const driver::CellRect rect{top_, left_, bottom_, right_};
     if (alert)
       screen->openAlertBox(rect);
     else
       screen->openWindow(rect);
+    if (!open_) runtime::setCurrentSaveArea(rt, saveArea, saveCells);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
+#include "shell/retrieve.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -501,12 +502,12 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::PrintCard: printCard(*this); break;
     case C::PrintCardfile: printCardfile(*this); break;
     case C::ShowCardfileInfo: showCardfileInfo(*this); break;
-    case C::RetrieveCardfile:
+    case C::RetrieveCardfile: retrieveCardfile(*this); break;
     case C::SetKeyChoices:
     case C::SetPreferences:
     case C::SortCardfile:
-      // Retrieve CardFile, the preference and key dialogs and sorting are
-      // not built yet: choosing them does nothing.
+      // The preference and key dialogs and sorting are not built yet:
+      // choosing them does nothing.
       break;
   }
 }
