@@ -161,6 +161,12 @@ Shell::Record Shell::storeRecord(std::span<const uint8_t> bytes) {
   return r;
 }
 
+std::span<uint8_t> Shell::commandCondition(size_t row) {
+  if (row >= commandRecords_.size() || commandRecords_[row].ref == runtime::kNoArgRef) return {};
+  const Record& r = commandRecords_[row];
+  return {rt_.arena().ptr(rt_.resolve(r.ref)), r.length};
+}
+
 bool Shell::test(const Record& condition) {
   if (condition.ref == runtime::kNoArgRef) return false;
   ServiceArgs args;

@@ -70,6 +70,10 @@ class Shell {
   bool holds(data::ShellTest test);
   runtime::Runtime& runtime() { return rt_; }
 
+  // The stored condition of a command-table row, the bytes service 31h tests
+  // when the loop dispatches (empty when memory was short at start).
+  std::span<uint8_t> commandCondition(size_t row);
+
   // The last command the table selected (for tests and diagnostics).
   std::optional<data::ShellCommand> lastCommand() const { return lastCommand_; }
   int passes() const { return passes_; }

@@ -7,6 +7,8 @@
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
+#include "data/command_table.h"
+#include "shell/condition_builder.h"
 #include "shell/shell.h"
 
 namespace tv::shell {
@@ -78,6 +80,37 @@ TEST_F(ShellLoopTest, MenuChoicesSelectTheirCommandsThroughTheTable) {
   shell.dispatchEvent();
   EXPECT_EQ(*shell.lastCommand(), data::ShellCommand::SetPreferences);
   EXPECT_EQ(shell.vars().helpTopic(), 82);
+}
+
+TEST_F(ShellLoopTest, TheStoredConditionRecordsDecideWhichCommandRuns) {
+  // Rewrite the Help row (menu 1, item 1) to test for Set Preferences'
+  // choice (5, 1): the Help row comes first, so choosing Set Preferences
+  // now runs Help, and choosing Help runs nothing.
+  using namespace build;
+  const size_t helpRow = size_t(data::ShellCommand::Help);
+  std::vector<uint8_t> rewritten = Condition(menuChoiceIs(shellVar("CurrentEvent"), 5, 1)).record();
+  keys({kKeyEnter});  // the welcome card
+  Shell shell(rt);
+  runtime::startRuntime(rt, 0);
+  shell.startUp();
+  std::span<uint8_t> stored = shell.commandCondition(helpRow);
+  ASSERT_EQ(stored.size(), rewritten.size());
+  std::copy(rewritten.begin(), rewritten.end(), stored.begin());
+
+  keys({kKeyAlt, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyEnter});  // Options, Set Preferences
+  shell.updateMenu();
+  shell.getNextEvent();
+  shell.dispatchEvent();
+  ASSERT_TRUE(shell.lastCommand().has_value());
+  EXPECT_EQ(*shell.lastCommand(), data::ShellCommand::Help);
+  EXPECT_EQ(shell.vars().helpTopic(), kHelpTopicHelpMenu);
+
+  keys({kKeyAlt, kKeyEnter});  // ..Tallyvane, Help For Tallyvane
+  shell.updateMenu();
+  shell.getNextEvent();
+  shell.dispatchEvent();
+  // No row holds any more: the topic stays the loop's.
+  EXPECT_EQ(shell.vars().helpTopic(), kHelpTopicLoop);
 }
 
 TEST_F(ShellLoopTest, AKeyThatMatchesNoCommandIsIgnored) {
