@@ -11,8 +11,8 @@ constexpr uint16_t kChooserMouseMode = 0x120;
 constexpr uint16_t kChooserActive = 0x0101;
 }  // namespace
 
-BoxGroup boxGroupOf(const Card& card, const CardObject& object) {
-  BoxGroup g;
+driver::BoxGridLayout boxGroupOf(const Card& card, const CardObject& object) {
+  driver::BoxGridLayout g;
   g.row = card.row() + object.row();
   g.column = card.column() + object.column();
   g.columns = std::max<int>(1, object.columns());
@@ -24,7 +24,7 @@ BoxGroup boxGroupOf(const Card& card, const CardObject& object) {
   return g;
 }
 
-int startingBox(const BoxGroup& g, bool mouseMode, bool cameBack, int lastBox, BoxChoiceEnd end) {
+int startingBox(const driver::BoxGridLayout& g, bool mouseMode, bool cameBack, int lastBox, BoxChoiceEnd end) {
   if (mouseMode) return 1;
   int s = cameBack ? std::clamp(lastBox, 1, g.count) : 1;
   int r = g.row, c = g.column;
@@ -41,31 +41,14 @@ int startingBox(const BoxGroup& g, bool mouseMode, bool cameBack, int lastBox, B
 
 void applyBoxChoice(const Card& card, const CardObject& object, int box) {
   const auto value = card.valueOf(object);
-  if (value.empty() || box < 1) return;
   const bool onOff = object.hasDisplay(DisplayFlag::kOnOffSwitch);
-  if (object.hasDisplay(DisplayFlag::kManyBoxes)) {
-    const size_t byte = size_t(box - 1) / 8;
-    if (byte >= value.size()) return;
-    const uint8_t bit = uint8_t(1u << ((box - 1) % 8));
-    value[byte] = onOff ? uint8_t(value[byte] ^ bit) : uint8_t(value[byte] | bit);
-  } else {
-    value[0] = onOff && value[0] == box ? 0 : uint8_t(box);
-  }
+  setBoxChecked(object, value, box, !(onOff && isBoxChecked(object, value, box)));
 }
 
 BoxChooserOutcome runBoxChooser(driver::Screen& screen, const Card& card, const CardObject& object, bool mouseMode,
                                 bool cameBack, BoxChoiceEnd& end, const std::function<void()>& afterChange) {
-  const BoxGroup g = boxGroupOf(card, object);
-  driver::BoxGridLayout grid;
-  grid.row = g.row;
-  grid.column = g.column;
-  grid.columns = g.columns;
-  grid.count = g.count;
-  grid.widthCells = g.widthCells;
-  grid.heightCells = g.heightCells;
-  grid.columnGap = g.columnGap;
-  grid.rowGap = g.rowGap;
-  grid.startBox = startingBox(g, mouseMode, cameBack, object.lastBox(), end);
+  driver::BoxGridLayout grid = boxGroupOf(card, object);
+  grid.startBox = startingBox(grid, mouseMode, cameBack, object.lastBox(), end);
   grid.mode = mouseMode ? kChooserMouseMode : 0;
   const int index = card.objectIndexAt(size_t(object.data() - card.data()));
   for (;;) {

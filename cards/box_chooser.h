@@ -18,19 +18,13 @@ struct BoxChoiceEnd {
   int row = 0;
 };
 
-// The group's geometry on the screen.
-struct BoxGroup {
-  int row = 0, column = 0;  // top-left cell of the group
-  int columns = 1, count = 1;
-  int widthCells = 1, heightCells = 1;
-  int columnGap = 0, rowGap = 0;
-};
-BoxGroup boxGroupOf(const Card& card, const CardObject& object);
+// The group's geometry on the screen (startBox and mode left at their defaults).
+driver::BoxGridLayout boxGroupOf(const Card& card, const CardObject& object);
 
 // Starting box (from 1). Mouse mode: box 1. Key mode: `lastBox` when the
 // focus came back, else box 1, then moved down and right towards the end
 // position of the last choice.
-int startingBox(const BoxGroup& group, bool mouseMode, bool cameBack, int lastBox, BoxChoiceEnd end);
+int startingBox(const driver::BoxGridLayout& group, bool mouseMode, bool cameBack, int lastBox, BoxChoiceEnd end);
 
 // Applies a chosen box to the value: many boxes set its bit (toggle with
 // "On/Off Switch"); one box makes it the value (0 with the switch when it was

@@ -20,10 +20,6 @@ constexpr int kArrowLabelCells = 6;
 constexpr char kFirstArrowGlyphs[] = "\x6F\xB2\xB3\xB4\xB4";
 constexpr char kSecondArrowGlyphs[] = "\x6F\xB4\xB4\xB5\xB6";
 
-// The context of the drawing in progress, for pictures and links drawn in
-// it; nested drawings restore the outer one.
-thread_local CardfileContext currentContext = kNoCardfile;
-
 struct Drawing {
   Screen& screen;
   const Card& card;
@@ -45,16 +41,9 @@ void drawBox(const Drawing& d, const CardObject& object) {
 void drawCheckBoxes(const Drawing& d, const CardObject& object) {
   if (d.card.hasMode(ModeFlag::kNoValues)) return;
   const auto value = d.card.valueOf(object);
-  const bool many = object.hasDisplay(DisplayFlag::kManyBoxes);
   const int count = std::max<int>(1, object.count());
   for (int i = 0; i < count; ++i) {
-    bool checked;
-    if (many) {
-      const size_t byte = size_t(i) / 8;
-      checked = byte < value.size() && (value[byte] >> (i % 8)) & 1;
-    } else {
-      checked = !value.empty() && value[0] == i + 1;
-    }
+    const bool checked = isBoxChecked(object, value, i + 1);
     const CellRect cell = itemCells(object, i);
     d.screen.drawSymbol(d.card.row() + cell.row, d.card.column() + cell.column + 1,
                         checked ? kSymbolBoxChecked : kSymbolBoxUnchecked, kCheckBoxSymbolSize);
@@ -133,11 +122,7 @@ void drawOne(const Drawing& d, int index) {
 
 CardPictureHooks& cardPictureHooks(runtime::Runtime& rt) { return rt.state<CardPictureHooks>(); }
 
-bool linkIsSet(const Card& card, const CardObject& object) {
-  const auto value = card.valueOf(object);
-  const size_t n = std::min(value.size(), kLinkCardIdSize);
-  return std::any_of(value.begin(), value.begin() + long(n), [](uint8_t b) { return b != 0; });
-}
+bool linkIsSet(const Card& card, const CardObject& object) { return !isEmptyLink(card.valueOf(object)); }
 
 driver::PixelRect objectScreenPixels(const Card& card, const CardObject& object) {
   const PixelRect p = objectPixels(object);
@@ -147,8 +132,6 @@ driver::PixelRect objectScreenPixels(const Card& card, const CardObject& object)
 
 void drawCardOn(Screen& screen, const Card& card, CardfileContext context, const CardPictureHooks* pictures) {
   if (card.itemCount() == 0 && card.objectCount() == 0) return;
-  const CardfileContext outer = currentContext;
-  currentContext = context;
   const bool pointerWasShown = (screen.pointerState() >> 8) == 1;
   screen.hidePointer();
   screen.setDrawingContext(1);
@@ -173,7 +156,6 @@ void drawCardOn(Screen& screen, const Card& card, CardfileContext context, const
   }
   for (int i = 0; i < card.objectCount(); ++i) drawOne(d, i);
   if (pointerWasShown) screen.showPointer();
-  currentContext = outer;
 }
 
 void drawObject(Screen& screen, const Card& card, int objectIndex, CardfileContext context,

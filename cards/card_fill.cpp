@@ -30,6 +30,15 @@ bool isNumberOrText(ObjectKind k) {
          k == ObjectKind::Text;
 }
 
+// Entries the hot-spot table makes room for: one per button of a cell
+// button group, one per other object, focusable or not.
+uint32_t hotSpotEntryRoom(const Card& card) {
+  uint32_t n = 0;
+  for (CardObject o : card.objects())
+    n += (o.kind() == ObjectKind::Button && !o.usesPixelGeometry()) ? std::max<uint32_t>(1, o.count()) : 1;
+  return n;
+}
+
 SpotRect cellSpot(const Card& card, const CellRect& c) {
   const int x = (card.column() + c.column) * 8, y = (card.row() + c.row) * 8;
   return {x, y, x + std::max(1, c.widthCells) * 8 - 1, y + std::max(1, c.heightCells) * 8 - 1};
@@ -62,6 +71,11 @@ class Fill {
   bool setUp();
   void tearDown();
   void loop();
+  void installCallersKeys() {
+    std::vector<KeyCode> keys = callersKeys_.keys;
+    keys.push_back(0);  // the driver's list ends with 0
+    s_.installKeyList(keys);
+  }
   int initialSpot() const;
   void showMark();
   void hideMark();
@@ -145,13 +159,8 @@ bool Fill::setUp() {
     drawObject(s_, card_, sp.objectIndex, context_, &cardPictureHooks(rt_));
     s_.storeScrollBar(scrollArea(sp));
   }
-  if (keepCaller) {
-    std::vector<KeyCode> keys = callersKeys_.keys;
-    keys.push_back(0);
-    s_.installKeyList(keys);
-  } else {
-    s_.installKeyList(kBuiltinKeys);
-  }
+  if (keepCaller) installCallersKeys();
+  else s_.installKeyList(kBuiltinKeys);
   s_.showPointer();
   focusByPointer_ = (s_.pointerState() & 0xFF) != 0;
   return true;
@@ -164,11 +173,7 @@ void Fill::tearDown() {
   runtime::freeTopBlock(rt_);
   table_ = platform::kNoRef;
   s_.withdrawKeyList();
-  if (callersKeys_.mode == 2) {
-    std::vector<KeyCode> keys = callersKeys_.keys;
-    keys.push_back(0);
-    s_.installKeyList(keys);
-  }
+  if (callersKeys_.mode == 2) installCallersKeys();
 }
 
 int Fill::initialSpot() const {
@@ -412,11 +417,7 @@ uint16_t Fill::run() {
   } else {
     end(EventKind::kNothing, 0, 0);  // no memory for the table: nothing to wait on
   }
-  if ((flags_ & FillFlag::kResume) && result_.valid()) {
-    std::array<uint8_t, kCardNameSize> name{};
-    std::copy_n(card_.nameField().begin(), kCardNameSize, name.begin());
-    result_.set(endKind_, endValue_, name);
-  }
+  if ((flags_ & FillFlag::kResume) && result_.valid()) result_.set(endKind_, endValue_, card_.nameField());
   return endWord_;
 }
 
@@ -441,20 +442,15 @@ bool isFocusable(const Card& card, const CardObject& object, uint8_t fillFlags) 
 }
 
 uint32_t hotSpotTableParagraphs(const Card& card) {
-  uint32_t n = 0, m = 0;
-  for (CardObject o : card.objects()) {
-    n += (o.kind() == ObjectKind::Button && !o.usesPixelGeometry()) ? std::max<uint32_t>(1, o.count()) : 1;
+  uint32_t m = 0;
+  for (CardObject o : card.objects())
     if (o.hasScrollBar()) ++m;
-  }
-  return n + 1 + 7 * m;
+  return hotSpotEntryRoom(card) + 1 + 7 * m;
 }
 
 std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
   std::vector<FillSpot> spots;
-  uint32_t n = 0;
-  for (CardObject o : card.objects())
-    n += (o.kind() == ObjectKind::Button && !o.usesPixelGeometry()) ? std::max<uint32_t>(1, o.count()) : 1;
-  size_t nextArea = size_t(platform::kParagraph) * (n + 1);
+  size_t nextArea = size_t(platform::kParagraph) * (hotSpotEntryRoom(card) + 1);
   for (int i = 0; i < card.objectCount(); ++i) {
     const CardObject o = card.object(i);
     if (!isFocusable(card, o, fillFlags)) continue;
@@ -522,11 +518,7 @@ uint16_t fillCard(runtime::Runtime& rt, const Card& card, CardfileContext contex
   if (card.hasFlag(CardFlag::kAutoSelect)) fillFlags |= FillFlag::kAutoSelect;
   Screen* screen = rt.display();
   if (!screen || card.objectCount() == 0) {
-    if ((fillFlags & FillFlag::kResume) && result.valid()) {
-      std::array<uint8_t, kCardNameSize> name{};
-      std::copy_n(card.nameField().begin(), kCardNameSize, name.begin());
-      result.set(EventKind::kNothing, 0, name);
-    }
+    if ((fillFlags & FillFlag::kResume) && result.valid()) result.set(EventKind::kNothing, 0, card.nameField());
     return 0;
   }
   Fill fill(rt, *screen, card, context, result, fillFlags);
@@ -545,8 +537,7 @@ void presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext cont
     const WaitState waiting = beginWaiting(rt, waitOptions & 7);
     const uint8_t flags = uint8_t(0xC0 | (edit ? FillFlag::kEditMode : 0) |
                                   ((options & kPresentViewOnly) ? FillFlag::kViewOnly : 0));
-    std::array<uint8_t, kCardNameSize> name{};
-    std::copy_n(card.nameField().begin(), kCardNameSize, name.begin());
+    const auto name = card.nameField();
     for (;;) {
       if (card.objectCount() == 0) {
         result.set(EventKind::kNothing, 0, name);

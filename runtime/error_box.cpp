@@ -212,13 +212,19 @@ int showErrorBox(Runtime& rt, const ErrorBoxRequest& req) {
     screen->drawPushButton(kButtonRow + co, firstColumn + i * kButtonSpacing, kButtonLabelCells, label, false);
   }
 
-  // 7. The choice: keys that only move on (Tab and the like) keep it going.
+  // 7. The choice: Tab and Shift-Tab move the focus on to the next or the
+  // previous button and keep the row going.
   driver::ButtonChoice choice;
   int start = 1;
   for (;;) {
     choice = screen->chooseButton(set.count, kButtonRow + co, firstColumn, start);
-    if (choice.cancelled || (choice.key != driver::kKeyTab && choice.key != driver::kKeyShiftTab)) break;
-    start = choice.number;
+    if (choice.cancelled) break;
+    if (choice.key == driver::kKeyTab)
+      start = choice.number % set.count + 1;
+    else if (choice.key == driver::kKeyShiftTab)
+      start = (choice.number + set.count - 2) % set.count + 1;
+    else
+      break;
   }
 
   // 8. The result.

@@ -21,8 +21,8 @@ using platform::kNoRef;
 
 namespace {
 
-// The open cardfile as the search reads it: the table through the store
-// (which keeps it whole), the records straight from the cardfile.
+// The open cardfile as the search reads it, through the store: the table
+// (which the store keeps whole) and spans of the data area.
 class CardfileRecords : public RecordSource {
  public:
   explicit CardfileRecords(store::CardfileHandle& handle) : handle_(handle) {}
@@ -36,8 +36,7 @@ class CardfileRecords : public RecordSource {
     return store::readTableEntries(handle_, first, count, {dst, length}) ? length : 0;
   }
   size_t readCardfile(uint64_t offset, uint8_t* dst, size_t length) override {
-    const platform::IoResult r = platform::readAt(handle_.cardfile, offset, {dst, length});
-    return r.ok() ? r.bytes : 0;
+    return store::readDataArea(handle_, offset, {dst, length});
   }
 
  private:

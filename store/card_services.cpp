@@ -24,10 +24,6 @@ void loadCurrent(CardfileHandle& h) {
   h.currentRecordOffset = offset == kEndMarker ? h.tableOffset() : offset;
 }
 
-bool recordInside(const CardfileHandle& h, uint32_t offset) {
-  return offset >= h.dataStart() && uint64_t(offset) + h.recordBytes <= h.tableOffset();
-}
-
 // Finds `key` from position 0 up, reading the table in blocks.
 bool findEntry(CardfileHandle& h, const CardId& key, uint32_t& index) {
   detail::WorkBuffer work(h.arena, true);
@@ -36,8 +32,7 @@ bool findEntry(CardfileHandle& h, const CardId& key, uint32_t& index) {
   const uint32_t perRead = uint32_t(buf.size() / kEntrySize);
   for (uint32_t first = 0; first < count; first += perRead) {
     uint32_t n = std::min(perRead, count - first);
-    size_t bytes = size_t(n) * kEntrySize;
-    if (platform::readAt(h.tableFile, uint64_t(first) * kEntrySize, buf.first(bytes)).bytes != bytes) return false;
+    if (!readTableEntries(h, first, n, buf)) return false;
     for (uint32_t i = 0; i < n; ++i)
       if (std::equal(key.begin(), key.end(), buf.begin() + i * kEntrySize + 4)) {
         index = first + i;
@@ -128,8 +123,8 @@ uint8_t ReadCard(CardfileHandle& h) {
   if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);
   loadCurrent(h);
   std::span<uint8_t> values = h.valueArea();
-  if (values.size() != h.recordBytes || !recordInside(h, h.currentRecordOffset)) return cardResultOf(CardCode::kOther);
-  if (platform::readAt(h.cardfile, h.currentRecordOffset, values).bytes != values.size()) {
+  if (values.size() != h.recordBytes) return cardResultOf(CardCode::kOther);
+  if (readDataArea(h, h.currentRecordOffset, values) != values.size()) {
     std::fill(values.begin(), values.end(), 0);
     return cardResultOf(CardCode::kOther);
   }
@@ -149,7 +144,8 @@ uint8_t WriteCard(CardfileHandle& h) {
   if (h.currentIndex >= h.cardCount()) return cardResultOf(insertCard(h));
   loadCurrent(h);
   std::span<uint8_t> values = h.valueArea();
-  if (values.size() != h.recordBytes || !recordInside(h, h.currentRecordOffset)) return cardResultOf(CardCode::kOther);
+  if (values.size() != h.recordBytes || !detail::insideDataArea(h, h.currentRecordOffset, values.size()))
+    return cardResultOf(CardCode::kOther);
   if (h.needsRepair && (code = detail::prepareChange(h)) != 0) return cardResultOf(code);
   bool ok = platform::writeAt(h.cardfile, h.currentRecordOffset, values).ok();
   return cardResultOf(ok ? CardCode::kOk : CardCode::kShortWrite);
@@ -178,9 +174,7 @@ uint16_t AddPicture(CardfileHandle& h, std::span<const uint8_t> block, uint32_t&
   if (code != 0) return code;
   if (block.size() < kPictureBlockHeaderSize) return CardCode::kOther;
   const uint32_t length = loadLE<uint32_t>(block.data());
-  if (length < kPictureBlockHeaderSize + kPictureDataHeaderSize || length > block.size() ||
-      length >= kMaxPictureBlockBytes)
-    return CardCode::kOther;
+  if (!pictureBlockLengthFits(length) || length > block.size()) return CardCode::kOther;
   if ((code = detail::prepareChange(h)) != 0) return code;
   const uint32_t at = h.tableOffset();
   if ((code = appendBytes(h, block.first(length))) != 0) return code;
@@ -210,18 +204,12 @@ PictureRead readPicture(CardfileHandle& h, uint32_t number, ArenaRef& data, uint
   if (number == 0 || number > h.pictureCount()) return PictureRead::NoPicture;
   uint32_t offset = pictureBlockOffset(h, number);
   if (offset == 0) return PictureRead::NoPicture;
-  std::array<uint8_t, 4> len{};
-  if (offset < h.dataStart() || uint64_t(offset) + 4 > h.tableOffset() ||
-      platform::readAt(h.cardfile, offset, len).bytes != 4)
-    return PictureRead::Unreadable;
-  const uint32_t length = loadLE<uint32_t>(len.data());
-  if (length >= kMaxPictureBlockBytes || length < kPictureBlockHeaderSize + kPictureDataHeaderSize ||
-      uint64_t(offset) + length > h.tableOffset())
-    return PictureRead::Unreadable;
+  uint32_t length = 0;
+  if (!detail::pictureBlockLength(h, offset, length)) return PictureRead::Unreadable;
   ArenaRef block = h.arena->allocate((length - 5) / platform::kParagraph + 1);
   if (block == kNoRef) return PictureRead::NoMemory;
   std::span<uint8_t> dest(h.arena->ptr(block), length - 4);
-  if (platform::readAt(h.cardfile, uint64_t(offset) + 4, dest).bytes != dest.size()) {
+  if (readDataArea(h, uint64_t(offset) + 4, dest) != dest.size()) {
     h.arena->free(block);
     return PictureRead::Unreadable;
   }
@@ -246,6 +234,12 @@ bool writeHeader(CardfileHandle& h) {
   if (detail::prepareChange(h) != 0) return false;
   detail::HeaderBytes d = detail::diskHeader(h.headerBytes);
   return platform::writeAt(h.cardfile, 0, d).ok();
+}
+
+size_t readDataArea(const CardfileHandle& h, uint64_t offset, std::span<uint8_t> out) {
+  if (!h.isOpen() || !detail::insideDataArea(h, offset, out.size())) return 0;
+  const platform::IoResult r = platform::readAt(h.cardfile, offset, out);
+  return r.ok() ? r.bytes : 0;
 }
 
 bool readTableEntries(CardfileHandle& h, uint32_t first, uint32_t count, std::span<uint8_t> out) {

@@ -162,6 +162,13 @@ PictureRead readPicture(CardfileHandle& handle, uint32_t number, platform::Arena
 // The picture block's offset in the cardfile, 0 when absent (or n out of range).
 uint32_t pictureBlockOffset(CardfileHandle& handle, uint32_t number);
 
+// Reads the bytes [offset, offset + out.size()) of the data area (a record,
+// records lying side by side, a picture) into `out`. Returns the number of
+// bytes read: 0 when the span does not lie wholly inside the data area,
+// fewer than asked when the read came short. The readers of records and
+// pictures go through here, so a bad entry cannot lead one outside it.
+size_t readDataArea(const CardfileHandle& handle, uint64_t offset, std::span<uint8_t> out);
+
 // Runtime service 3Bh.
 uint32_t TableSize(const CardfileHandle& handle);
 

@@ -59,15 +59,18 @@ class Appender {
 };
 
 // Reads records of the old file through a window, so records that lie one
-// after another (the usual case) cost one read per window.
+// after another (the usual case) cost one read per window. A record outside
+// the data area is not read.
 class WindowReader {
  public:
-  WindowReader(FileHandle f, std::span<uint8_t> buffer) : f_(f), buf_(buffer) {}
+  WindowReader(const CardfileHandle& h, std::span<uint8_t> buffer) : h_(h), buf_(buffer) {}
   bool read(uint64_t offset, std::span<uint8_t> out) {
-    if (out.size() > buf_.size()) return platform::readAt(f_, offset, out).bytes == out.size();
+    if (out.size() > buf_.size()) return readDataArea(h_, offset, out) == out.size();
     if (offset < start_ || offset + out.size() > start_ + have_) {
       start_ = offset;
-      have_ = platform::readAt(f_, offset, buf_).bytes;
+      // The window stops at the end of the data area.
+      const uint64_t rest = offset < h_.tableOffset() ? h_.tableOffset() - offset : 0;
+      have_ = readDataArea(h_, offset, buf_.first(size_t(std::min<uint64_t>(buf_.size(), rest))));
       if (have_ < out.size()) {
         have_ = 0;
         return false;
@@ -82,7 +85,7 @@ class WindowReader {
   }
 
  private:
-  FileHandle f_;
+  const CardfileHandle& h_;
   std::span<uint8_t> buf_;
   uint64_t start_ = 0;
   size_t have_ = 0;
@@ -131,7 +134,7 @@ class Rebuild {
         readBuf(&arena_, true);
     Appender data(file_, kDesignOffset + old_.designLength, dataBuf.bytes());
     Appender entries(table_, 0, entriesOutBuf.bytes());
-    WindowReader records(old_.cardfile, readBuf.bytes());
+    WindowReader records(old_, readBuf.bytes());
     reader_ = &records;
     data_ = &data;
 
@@ -164,9 +167,7 @@ class Rebuild {
         if (!readTableEntries(old_, first, n, block)) return Result::Failed;
         for (uint32_t i = 0; i < n; ++i) {
           CardEntry e(block.data() + i * kEntrySize, kEntrySize);
-          uint32_t at = e.recordOffset();
-          if (at < old_.dataStart() || uint64_t(at) + old_.recordBytes > old_.tableOffset()) return Result::Failed;
-          if (!records.read(at, record)) return Result::Failed;
+          if (!records.read(e.recordOffset(), record)) return Result::Failed;
           for (size_t v : pictureValues) {
             uint32_t m = 0;
             if (!translate(loadLE<uint32_t>(&record[v]), m)) return Result::Failed;
@@ -249,15 +250,9 @@ class Rebuild {
       return true;
     }
     auto remember = [&](uint32_t v) { storeLE<uint32_t>(reinterpret_cast<uint8_t*>(&map()[n - 1]), v); };
-    uint32_t offset = pictureBlockOffset(old_, n);
-    std::array<uint8_t, 4> len{};
-    if (offset == 0 || offset < old_.dataStart() || uint64_t(offset) + 4 > old_.tableOffset() ||
-        platform::readAt(old_.cardfile, offset, len).bytes != 4) {
-      remember(0);
-      return true;
-    }
-    uint32_t length = loadLE<uint32_t>(len.data());
-    if (length >= kMaxPictureBlockBytes || length < 4 || uint64_t(offset) + length > old_.tableOffset()) {
+    const uint32_t offset = pictureBlockOffset(old_, n);
+    uint32_t length = 0;
+    if (offset == 0 || !detail::pictureBlockLength(old_, offset, length)) {
       remember(0);
       return true;
     }
@@ -265,7 +260,7 @@ class Rebuild {
     std::span<uint8_t> buf = reader_->borrow();
     for (uint32_t done = 0; done < length;) {
       size_t k = std::min<size_t>(buf.size(), length - done);
-      if (platform::readAt(old_.cardfile, uint64_t(offset) + done, buf.first(k)).bytes != k) return false;
+      if (readDataArea(old_, uint64_t(offset) + done, buf.first(k)) != k) return false;
       if (!data_->append(buf.first(k))) return false;
       done += uint32_t(k);
     }

@@ -98,6 +98,12 @@ constexpr uint64_t tableBytes(uint64_t cardCount, uint64_t pictureCount, uint64_
 // Position in the table of picture n's entry (n from 1).
 constexpr uint64_t pictureEntryPosition(uint64_t cardCount, uint64_t n) { return cardCount * kEntrySize + n * 4; }
 
+// A picture block's total length (its length word included) that a
+// picture can have: room for the data header, and under the limit.
+constexpr bool pictureBlockLengthFits(uint64_t length) {
+  return length >= kPictureBlockHeaderSize + kPictureDataHeaderSize && length < kMaxPictureBlockBytes;
+}
+
 // The identity of a card inserted now. `handleImage` is the 112-byte image
 // of the open cardfile's handle, `cardCountBefore` the count before insertion.
 CardId makeCardId(std::span<const uint8_t, kHandleImageSize> handleImage, uint32_t cardCountBefore,

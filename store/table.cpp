@@ -118,10 +118,12 @@ bool readJournal(FileHandle table, std::array<uint8_t, JournalRecord::kSize>& by
   if (platform::readAt(table, fileBytes - JournalRecord::kSize, bytes).bytes != bytes.size()) return false;
   JournalRecord r(bytes.data(), bytes.size());
   if (r.magic() != kJournalMagic || r.recordHash() != recordHash(r)) return false;
-  // The record says where it lies; it must be the file's end.
+  // The record says where it lies; it must be the file's end. Its counts
+  // must hold together too: recovery shifts and cuts the file by them.
   uint64_t end = r.scratchPosition() + r.savedBytes();
   return end >= r.scratchPosition() && end == fileBytes - JournalRecord::kSize &&
-         r.position() + r.savedBytes() <= r.scratchPosition();
+         r.position() <= r.scratchPosition() && r.savedBytes() <= r.scratchPosition() - r.position() &&
+         r.removeBytes() <= r.savedBytes();
 }
 
 }  // namespace
@@ -355,6 +357,13 @@ uint16_t createTemporaryFile(const std::string& cardfilePath, const char* prefix
     return 0;
   }
   return 3;
+}
+
+bool pictureBlockLength(const CardfileHandle& h, uint32_t offset, uint32_t& length) {
+  std::array<uint8_t, kPictureBlockHeaderSize> word{};
+  if (readDataArea(h, offset, word) != word.size()) return false;
+  length = loadLE<uint32_t>(word.data());
+  return pictureBlockLengthFits(length) && insideDataArea(h, offset, length);
 }
 
 bool readTableWord(const CardfileHandle& h, uint64_t position, uint32_t& value) {

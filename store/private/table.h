@@ -73,6 +73,17 @@ bool checkTable(platform::FileHandle file, uint64_t position, const CardfileHead
 uint16_t createTemporaryFile(const std::string& cardfilePath, const char* prefix, platform::FileHandle& fd,
                              std::string& name, unsigned& number);
 
+// [offset, offset + bytes) lies inside the data area (behind the design,
+// before the table).
+inline bool insideDataArea(const CardfileHandle& h, uint64_t offset, uint64_t bytes) {
+  return offset >= h.dataStart() && offset + bytes <= h.tableOffset() && offset + bytes >= offset;
+}
+
+// The total length (length word included) of the picture block at
+// `offset`; false when the block does not lie whole inside the data area
+// or has a length no picture block can have.
+bool pictureBlockLength(const CardfileHandle& h, uint32_t offset, uint32_t& length);
+
 // Reads a u32 of the table; false on a short read.
 bool readTableWord(const CardfileHandle& h, uint64_t position, uint32_t& value);
 
