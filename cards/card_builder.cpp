@@ -15,6 +15,14 @@ void appendText(std::vector<uint8_t>& out, std::string_view text) {
   out.push_back(0);
 }
 
+// The body of a label item: each label ended by NUL.
+template <typename Labels>
+std::vector<uint8_t> labelBody(const Labels& labels) {
+  std::vector<uint8_t> body;
+  for (std::string_view l : labels) appendText(body, l);
+  return body;
+}
+
 }  // namespace
 
 // --- ObjectSpec -------------------------------------------------------------
@@ -225,17 +233,11 @@ ItemRef CardBuilder::backgroundText(int column, int row, int widthCells, int hei
 }
 
 ItemRef CardBuilder::labels(std::initializer_list<std::string_view> labels, uint8_t itemFlags) {
-  PendingItem item{uint8_t(BackgroundKind::Text), itemFlags, {}};
-  for (std::string_view l : labels) appendText(item.body, l);
-  items_.push_back(std::move(item));
-  return {int(items_.size()) - 1};
+  return rawItem(uint8_t(BackgroundKind::Text), itemFlags, labelBody(labels));
 }
 
 ItemRef CardBuilder::labels(const std::vector<std::string>& labels, uint8_t itemFlags) {
-  PendingItem item{uint8_t(BackgroundKind::Text), itemFlags, {}};
-  for (const std::string& l : labels) appendText(item.body, l);
-  items_.push_back(std::move(item));
-  return {int(items_.size()) - 1};
+  return rawItem(uint8_t(BackgroundKind::Text), itemFlags, labelBody(labels));
 }
 
 ItemRef CardBuilder::picture(int xPixels, int yPixels, std::span<const uint8_t> pictureBytes,
@@ -291,12 +293,10 @@ CardBuilder CardBuilder::fromCard(const Card& card) {
   std::map<size_t, int> itemAt;
   size_t pos = card.backgroundOffset();
   for (int i = 0; i < card.backgroundItemCount(); ++i) {
+    // The view already ends where the item's own length says, when it can.
     BackgroundItem item = card.backgroundItemAt(pos);
     itemAt[pos - card.backgroundOffset()] = i;
-    size_t extent = item.size();
-    if (i == card.backgroundItemCount() - 1 && item.length() >= 4 && item.length() <= extent)
-      extent = item.length();
-    b.rawItem(item.kindByte(), item.itemFlags(), item.bytes().subspan(BackgroundItem::kHeaderSize, extent - BackgroundItem::kHeaderSize));
+    b.rawItem(item.kindByte(), item.itemFlags(), item.bytes().subspan(BackgroundItem::kHeaderSize));
     pos += item.length();
   }
   for (int i = 0; i < card.objectCount(); ++i) {

@@ -145,11 +145,6 @@ class CardBuilder {
   // Removes a background item; later items move up. False, with nothing
   // changed, when an object's label is that item.
   bool removeItem(int index);
-  // The label item of an object, if it has one.
-  std::optional<ItemRef> labelOf(int objectIndex) const {
-    const auto& label = objects_[size_t(objectIndex)].label_;
-    return label ? std::optional<ItemRef>(ItemRef{*label}) : std::nullopt;
-  }
 
   void blackBox(BlackBoxDefinition definition);
 

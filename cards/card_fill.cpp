@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint8_t kSpotOnArrival = driver::kHotSpotOnArrival;
 constexpr size_t kScrollAreaBytes = 112;
+constexpr size_t kMaxHotSpots = 256;
 constexpr size_t kScrollAreaHandOver = 60;  // the display gets the area from this byte on
 constexpr KeyCode kBuiltinKeys[] = {driver::kKeyShiftTab, driver::kKeyTab, driver::kKeyEsc, 0};
 
@@ -71,11 +72,6 @@ class Fill {
   bool setUp();
   void tearDown();
   void loop();
-  void installCallersKeys() {
-    std::vector<KeyCode> keys = callersKeys_.keys;
-    keys.push_back(0);  // the driver's list ends with 0
-    s_.installKeyList(keys);
-  }
   int initialSpot() const;
   void showMark();
   void hideMark();
@@ -159,8 +155,7 @@ bool Fill::setUp() {
     drawObject(s_, card_, sp.objectIndex, context_, &cardPictureHooks(rt_));
     s_.storeScrollBar(scrollArea(sp));
   }
-  if (keepCaller) installCallersKeys();
-  else s_.installKeyList(kBuiltinKeys);
+  s_.installKeyList(keepCaller ? std::span<const KeyCode>(callersKeys_.keys) : kBuiltinKeys);
   s_.showPointer();
   focusByPointer_ = (s_.pointerState() & 0xFF) != 0;
   return true;
@@ -173,7 +168,7 @@ void Fill::tearDown() {
   runtime::freeTopBlock(rt_);
   table_ = platform::kNoRef;
   s_.withdrawKeyList();
-  if (callersKeys_.mode == 2) installCallersKeys();
+  if (callersKeys_.mode == 2) s_.installKeyList(callersKeys_.keys);
 }
 
 int Fill::initialSpot() const {
@@ -431,6 +426,9 @@ bool isFocusable(const Card& card, const CardObject& object, uint8_t fillFlags) 
       return !card.hasMode(ModeFlag::kHideButtons) && !(fillFlags & FillFlag::kNoButtons);
     case ObjectKind::LinkButton: {
       if (fillFlags & FillFlag::kNoLinks) return false;
+      // Only the first four bytes count here, where drawing looks at all
+      // eight (isEmptyLink): a link with just its last four set is drawn but
+      // takes no focus.
       const auto value = card.valueOf(object);
       const bool empty = std::all_of(value.begin(), value.begin() + long(std::min<size_t>(4, value.size())),
                                      [](uint8_t b) { return b == 0; });
@@ -484,6 +482,9 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
     }
     spots.push_back(sp);
   }
+  // A spot's number travels in the low byte of its code (FFxxh); one past
+  // 255 would come back as an ordinary key.
+  if (spots.size() > kMaxHotSpots) spots.resize(kMaxHotSpots);
   return spots;
 }
 

@@ -75,12 +75,6 @@ void CardObject::setListCapacity(uint16_t capacity) const {
   if (!isCompact()) storeLE<uint16_t>(at(46), capacity);
 }
 
-uint16_t CardObject::designerWord() const { return isCompact() ? 0 : loadLE<uint16_t>(at(40)); }
-
-void CardObject::setDesignerWord(uint16_t word) const {
-  if (!isCompact()) storeLE<uint16_t>(at(40), word);
-}
-
 size_t itemValueSize(const CardObject& object) {
   switch (object.kind()) {
     case ObjectKind::Picture:

@@ -189,9 +189,6 @@ struct CardObject : ByteView {
   // List capacity, 0 for a compact record or a non-list.
   uint16_t listCapacity() const;
   void setListCapacity(uint16_t capacity) const;
-  // Designer work word at byte 40 (0 in a compact record).
-  uint16_t designerWord() const;
-  void setDesignerWord(uint16_t word) const;
 };
 
 // Bytes one item of a list (or the single value) of this object takes.

@@ -101,6 +101,9 @@ CardProblem checkBackground(const Card& card, std::set<size_t>& starts) {
       if (extent < head + 1 || !hasNul(body.subspan(head))) return fail("background text not ended inside its item");
     } else if (extent < BackgroundItem::kPictureHeaderSize) {
       return fail("picture item shorter than its header");
+    } else if (item.isPictureReference() && extent < BackgroundItem::kPictureReferenceSize) {
+      // Its picture number would be read and written over the next item.
+      return fail("picture item shorter than its picture number");
     }
     starts.insert(pos - card.backgroundOffset());
     pos += len;
@@ -160,7 +163,6 @@ CardProblem checkObject(const Card& card, int index, const std::set<size_t>& ite
 CardProblem validateCard(std::span<const uint8_t> bytes) {
   // Views are mutable by type only; validation never writes.
   Card card(const_cast<uint8_t*>(bytes.data()), bytes.size());
-  if (bytes.size() < kFirstObjectOffset + 2) return fail("card shorter than its header, name and list end");
   if (CardProblem p = checkHeader(card, bytes.size()); !p.ok) return p;
   if (CardProblem p = checkBlackBoxes(card); !p.ok) return p;
   std::set<size_t> itemStarts;

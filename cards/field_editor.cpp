@@ -141,9 +141,9 @@ void FieldSession::start() {
 }
 
 std::string FieldSession::formatItem(int index) const {
-  if (emptyNumbers_) return FormatNumber(std::array<uint8_t, 8>{}, objectKindOf(f_.kind()),
-                                         conversionFlagsFor(f_.numberFormat), 1);
-  return FormatNumber(item(index), objectKindOf(f_.kind()), conversionFlagsFor(f_.numberFormat), 1);
+  static constexpr std::array<uint8_t, 8> kZero{};
+  return FormatNumber(emptyNumbers_ ? std::span<const uint8_t>(kZero) : item(index), objectKindOf(f_.kind()),
+                      conversionFlagsFor(f_.numberFormat), 1);
 }
 
 // An item's text goes back into the item only when the user changed it, so
@@ -445,13 +445,7 @@ std::optional<KeyCode> FieldSession::numberKey(KeyCode key, const driver::EventR
         break;
       case 0x1C: {
         if (chooseOnly_) {
-          const int old = selected_;
-          selected_ = current_;
-          if (old >= topLine_ && old < topLine_ + height_) drawRow(old - topLine_);
-          drawRow(selected_ - topLine_);
-          ListHeader h = f_.header;
-          h.cursorOffset() = uint16_t(size_t(current_) * itemSize());
-          h.cursorLine() = uint16_t(selected_);
+          chooseCursorLine();
           return key;
         }
         const int capacity = int(f_.items.size() / itemSize());

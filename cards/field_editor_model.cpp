@@ -83,13 +83,14 @@ void TextEditModel::eraseByte(size_t pos) {
 }
 
 TextEditModel::Snapshot TextEditModel::snapshot() const {
-  return {std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + textLength_ + 1), cursor_};
+  return {std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + textLength_ + 1), cursor_, firstChangedLine};
 }
 
 void TextEditModel::restore(const Snapshot& s) {
   std::memcpy(bytes_.data(), s.text.data(), s.text.size());
   textLength_ = s.text.size() - 1;
   cursor_ = s.cursor;
+  firstChangedLine = s.firstChangedLine;
   reindex();
 }
 
@@ -187,7 +188,6 @@ bool TextEditModel::tryPullBackTrigger() {
 EditResult TextEditModel::type(uint8_t ch) {
   if (bytes_.empty()) return EditResult::Refused;
   const Snapshot before = snapshot();
-  const int firstChangedBefore = firstChangedLine;
   const bool insert = bytes_[cursor_] <= kCharCr || insertMode;
   if (insert) {
     if (textLength_ + 2 > bytes_.size()) {
@@ -203,7 +203,6 @@ EditResult TextEditModel::type(uint8_t ch) {
   if (ch == ' ') tryPullBackTrigger();
   if (lineLength(cursorLine()) >= width_ && !wrapForward(cursorLine())) {
     restore(before);
-    firstChangedLine = firstChangedBefore;
     return EditResult::Refused;
   }
   ++cursor_;
@@ -217,11 +216,9 @@ EditResult TextEditModel::del() {
   if (cursor_ >= textLength_) return EditResult::Done;
   if (bytes_[cursor_] == kCharCr) {
     const Snapshot before = snapshot();
-    const int firstChangedBefore = firstChangedLine;
     eraseByte(cursor_);
     if (!wrapForward(cursorLine())) {
       restore(before);
-      firstChangedLine = firstChangedBefore;
       return EditResult::Refused;
     }
     return EditResult::Done;
@@ -361,8 +358,8 @@ EditResult NumberEditModel::type(uint8_t c) {
   const char ch = char(c);
   if (ch >= '0' && ch <= '9') return place(ch, '.');
   if (ch == '+' || ch == '-') return placeSign(ch);
-  if (ch == '$') return (format_ & kFormatDollar) ? placeSign(ch) : EditResult::Refused;
-  if (ch == ',') return (format_ & kFormatCommas) ? place(ch, '.') : EditResult::Refused;
+  if (ch == '$') return (format_ & NumberFormat::kDollarSign) ? placeSign(ch) : EditResult::Refused;
+  if (ch == ',') return (format_ & NumberFormat::kCommas) ? place(ch, '.') : EditResult::Refused;
   if (ch == '.' && kind_ == FieldKind::Double) {
     const auto before = buffer_;
     const size_t lengthBefore = length_, cursorBefore = cursor_;

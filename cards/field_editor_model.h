@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_record.h"
+
 namespace tv::cards {
 
 constexpr uint8_t kCharCr = 13;
@@ -97,9 +99,11 @@ class TextEditModel {
   void pullBack(int line);
   bool pullBackTriggered() const;
   bool tryPullBackTrigger();
+  // What a refused edit puts back.
   struct Snapshot {
     std::vector<uint8_t> text;
     size_t cursor;
+    int firstChangedLine;
   };
   Snapshot snapshot() const;
   void restore(const Snapshot& s);
@@ -115,11 +119,6 @@ class TextEditModel {
 
 // Number kinds of the field editor's mode (bits 2 and 3).
 enum class FieldKind : uint8_t { Text = 0, Int32 = 1, Int16 = 2, Double = 3 };
-
-// numberFormat bits.
-constexpr uint8_t kFormatRightJustify = 0x01;
-constexpr uint8_t kFormatCommas = 0x02;
-constexpr uint8_t kFormatDollar = 0x04;
 
 // The work text of one number item: at most 79 characters and a NUL.
 class NumberEditModel {

@@ -10,16 +10,6 @@ namespace {
 constexpr size_t kTextItemReckoned = 80;
 constexpr size_t kMaxListBytes = 0xFFFF;  // offsets in the header are words
 
-// Length of the text before its NUL, bounded by the room.
-size_t textLength(const ListValue& list) {
-  size_t d = std::min<size_t>(list.header.dataLength(), list.items.size());
-  if (d == 0) return 0;
-  const uint8_t* p = list.items.data();
-  size_t n = 0;
-  while (n < d && p[n] != 0) ++n;
-  return n;
-}
-
 // Start of text item `index` (from 0) and the offset just behind its CR
 // (or the text end when the item has no CR).
 struct Line {
@@ -62,6 +52,17 @@ void clampPositions(ListValue& list, size_t endOffset) {
 }
 
 }  // namespace
+
+size_t textListLength(const ListValue& list) {
+  size_t d = std::min<size_t>(list.header.dataLength(), list.items.size());
+  if (d == 0) return 0;
+  const uint8_t* p = list.items.data();
+  size_t n = 0;
+  while (n < d && p[n] != 0) ++n;
+  // A list block is not checked: its text may fill the room with no NUL,
+  // which must still have a place.
+  return std::min(n, list.items.size() - 1);
+}
 
 size_t listItemSizeForKind(uint8_t kind) {
   switch (kind) {
@@ -138,7 +139,7 @@ bool insertEmptyListItem(ListValue& list, uint32_t n) {
   }
 
   static constexpr uint8_t kEmptyLine[2] = {kLf, kCr};
-  size_t len = textLength(list);
+  size_t len = textListLength(list);
   if (n <= count) {
     if (len + 2 + 1 > list.items.size()) return false;
     Line line = textLine(list, len, n - 1);
@@ -170,7 +171,7 @@ void deleteListItem(ListValue& list, uint32_t n) {
   if (!list.valid()) return;
   ListHeader& h = list.header;
   uint32_t count = h.lineCount();
-  if (n == 0 || n > count) return;
+  if (n == 0 || n > count || list.items.empty()) return;
 
   if (!list.text) {
     size_t size = list.itemSize;
@@ -186,7 +187,7 @@ void deleteListItem(ListValue& list, uint32_t n) {
     return;
   }
 
-  size_t len = textLength(list);
+  size_t len = textListLength(list);
   Line line = textLine(list, len, n - 1);
   uint8_t* p = list.items.data();
   std::memmove(p + line.start, p + line.end, len - line.end);
@@ -214,7 +215,7 @@ ListItemSpan locateListItem(const ListValue& list, uint32_t n) {
     if (n > count || at + list.itemSize > used) return {used, 0};
     return {at, list.itemSize};
   }
-  size_t len = textLength(list);
+  size_t len = textListLength(list);
   if (n > count) return {len, 0};
   Line line = textLine(list, len, n - 1);
   size_t end = line.end;

@@ -36,6 +36,10 @@ struct ListValue {
   bool valid() const { return header.valid(); }
 };
 
+// Length of a text list's text before its NUL, within dataLength and
+// always leaving the room's last byte for the NUL.
+size_t textListLength(const ListValue& list);
+
 // The variable record that service 1Ch fills in.
 struct ListVariableRecord : ByteView {
   using ByteView::ByteView;

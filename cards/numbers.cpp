@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "cards/card_record.h"
 #include "platform/bytes.h"
 
 namespace tv::cards {
@@ -95,12 +96,13 @@ NumberStatus applyNumberFunction(uint8_t code, double& x) {
     x = notANumber();
     return NumberStatus::Invalid;
   };
-  switch (NumberFunction(code)) {
+  const NumberFunction f = NumberFunction(code);
+  switch (f) {
     case NumberFunction::Sine:
     case NumberFunction::Cosine:
     case NumberFunction::Tangent:
       if (!(std::fabs(v) < 65536.0)) return invalid();
-      x = code == 0 ? std::sin(v) : code == 1 ? std::cos(v) : std::tan(v);
+      x = f == NumberFunction::Sine ? std::sin(v) : f == NumberFunction::Cosine ? std::cos(v) : std::tan(v);
       return settle(x, false);
     case NumberFunction::Exponential:
       x = std::exp(v);
@@ -112,7 +114,7 @@ NumberStatus applyNumberFunction(uint8_t code, double& x) {
         x = -std::numeric_limits<double>::infinity();
         return NumberStatus::Overflow;
       }
-      x = code == 4 ? std::log(v) : std::log10(v);
+      x = f == NumberFunction::NaturalLog ? std::log(v) : std::log10(v);
       return settle(x, false);
     case NumberFunction::SquareRoot:
       if (v < 0) return invalid();
@@ -124,9 +126,9 @@ NumberStatus applyNumberFunction(uint8_t code, double& x) {
 
 uint8_t conversionFlagsFor(uint8_t numberFormat) {
   uint8_t flags = 0;
-  if (numberFormat & 0x01) flags |= conversion::kRightJustify;
-  if (numberFormat & 0x02) flags |= conversion::kCommas;
-  if (numberFormat & 0x04) flags |= conversion::kDollar;
+  if (numberFormat & NumberFormat::kRightJustify) flags |= conversion::kRightJustify;
+  if (numberFormat & NumberFormat::kCommas) flags |= conversion::kCommas;
+  if (numberFormat & NumberFormat::kDollarSign) flags |= conversion::kDollar;
   else flags |= conversion::kPlain;
   return flags;
 }

@@ -95,11 +95,9 @@ void layOutText(GridWriter& out, const Card& card, const CardObject& object) {
 
 void layOutCheckBoxes(GridWriter& out, const Card& card, const CardObject& object) {
   std::span<uint8_t> value = card.valueOf(object);
-  bool many = object.hasDisplay(DisplayFlag::kManyBoxes);
   int columns = std::max<int>(1, object.columns());
   for (int i = 0; i < object.count(); ++i) {
-    bool checked = many ? (size_t(i / 8) < value.size() && (value[size_t(i / 8)] >> (i % 8) & 1))
-                        : (!value.empty() && value[0] == i + 1);
+    bool checked = isBoxChecked(object, value, i + 1);
     int column = object.column() + (i % columns) * (object.width() + object.columnGap());
     int row = object.row() + (i / columns) * (object.rowGap() + 1);
     out.put(row, column, checked ? "[X]" : "[ ]");
@@ -147,10 +145,17 @@ std::string cardGridText(const Card& card) {
 
 // --- state ----------------------------------------------------------------------
 
-PrintState::PrintState() {
-  line.fill(' ');
-  line[kReportLineColumns] = 0;
+namespace {
+
+void resetLine(PrintState& s) {
+  s.line.fill(' ');
+  s.line[kReportLineColumns] = 0;
+  s.column = 0;
 }
+
+}  // namespace
+
+PrintState::PrintState() { resetLine(*this); }
 
 PrintState::~PrintState() {
   // Whatever was printed and not yet handed over still goes out.
@@ -160,12 +165,6 @@ PrintState::~PrintState() {
 namespace {
 
 PrintState& stateOf(runtime::Runtime& rt) { return rt.state<PrintState>(); }
-
-void resetLine(PrintState& s) {
-  s.line.fill(' ');
-  s.line[kReportLineColumns] = 0;
-  s.column = 0;
-}
 
 bool isError(uint8_t status) { return ps::isError(status); }
 

@@ -56,11 +56,7 @@ void endWaiting(runtime::Runtime& rt, const WaitState& state) {
   if (!state.pointerWasShown) screen->hidePointer();
   screen->disarmMenuBarPress();
   screen->withdrawKeyList();
-  if (state.keyListMode == 2) {
-    std::vector<KeyCode> keys = state.keyList;
-    keys.push_back(0);
-    screen->installKeyList(keys);
-  }
+  if (state.keyListMode == 2) screen->installKeyList(state.keyList);
 }
 
 bool runMenuBar(runtime::Runtime& rt, EventRecord result) {

@@ -20,13 +20,6 @@ ListValue listParameter(const Card& card, const BlackBoxRecord& record, int inde
   return ListValue::ofObject(card, o);
 }
 
-size_t textLength(const ListValue& list) {
-  size_t limit = std::min<size_t>(list.header.dataLength(), list.items.size());
-  size_t n = 0;
-  while (n < limit && list.items[n] != 0) ++n;
-  return n;
-}
-
 // End of the line text that starts at `start`: its first byte of code 13 or below.
 size_t lineTextEnd(const ListValue& list, size_t start, size_t length) {
   while (start < length && list.items[start] > kCr) ++start;
@@ -42,13 +35,13 @@ bool addToSortList(const Card& card, const BlackBoxRecord& record) {
   ListHeader& d = dest.header;
   if (d.lineCount() >= d.capacity() || source.header.lineCount() == 0) return true;
 
-  size_t sourceLength = textLength(source);
+  size_t sourceLength = textListLength(source);
   size_t from = source.header.cursorOffset();
   if (from >= sourceLength) return true;
   size_t copied = lineTextEnd(source, from, sourceLength) - from;
 
   bool empty = d.dataLength() == 0 || dest.items[0] == 0;
-  size_t destLength = empty ? 0 : textLength(dest);
+  size_t destLength = empty ? 0 : textListLength(dest);
   size_t separator = empty ? 0 : 2;
   if (destLength + separator + copied + 1 > dest.items.size()) return true;
 
@@ -69,7 +62,7 @@ bool eraseFromSortList(const Card& card, const BlackBoxRecord& record) {
   if (!list.valid()) return false;
   ListHeader& h = list.header;
   if (h.lineCount() == 0) return true;
-  size_t length = textLength(list);
+  size_t length = textListLength(list);
   size_t start = std::min<size_t>(h.cursorOffset(), length);
   while (start > 0 && list.items[start - 1] > kCr) --start;  // to the start of its line
   size_t end = lineTextEnd(list, start, length);

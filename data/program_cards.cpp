@@ -422,9 +422,8 @@ void showActionCardFor(const Card& actionCard, bool linkButton) {
   int optionText = 0;
   for (BackgroundItem item : actionCard.backgroundItems()) {
     if (!(item.itemFlags() & ItemFlag::kOptionText)) continue;
-    ++optionText;
-    bool hidden = (optionText == 1) ? linkButton : (optionText == 2) ? !linkButton : false;
-    if (optionText > 2) break;
+    if (++optionText > 2) break;
+    const bool hidden = optionText == 1 ? linkButton : !linkButton;
     item.itemFlags() = uint8_t(hidden ? item.itemFlags() | ItemFlag::kLabel : item.itemFlags() & ~ItemFlag::kLabel);
   }
 }

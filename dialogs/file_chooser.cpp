@@ -1,7 +1,5 @@
 #include "dialogs/file_chooser.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -102,22 +100,6 @@ class ScreenStateGuard {
   driver::KeyListReport keys_;
 };
 
-// The program's current folder is put back however the chooser ends.
-class CurrentFolderGuard {
- public:
-  CurrentFolderGuard() : folder_(platform::currentFolder()) {}
-  ~CurrentFolderGuard() {
-    // A folder removed meanwhile cannot be gone back to; nothing better is left then.
-    if (platform::currentFolder() != folder_) {
-      int ignored = chdir(folder_.c_str());
-      (void)ignored;
-    }
-  }
-
- private:
-  std::string folder_;
-};
-
 class Chooser {
  public:
   Chooser(runtime::Runtime& rt, Screen& screen, const ChooserRequest& request, std::span<uint8_t> work)
@@ -175,7 +157,7 @@ class Chooser {
     return true;
   }
 
-  void drawOpenBox();
+  void drawOpenBox(const std::vector<uint8_t>& shown);
   void drawSaveBox(const std::string& name);
   void drawPlace();
   bool runFolderList();
@@ -199,10 +181,9 @@ const std::vector<Button>& openButtons() {
   return buttons;
 }
 
-void Chooser::drawOpenBox() {
+void Chooser::drawOpenBox(const std::vector<uint8_t>& shown) {
   s_.clearCells({row(kBoxTop) + 1, kBoxLeft + 1, row(kBoxTop + kBoxHeight - 1) - 1, kBoxLeft + kBoxWidth - 2});
   drawBoxTitle(s_, row(kBoxTop), kBoxLeft, kBoxWidth, " " + shortenedPath(folder_) + " ");
-  std::vector<uint8_t> shown = list_.shownNames(listArea().widthCells() - 2);
   s_.drawListBox(listLayout(listArea(), shown), listState_);
   drawButtons(s_, row(kButtonRow), openButtons());
 }
@@ -214,8 +195,8 @@ ChooserResult Chooser::runOpen() {
   bool onList = list_.count() > 0;
   int button = 1;
   for (bool done = false; !done;) {
-    drawOpenBox();
-    std::vector<uint8_t> shown = list_.shownNames(listArea().widthCells() - 2);
+    const std::vector<uint8_t> shown = list_.shownNames(listArea().widthCells() - 2);
+    drawOpenBox(shown);
     int action = 0;  // 1, 2, 3: a button was chosen
     if (onList) {
       driver::ListBoxResult r = s_.runListBox(listLayout(listArea(), shown), listState_);
@@ -447,7 +428,6 @@ template <typename Run>
 ChooserResult runChooser(runtime::Runtime& rt, const ChooserRequest& request, Run run) {
   Screen* screen = rt.display();
   if (!screen) return {};
-  CurrentFolderGuard folderGuard;
   ScreenStateGuard screenGuard(*screen);
   Chooser chooser(rt, *screen, request, workSpan(rt, request.workBuffer, request.workParagraphs));
   return run(chooser);

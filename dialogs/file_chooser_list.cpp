@@ -27,7 +27,7 @@ void ChooserList::clear() {
 }
 
 uint16_t ChooserList::tag(int index) const {
-  return loadLE<uint16_t>(buffer_.data() + size_t(capacity_) * kEntrySlotBytes + size_t(index) * 2);
+  return loadLE<uint16_t>(tagAt(index));
 }
 
 bool ChooserList::addParent() {
@@ -69,18 +69,23 @@ ListingResult buildChooserList(ChooserList& list, const std::string& folder, std
   ListingResult result;
   list.clear();
   if (!platform::isRootFolder(folder)) list.addParent();
-  // Folders first, then files, so that a full list still leads everywhere.
+  // Folders first, then files, so that a full list still leads everywhere;
+  // the folder is read once, its matching files kept until the folders are in.
+  std::vector<std::string> files;
   result.readable = platform::forEachEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
+    if (kind == platform::EntryKind::File) {
+      if (pattern && platform::matchesPattern(name, *pattern)) files.emplace_back(name);
+      return true;
+    }
     if (kind != platform::EntryKind::Folder) return true;
     if (!list.add(name, kFolderTag)) return result.truncated = true, false;
     return true;
   });
-  if (result.readable && pattern && !result.truncated) {
-    platform::forEachEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
-      if (kind != platform::EntryKind::File || !platform::matchesPattern(name, *pattern)) return true;
-      if (!list.add(name, fileTag)) return result.truncated = true, false;
-      return true;
-    });
+  if (!result.readable || result.truncated) return result;
+  for (const std::string& name : files) {
+    if (list.add(name, fileTag)) continue;
+    result.truncated = true;
+    break;
   }
   return result;
 }

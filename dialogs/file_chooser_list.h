@@ -62,8 +62,8 @@ class ChooserList {
   std::vector<uint8_t> shownNames(int widthCells) const;
 
  private:
-  uint8_t* slot(int index) { return buffer_.data() + size_t(index) * kEntrySlotBytes; }
-  uint8_t* tagAt(int index) { return buffer_.data() + size_t(capacity_) * kEntrySlotBytes + size_t(index) * 2; }
+  uint8_t* slot(int index) const { return buffer_.data() + size_t(index) * kEntrySlotBytes; }
+  uint8_t* tagAt(int index) const { return buffer_.data() + size_t(capacity_) * kEntrySlotBytes + size_t(index) * 2; }
 
   std::span<uint8_t> buffer_;
   int capacity_ = 0;

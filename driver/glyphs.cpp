@@ -6,6 +6,7 @@
 #include "driver/font.h"
 #include "driver/font_tables.inc"
 #include "driver/private/cp437.h"
+#include "driver/utf8.h"
 
 namespace tv::driver {
 namespace {
@@ -101,24 +102,6 @@ std::vector<uint8_t> buildTable() {
 const std::vector<uint8_t>& table() {
   static const std::vector<uint8_t> t = buildTable();
   return t;
-}
-
-void appendUtf8(std::string& s, char32_t u) {
-  if (u < 0x80) {
-    s += char(u);
-  } else if (u < 0x800) {
-    s += char(0xC0 | (u >> 6));
-    s += char(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    s += char(0xE0 | (u >> 12));
-    s += char(0x80 | ((u >> 6) & 0x3F));
-    s += char(0x80 | (u & 0x3F));
-  } else {
-    s += char(0xF0 | (u >> 18));
-    s += char(0x80 | ((u >> 12) & 0x3F));
-    s += char(0x80 | ((u >> 6) & 0x3F));
-    s += char(0x80 | (u & 0x3F));
-  }
 }
 
 char32_t interfaceLookAlike(GlyphCode g) {

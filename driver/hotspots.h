@@ -75,7 +75,7 @@ struct HotSpotHit {
   platform::ArenaRef entry = platform::kNoRef;  // the entry that was hit
   uint8_t gridColumn = 0;  // from 1, grid entries only
   uint8_t gridRow = 0;
-  uint8_t gridIndex = 0;   // from 1 in reading order, grid entries only
+  uint16_t gridIndex = 0;  // from 1 in reading order, grid entries only (up to 255 x 255)
 };
 
 // Hit test of one table chain at pixel (x, y). Busy entries are passed over.

@@ -22,6 +22,8 @@ KeyCode ctrlLetter(char letter) {
   return KeyCode(scan << 8 | (upper - 'A' + 1));
 }
 
+KeyCode altLetter(char letter) { return KeyCode(letterScanCode(letter) << 8); }
+
 KeyCode keyForCharacter(uint8_t ch) {
   static const char kDigitRow[] = "1234567890-=";
   static const char kShiftDigitRow[] = "!@#$%^&*()_+";

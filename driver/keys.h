@@ -35,11 +35,18 @@ constexpr KeyCode kKeyF1 = 0x3B00;   // F1..F10 are 3B00h..4400h
 constexpr KeyCode kKeyF10 = 0x4400;
 constexpr KeyCode kKeyAlt = 0x3800;  // Alt pressed and released alone
 
-constexpr KeyCode functionKey(int n) { return KeyCode((0x3A + n) << 8); }  // n = 1..10
+enum class KeyModifier : uint8_t { None, Shift, Ctrl, Alt };
+// F1..F10 (n = 1..10), alone or with one modifier.
+constexpr KeyCode functionKey(int n, KeyModifier with = KeyModifier::None) {
+  constexpr uint8_t kFirstScanBeforeF1[] = {0x3A, 0x53, 0x5D, 0x67};
+  return KeyCode((kFirstScanBeforeF1[int(with)] + n) << 8);
+}
 // Scan code of a letter key (A..Z, either case); 0 for anything else.
 uint8_t letterScanCode(char letter);
 // Ctrl+letter: letter scan code * 256 + letter number (A = 1).
 KeyCode ctrlLetter(char letter);
+// Alt+letter: the letter's scan code * 256, no character; 0 for a non-letter.
+KeyCode altLetter(char letter);
 // Key code of a typed character (scan code of its key on a US keyboard).
 KeyCode keyForCharacter(uint8_t ch);
 
@@ -56,5 +63,8 @@ constexpr KeyCode kMouseRightPress = 0xFD02;     // right button press anywhere
 constexpr KeyCode kKeyQuit = 0xFE00;
 
 constexpr bool isHotSpotCode(KeyCode k) { return (k & 0xFF00) == 0xFF00; }
+// Every answer above that is not a key (hot-spot codes, mouse answers, quit)
+// has a scan code of F0h or more.
+constexpr bool isNonKeyAnswer(KeyCode k) { return (k & 0xF000) == 0xF000; }
 
 }  // namespace tv::driver

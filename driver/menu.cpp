@@ -71,6 +71,12 @@ int firstSelectableItem(const Menu& menu, int fromItem) {
   return -1;
 }
 
+int lastSelectableItem(const Menu& menu) {
+  for (int i = int(menu.items.size()) - 1; i >= 0; --i)
+    if (menu.items[size_t(i)].selectable()) return i;
+  return -1;
+}
+
 MenuCursor menuStart(const MenuModel& model, int menuNumber, int itemNumber) {
   if (model.menus.empty()) return {0, -1};
   int menu = std::clamp(menuNumber, 1, int(model.menus.size())) - 1;
@@ -84,6 +90,7 @@ MenuCursor menuStart(const MenuModel& model, int menuNumber, int itemNumber) {
 MenuStep menuStepKey(const MenuModel& model, MenuCursor cursor, KeyCode key, MenuWrap wrap) {
   int menus = int(model.menus.size());
   if (menus == 0) return {cursor, key == kKeyEsc ? MenuAction::Leave : MenuAction::Report};
+  cursor.menu = std::clamp(cursor.menu, 0, menus - 1);
   const Menu& m = model.menus[size_t(cursor.menu)];
   switch (key) {
     case kKeyLeft:
@@ -98,8 +105,11 @@ MenuStep menuStepKey(const MenuModel& model, MenuCursor cursor, KeyCode key, Men
     }
     case kKeyUp:
     case kKeyDown: {
-      if (cursor.item < 0) return {cursor, MenuAction::Stay};
-      return {{cursor.menu, stepItem(m, cursor.item, key == kKeyUp ? -1 : 1, wrap.vertical)}, MenuAction::Stay};
+      const bool up = key == kKeyUp;
+      // With nothing highlighted (a menu opened from the bar by the mouse),
+      // Down takes the first item and Up the last.
+      if (cursor.item < 0) return {{cursor.menu, up ? lastSelectableItem(m) : firstSelectableItem(m)}, MenuAction::Stay};
+      return {{cursor.menu, stepItem(m, cursor.item, up ? -1 : 1, wrap.vertical)}, MenuAction::Stay};
     }
     case kKeyEnter:
       if (cursor.item >= 0 && cursor.item < int(m.items.size()) && m.items[size_t(cursor.item)].selectable())

@@ -71,12 +71,16 @@ struct MenuStep {
 // The first selectable item of a menu at or after `fromItem` (0-based), or
 // -1 when there is none.
 int firstSelectableItem(const Menu& menu, int fromItem = 0);
+// The last selectable item of a menu, or -1.
+int lastSelectableItem(const Menu& menu);
 // Start position from the 1-based (menu, item) the caller hands over,
 // clamped to the menus and moved to a selectable item.
 MenuCursor menuStart(const MenuModel& model, int menuNumber, int itemNumber);
 // What a key does at a cursor: Left/Right change menus, Up/Down items
-// (greyed items and separators passed over), Enter chooses a selectable item,
-// Esc, Alt and F10 leave, any other key is reported.
+// (greyed items and separators passed over; with no item highlighted Down
+// takes the first and Up the last), Enter chooses a selectable item, Esc,
+// Alt and F10 leave, any other key is reported. A cursor outside the menus
+// is taken to the nearest menu.
 MenuStep menuStepKey(const MenuModel& model, MenuCursor cursor, KeyCode key, MenuWrap wrap);
 
 }  // namespace tv::driver

@@ -74,7 +74,7 @@ class Presenter {
 // (so a test whose input runs out ends instead of hanging).
 class QueuePresenter : public Presenter {
  public:
-  void present(const Frame& frame) override { ++presentCount_; }
+  void present(const Frame& frame) override {}
   InputEvent nextInput(const Frame& frame, bool wait) override;
   void pushKey(KeyCode key) { queue_.push_back({InputKind::Key, key}); }
   void pushKeys(std::span<const KeyCode> keys) {
@@ -85,11 +85,9 @@ class QueuePresenter : public Presenter {
   // A press and a release at one point.
   void pushClick(int xPixels, int yPixels);
   size_t pending() const { return queue_.size(); }
-  int presentCount() const { return presentCount_; }
 
  private:
   std::deque<InputEvent> queue_;
-  int presentCount_ = 0;
 };
 
 }  // namespace tv::driver

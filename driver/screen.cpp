@@ -13,16 +13,10 @@ constexpr std::array<uint32_t, 16> kEgaPalette = {0x000000, 0x0000AA, 0x00AA00, 
                                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-int validRows(int rows) {
-  for (int r : {25, 30, 43, 50, 60})
-    if (rows == r) return r;
-  return 25;
-}
-
 }  // namespace
 
 Screen::Screen(ScreenSettings settings, platform::Arena* arena) : settings_(settings), arena_(arena) {
-  settings_.rows = validRows(settings.rows);
+  if (!isSupportedRowCount(settings_.rows)) settings_.rows = 25;
   rows_ = settings_.rows;
   height_ = rows_ * 8;
   pixels_.assign(size_t(width_) * size_t(height_), 0);
@@ -178,13 +172,17 @@ void Screen::clearScreen() {
   std::fill(cells_.begin(), cells_.end(), kNoGlyph);
 }
 
+CellRect Screen::onScreen(const CellRect& rect) const {
+  return {std::max(0, rect.top), std::max(0, rect.left), std::min(rows_ - 1, rect.bottom),
+          std::min(columns_ - 1, rect.right)};
+}
+
 void Screen::clearCells(const CellRect& rect) {
-  int top = std::max(0, rect.top), bottom = std::min(rows_ - 1, rect.bottom);
-  int left = std::max(0, rect.left), right = std::min(columns_ - 1, rect.right);
-  if (top > bottom || left > right) return;
-  fillRect({left * 8, top * 8, right * 8 + 7, bottom * 8 + 7}, inverse_ ? ink_ : paper_);
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) noteCell(r, c, kNoGlyph);
+  const CellRect r = onScreen(rect);
+  if (r.top > r.bottom || r.left > r.right) return;
+  fillRect({r.left * 8, r.top * 8, r.right * 8 + 7, r.bottom * 8 + 7}, inverse_ ? ink_ : paper_);
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int c = r.left; c <= r.right; ++c) noteCell(row, c, kNoGlyph);
 }
 
 void Screen::xorPixel(int x, int y, uint8_t mask) {
@@ -194,22 +192,20 @@ void Screen::xorPixel(int x, int y, uint8_t mask) {
 }
 
 void Screen::fillCells(const CellRect& rect) {
-  int top = std::max(0, rect.top), bottom = std::min(rows_ - 1, rect.bottom);
-  int left = std::max(0, rect.left), right = std::min(columns_ - 1, rect.right);
+  const CellRect r = onScreen(rect);
   uint8_t pattern = fillMode_.pattern;
   uint8_t turned = uint8_t(pattern >> 1 | pattern << 7);
-  for (int y = top * 8; y <= bottom * 8 + 7; ++y) {
+  for (int y = r.top * 8; y <= r.bottom * 8 + 7; ++y) {
     uint8_t bits = (y & 1) ? turned : pattern;
-    for (int x = left * 8; x <= right * 8 + 7; ++x)
+    for (int x = r.left * 8; x <= r.right * 8 + 7; ++x)
       if (bits & (0x80 >> (x & 7))) xorPixel(x, y, 15);
   }
 }
 
 void Screen::invertCells(const CellRect& rect) {
-  int top = std::max(0, rect.top), bottom = std::min(rows_ - 1, rect.bottom);
-  int left = std::max(0, rect.left), right = std::min(columns_ - 1, rect.right);
-  for (int y = top * 8; y <= bottom * 8 + 7; ++y)
-    for (int x = left * 8; x <= right * 8 + 7; ++x) xorPixel(x, y, 15);
+  const CellRect r = onScreen(rect);
+  for (int y = r.top * 8; y <= r.bottom * 8 + 7; ++y)
+    for (int x = r.left * 8; x <= r.right * 8 + 7; ++x) xorPixel(x, y, 15);
 }
 
 TextEnd Screen::drawText(int row, int column, std::string_view text) {
@@ -268,38 +264,24 @@ size_t Screen::endOfString(std::span<const uint8_t> bytes, size_t offset) {
   return bytes.size();
 }
 
-void Screen::scrollUp(const CellRect& rect, int n) {
-  int top = std::max(0, rect.top), bottom = std::min(rows_ - 1, rect.bottom);
-  int left = std::max(0, rect.left), right = std::min(columns_ - 1, rect.right);
-  if (n <= 0 || top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (n < height) {
-    for (int r = top; r + n <= bottom; ++r) {
-      for (int y = 0; y < 8; ++y)
-        std::memmove(&pixels_[size_t(r * 8 + y) * width_ + left * 8], &pixels_[size_t((r + n) * 8 + y) * width_ + left * 8],
-                     size_t(right - left + 1) * 8);
-      std::memmove(&cells_[size_t(r) * columns_ + left], &cells_[size_t(r + n) * columns_ + left],
-                   size_t(right - left + 1) * sizeof(uint16_t));
-    }
-  }
-  clearCells({std::max(top, bottom - n + 1), left, bottom, right});
-}
+void Screen::scrollUp(const CellRect& rect, int n) { scrollRows(rect, n, true); }
+void Screen::scrollDown(const CellRect& rect, int n) { scrollRows(rect, n, false); }
 
-void Screen::scrollDown(const CellRect& rect, int n) {
-  int top = std::max(0, rect.top), bottom = std::min(rows_ - 1, rect.bottom);
-  int left = std::max(0, rect.left), right = std::min(columns_ - 1, rect.right);
-  if (n <= 0 || top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (n < height) {
-    for (int r = bottom; r - n >= top; --r) {
-      for (int y = 0; y < 8; ++y)
-        std::memmove(&pixels_[size_t(r * 8 + y) * width_ + left * 8], &pixels_[size_t((r - n) * 8 + y) * width_ + left * 8],
-                     size_t(right - left + 1) * 8);
-      std::memmove(&cells_[size_t(r) * columns_ + left], &cells_[size_t(r - n) * columns_ + left],
-                   size_t(right - left + 1) * sizeof(uint16_t));
-    }
+void Screen::scrollRows(const CellRect& rect, int n, bool up) {
+  const CellRect r = onScreen(rect);
+  if (n <= 0 || r.top > r.bottom || r.left > r.right) return;
+  n = std::min(n, r.heightCells());
+  const size_t left = size_t(r.left), across = size_t(r.widthCells());
+  // Rows are moved starting from the edge they move towards, so each is
+  // read before anything is written over it.
+  for (int k = 0; k < r.heightCells() - n; ++k) {
+    const int to = up ? r.top + k : r.bottom - k, from = up ? to + n : to - n;
+    for (int y = 0; y < 8; ++y)
+      std::memmove(&pixels_[size_t(to * 8 + y) * width_ + left * 8], &pixels_[size_t(from * 8 + y) * width_ + left * 8],
+                   across * 8);
+    std::memmove(&cells_[size_t(to) * columns_ + left], &cells_[size_t(from) * columns_ + left], across * sizeof(uint16_t));
   }
-  clearCells({top, left, std::min(bottom, top + n - 1), right});
+  clearCells(up ? CellRect{r.bottom - n + 1, r.left, r.bottom, r.right} : CellRect{r.top, r.left, r.top + n - 1, r.right});
 }
 
 void Screen::registerButton(int row, int column, int widthCells) {
@@ -341,8 +323,7 @@ size_t Screen::saveBytesFor(int widthCells, int heightCells) const {
 }
 
 bool Screen::saveRect(const CellRect& rect, std::span<uint8_t> area) {
-  CellRect r{std::max(0, rect.top), std::max(0, rect.left), std::min(rows_ - 1, rect.bottom),
-             std::min(columns_ - 1, rect.right)};
+  const CellRect r = onScreen(rect);
   if (r.top > r.bottom || r.left > r.right || area.empty()) return false;
   size_t perCell = settings_.onePlane ? 8 : 32;
   size_t needed = size_t(r.widthCells()) * size_t(r.heightCells()) * perCell;
@@ -441,13 +422,10 @@ void Screen::drawWindowFrame(const CellRect& rect, bool alert, bool shadow) {
     if (inClip(x, y)) pixels_[size_t(y) * width_ + x] = line ? ink : paper;
   };
 
-  for (int y = y0; y <= y1; ++y) {
-    if (y < 0 || y >= height_) continue;
+  for (int y = std::max(y0, 0); y <= std::min(y1, height_ - 1); ++y) {
     bool edgeRow = y < y0 + 8 || y > y1 - 8;
-    for (int x = x0; x <= x1; ++x) {
-      if (x < 0 || x >= width_) continue;
+    for (int x = std::max(x0, 0); x <= std::min(x1, width_ - 1); ++x)
       if (edgeRow || x < x0 + 8 || x > x1 - 8) ring(x, y);
-    }
   }
   GlyphCode tl = alert ? kGlyphAlertTopLeft : kGlyphFrameTopLeft;  // the pieces follow in InterfaceGlyph order
   noteCell(r.top, r.left, tl);

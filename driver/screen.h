@@ -52,8 +52,13 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// The screen heights the display offers: 25, 30, 43, 50 or 60 rows.
+constexpr bool isSupportedRowCount(int rows) {
+  return rows == 25 || rows == 30 || rows == 43 || rows == 50 || rows == 60;
+}
+
 struct ScreenSettings {
-  int rows = 25;          // 25, 30, 43, 50 or 60; anything else becomes 25
+  int rows = 25;          // a supported row count; anything else becomes 25
   bool onePlane = false;  // two colours instead of sixteen
 };
 
@@ -74,7 +79,7 @@ struct EventResult {
   uint8_t buttons = 0;    // button state after the event (bit 0 left, bit 1 right)
   uint8_t gridColumn = 0; // pressed cell of a grid hot spot, from 1
   uint8_t gridRow = 0;
-  bool isKey() const { return code != 0 && !isHotSpotCode(code) && (code & 0xFF00) != 0xFD00 && (code & 0xF000) != 0xF000 && code != kKeyQuit; }
+  bool isKey() const { return code != 0 && !isNonKeyAnswer(code); }
 };
 
 // Function 82h.
@@ -479,6 +484,8 @@ class Screen {
     int row, column, widthCells;
   };
 
+  CellRect onScreen(const CellRect& rect) const;  // cut to the screen; empty (top > bottom or left > right) when off it
+  void scrollRows(const CellRect& rect, int rows, bool up);
   uint8_t mapColour(uint8_t c) const;
   bool inClip(int x, int y) const;
   void putGlyphPixels(int row, int column, const uint8_t* rows8, uint8_t ink, uint8_t paper, bool dim);
@@ -496,6 +503,7 @@ class Screen {
   void forgetButtons(const CellRect& rect);
   void drawMenuTitle(const MenuModel& model, int menu, bool highlighted);
   CellRect pullDownRect(const MenuModel& model, int menu) const;
+  size_t menuSaveBytes(const MenuModel& model) const;
   void drawPullDown(const MenuModel& model, int menu, int item);
   int barMenuAt(const MenuModel& model, int xPixels, int yPixels) const;
   int pullDownItemAt(const MenuModel& model, int menu, int xPixels, int yPixels) const;

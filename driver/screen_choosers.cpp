@@ -21,36 +21,44 @@ ListBoxLayout clampedToNames(ListBoxLayout listBox) {
   return listBox;
 }
 
+// The row of a bar's thumb: on the track between the arrows, in proportion
+// to the thumb's place in its range.
+int thumbRow(const ScrollBar& b) {
+  int track = b.bottomRow - b.topRow - 1;
+  if (track < 1) return -1;
+  return b.topRow + 1 + (b.range > 0 ? b.thumb * (track - 1) / b.range : 0);
+}
+
 }  // namespace
 
 ButtonChoice Screen::chooseButton(int count, int row, int firstColumn, int startButton) {
   if (count < 1) return {1, true, kKeyEsc};
-  std::vector<ButtonPlace> row_;
+  std::vector<ButtonPlace> buttons;
   for (const ButtonPlace& b : buttonPlaces_)
-    if (b.row == row && b.column >= firstColumn) row_.push_back(b);
-  std::sort(row_.begin(), row_.end(), [](const ButtonPlace& a, const ButtonPlace& b) { return a.column < b.column; });
-  if (row_.size() > size_t(count)) row_.resize(size_t(count));
-  while (row_.size() < size_t(count))
-    row_.push_back({row, firstColumn + int(row_.size()) * kFallbackButtonSpacing, kFallbackButtonWidth});
+    if (b.row == row && b.column >= firstColumn) buttons.push_back(b);
+  std::sort(buttons.begin(), buttons.end(), [](const ButtonPlace& a, const ButtonPlace& b) { return a.column < b.column; });
+  if (buttons.size() > size_t(count)) buttons.resize(size_t(count));
+  while (buttons.size() < size_t(count))
+    buttons.push_back({row, firstColumn + int(buttons.size()) * kFallbackButtonSpacing, kFallbackButtonWidth});
 
   int focus = std::clamp(startButton, 1, count) - 1;
-  auto frameOf = [&](int i, bool on) {
-    (void)on;
-    const ButtonPlace& b = row_[size_t(i)];
+  // The focus frame is inverted: drawing it a second time takes it away.
+  auto toggleFrame = [&](int i) {
+    const ButtonPlace& b = buttons[size_t(i)];
     drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, 8);
   };
   auto buttonAt = [&](int x, int y) {
-    for (size_t i = 0; i < row_.size(); ++i)
-      if (y / 8 == row_[i].row && x / 8 >= row_[i].column && x / 8 < row_[i].column + row_[i].widthCells) return int(i);
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (y / 8 == buttons[i].row && x / 8 >= buttons[i].column && x / 8 < buttons[i].column + buttons[i].widthCells)
+        return int(i);
     return -1;
   };
   for (;;) {
-    frameOf(focus, true);
+    toggleFrame(focus);
     EventResult e = nextEvent();
-    frameOf(focus, false);
+    toggleFrame(focus);
     KeyCode k = e.code;
-    if (k == kKeyQuit) return {focus + 1, true, k};
-    if (k == kKeyEsc) return {focus + 1, true, k};
+    if (k == kKeyQuit || k == kKeyEsc) return {focus + 1, true, k};
     if (k == kKeyEnter || k == kKeySpace) return {focus + 1, false, k};
     if (k == kKeyLeft || k == kKeyUp) {
       focus = (focus + count - 1) % count;
@@ -74,7 +82,7 @@ ButtonChoice Screen::chooseButton(int count, int row, int firstColumn, int start
       if (buttonAt(pointerX_, pointerY_) == pressed) return {pressed + 1, false, 0};
       continue;
     }
-    if (isHotSpotCode(k) || (k & 0xF000) == 0xF000) return {focus + 1, false, k};
+    if (isNonKeyAnswer(k)) return {focus + 1, false, k};
   }
 }
 
@@ -153,7 +161,7 @@ BoxGridResult Screen::chooseBox(const BoxGridLayout& layout) {
       if (boxAt(pointerX_, pointerY_) == pressed) return result(pressed, 0);
       continue;
     }
-    if (isHotSpotCode(k) || (k & 0xF000) == 0xF000) return result(box, k);
+    if (isNonKeyAnswer(k)) return result(box, k);
   }
 }
 
@@ -233,16 +241,16 @@ ListBoxResult Screen::runListBox(const ListBoxLayout& given, ListBoxState& state
       continue;
     }
     if (row >= listBox.area.top && row <= listBox.area.bottom && (column == listBox.area.right + 1 || column == listBox.area.right + 2)) {
-      if (row == listBox.area.top) --state.selected, state.top = std::min(state.top, state.selected);
+      if (row == listBox.area.top) --state.selected;
       else if (row == listBox.area.bottom) ++state.selected;
-      else if (row < listBox.area.top + 1 + (scrollBar_.range ? scrollBar_.thumb * std::max(0, visible - 3) / scrollBar_.range : 0))
+      else if (row < thumbRow(scrollBar_))
         state.selected -= visible;
       else
         state.selected += visible;
       trackButton();
       continue;
     }
-    if (isHotSpotCode(k) || (k & 0xF000) == 0xF000) return {false, state.selected, k};
+    if (isNonKeyAnswer(k)) return {false, state.selected, k};
   }
 }
 
@@ -259,10 +267,8 @@ void Screen::drawScrollBarNow() {
   };
   pair(b.topRow, kGlyphScrollUp);
   if (b.bottomRow > b.topRow) pair(b.bottomRow, kGlyphScrollDown);
-  int track = b.bottomRow - b.topRow - 1;
-  int thumbRow = -1;
-  if (track >= 1) thumbRow = b.topRow + 1 + (b.range > 0 ? b.thumb * (track - 1) / b.range : 0);
-  for (int r = b.topRow + 1; r < b.bottomRow; ++r) pair(r, r == thumbRow ? kGlyphScrollThumb : kGlyphScrollTrack);
+  const int thumb = thumbRow(b);
+  for (int r = b.topRow + 1; r < b.bottomRow; ++r) pair(r, r == thumb ? kGlyphScrollThumb : kGlyphScrollTrack);
   inverse_ = wasInverse;
 }
 

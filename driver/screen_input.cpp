@@ -103,7 +103,7 @@ KeyCode Screen::editLine(int row, int column, int widthCells, std::string& text,
     drawText(row, column, std::string_view(text).substr(first, size_t(widthCells)));
     EventResult event = eventWithCursor(row, column + int(cursor - first));
     KeyCode key = event.code;
-    if (key == kKeyQuit || isHotSpotCode(key) || (key & 0xF000) == 0xF000) return key;
+    if (isNonKeyAnswer(key)) return key;
     if (!event.isKey()) continue;
     uint8_t ch = charOf(key);
     switch (key) {
@@ -173,7 +173,6 @@ HotSpotHit Screen::hitTest(int x, int y) const {
 
 EventResult Screen::nextEvent(uint16_t) {
   for (;;) {
-    if (quit_) return {kKeyQuit, pointerX_, pointerY_, buttons_};
     InputEvent e = waitInput();
     switch (e.kind) {
       case InputKind::Quit:

@@ -65,10 +65,13 @@ CellRect Screen::pullDownRect(const MenuModel& model, int menu) const {
 
 size_t Screen::menuSaveBytes() const {
   auto model = menuModel();
+  return model ? menuSaveBytes(*model) : 0;
+}
+
+size_t Screen::menuSaveBytes(const MenuModel& model) const {
   size_t most = 0;
-  if (!model) return 0;
-  for (size_t i = 0; i < model->menus.size(); ++i) {
-    CellRect r = pullDownRect(*model, int(i));
+  for (size_t i = 0; i < model.menus.size(); ++i) {
+    CellRect r = pullDownRect(model, int(i));
     most = std::max(most, saveBytesFor(r.widthCells(), r.heightCells()));
   }
   return most;
@@ -126,7 +129,7 @@ MenuChoice Screen::runMenus() {
   auto model = menuModel();
   if (!menuInstalled_ || !menusEnabled_ || !model || model->menus.empty()) return {};
   std::span<uint8_t> area = menuSaveArea_.empty() ? saveArea_ : menuSaveArea_;
-  if (area.size() < menuSaveBytes()) return {};
+  if (area.size() < menuSaveBytes(*model)) return {};
 
   MenuCursor cursor = menuStart(*model, menuPosition_.menu, menuPosition_.item);
   if (pending >= 0) cursor = {pending, -1};
@@ -145,8 +148,7 @@ MenuChoice Screen::runMenus() {
   open(cursor.menu);
   bool tracking = (buttons_ & 1) != 0;  // a press on the bar opened the menus and is still held
   while (!done) {
-    // The shell may grey items while the menus are open only between runs,
-    // but the block is read anew so what is drawn always matches it.
+    // The block is read once per run: the shell greys items only between runs.
     if (cursor.menu != openMenu) open(cursor.menu);
     drawPullDown(*model, cursor.menu, cursor.item);
     openMenuItem_ = {cursor.menu + 1, cursor.item + 1};
@@ -158,18 +160,6 @@ MenuChoice Screen::runMenus() {
         break;
       case InputKind::Key: {
         if (handleHotKey(e.key)) break;
-        const Menu& m = model->menus[size_t(cursor.menu)];
-        if (cursor.item < 0 && (e.key == kKeyDown || e.key == kKeyUp)) {
-          int first = firstSelectableItem(m);
-          if (e.key == kKeyUp && first >= 0)
-            for (int i = int(m.items.size()) - 1; i >= 0; --i)
-              if (m.items[size_t(i)].selectable()) {
-                first = i;
-                break;
-              }
-          cursor.item = first;
-          break;
-        }
         MenuStep step = menuStepKey(*model, cursor, e.key, menuWrap_);
         cursor = step.cursor;
         if (step.action == MenuAction::Choose) {

@@ -11,6 +11,7 @@
 
 #include "driver/glyphs.h"
 #include "driver/keys.h"
+#include "driver/utf8.h"
 
 namespace tv::frontends {
 namespace {
@@ -42,13 +43,13 @@ const std::map<std::string, KeyCode>& namedKeys() {
     for (int n = 1; n <= 10; ++n) {
       std::string f = "f" + std::to_string(n);
       k[f] = driver::functionKey(n);
-      k["shift+" + f] = KeyCode((0x53 + n) << 8);
-      k["ctrl+" + f] = KeyCode((0x5D + n) << 8);
-      k["alt+" + f] = KeyCode((0x67 + n) << 8);
+      k["shift+" + f] = driver::functionKey(n, driver::KeyModifier::Shift);
+      k["ctrl+" + f] = driver::functionKey(n, driver::KeyModifier::Ctrl);
+      k["alt+" + f] = driver::functionKey(n, driver::KeyModifier::Alt);
     }
     for (char c = 'a'; c <= 'z'; ++c) {
       k[std::string("ctrl+") + c] = driver::ctrlLetter(c);
-      k[std::string("alt+") + c] = KeyCode(driver::letterScanCode(c) << 8);
+      k[std::string("alt+") + c] = driver::altLetter(c);
     }
     return k;
   }();
@@ -58,21 +59,6 @@ const std::map<std::string, KeyCode>& namedKeys() {
 bool parseInt(std::string_view s, int& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
-}
-
-// Decodes one UTF-8 character; invalid bytes come back one at a time.
-char32_t nextCodePoint(std::string_view s, size_t& i) {
-  uint8_t b = uint8_t(s[i++]);
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  if (b < 0x80 || extra == 0 || i + size_t(extra) > s.size()) return b;
-  char32_t u = b & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    uint8_t c = uint8_t(s[i]);
-    if ((c & 0xC0) != 0x80) return 0xFFFD;
-    u = u << 6 | (c & 0x3F);
-    ++i;
-  }
-  return u;
 }
 
 }  // namespace
@@ -106,7 +92,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
       continue;
     }
     line.remove_prefix(first);
-    size_t space = line.find(' ');
+    size_t space = line.find_first_of(" \t");
     std::string word = lower(line.substr(0, space));
     std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
     auto fail = [&](const std::string& why) {
@@ -119,8 +105,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
     while (!args.empty() && (args.back() == ' ' || args.back() == '\t')) args.remove_suffix(1);
     if (word == "type") {
       for (size_t i = 0; i < rest.size();) {
-        char32_t u = nextCodePoint(rest, i);
-        int ch = driver::cp437FromUnicode(u);
+        int ch = driver::cp437FromUnicode(driver::decodeUtf8(rest, i));
         if (ch < 0) return fail("cannot type this character");
         ScriptCommand c;
         c.line = lineNumber;
@@ -169,12 +154,10 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
   return out;
 }
 
-std::string screenText(const driver::Frame& frame) { return driver::frameText(frame); }
-
 bool writeScreenText(const driver::Frame& frame, const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  out << screenText(frame);
+  out << driver::frameText(frame);
   return bool(out.flush());
 }
 

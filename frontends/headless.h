@@ -39,8 +39,7 @@ std::optional<driver::KeyCode> keyFromName(std::string_view name);
 // Parses a whole script. On a bad line: nullopt and `error` names the line.
 std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std::string& error);
 
-// The text dump: one line per screen row, `columns` characters of UTF-8.
-std::string screenText(const driver::Frame& frame);
+// The text dump (driver::frameText) written to a file.
 bool writeScreenText(const driver::Frame& frame, const std::string& path);
 // An RGB PNG of the framebuffer at its own size.
 bool writePng(const driver::Frame& frame, const std::string& path);

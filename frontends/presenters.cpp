@@ -1,16 +1,14 @@
 #include "frontends/presenters.h"
 
 #include <charconv>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "frontends/headless.h"
 #include "frontends/sdl_window.h"
 
 namespace tv::frontends {
 namespace {
-constexpr std::streamsize kMaxScriptBytes = 16 << 20;
+constexpr size_t kMaxScriptBytes = 16 << 20;
 }
 
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error) {
@@ -42,8 +40,7 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       if (!value(v)) return false;
       int rows = 0;
       auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), rows);
-      if (ec != std::errc() || p != v.data() + v.size() ||
-          (rows != 25 && rows != 30 && rows != 43 && rows != 50 && rows != 60)) {
+      if (ec != std::errc() || p != v.data() + v.size() || !driver::isSupportedRowCount(rows)) {
         error = "--rows must be 25, 30, 43, 50 or 60";
         return false;
       }
@@ -74,17 +71,21 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
   std::string& why = error ? *error : ignored;
   if (options.headless) {
     std::ifstream in(options.scriptPath, std::ios::binary);
-    if (!in) {
+    std::string text;
+    char chunk[65536];
+    while (in && text.size() <= kMaxScriptBytes) {
+      in.read(chunk, sizeof chunk);
+      text.append(chunk, size_t(in.gcount()));
+    }
+    // A folder opens but cannot be read: bad() tells it from a plain end.
+    if (!in.is_open() || in.bad()) {
       why = "cannot read script " + options.scriptPath;
       return nullptr;
     }
-    std::string text(size_t(kMaxScriptBytes) + 1, '\0');
-    in.read(text.data(), kMaxScriptBytes + 1);
-    if (in.gcount() > kMaxScriptBytes) {
+    if (text.size() > kMaxScriptBytes) {
       why = "script " + options.scriptPath + " is too large";
       return nullptr;
     }
-    text.resize(size_t(in.gcount()));
     auto script = parseScript(text, why);
     if (!script) return nullptr;
     return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut);

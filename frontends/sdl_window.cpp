@@ -9,6 +9,7 @@
 
 #include "driver/glyphs.h"
 #include "driver/keys.h"
+#include "driver/utf8.h"
 
 namespace tv::frontends {
 namespace {
@@ -97,16 +98,10 @@ class SdlWindow : public driver::Presenter {
         altAlone_ = false;
         if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) return false;
         std::string_view t(e.text.text);
+        if (t.empty()) return false;
         // One character at a time; the rest of a composed text is dropped.
-        size_t i = 0;
-        uint8_t b = uint8_t(t[0]);
-        char32_t u = b;
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        if (extra) {
-          u = b & (0x3F >> extra);
-          for (int k = 0; k < extra && ++i < t.size(); ++k) u = u << 6 | (uint8_t(t[i]) & 0x3F);
-        }
-        int ch = driver::cp437FromUnicode(u);
+        size_t at = 0;
+        int ch = driver::cp437FromUnicode(driver::decodeUtf8(t, at));
         if (ch < 0) return false;
         out = {InputKind::Key, driver::keyForCharacter(uint8_t(ch))};
         return true;
@@ -156,13 +151,13 @@ driver::KeyCode sdlKeyToCode(int32_t sym, uint16_t mod) {
   for (const SpecialKey& s : kSpecialKeys)
     if (s.sym == sym) return alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain;
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    int n = int(sym - SDLK_F1) + 1;
-    int scan = alt ? 0x67 + n : ctrl ? 0x5D + n : shift ? 0x53 + n : 0x3A + n;
-    return KeyCode(scan << 8);
+    using driver::KeyModifier;
+    KeyModifier with = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift : KeyModifier::None;
+    return driver::functionKey(int(sym - SDLK_F1) + 1, with);
   }
   if (sym >= SDLK_a && sym <= SDLK_z && (ctrl || alt)) {
     char letter = char('a' + (sym - SDLK_a));
-    return ctrl ? driver::ctrlLetter(letter) : KeyCode(driver::letterScanCode(letter) << 8);
+    return ctrl ? driver::ctrlLetter(letter) : driver::altLetter(letter);
   }
   return 0;
 }

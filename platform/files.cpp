@@ -100,7 +100,10 @@ const char* fileErrorName(FileError e) {
 
 FileError openFile(const std::string& path, FileMode mode, FileHandle& out) {
   out = kNoFile;
-  int flags = O_CLOEXEC;
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer
+  // before the check below could refuse it. O_NOCTTY: a terminal device must
+  // not become ours.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case FileMode::Read: flags |= O_RDONLY; break;
     case FileMode::ReadWrite: flags |= O_RDWR; break;
@@ -116,6 +119,12 @@ FileError openFile(const std::string& path, FileMode mode, FileHandle& out) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return FileError::Access;
+  }
+  int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int e = errno;
+    ::close(fd);
+    return fromErrno(e);
   }
   out = fd;
   return FileError::None;

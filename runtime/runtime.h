@@ -102,7 +102,8 @@ class Runtime {
   std::string homeDirectory;
   std::string optionFilePath;
 
-  // The error box's code (Part of the runtime's variables; 0 and >14 show 14).
+  // The error box's code, one of the runtime's variables (errorMessage says
+  // which message a code shows).
   uint16_t errorCode = 0;
 
   // Per-subsystem state hung on the runtime: rt.state<tv::store::StoreState>()

@@ -204,17 +204,28 @@ Flag svcScientificText(Runtime& rt, ServiceArgs& a) {
   std::memcpy(out, text.c_str(), text.size() + 1);
   return Flag::Clear;
 }
-Flag svcScanNumber(Runtime& rt, ServiceArgs& a) {
-  ArenaRef ref = rt.resolve(a.ref[0]);
-  uint8_t* out = argBytes(rt, a, 1, 8);
-  if (ref == kNoRef || !out) return Flag::Set;
+// The text at reference argument i up to its NUL, at most `limit` bytes and
+// never past the arena; `terminated` says whether the NUL came within them.
+std::string textArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit, bool& terminated) {
+  ArenaRef ref = rt.resolve(a.ref[i]);
   std::string text;
-  for (size_t k = 0; k < 255 && rt.arena().contains(ref + ArenaRef(k), 1); ++k) {
+  terminated = false;
+  for (size_t k = 0; k < limit && ref != kNoRef && rt.arena().contains(ref + ArenaRef(k), 1); ++k) {
     char c = char(*rt.arena().ptr(ref + ArenaRef(k)));
-    if (c == 0) break;
+    if (c == 0) {
+      terminated = true;
+      break;
+    }
     text.push_back(c);
   }
-  cards::NumberScan scan = cards::scanNumber(text);
+  return text;
+}
+
+Flag svcScanNumber(Runtime& rt, ServiceArgs& a) {
+  uint8_t* out = argBytes(rt, a, 1, 8);
+  if (rt.resolve(a.ref[0]) == kNoRef || !out) return Flag::Set;
+  bool terminated = false;
+  cards::NumberScan scan = cards::scanNumber(textArg(rt, a, 0, 255, terminated));
   storeLE<double>(out, scan.value);
   a.result[0] = uint32_t(scan.endOffset);
   return flagFrom(!scan.noNumber);
@@ -256,14 +267,9 @@ Flag svcAssign(Runtime& rt, ServiceArgs& a) {
 // bytes is refused (empty) rather than cut, so that nothing is ever opened
 // or written under a shortened name.
 std::string nameArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit = 4096) {
-  ArenaRef ref = rt.resolve(a.ref[i]);
-  std::string name;
-  for (size_t k = 0; k < limit && ref != kNoRef && rt.arena().contains(ref + ArenaRef(k), 1); ++k) {
-    char c = char(*rt.arena().ptr(ref + ArenaRef(k)));
-    if (c == 0) return name;
-    name.push_back(c);
-  }
-  return {};
+  bool terminated = false;
+  std::string name = textArg(rt, a, i, limit, terminated);
+  return terminated ? name : std::string();
 }
 void putResultByte(Runtime& rt, const ServiceArgs& a, int i, uint8_t value) {
   if (uint8_t* p = argBytes(rt, a, i, 1)) *p = value;
@@ -325,6 +331,13 @@ Flag svcReadCardId(Runtime& rt, ServiceArgs& a) {
   std::memcpy(out, &id, sizeof id);
   return flagFrom(a.result[0] == store::CardResult::kSuccess);
 }
+// A link's identity and its name (NUL-terminated, in kLinkValueBytes - 8 + 1
+// bytes) into the caller's buffers.
+void putLinkParts(uint8_t* id, uint8_t* name, const store::CardId& cid, std::string text) {
+  std::memcpy(id, &cid, sizeof cid);
+  text.resize(std::min(text.size(), store::kLinkValueBytes - 8));
+  std::memcpy(name, text.c_str(), text.size() + 1);
+}
 Flag svcSplitLinkValue(Runtime& rt, ServiceArgs& a) {
   uint8_t* link = argBytes(rt, a, 0, store::kLinkValueBytes);
   uint8_t* id = argBytes(rt, a, 1, sizeof(store::CardId));
@@ -333,9 +346,7 @@ Flag svcSplitLinkValue(Runtime& rt, ServiceArgs& a) {
   store::CardId cid{};
   std::string text;
   store::SplitLinkValue(std::span<const uint8_t, store::kLinkValueBytes>(link, store::kLinkValueBytes), cid, text);
-  std::memcpy(id, &cid, sizeof cid);
-  text.resize(std::min(text.size(), store::kLinkValueBytes - 8));
-  std::memcpy(name, text.c_str(), text.size() + 1);
+  putLinkParts(id, name, cid, text);
   return Flag::Clear;
 }
 Flag svcJoinLinkValue(Runtime& rt, ServiceArgs& a) {
@@ -355,9 +366,7 @@ Flag svcGetLinkTarget(Runtime& rt, ServiceArgs& a) {
   store::CardId cid{};
   std::string text;
   store::GetLinkTarget(cid, text);
-  std::memcpy(id, &cid, sizeof cid);
-  text.resize(std::min(text.size(), store::kLinkValueBytes - 8));
-  std::memcpy(name, text.c_str(), text.size() + 1);
+  putLinkParts(id, name, cid, text);
   return Flag::Clear;
 }
 Flag svcTableSize(Runtime& rt, ServiceArgs& a) {

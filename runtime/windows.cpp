@@ -114,15 +114,7 @@ uint32_t saveAreaParagraphs(const ScreenDescription& screen, int widthCells, int
   return screen.planeMode == 1 ? (cells + 1) / 2 : cells * 2;
 }
 
-ArenaRef allocateParagraphs(Runtime& rt, uint32_t paragraphs) {
-  ArenaRef block = rt.arena().allocate(paragraphs);
-  if (block == kNoRef) {
-    // Asking for the largest free block and giving it back at once changes
-    // nothing in the arena; the refusal stands.
-    (void)rt.arena().largestFreeParagraphs();
-  }
-  return block;
-}
+ArenaRef allocateParagraphs(Runtime& rt, uint32_t paragraphs) { return rt.arena().allocate(paragraphs); }
 
 void setCurrentSaveArea(Runtime& rt, ArenaRef block, uint32_t cells) {
   WindowState& ws = rt.windows;

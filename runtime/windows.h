@@ -135,8 +135,7 @@ struct ResizeResult {
   bool ok = false;
 };
 ResizeResult resizeBlock(Runtime& rt, platform::ArenaRef block, uint32_t paragraphs, bool allOrNothing);
-// One allocation as the runtime makes it: all or nothing; on refusal the
-// largest free block is taken and freed again (a no-op on the arena).
+// One allocation as the runtime makes it: all or nothing.
 platform::ArenaRef allocateParagraphs(Runtime& rt, uint32_t paragraphs);
 
 // Tell the display the current save area (kNoRef = none); the display then

@@ -148,8 +148,8 @@ std::optional<std::string> newCardfileName(std::string_view chosenPath) {
 }
 
 uint32_t cardfileSizeBytes(const store::CardfileHandle& handle) {
-  const uint64_t size = uint64_t(handle.tableOffset()) + store::TableSize(handle);
-  return uint32_t(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));
+  if (!handle.isOpen()) return 0;
+  return uint32_t(std::min<uint64_t>(store::reportedFileBytes(handle.header()), std::numeric_limits<uint32_t>::max()));
 }
 
 void newCardfile(runtime::Runtime& rt) {
@@ -182,10 +182,7 @@ void newCardfile(runtime::Runtime& rt) {
   } else {
     setChoice(rt, "DesignResult", kDesignNotMade);
   }
-  if (holds(rt, choiceIs("DesignResult", kDesignFinished))) {
-    CloseCurrentCardfile(rt);
-    createDesignedCardfile(rt);
-  }
+  if (holds(rt, choiceIs("DesignResult", kDesignFinished))) createDesignedCardfile(rt);
 }
 
 void createDesignedCardfile(runtime::Runtime& rt) {

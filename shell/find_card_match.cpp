@@ -61,6 +61,7 @@ bool classifySearchCard(std::span<const uint8_t> bytes, SearchPlan& plan) {
   plan.fieldCount = 0;
   if (bytes.size() < cards::kFirstObjectOffset) return false;
   const cards::Card card = cards::cardView({const_cast<uint8_t*>(bytes.data()), bytes.size()});
+  if (size_t(card.objectCount()) > SearchPlan::kMaxFields) return false;
   const size_t objectsEnd = card.objectOffset(card.objectCount());
   const size_t valueOffset = card.valueOffset();
   const size_t totalSize = card.totalSize();

@@ -43,7 +43,8 @@ struct SearchPlan {
 
 // Builds the plan from a (non-indirect) card holding the search values in its
 // value area. False when the card's object records or value offsets do not
-// fit inside the card: such a design is refused rather than read out of bounds.
+// fit inside the card, or it claims more objects than a card holds: such a
+// design is refused rather than read out of bounds.
 bool classifySearchCard(std::span<const uint8_t> card, SearchPlan& plan);
 
 // Whether one card's record (the value area's bytes) matches: at least one

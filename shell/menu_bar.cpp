@@ -51,39 +51,47 @@ std::vector<uint8_t> buildMenuBlock() {
   return block;
 }
 
-int menuItemCount(std::span<const uint8_t> block, int menu) {
-  if (menu < 1 || menu > kMenuCount) return 0;
+namespace {
+
+// The offset just behind the item at `pos` (past its NUL), or -1 when the
+// block ends first.
+int itemEnd(std::span<const uint8_t> block, size_t pos) {
+  while (pos < block.size() && block[pos] != 0) ++pos;
+  return pos < block.size() ? int(pos + 1) : -1;
+}
+
+// The offset of `menu`'s first item and its item count; -1 when the block
+// does not hold the menu whole up to its count.
+int menuStart(std::span<const uint8_t> block, int menu, int& count) {
+  count = 0;
+  if (menu < 1 || menu > kMenuCount) return -1;
   size_t pos = 0;
-  for (int m = 1; m <= menu; ++m) {
-    if (pos + 2 > block.size() || block[pos] != 0xFF) return 0;
-    int count = block[pos + 1];
-    if (m == menu) return count;
+  for (int m = 1;; ++m) {
+    if (pos + 2 > block.size() || block[pos] != 0xFF) return -1;
+    count = block[pos + 1];
     pos += 2;
+    if (m == menu) return int(pos);
     for (int i = 0; i < count; ++i) {
-      while (pos < block.size() && block[pos] != 0) ++pos;
-      if (pos >= block.size()) return 0;
-      ++pos;
+      const int next = itemEnd(block, pos);
+      if (next < 0) return -1;
+      pos = size_t(next);
     }
   }
-  return 0;
+}
+
+}  // namespace
+
+int menuItemCount(std::span<const uint8_t> block, int menu) {
+  int count = 0;
+  return menuStart(block, menu, count) < 0 ? 0 : count;
 }
 
 int menuItemOffset(std::span<const uint8_t> block, int menu, int item) {
-  if (menu < 1 || menu > kMenuCount || item < 1) return -1;
-  size_t pos = 0;
-  for (int m = 1; m <= menu; ++m) {
-    if (pos + 2 > block.size() || block[pos] != 0xFF) return -1;
-    int count = block[pos + 1];
-    pos += 2;
-    for (int i = 1; i <= count; ++i) {
-      if (m == menu && i == item) return pos < block.size() ? int(pos) : -1;
-      while (pos < block.size() && block[pos] != 0) ++pos;
-      if (pos >= block.size()) return -1;
-      ++pos;
-    }
-    if (m == menu) return -1;  // item above the count
-  }
-  return -1;
+  int count = 0;
+  int pos = menuStart(block, menu, count);
+  if (pos < 0 || item < 1 || item > count) return -1;
+  for (int i = 1; i < item && pos >= 0; ++i) pos = itemEnd(block, size_t(pos));
+  return pos >= 0 && size_t(pos) < block.size() ? pos : -1;
 }
 
 void makeUnavailable(std::span<uint8_t> block, int menu, int item) {
@@ -98,11 +106,11 @@ bool itemGreyed(std::span<const uint8_t> block, int menu, int item) {
 
 void makeAllAvailable(std::span<uint8_t> block) {
   for (int m = 1; m <= kMenuCount; ++m) {
-    int count = menuItemCount(block, m);
-    for (int i = 1; i <= count; ++i) {
-      int at = menuItemOffset(block, m, i);
-      if (at < 0 || block[at] == 0 || isSeparator(block, at)) continue;
-      block[at] = kItemAvailable;
+    int count = 0;
+    int at = menuStart(block, m, count);
+    for (int i = 1; i <= count && at >= 0 && size_t(at) < block.size(); ++i) {
+      if (block[at] != 0 && !isSeparator(block, at)) block[at] = kItemAvailable;
+      at = itemEnd(block, size_t(at));
     }
   }
 }

@@ -252,7 +252,10 @@ bool writeTableEntries(CardfileHandle& h, uint32_t first, std::span<const uint8_
   if (!h.isOpen() || entries.size() % kEntrySize != 0 ||
       uint64_t(first) + entries.size() / kEntrySize > h.cardCount())
     return false;
-  if (detail::prepareChange(h) != 0) return false;
+  // An entry naming no record would make the table fail its check at the
+  // next open, and the cardfile with it.
+  for (size_t at = 0; at < entries.size(); at += kEntrySize)
+    if (!detail::insideDataArea(h, loadLE<uint32_t>(&entries[at]), h.recordBytes)) return false;
   detail::HeaderBytes same = h.headerBytes;
   return detail::editTable(h, uint64_t(first) * kEntrySize, uint32_t(entries.size()), entries, same) == 0;
 }

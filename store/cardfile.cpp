@@ -110,17 +110,25 @@ void resetHandle(CardfileHandle& h) {
   h.needsRepair = false;
 }
 
+// Frees the design a mode-5 open took into its own block (bit 12), and
+// empties the caller's indirect card that stood for it.
+void releaseOwnedDesign(CardfileHandle& h) {
+  if (!(h.flags() & HeaderFlag::kOwnsDesign) || h.arena == nullptr) return;
+  h.arena->free(h.cardInUse);
+  if (h.callersCard != kNoRef) {
+    cards::Card callers = cards::cardInArena(*h.arena, h.callersCard);
+    if (callers.isIndirect()) cards::setIndirectTarget(callers, kNoRef);
+  }
+  h.cardInUse = kNoRef;
+  h.setFlags(uint16_t(h.flags() & ~HeaderFlag::kOwnsDesign));
+}
+
 // Fails an open after the table file was made: it goes, the handle closes.
-uint16_t failOpen(CardfileHandle& h, uint16_t code, bool deleteTable) {
+void failOpen(CardfileHandle& h, bool deleteTable) {
   platform::closeFile(h.tableFile);
   if (deleteTable && !h.tableFileName.empty()) platform::deleteFile(h.tableFileName);
-  if ((h.flags() & HeaderFlag::kOwnsDesign) && h.arena != nullptr) {
-    h.arena->free(h.cardInUse);
-    h.cardInUse = kNoRef;
-    h.setFlags(uint16_t(h.flags() & ~HeaderFlag::kOwnsDesign));
-  }
+  releaseOwnedDesign(h);
   resetHandle(h);
-  return code;
 }
 
 // Design comparison of modes 1 and 2: the same record size and, Buttons
@@ -175,30 +183,29 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
   h.currentIndex = 0;
   detail::WorkBuffer work(h.arena, true);
   if (number == 0) {
+    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes) {
+      failOpen(h, false);
+      return OpenCode::kNotCardfile;
+    }
     unsigned n = 0;
     uint16_t code = detail::createTemporaryFile(h.cardfileName, "~LW~", h.tableFile, h.tableFileName, n);
     if (code == 3) return OpenCode::kDiskFull;
     if (code != 0) return OpenCode::kTableFile;
     h.setFlags(uint16_t((hd.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)) | n | memoryBits));
     h.markedOnDisk = false;
-    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes) {
-      failOpen(h, 0, true);
-      return OpenCode::kNotCardfile;
-    }
     if (!detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, work.bytes(),
                             h.tableFile)) {
-      failOpen(h, 0, true);
+      failOpen(h, true);
       return OpenCode::kTableFile;
     }
   } else {
     h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);
-    FileError e = platform::openFile(h.tableFileName, platform::FileMode::ReadWrite, h.tableFile);
-    if (e == FileError::NotFound) return OpenCode::kTableMissing;
-    if (e != FileError::None) return OpenCode::kTableMissing;
+    if (platform::openFile(h.tableFileName, platform::FileMode::ReadWrite, h.tableFile) != FileError::None)
+      return OpenCode::kTableMissing;
     h.markedOnDisk = true;
     // An edit cut off by a stop is finished or undone before the table is read.
     if (detail::applyJournal(h.cardfile, h.tableFile, disk) == detail::JournalOutcome::Broken) {
-      failOpen(h, 0, false);
+      failOpen(h, false);
       return OpenCode::kTableFile;
     }
     h.headerBytes = disk;
@@ -208,7 +215,7 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
     platform::fileSize(h.tableFile, tableFileBytes);
     if (hd.tableOffset() < h.dataStart() || hd.tableOffset() > fileBytes || detail::tableEnd(hd) > tableFileBytes ||
         !detail::checkTable(h.tableFile, 0, hd, h.dataStart(), h.recordBytes, work.bytes(), kNoFile)) {
-      failOpen(h, 0, false);
+      failOpen(h, false);
       return OpenCode::kTableFile;
     }
   }
@@ -218,7 +225,7 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
   if (h.isProtected()) {
     uint16_t code = runPasswordCheck(h);
     if (code != 0) {
-      failOpen(h, 0, number == 0);
+      failOpen(h, number == 0);
       return OpenCode::kPassword;
     }
   }
@@ -359,7 +366,7 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
       return openResultOf(code);
     }
     if (!importPictures(h, given)) {
-      failOpen(h, 0, true);
+      failOpen(h, true);
       platform::deleteFile(fileName);
       return openResultOf(OpenCode::kDiskFull);
     }
@@ -408,12 +415,7 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
   code = openTable(h, fileBytes);
   if (code != OpenCode::kOk) {
     if (mode == OpenMode::kOpenWithDesign) {
-      if (h.cardInUse != kNoRef && (h.flags() & HeaderFlag::kOwnsDesign)) arena.free(h.cardInUse);
-      if (card != kNoRef) {
-        cards::Card callers = cards::cardInArena(arena, card);
-        if (callers.isIndirect()) cards::setIndirectTarget(callers, kNoRef);
-      }
-      h.cardInUse = kNoRef;
+      releaseOwnedDesign(h);
       h.setFlags(0);
     }
     resetHandle(h);
@@ -426,34 +428,12 @@ uint8_t CloseCardfile(CardfileHandle& h) {
   if (!h.isOpen()) return closeResultOf(6);
   uint16_t code = 0;
   if (h.needsRepair) code = detail::prepareChange(h) == 0 ? 0 : 5;
-  if (code == 0 && h.markedOnDisk) {
-    detail::WorkBuffer work(h.arena, true);
-    const CardfileHeader hd = h.header();
-    if (!work.ok()) {
-      code = 6;
-    } else if (!detail::copyBytes(h.tableFile, 0, h.cardfile, hd.tableOffset(), detail::tableEnd(hd), work.bytes()) ||
-               platform::flushFile(h.cardfile) != FileError::None) {
-      code = 5;
-    } else {
-      detail::HeaderBytes clean = h.headerBytes;
-      CardfileHeader(clean.data(), clean.size()).flags() = uint16_t(h.flags() & ~HeaderFlag::kTableNumberMask);
-      clean = detail::diskHeader(clean);
-      if (!platform::writeAt(h.cardfile, 0, clean).ok() || platform::flushFile(h.cardfile) != FileError::None)
-        code = 5;
-    }
-  }
+  if (code == 0 && h.markedOnDisk && !detail::writeTableBack(h)) code = 5;
   platform::closeFile(h.tableFile);
   // The table file goes only once the cardfile no longer needs it.
   if (code == 0) platform::deleteFile(h.tableFileName);
   platform::closeFile(h.cardfile);
-  if ((h.flags() & HeaderFlag::kOwnsDesign) && h.arena != nullptr) {
-    h.arena->free(h.cardInUse);
-    if (h.callersCard != kNoRef) {
-      cards::Card callers = cards::cardInArena(*h.arena, h.callersCard);
-      if (callers.isIndirect()) cards::setIndirectTarget(callers, kNoRef);
-    }
-    h.cardInUse = kNoRef;
-  }
+  releaseOwnedDesign(h);
   h.setFlags(uint16_t(h.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)));
   resetHandle(h);
   return closeResultOf(code);

@@ -121,8 +121,9 @@ class CardfileHandle {
 // Returns the OpenResult byte.
 uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& fileName, platform::Arena& arena,
                      platform::ArenaRef card);
-// Runtime service 21h: 1 success, 3 no memory for the copy, 6 not open or
-// the table could not be copied back (the table file then stays).
+// Runtime service 21h: 1 success, 6 not open or the table could not be
+// copied back (the table file then stays). The copy never lacks memory: it
+// falls back on a small buffer of its own, so result 3 does not arise.
 uint8_t CloseCardfile(CardfileHandle& handle);
 
 // Runtime service 22h: both 0 when nothing is open.
@@ -180,7 +181,8 @@ bool writeHeader(CardfileHandle& handle);
 
 // Reads `count` entries from position `first` of the table into `out`
 // (12 bytes each); false on a short read or beyond the card count. Writes
-// entries back in place (a reordering: the sort). Use these rather than the
+// entries back in place (a reordering: the sort); false, with nothing
+// written, when an entry names no record inside the data area. Use these rather than the
 // table file itself: the store keeps the table consistent for a crash.
 bool readTableEntries(CardfileHandle& handle, uint32_t first, uint32_t count, std::span<uint8_t> out);
 bool writeTableEntries(CardfileHandle& handle, uint32_t first, std::span<const uint8_t> entries);

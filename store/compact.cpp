@@ -200,7 +200,6 @@ class Rebuild {
     hd.flags() = uint16_t(old_.flags() & (HeaderFlag::kProtected | HeaderFlag::kAccessMask));
     // The design always goes back whole, its picture items as they were
     // with the new numbers.
-    std::vector<uint8_t> tableCopy;
     detail::WorkBuffer copyBuf(&arena_, true);
     if (!platform::writeAt(file_, kDesignOffset, std::span(design_).first(old_.designLength)).ok() ||
         !detail::copyBytes(table_, 0, file_, tableAt, detail::tableEnd(hd), copyBuf.bytes()) ||
@@ -227,7 +226,6 @@ class Rebuild {
   }
 
   std::span<const uint8_t> design() const { return design_; }
-  const std::string& targetName() const { return targetName_; }
   void discard() { kept_ = false; }
   // The files now belong to the handle.
   void forget() {
@@ -289,17 +287,8 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
   if (!h.isOpen() || !rebuilt.isOpen()) return false;
   if (rebuilt.needsRepair && detail::prepareChange(rebuilt) != 0) return false;
   if (rebuilt.markedOnDisk) {
-    // Whole on disk first: the table back in place and a clean header. The
-    // session goes on with the same table file.
-    detail::WorkBuffer work(rebuilt.arena, true);
-    const CardfileHeader hd = rebuilt.header();
-    detail::HeaderBytes clean = rebuilt.headerBytes;
-    CardfileHeader(clean.data(), clean.size()).flags() = uint16_t(rebuilt.flags() & ~HeaderFlag::kTableNumberMask);
-    if (!detail::copyBytes(rebuilt.tableFile, 0, rebuilt.cardfile, hd.tableOffset(), detail::tableEnd(hd),
-                           work.bytes()) ||
-        platform::flushFile(rebuilt.cardfile) != FileError::None ||
-        !platform::writeAt(rebuilt.cardfile, 0, detail::diskHeader(clean)).ok())
-      return false;
+    // Whole on disk first. The session goes on with the same table file.
+    if (!detail::writeTableBack(rebuilt)) return false;
     rebuilt.markedOnDisk = false;
   }
   if (platform::flushFile(rebuilt.cardfile) != FileError::None || platform::flushFile(rebuilt.tableFile) != FileError::None)
@@ -330,7 +319,6 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
     if (r == Rebuild::Result::CannotCreate) continue;
     if (r == Rebuild::Result::Failed) return 3;
     // The switch: the whole new file replaces the old name in one rename.
-    std::vector<uint8_t> design(rebuild.design().begin(), rebuild.design().end());
     if (!switchToRebuiltCardfile(h, fresh, target)) {
       fresh.cardfile = fresh.tableFile = kNoFile;
       rebuild.discard();
@@ -340,7 +328,7 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
     // The open design takes the new picture numbers.
     if (h.cardInUse != kNoRef) {
       cards::Card inUse = cards::cardInArena(*h.arena, h.cardInUse);
-      if (inUse.valueOffset() == h.designLength) std::memcpy(inUse.data(), design.data(), h.designLength);
+      if (inUse.valueOffset() == h.designLength) std::memcpy(inUse.data(), rebuild.design().data(), h.designLength);
     }
     MoveToCard(h, MoveMode::kNumber, savedNumber);
     if (h.currentIndex < h.cardCount()) ReadCard(h);

@@ -95,6 +95,12 @@ struct HandleImage : ByteView {
 constexpr uint64_t tableBytes(uint64_t cardCount, uint64_t pictureCount, uint64_t reservedCount) {
   return cardCount * kEntrySize + (pictureCount + reservedCount + 2) * 4;
 }
+// The size a cardfile is reported to have (Show CardFile Info, the tool's
+// info): its header, design and data area and its table, the password
+// block not counted.
+inline uint64_t reportedFileBytes(const CardfileHeader& h) {
+  return uint64_t(h.tableOffset()) + tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount());
+}
 // Position in the table of picture n's entry (n from 1).
 constexpr uint64_t pictureEntryPosition(uint64_t cardCount, uint64_t n) { return cardCount * kEntrySize + n * 4; }
 

@@ -303,6 +303,17 @@ uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, s
   return CardCode::kShortWrite;
 }
 
+bool writeTableBack(CardfileHandle& h) {
+  WorkBuffer work(h.arena, true);
+  const CardfileHeader hd = h.header();
+  if (!copyBytes(h.tableFile, 0, h.cardfile, hd.tableOffset(), tableEnd(hd), work.bytes()) ||
+      platform::flushFile(h.cardfile) != FileError::None)
+    return false;
+  HeaderBytes clean = h.headerBytes;
+  CardfileHeader(clean.data(), clean.size()).flags() = uint16_t(h.flags() & ~HeaderFlag::kTableNumberMask);
+  return writeDiskHeader(h.cardfile, clean) && platform::flushFile(h.cardfile) == FileError::None;
+}
+
 bool checkTable(FileHandle file, uint64_t position, const CardfileHeader& header, uint32_t dataStart,
                 uint32_t recordBytes, std::span<uint8_t> buffer, FileHandle copyTo) {
   const uint64_t cards = header.cardCount(), pictures = header.pictureCount();

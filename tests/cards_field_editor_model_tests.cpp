@@ -239,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"DotAppends", FieldKind::Double, 0, "125", 3, false, ".", "125."},
         NumberCase{"DotReplacesLeadingSign", FieldKind::Double, 0, "-5", 0, true, ".", ".5"},
         NumberCase{"DollarNeedsFormat", FieldKind::Double, 0, "12", 0, true, "$", "12"},
-        NumberCase{"DollarAtFirstPosition", FieldKind::Double, kFormatDollar, "12", 0, true, "$", "$12"},
+        NumberCase{"DollarAtFirstPosition", FieldKind::Double, NumberFormat::kDollarSign, "12", 0, true, "$", "$12"},
         NumberCase{"CommaNeedsFormat", FieldKind::Int32, 0, "1", 1, false, ",", "1"},
-        NumberCase{"CommaWithFormat", FieldKind::Int32, kFormatCommas, "1", 1, false, ",234", "1,234"},
+        NumberCase{"CommaWithFormat", FieldKind::Int32, NumberFormat::kCommas, "1", 1, false, ",234", "1,234"},
         NumberCase{"LettersIgnored", FieldKind::Int16, 0, "", 0, false, "a1b", "1"},
         NumberCase{"NoTypingOnRightColumn", FieldKind::Int32, 0, "", 0, false, "123456789012345", "12345678901"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cards/card_fill.h"
@@ -376,6 +377,17 @@ TEST_F(CardFill, HotSpotTableSizingAndFocusability) {
   // View only: the buttons alone.
   EXPECT_EQ(planHotSpots(card, FillFlag::kViewOnly).size(), 3u);
   EXPECT_EQ(planHotSpots(card, FillFlag::kNoButtons).size(), 2u);
+}
+
+TEST_F(CardFill, NoMoreHotSpotsThanTheirCodesCanNumber) {
+  CardBuilder b("Crowded");
+  b.at(0, 0).size(80, 25);
+  auto many = b.labels(std::vector<std::string>(255, "x"));
+  b.button("Many").at(0, 0).size(2, 1).grid(17, 255).label(many);
+  auto two = b.labels({"y", "z"});
+  b.button("Two").at(0, 20).size(2, 1).grid(2, 2, 1, 0).label(two);
+  Card card = place(b);
+  EXPECT_EQ(planHotSpots(card, 0).size(), 256u);  // the 257th would be code 0000h
 }
 
 TEST_F(CardFill, LinkButtonsFocusOnlyWithALinkOrInEditMode) {

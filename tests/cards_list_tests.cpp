@@ -193,6 +193,26 @@ TEST_F(ListServices, DeleteFromTextLists) {
   }
 }
 
+// A list block is the program's own and not checked: its text may fill the
+// whole room with no NUL, or the header may count lines in no room at all.
+TEST_F(ListServices, DeleteKeepsInsideARoomWithNoNul) {
+  std::vector<uint8_t> bytes(kListHeaderSize + 4 + 1, 0);
+  bytes.back() = 0xEE;  // the byte behind the room
+  ListValue full{ListHeader(bytes.data(), kListHeaderSize), {bytes.data() + kListHeaderSize, 4}, true, 80};
+  std::copy_n("ab\rc", 4, full.items.begin());
+  full.header.dataLength() = 4;
+  full.header.lineCount() = 2;
+  deleteListItem(full, 1);
+  EXPECT_EQ(bytes.back(), 0xEE);
+  EXPECT_EQ(full.header.lineCount(), 1);
+  EXPECT_EQ(full.header.dataLength(), 1);  // the room's last byte was taken as the NUL
+
+  ListValue none{ListHeader(bytes.data(), kListHeaderSize), {bytes.data() + kListHeaderSize + 4, 0}, true, 80};
+  none.header.lineCount() = 1;
+  deleteListItem(none, 1);
+  EXPECT_EQ(bytes.back(), 0xEE);
+}
+
 TEST_F(ListServices, DeleteClampsPositionsToTheNewEnd) {
   ListValue list = textList("aa\rbb\rcc\r", 3);
   list.header.cursorLine() = 2;

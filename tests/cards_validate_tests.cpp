@@ -39,6 +39,14 @@ std::vector<uint8_t> kitchenSink() {
   return buildOrDie(b);
 }
 
+// An embedded picture item holding no picture bytes, with an item behind it.
+std::vector<uint8_t> emptyEmbeddedPicture() {
+  CardBuilder b("Empty Picture");
+  b.picture(8, 8, {}, ItemFlag::kEmbedded);
+  b.backgroundText(1, 1, 5, 1, "After\r");
+  return buildOrDie(b);
+}
+
 struct Corruption {
   const char* what;  // the part of the problem text expected
   std::function<std::vector<uint8_t>()> base;
@@ -93,6 +101,10 @@ const Corruption kCorruptions[] = {
        BackgroundItem last = c.backgroundItemAt(200);
        last.kindByte() = 1;
        c.valueOffset() = 205;  // 5 bytes of the last item left in the design
+     }},
+    {"shorter than its picture number", emptyEmbeddedPicture, [](auto&, Card c) {
+       BackgroundItem picture = c.backgroundItemAt(c.backgroundOffset());
+       picture.itemFlags() = 0;  // now it names a picture in the table, in 8 bytes
      }},
     {"kind not in the table", noYesCancel, [](auto&, Card c) { c.object(1).kindByte() = 9; }},
     {"name not ended", noYesCancel, [](auto&, Card c) { std::fill_n(c.object(0).data() + 18, 22, 'N'); }},

@@ -94,6 +94,16 @@ TEST(HotSpots, HitTestFollowsTablesChainsAndGrids) {
   EXPECT_EQ(s.screen.hitTest(0, 0).code, 0xFF00);
 }
 
+TEST(HotSpots, GridCellsPastTheTwoHundredFiftyFifthKeepTheirNumber) {
+  InputScreen s;
+  TableBuilder t(s.arena, 1);
+  t.grid(0, 0, 2, 1, 20, 20, 0xF000);  // 400 cells of 2 x 1 pixels
+  HotSpotHit h = hitTestHotSpots(s.arena, t.block, 39, 19);
+  EXPECT_EQ(h.gridIndex, 400);
+  EXPECT_EQ(h.gridColumn, 20);
+  EXPECT_EQ(h.gridRow, 20);
+}
+
 TEST(HotSpots, DamagedTablesEndTheSearchSafely) {
   InputScreen s;
   TableBuilder t(s.arena, 2);

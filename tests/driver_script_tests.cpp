@@ -60,6 +60,9 @@ TEST(Script, CommandsCommentsAndTypedText) {
   EXPECT_EQ((*s)[16].kind, ScriptCommand::Kind::WritePng);
   EXPECT_EQ((*s)[17].input.key, driver::kKeyEnter);
   EXPECT_EQ((*s)[17].line, 11);
+  auto tabbed = parseScript("key\tEnter", error);  // a tab ends the command word as a blank does
+  ASSERT_TRUE(tabbed) << error;
+  EXPECT_EQ((*tabbed)[0].input.key, driver::kKeyEnter);
 }
 
 TEST(Script, TypedTextInUtf8BecomesCodePageCharacters) {
@@ -70,6 +73,8 @@ TEST(Script, TypedTextInUtf8BecomesCodePageCharacters) {
   EXPECT_EQ((*s)[0].input.key & 0xFF, 0x82);
   EXPECT_EQ((*s)[1].input.key & 0xFF, 0xAB);
   EXPECT_FALSE(parseScript("type €", error));
+  // Bytes that are not UTF-8 are refused rather than typed as some character.
+  for (const char* bad : {"type \xA2", "type \xC3", "type \xC1\xA1"}) EXPECT_FALSE(parseScript(bad, error)) << bad;
 }
 
 TEST(Script, BadLinesAreNamed) {
@@ -160,6 +165,11 @@ TEST(CommandLine, HeadlessPresenterNeedsAReadableScript) {
   std::filesystem::remove(o.scriptPath);
   std::string error;
   EXPECT_EQ(openPresenter(o, &error), nullptr);
+  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  PresenterOptions folder = o;
+  folder.scriptPath = std::filesystem::temp_directory_path().string();
+  error.clear();
+  EXPECT_EQ(openPresenter(folder, &error), nullptr) << "a folder is no script";
   EXPECT_NE(error.find("cannot read"), std::string::npos);
   std::ofstream(o.scriptPath) << "key Bogus\n";
   EXPECT_EQ(openPresenter(o, &error), nullptr);

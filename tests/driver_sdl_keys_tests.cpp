@@ -14,7 +14,8 @@ TEST(SdlKeys, SpecialKeysAndCombinations) {
                         Case{SDLK_HOME, KMOD_LCTRL, 0x7700}, Case{SDLK_PAGEUP, KMOD_RCTRL, 0x8400},
                         Case{SDLK_PAGEDOWN, KMOD_LCTRL, 0x7600}, Case{SDLK_LEFT, KMOD_LCTRL, 0x7300},
                         Case{SDLK_BACKSPACE, 0, 0x0E08}, Case{SDLK_DELETE, 0, 0x5300}, Case{SDLK_F1, 0, 0x3B00},
-                        Case{SDLK_F10, 0, 0x4400}, Case{SDLK_F1, KMOD_LSHIFT, 0x5400}, Case{SDLK_k, KMOD_LCTRL, 0x250B},
+                        Case{SDLK_F10, 0, 0x4400}, Case{SDLK_F1, KMOD_LSHIFT, 0x5400},
+                        Case{SDLK_F10, KMOD_LCTRL, 0x6700}, Case{SDLK_F10, KMOD_LALT, 0x7100}, Case{SDLK_k, KMOD_LCTRL, 0x250B},
                         Case{SDLK_s, KMOD_RCTRL, 0x1F13}, Case{SDLK_f, KMOD_LALT, 0x2100}, Case{SDLK_a, 0, 0},
                         Case{SDLK_a, KMOD_LSHIFT, 0}, Case{SDLK_1, 0, 0}}) {
     EXPECT_EQ(sdlKeyToCode(c.sym, c.mod), c.code) << std::hex << c.sym << " " << c.mod;

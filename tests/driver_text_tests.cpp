@@ -1,6 +1,8 @@
 // Text output: layout of CR and TAB counts, clipping, the text layer and its dump.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "driver/font.h"
 #include "driver/screen.h"
 
@@ -119,6 +121,9 @@ TEST(Cells, ScrollMovesPixelsAndTextAndClearsWhatComesIn) {
   EXPECT_EQ(s.cell(1, 0), 'c');
   s.scrollUp({0, 0, 4, 9}, 10);  // more than the height: all cleared
   EXPECT_EQ(s.cell(1, 0), kNoGlyph);
+  s.drawText(3, 0, "x");
+  s.scrollDown({3, 0, 24, 9}, std::numeric_limits<int>::max());  // no overflow working out what to clear
+  EXPECT_EQ(s.cell(3, 0), kNoGlyph);
 }
 
 TEST(Cells, DimmedAndInverseDrawing) {

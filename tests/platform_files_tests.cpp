@@ -1,6 +1,7 @@
 // The file layer: error codes, locks and fault injection.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -36,6 +37,10 @@ TEST_F(FilesTest, OpenModesReportWhatHappened) {
   EXPECT_EQ(f, kNoFile);
   EXPECT_EQ(openFile(path("x"), FileMode::CreateNew, f), FileError::Exists);
   EXPECT_EQ(openFile(dir, FileMode::Read, f), FileError::Access);  // a folder is no file
+  // Nor is a FIFO, and opening one must not wait for a writer.
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(openFile(path("fifo"), FileMode::Read, f), FileError::Access);
+  EXPECT_EQ(f, kNoFile);
   EXPECT_EQ(openFile(path("none/x"), FileMode::OpenOrCreate, f), FileError::NotFound);
   EXPECT_TRUE(fileExists(path("x")));
   EXPECT_EQ(renameFile(path("x"), path("y")), FileError::None);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_record.h"
 #include "shell/find_card_match.h"
 #include "tests/shell_find_fixture.h"
 
@@ -202,6 +203,30 @@ TEST(FindMatch, RefusesObjectsOutsideTheRecord) {
   EXPECT_FALSE(classifySearchCard(card, p));
   std::vector<uint8_t> truncated(card.begin(), card.begin() + 20);
   EXPECT_FALSE(classifySearchCard(truncated, p));
+}
+
+// A plan holds as many fields as a card holds objects; a card that claims
+// more (each of them a field with a value) is refused, not overrun.
+TEST(FindMatch, RefusesMoreObjectsThanACardHolds) {
+  DesignBuilder d;
+  size_t n = d.addNumber32();
+  std::vector<uint8_t> one = d.card();
+  d.setNumber32(one, n, 7);
+  const cards::Card c = cards::cardView(one);
+  const size_t first = cards::kFirstObjectOffset, record = c.objectRecordSize();
+  constexpr int kObjects = int(SearchPlan::kMaxFields) + 3;
+  // The header, the one object record many times over, the value area.
+  std::vector<uint8_t> many(one.begin(), one.begin() + long(first));
+  for (int i = 0; i < kObjects; ++i)
+    many.insert(many.end(), one.begin() + long(first), one.begin() + long(first + record));
+  many.insert(many.end(), one.begin() + c.valueOffset(), one.end());
+  const cards::Card m(many.data(), many.size());
+  m.objectCount() = uint8_t(kObjects);
+  m.itemCount() = uint8_t(kObjects);
+  m.valueOffset() = uint16_t(first + kObjects * record);
+  m.totalSize() = uint16_t(many.size());
+  SearchPlan p;
+  EXPECT_FALSE(classifySearchCard(many, p));
 }
 
 // The span matcher must agree with the record-by-record comparison, for

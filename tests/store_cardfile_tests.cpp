@@ -209,6 +209,47 @@ TEST_F(StoreTest, ChangedAndNotClosedCardfileNeedsItsTableFile) {
             OpenResult::kTableFileMissing);
 }
 
+// A record at the end of the table file whose hash holds but whose counts
+// do not (more bytes removed than saved, or a position that wraps round)
+// is no journal: recovery must not cut or shift the table by
+// it. Laid out as the table file's journal record is.
+TEST_F(StoreTest, AJournalRecordWhoseCountsDoNotHoldTogetherIsIgnored) {
+  makeCardfile(path("j.tyf"), {"a"});
+  changeAndStop(path("j.tyf"), arena, {"b", "c"});
+  const std::vector<uint8_t> header = readWholeFile(path("j.tyf"));
+  const std::vector<uint8_t> table = readWholeFile(path("~LW~1"));
+  ASSERT_GE(table.size(), 36u);
+  const uint64_t end = table.size();
+  struct Counts {
+    uint64_t position, removeBytes, savedBytes;
+  };
+  const Counts cases[] = {
+      {end, end - 12, 0},           // more removed than saved: the file cut to 12 bytes
+      {UINT64_MAX - 3, 0, 8},       // position + saved wraps: the file cut to 4 bytes
+  };
+  for (const Counts& c : cases) {
+    std::vector<uint8_t> record(112, 0);
+    storeLE<uint64_t>(&record[0], 0x314E524A574C5654ull);
+    storeLE<uint64_t>(&record[8], c.position);
+    storeLE<uint32_t>(&record[16], uint32_t(c.removeBytes));
+    storeLE<uint64_t>(&record[24], c.savedBytes);
+    storeLE<uint64_t>(&record[32], end - c.savedBytes);
+    std::copy_n(header.begin(), 26, &record[74]);  // the new header: the one on disk
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < 104; ++i) hash = (hash ^ record[i]) * 0x100000001b3ull;
+    storeLE<uint64_t>(&record[104], hash);
+    std::vector<uint8_t> withRecord = table;  // its last savedBytes are the "saved" ones
+    withRecord.insert(withRecord.end(), record.begin(), record.end());
+    writeWholeFile(path("~LW~1"), withRecord);
+
+    CardfileHandle h;
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("j.tyf"), arena, platform::kNoRef), 1)
+        << "position " << c.position;
+    EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
+    h = CardfileHandle();  // dropped unclosed: the table file stays for the next case
+  }
+}
+
 TEST_F(StoreTest, TableFileOfABareNameIsMadeInTheCurrentFolder) {
   std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);

@@ -187,6 +187,44 @@ TEST_F(CardsTest, PicturesAreStoredAndReadBack) {
   EXPECT_NE(AddPicture(h, lying, n), 0);
 }
 
+// Every reader of records and pictures goes through readDataArea: a span
+// is read only when it lies wholly between the design and the table.
+TEST_F(CardsTest, DataAreaReadsStayInsideTheDataArea) {
+  const uint64_t begin = h.dataStart(), end = h.tableOffset();
+  ASSERT_EQ(end - begin, 3 * uint64_t(h.recordBytes));
+  std::vector<uint8_t> buf(3 * h.recordBytes);
+  struct Case {
+    uint64_t offset;
+    size_t bytes;
+    size_t read;
+  };
+  const Case cases[] = {
+      {begin, buf.size(), buf.size()},  // all three records at once
+      {end - 1, 1, 1},                  // the last byte
+      {begin - 1, 1, 0},                // the design's last byte
+      {end - 1, 2, 0},                  // one byte into the table
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readDataArea(h, c.offset, std::span(buf).first(c.bytes)), c.read) << c.offset << "+" << c.bytes;
+  CardfileHandle closed;
+  EXPECT_EQ(readDataArea(closed, begin, std::span(buf).first(1)), 0u);
+}
+
+// A reordering that names a record outside the data area is refused: once
+// written, the cardfile would no longer open.
+TEST_F(CardsTest, TableEntriesNamingNoRecordAreNotWritten) {
+  std::array<uint8_t, 3 * kEntrySize> entries{};
+  ASSERT_TRUE(readTableEntries(h, 0, 3, entries));
+  std::array<uint8_t, 3 * kEntrySize> bad = entries;
+  storeLE<uint32_t>(&bad[kEntrySize], h.tableOffset());  // the table's own bytes
+  EXPECT_FALSE(writeTableEntries(h, 0, bad));
+  storeLE<uint32_t>(&bad[kEntrySize], h.dataStart() - 1);  // into the design
+  EXPECT_FALSE(writeTableEntries(h, 0, bad));
+  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(CardsTest, DamagedPictureEntriesAreRefusedOnRead) {
   uint32_t n = 0;
   ASSERT_EQ(AddPicture(h, makePicture(3, 0x11), n), 0);

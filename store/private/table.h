@@ -58,6 +58,12 @@ enum class JournalOutcome { None, RolledBack, RolledForward, Stale, Broken };
 // it against the cardfile's header (read from disk and updated).
 JournalOutcome applyJournal(platform::FileHandle cardfile, platform::FileHandle tableFile, HeaderBytes& header);
 
+// Copies the table file's table back behind the data area and then writes
+// a header that names no table file, each flushed: the cardfile is whole
+// on its own again. False when a write failed (the table file is still
+// needed).
+bool writeTableBack(CardfileHandle& h);
+
 // Copies `count` bytes from one file to another through `buffer`.
 bool copyBytes(platform::FileHandle from, uint64_t fromPos, platform::FileHandle to, uint64_t toPos, uint64_t count,
                std::span<uint8_t> buffer);

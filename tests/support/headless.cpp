@@ -57,11 +57,10 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
   if (pid < 0) return run;
   if (pid == 0) {
     // The child: no shell in between, so nothing in the arguments is interpreted.
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(run.workDir.c_str()) != 0) _exit(127);
-    dup2(out, 1);
-    dup2(err, 2);
+    // O_CLOEXEC: only the copies on 1 and 2 reach the program.
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || chdir(run.workDir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }

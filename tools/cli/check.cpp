@@ -111,7 +111,7 @@ int runInfo(const Args& args, ToolIo io) {
     return Exit::kFailed;
   }
   const uint64_t tableSize = store::tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount());
-  const uint64_t fileSize = uint64_t(h.tableOffset()) + tableSize;
+  const uint64_t fileSize = store::reportedFileBytes(h);
   std::string protection(store::protectStatusText(store::ProtectStatus::kUnprotected));
   if (h.flags() & store::HeaderFlag::kProtected) {
     protection = "The Cardfile is protected by passwords";
@@ -273,8 +273,7 @@ int runCheck(const Args& args, ToolIo io) {
       continue;
     }
     const uint32_t length = loadLE<uint32_t>(lengthBytes.data());
-    if (length < store::kPictureBlockHeaderSize + store::kPictureDataHeaderSize ||
-        length >= store::kMaxPictureBlockBytes || uint64_t(at) + length > dataEnd) {
+    if (!store::pictureBlockLengthFits(length) || uint64_t(at) + length > dataEnd) {
       problems.add(picture + ": its block's length " + std::to_string(length) + " does not fit the data area");
       continue;
     }

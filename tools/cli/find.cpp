@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cards/card_fill.h"
 #include "cards/card_record.h"
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
@@ -51,9 +52,7 @@ int runFind(const Args& args, ToolIo io) {
     return Exit::kFailed;
   }
   const cards::Card search = cards::cardInArena(s.arena(), searchRef);
-  std::fill(search.valueArea().begin(), search.valueArea().end(), 0);
-  for (cards::CardObject o : search.objects())
-    if (o.isList() && cards::isListableKind(o.kind())) search.listHeaderOf(o).capacity() = o.listCapacity();
+  cards::clearCardValues(s.rt(), &search);
   for (const auto& [name, value] : fields) {
     std::string cpName, problem, text;
     cp437FromUtf8(name, cpName, problem);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cards/card_builder.h"
+#include "cards/card_fill.h"
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
 #include "platform/files.h"
@@ -81,14 +82,6 @@ std::string baseCardName(const std::string& path) {
     if (uint8_t(c) >= 32 && uint8_t(c) < 127) name.push_back(c);
   if (name.empty()) name = "Card";
   return name.substr(0, cards::kCardNameSize);
-}
-
-// Empty lists still carry their capacity, as a cleared card does.
-void clearValues(const cards::Card& card) {
-  std::span<uint8_t> values = card.valueArea();
-  std::fill(values.begin(), values.end(), 0);
-  for (cards::CardObject o : card.objects())
-    if (o.isList() && cards::isListableKind(o.kind())) card.listHeaderOf(o).capacity() = o.listCapacity();
 }
 
 std::string objectList(const cards::Card& card) {
@@ -225,7 +218,8 @@ int runImport(const Args& args, ToolIo io) {
         return Exit::kFailed;
       }
     } else {
-      for (const ColumnSample& c : columns) {
+      std::vector<ColumnSample> cpColumns = columns;
+      for (ColumnSample& c : cpColumns) {
         std::string cp;
         if (!cp437FromUtf8(c.name, cp, problem) || cp.size() > cards::kObjectNameSize - 1 ||
             std::any_of(cp.begin(), cp.end(), [](char ch) { return uint8_t(ch) < 32; })) {
@@ -233,11 +227,6 @@ int runImport(const Args& args, ToolIo io) {
                  << "\" cannot name an object (at most 21 characters of the card character set)\n";
           return Exit::kFailed;
         }
-      }
-      std::vector<ColumnSample> cpColumns = columns;
-      for (ColumnSample& c : cpColumns) {
-        std::string cp;
-        cp437FromUtf8(c.name, cp, problem);
         c.name = cp;
       }
       design = automaticDesign(baseCardName(target), cpColumns);
@@ -277,7 +266,7 @@ int runImport(const Args& args, ToolIo io) {
   }
 
   for (size_t r = 1; r < table.records.size(); ++r) {
-    clearValues(card);
+    cards::clearCardValues(source.rt(), &card);
     for (size_t c = 0; c < header.size(); ++c) {
       const cards::CardObject o = card.object(objectOf[c]);
       if (std::string p = storeValueText(card, o, columns[c].values[r - 1], h.pictureCount()); !p.empty()) {
