@@ -42,23 +42,23 @@ class DesignBuilder {
       const Object& o = objects_[i];
       const std::string name = "Field " + std::to_string(i);
       const int row = int(i % 18) + 1, column = int(i / 18) * 30 + 1;
-      cards::ObjectSpec* spec;
+      cards::ObjectSpec* entry;
       switch (o.kind) {
-        case cards::ObjectKind::Text: spec = &b.text(name, o.width); break;
+        case cards::ObjectKind::Text: entry = &b.text(name, o.width); break;
         case cards::ObjectKind::CheckBoxes:
-          spec = &b.checkBoxes(name, o.count, o.displayFlags & cards::DisplayFlag::kManyBoxes);
+          entry = &b.checkBoxes(name, o.count, o.displayFlags & cards::DisplayFlag::kManyBoxes);
           break;
-        case cards::ObjectKind::Button: spec = &b.button(name).label(b.labels({" OK"})); break;
+        case cards::ObjectKind::Button: entry = &b.button(name).label(b.labels({" OK"})); break;
         case cards::ObjectKind::LinkButton:
-          spec = &b.object(o.kind, name).label(
+          entry = &b.object(o.kind, name).label(
               b.labels({" Link"}, cards::ItemFlag::kLabel | cards::ItemFlag::kLinkLabel));
           break;
-        default: spec = &b.object(o.kind, name); break;
+        default: entry = &b.object(o.kind, name); break;
       }
-      spec->at(column, row);
-      if (o.kind != cards::ObjectKind::CheckBoxes) spec->size(o.width, 1);
-      if (o.listCapacity) spec->list(o.listCapacity).size(o.width, 2);
-      if (o.kind != cards::ObjectKind::Button) spec->valueAt(uint16_t(o.valueOffset));
+      entry->at(column, row);
+      if (o.kind != cards::ObjectKind::CheckBoxes) entry->size(o.width, 1);
+      if (o.listCapacity) entry->list(o.listCapacity).size(o.width, 2);
+      if (o.kind != cards::ObjectKind::Button) entry->valueAt(uint16_t(o.valueOffset));
     }
     return cards::buildOrDie(b);
   }

@@ -164,7 +164,9 @@ TEST(CommandLine, ArgumentBecomesACardfileName) {
   std::string deep = here + "/" + std::string(90, 'e');
   EXPECT_EQ(cardfileNameFromArgument(deep), "");  // still 94 characters from here
   std::string below = here + "/" + std::string(70, 'f') + "/cards";
-  if (below.size() > 79) EXPECT_EQ(cardfileNameFromArgument(below), std::string(70, 'f') + "/cards.TYF");
+  if (below.size() > 79) {
+    EXPECT_EQ(cardfileNameFromArgument(below), std::string(70, 'f') + "/cards.TYF");
+  }
 }
 
 }  // namespace
