@@ -1,8 +1,6 @@
 #include "shell/browse.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
@@ -29,13 +27,8 @@ namespace {
 constexpr uint8_t kArrowModeBits = cards::ModeFlag::kArrowsShown | cards::ModeFlag::kHideButtons;
 constexpr uint16_t kShowWithValues = 3;
 constexpr uint8_t kConfirmDeletions = 0x01;
-constexpr uint16_t kFindById = 6;  // MoveToCard: the card of a given identity
 
 uint32_t userHandle(runtime::Runtime& rt) { return browseState(rt).userHandle; }
-
-uint32_t mainRef(runtime::Runtime& rt, ArenaRef ref) {
-  return ref == kNoRef ? runtime::kNoArgRef : uint32_t(ref - rt.mainDataArea());
-}
 
 void moveTo(runtime::Runtime& rt, uint16_t mode, uint32_t keyRef = runtime::kNoArgRef) {
   ServiceArgs args;
@@ -119,7 +112,7 @@ void followLinkTarget(runtime::Runtime& rt) {
   copyText(rt, "ReturnCardfileName", "CardfileName");
   if (holds(rt, build::compare(build::textOf(shellVar("LinkCardfileName")), CompareOp::Equal, build::text("")))) {
     setChoice(rt, "LinkState", 2);
-    moveTo(rt, kFindById, kLinkCardId);
+    moveTo(rt, store::MoveMode::kFind, kLinkCardId);
     ShowCurrentCard(rt);
     return;
   }
@@ -138,12 +131,12 @@ void followLinkTarget(runtime::Runtime& rt) {
     // Back to the card the link was followed from.
     copyText(rt, "CardfileName", "ReturnCardfileName");
     OpenNamedCardfile(rt);
-    moveTo(rt, kFindById, kReturnCardId);
+    moveTo(rt, store::MoveMode::kFind, kReturnCardId);
     setChoice(rt, "LinkState", 1);
     ShowCurrentCard(rt);
     return;
   }
-  moveTo(rt, kFindById, kLinkCardId);
+  moveTo(rt, store::MoveMode::kFind, kLinkCardId);
   ShowCurrentCard(rt);
 }
 

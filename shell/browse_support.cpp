@@ -16,6 +16,10 @@ using runtime::ServiceArgs;
 
 BrowseState& browseState(runtime::Runtime& rt) { return rt.state<BrowseState>(); }
 
+uint32_t mainRef(runtime::Runtime& rt, ArenaRef ref) {
+  return ref == kNoRef ? runtime::kNoArgRef : uint32_t(ref - rt.mainDataArea());
+}
+
 namespace {
 
 std::string_view cardName(BrowseCard card) {
@@ -27,11 +31,6 @@ std::string_view cardName(BrowseCard card) {
     case BrowseCard::CancelButton: return data::ProgramCard::kCancelButton;
   }
   return {};
-}
-
-// A plain reference into the main data area, where these services run.
-uint32_t mainRef(runtime::Runtime& rt, ArenaRef ref) {
-  return ref == kNoRef ? runtime::kNoArgRef : uint32_t(ref - rt.mainDataArea());
 }
 
 // A record for one service call, in a block of its own.

@@ -25,8 +25,18 @@ namespace tv::shell {
 // Main-data area slots these commands set, so that event literals can name
 // the cards they show: the block of their program cards, and the design
 // block of the open cardfile (which the "Current Card" stands for).
-constexpr uint16_t kBrowseCardsSlot = areaSlot(5);
-constexpr uint16_t kBrowseDesignSlot = areaSlot(6);
+//
+// Slots taken, one owner each: 0 the program's own cards
+// (kProgramCardsSlot, shell/shell_variables.h); 5 and 6 here; 7 the dialog
+// card of the cardfile commands (kCardfileCommandsCardSlot,
+// shell/cardfile_commands.h). 1 to 4 and 8 to 15 are free. Two owners of
+// one slot would make each other's event literals name the wrong block.
+constexpr int kBrowseCardsSlotIndex = 5;
+constexpr int kBrowseDesignSlotIndex = 6;
+static_assert(kBrowseCardsSlotIndex > 0 && kBrowseDesignSlotIndex > 0 && kBrowseCardsSlotIndex < kAreaSlotCount &&
+              kBrowseDesignSlotIndex < kAreaSlotCount);
+constexpr uint16_t kBrowseCardsSlot = areaSlot(kBrowseCardsSlotIndex);
+constexpr uint16_t kBrowseDesignSlot = areaSlot(kBrowseDesignSlotIndex);
 
 // The program cards of browsing and the cardfile commands, in one block.
 enum class BrowseCard : uint8_t { Current, NoCardsMsg, AddPosition, NoYesCancel, CancelButton };
@@ -53,6 +63,10 @@ cards::Card browseCard(runtime::Runtime& rt, BrowseCard card);
 // The open cardfile's design, as the "Current Card" stands for it (the
 // indirect card itself while nothing is open).
 cards::Card currentDesign(runtime::Runtime& rt);
+
+// An arena block as a plain reference into the main data area, where these
+// services run (kNoArgRef for kNoRef).
+uint32_t mainRef(runtime::Runtime& rt, platform::ArenaRef ref);
 
 // A service in the main data area.
 runtime::Flag serve(runtime::Runtime& rt, uint16_t service, runtime::ServiceArgs& args);

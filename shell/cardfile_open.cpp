@@ -5,11 +5,10 @@
 #include "shell/browse.h"
 #include "shell/browse_support.h"
 #include "shell/find_card.h"
+#include "shell/find_cardfile.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
-
-using runtime::ServiceArgs;
 
 std::string_view openFailureMessage(uint8_t openResult) {
   switch (openResult) {
@@ -31,8 +30,7 @@ void showMessageBox(runtime::Runtime& rt, std::string_view text, bool beep) {
   // from the shell's.
   platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(kEventBytes));
   if (event != platform::kNoRef)
-    fillProgramCard(rt, BrowseCard::CancelButton, window.top() + 8, window.left() + 19,
-                    uint32_t(event - rt.mainDataArea()));
+    fillProgramCard(rt, BrowseCard::CancelButton, window.top() + 8, window.left() + 19, mainRef(rt, event));
   rt.arena().free(event);
   window.close();
 }
@@ -61,14 +59,8 @@ void OpenNamedCardfile(runtime::Runtime& rt) {
     showOpenFailure(rt);
     return;
   }
-  ServiceArgs args;
-  args.value = {browseState(rt).userHandle, store::OpenMode::kOpenWithDesign};
-  args.ref[0] = kCardfileName;
-  args.ref[1] = uint32_t(current - rt.mainDataArea());
-  args.ref[2] = kOpenResult;
-  // A name the service refuses outright leaves no result: it could not be retrieved.
-  shellVars(rt).openResult() = store::OpenResult::kOther;
-  serve(rt, runtime::kServiceOpenCardfile, args);
+  openCardfileAt(rt, browseState(rt).userHandle, store::OpenMode::kOpenWithDesign, kCardfileName, current,
+                 kOpenResult);
   if (holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
     setChoice(rt, "CardfileState", 2);
     if (PlaceCard(rt)) ShowCurrentCard(rt);

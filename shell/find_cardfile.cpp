@@ -32,20 +32,21 @@ bool opensForReadWrite(const std::string& path) {
   return true;
 }
 
-uint8_t openCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef, platform::ArenaRef card,
-                     uint16_t resultOffset) {
+}  // namespace
+
+uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef, platform::ArenaRef card,
+                       uint16_t resultOffset) {
   runtime::ServiceArgs args;
   args.value = {handle, mode};
   args.ref[0] = nameRef;
-  args.ref[1] = card == platform::kNoRef ? runtime::kNoArgRef : uint32_t(card - rt.mainDataArea());
+  args.ref[1] = mainRef(rt, card);
   args.ref[2] = resultOffset;
-  // A name the service refuses outright gives no result byte of its own.
+  // A name the service refuses outright gives no result byte of its own:
+  // it could not be retrieved.
   rt.mainData()[resultOffset] = store::OpenResult::kOther;
   serve(rt, runtime::kServiceOpenCardfile, args);
   return rt.mainData()[resultOffset];
 }
-
-}  // namespace
 
 std::vector<std::string> cardfileSearchPaths(const std::string& name, const std::string& holderName,
                                              const std::string& homeDirectory, const std::string& pathVariable) {
@@ -78,7 +79,7 @@ std::vector<std::string> cardfileSearchPaths(const std::string& name, const std:
 
 uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
                      platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName) {
-  uint8_t result = openCardfile(rt, handle, mode, nameOffset, card, resultOffset);
+  uint8_t result = openCardfileAt(rt, handle, mode, nameOffset, card, resultOffset);
   if (result != store::OpenResult::kNotFound) return result;
   const std::string name = textOf({rt.mainData() + nameOffset, kNameBytes});
   const char* path = std::getenv("PATH");
@@ -87,7 +88,7 @@ uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint1
     platform::ArenaRef found = rt.arena().allocate(platform::paragraphsFor(candidate.size() + 1));
     if (found == platform::kNoRef) return result;
     std::memcpy(rt.arena().ptr(found), candidate.c_str(), candidate.size() + 1);
-    result = openCardfile(rt, handle, mode, uint32_t(found - rt.mainDataArea()), card, resultOffset);
+    result = openCardfileAt(rt, handle, mode, mainRef(rt, found), card, resultOffset);
     rt.arena().free(found);
     if (result == store::OpenResult::kSuccess) {
       uint8_t* field = rt.mainData() + nameOffset;

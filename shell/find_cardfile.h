@@ -25,6 +25,13 @@ namespace tv::shell {
 std::vector<std::string> cardfileSearchPaths(const std::string& name, const std::string& holderName,
                                              const std::string& homeDirectory, const std::string& pathVariable);
 
+// Service 20h: opens the cardfile whose name lies at `nameRef` (main data
+// area) in `mode` for the handle numbered `handle` into `card`, the result
+// byte into the choice at `resultOffset`, and returns it. A name the service
+// refuses outright leaves OpenResult::kOther.
+uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef, platform::ArenaRef card,
+                       uint16_t resultOffset);
+
 // Opens the cardfile named by the text variable at `nameOffset` (main data
 // area) with service 20h in `mode` for the handle numbered `handle`, the
 // result byte into the choice at `resultOffset`. Only when the file is not

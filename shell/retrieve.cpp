@@ -38,9 +38,9 @@ void retrieveCardfile(runtime::Runtime& rt) {
   const bool haveSaveArea = succeeded(serve(rt, runtime::kServiceAllocSaveArea, args));
 
   args = {};
-  args.ref[0] = uint32_t(pattern - rt.mainDataArea());
+  args.ref[0] = mainRef(rt, pattern);
   args.ref[1] = kChosenName;
-  args.ref[2] = work == platform::kNoRef ? runtime::kNoArgRef : uint32_t(work - rt.mainDataArea());
+  args.ref[2] = mainRef(rt, work);
   args.value = {workParagraphs, dialogs::kCardfileTag};
   const bool chosen = succeeded(serve(rt, runtime::kServiceChooseFileToOpen, args));
   setChoice(rt, "ChooserResult", chosen ? 1 : 2);

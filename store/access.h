@@ -21,8 +21,9 @@ uint16_t CheckAccess(const CardfileHandle& handle, uint8_t requiredLevel);
 
 // The password check of a protected cardfile at open: returns 0 and sets
 // the granted level in the handle's flags, or 9 to refuse the open.
-// SEAM: the protection code installs the real check (prompt and compare).
-// Until then a protected cardfile is refused rather than opened unchecked.
+// The runtime installs the program's check at start (store/protection.h,
+// installPasswordCheck: the prompt, message 6, three attempts). Without one
+// a protected cardfile is refused rather than opened unchecked.
 using PasswordCheck = std::function<uint16_t(CardfileHandle&)>;
 void setPasswordCheck(PasswordCheck check);
 uint16_t runPasswordCheck(CardfileHandle& handle);

@@ -1,96 +1,39 @@
 // Browsing and the card commands end to end: the real program, run headless
 // on small fixture cardfiles, checked on the screen and on the file it leaves.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "shell/menu_bar.h"
+#include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
-#include "tests/support/headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
+using tv::data::ShellCommand;
+using fx::contains;
+using fx::kContinue;
 using Names = std::vector<std::string>;
 
-// Scripts. The menus open on the first item that can be chosen.
-constexpr char kContinue[] = "key Enter\n";  // the welcome screen
-std::string findMenu(int downs) {
-  std::string s = "key Alt\nkey Right\n";
-  for (int i = 0; i < downs; ++i) s += "key Down\n";
-  return s + "key Enter\n";
-}
-std::string cardsMenu(int downs) {
-  std::string s = "key Alt\nkey Right\nkey Right\n";
-  for (int i = 0; i < downs; ++i) s += "key Down\n";
-  return s + "key Enter\n";
-}
-// With Next Card and Previous Card both available.
-const std::string kNext = findMenu(0), kPrevious = findMenu(1), kFirst = findMenu(2), kLast = findMenu(3);
-const std::string kNewCard = cardsMenu(0), kDeleteCard = cardsMenu(1);
 // The Name field is edited after an Enter on it (the focus starts there).
 const std::string kTypeZed = "key Enter\ntype Zed\nkey Enter\n";
 // Ends a card's fill-in from its Name field with the card's " Continue" button.
 constexpr char kEndFillIn[] = "key Tab\nkey Enter\n";
-constexpr char kLeave[] = "key Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n";
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-Image readPng(const std::string& path) {
-  Image img;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
-  png.format = PNG_FORMAT_RGB;
-  img.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) return {};
-  img.width = int(png.width);
-  img.height = int(png.height);
-  return img;
-}
-
-class BrowseEndToEnd : public ::testing::Test {
+class BrowseEndToEnd : public fx::EndToEndTest {
  protected:
-  void SetUp() override {
-    // Short: a cardfile name holds at most 80 characters.
-    static int serial = 0;
-    dir = fs::temp_directory_path() / ("tvb" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::create_directories(dir / "data");
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("TALLYVANE_DATA_DIR", (dir / "data").c_str(), 1);
-    ASSERT_TRUE(fs::exists(fx::tallyvaneBinary())) << "build the tallyvane target first";
-  }
-  void TearDown() override {
-    unsetenv("TALLYVANE_DATA_DIR");
-    if (!HasFailure()) fs::remove_all(dir);  // kept for inspection otherwise
-  }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  // Scripts, made when the test runs: the shell's menu tables are not
+  // ready while this file's globals are initialised. The menus open on
+  // the first item that can be chosen.
+  const std::string kNext = fx::menuPick(ShellCommand::NextCard), kPrevious = fx::menuPick(ShellCommand::PreviousCard),
+                    kFirst = fx::menuPick(ShellCommand::FirstCard), kLast = fx::menuPick(ShellCommand::LastCard);
+  const std::string kNewCard = fx::menuPick(ShellCommand::NewCard), kDeleteCard = fx::menuPick(ShellCommand::DeleteCard),
+                    kEdit = fx::menuPick(ShellCommand::EditCard);
+  const std::string kLeave = fx::leaveScript();
 
   std::vector<tv::store::CardId> make(const std::string& name, const Names& cards,
                                       const fx::FixtureDesignOptions& options = {}) {
@@ -99,20 +42,13 @@ class BrowseEndToEnd : public ::testing::Test {
     return ids;
   }
 
-  fx::HeadlessRun run(const std::string& cardfile, const std::string& script, bool png = false) {
+  fx::HeadlessRun run(const std::string& cardfile, const std::string& script, bool png = false) const {
     fx::HeadlessOptions o;
-    o.workDir = (dir / "run").string();
     o.png = png;
-    o.args = {path(cardfile)};
-    return fx::runHeadless(script, o);
-  }
-  std::string shot(const fx::HeadlessRun& r, const std::string& name) const {
-    return readText(fs::path(r.workDir) / name);
+    return EndToEndTest::run({path(cardfile)}, script, o);
   }
 
   Names onDisk(const std::string& name) const { return fx::readCardNames(path(name)).value_or(Names{"<unreadable>"}); }
-
-  fs::path dir;
 };
 
 // Whether a menu item's text is drawn in black ink (available) on the PNG.
@@ -123,11 +59,7 @@ bool drawnAvailable(const fx::HeadlessRun& r, const std::string& item) {
   const size_t at = text.find(item);
   int first = 0;  // the dump is UTF-8: count glyphs before the item
   for (size_t i = 0; i < at; ++i) first += (uint8_t(text[i]) & 0xC0) != 0x80;
-  const Image img = readPng(r.pngPath);
-  for (int y = row * 8; y < row * 8 + 8 && y < img.height; ++y)
-    for (int x = first * 8; x < (first + int(item.size())) * 8 && x < img.width; ++x)
-      if (img.at(x, y) == 0x000000) return true;
-  return false;
+  return fx::hasBlackInk(fx::readPng(r.pngPath), row, first, first + int(item.size()) - 1);
 }
 
 TEST_F(BrowseEndToEnd, OpensOnTheFirstCard) {
@@ -141,7 +73,8 @@ TEST_F(BrowseEndToEnd, OpensOnTheFirstCard) {
 TEST_F(BrowseEndToEnd, NextFromTheLastCardShowsTheBlankCardAndGreysNext) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   auto r = run("PEOPLE.TYF",
-               std::string(kContinue) + kLast + "screen last.txt\n" + kNext + "screen blank.txt\nkey Alt\nkey Right\n",
+               std::string(kContinue) + kLast + "screen last.txt\n" + kNext + "screen blank.txt\n" +
+                   fx::menuOpen(tv::shell::menus::kFind),
                true);
   const std::string last = shot(r, "last.txt"), blank = shot(r, "blank.txt");
   EXPECT_TRUE(contains(last, "Cy")) << last;
@@ -230,7 +163,6 @@ TEST_F(BrowseEndToEnd, AddToEndOfFileAppends) {
 
 TEST_F(BrowseEndToEnd, EditThisCardWritesOverTheCurrentCard) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
-  const std::string kEdit = cardsMenu(2);
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kEdit + "key Enter\ntype X\nkey Enter\n" + kEndFillIn +
                                  "screen shown.txt\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -279,12 +211,12 @@ TEST_F(BrowseEndToEnd, DeletingTheOnlyCardShowsNoCardsMsg) {
 TEST_F(BrowseEndToEnd, DeleteWithoutConfirmationAsksNothing) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   // "Confirm all Deletions" off: the option file as the program reads it.
-  fs::create_directories(dir / "config" / "tallyvane");
+  fs::create_directories(fs::path(optionFile()).parent_path());
   {
     auto r = run("PEOPLE.TYF", std::string(kContinue) + kLeave);
     ASSERT_EQ(r.exitCode, 0);
   }
-  const std::string options = (dir / "config" / "tallyvane" / "TY.SYN").string();
+  const std::string options = optionFile();
   if (!fs::exists(options)) GTEST_SKIP() << "the program does not write its option file yet";
   ASSERT_TRUE(fx::setPreferenceOptions(options, 0x00));
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kDeleteCard + "screen after.txt\n" + kLeave);
@@ -314,7 +246,8 @@ TEST_F(BrowseEndToEnd, PreviousLinkedCardAfterASameFileLinkShowsTheCardItCameFro
   auto ids = make("PEOPLE.TYF", {"Ann", "Bob", "Cy"}, linked);
   ASSERT_TRUE(fx::setLink(path("PEOPLE.TYF"), 0, ids[2], ""));
   // Find menu after the link: Previous Linked Card is the fifth item.
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + "key Enter\nscreen linked.txt\n" + findMenu(4));
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + "key Enter\nscreen linked.txt\n" +
+                                 fx::menuPick(ShellCommand::PreviousLinkedCard));
   EXPECT_TRUE(contains(shot(r, "linked.txt"), "Cy"));
   EXPECT_TRUE(contains(r.screenText, "Ann")) << r.screenText;
 }

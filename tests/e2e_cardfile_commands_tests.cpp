@@ -1,12 +1,8 @@
 // The cardfile commands end to end: the real program, run headless on
 // fixture cardfiles, checked on the screen and on the files it leaves.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,39 +10,23 @@
 #include "cards/card_record.h"
 #include "platform/arena.h"
 #include "store/cardfile.h"
+#include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
-#include "tests/support/headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
+using tv::data::ShellCommand;
+using fx::contains;
+using fx::kContinue;
 using Names = std::vector<std::string>;
 
-constexpr char kContinue[] = "key Enter\n";  // the welcome screen
-// The CardFiles menu opens on "Retrieve CardFile"; separators are passed over.
-std::string cardfilesMenu(int downs) {
-  std::string s = "key Alt\nkey Right\nkey Right\nkey Right\n";
-  for (int i = 0; i < downs; ++i) s += "key Down\n";
-  return s + "key Enter\n";
-}
-const std::string kNewCardfile = cardfilesMenu(1), kCompact = cardfilesMenu(5), kShowInfo = cardfilesMenu(7);
 // The save chooser: a typed name, then Enter to the buttons and on "Continue".
 std::string saveAs(const std::string& name) { return "type " + name + "\nkey Enter\nkey Enter\n"; }
 // "No Yes Cancel" opens on "No"; "Duplicate Card" on "Rename the CardFile".
 constexpr char kYes[] = "key Right\nkey Enter\n";
 constexpr char kReplace[] = "key Right\nkey Enter\n";
-constexpr char kLeave[] = "key Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n";
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-std::string shot(const fx::HeadlessRun& r, const std::string& name) { return readText(fs::path(r.workDir) / name); }
 
 // The numbers of a cardfile's header, read through the store.
 struct Facts {
@@ -65,25 +45,14 @@ std::optional<Facts> factsOf(const std::string& path) {
   return f;
 }
 
-class CardfileCommandsEndToEnd : public ::testing::Test {
+class CardfileCommandsEndToEnd : public fx::EndToEndTest {
  protected:
-  void SetUp() override {
-    // Short: a cardfile's whole path must fit the 80 characters of CardfileName.
-    static int runs = 0;
-    dir = fs::temp_directory_path() / ("tvcf_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::create_directories(dir / "data");
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("TALLYVANE_DATA_DIR", (dir / "data").c_str(), 1);
-    ASSERT_TRUE(fs::exists(fx::tallyvaneBinary())) << "build the tallyvane target first";
-  }
-  void TearDown() override {
-    unsetenv("TALLYVANE_DATA_DIR");
-    fs::remove_all(dir);
-  }
-
-  std::string inRun(const std::string& name) const { return (dir / "run" / name).string(); }
+  // Made when the test runs: the shell's menu tables are not ready while
+  // this file's globals are initialised.
+  const std::string kNewCardfile = fx::menuPick(ShellCommand::NewCardfile),
+                    kCompact = fx::menuPick(ShellCommand::CompactCardfile),
+                    kShowInfo = fx::menuPick(ShellCommand::ShowCardfileInfo);
+  const std::string kLeave = fx::leaveScript();
 
   void make(const std::string& name, const Names& cards, const std::string& cardName = "Fixture Card") {
     fx::FixtureDesignOptions o;
@@ -91,14 +60,9 @@ class CardfileCommandsEndToEnd : public ::testing::Test {
     ASSERT_EQ(fx::makeCardfile(inRun(name), fx::fixtureDesign(o), cards).size(), cards.size());
   }
 
-  fx::HeadlessRun run(const std::string& cardfile, const std::string& script) {
-    fx::HeadlessOptions o;
-    o.workDir = (dir / "run").string();
-    if (!cardfile.empty()) o.args = {inRun(cardfile)};
-    return fx::runHeadless(script, o);
+  fx::HeadlessRun run(const std::string& cardfile, const std::string& script) const {
+    return EndToEndTest::run({inRun(cardfile)}, script);
   }
-
-  fs::path dir;
 };
 
 TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpensIt) {

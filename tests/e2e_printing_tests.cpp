@@ -3,12 +3,10 @@
 // the text that reaches the file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,21 +16,17 @@
 #include "platform/arena.h"
 #include "platform/printer.h"
 #include "store/cardfile.h"
+#include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
-#include "tests/support/headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using Names = std::vector<std::string>;
+using tv::data::ShellCommand;
+using fx::kContinue;
+using fx::readText;
 
-constexpr char kContinue[] = "key Enter\n";
-constexpr char kNext[] = "key Alt\nkey Right\nkey Enter\n";
-constexpr char kPrintCard[] = "key Alt\nkey Right\nkey Right\nkey Down\nkey Down\nkey Down\nkey Enter\n";
-constexpr char kPrintCardfile[] =
-    "key Alt\nkey Right\nkey Right\nkey Right\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
-constexpr char kLeave[] = "key Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n";
 constexpr char kPrinterMessage[] = "The printer could not be accessed.";
 
 // What separates printed cards: four blank report lines, or a blank line
@@ -40,13 +34,6 @@ constexpr char kPrinterMessage[] = "The printer could not be accessed.";
 const std::string kBlankLine = std::string(80, ' ') + "\r\n";
 const std::string kFourLines = kBlankLine + kBlankLine + kBlankLine + kBlankLine;
 const std::string kPageBreak = kBlankLine + "\f";
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A fixture card with its "Name" as the printer receives it.
 std::string printedCard(const std::string& name) {
@@ -57,38 +44,37 @@ std::string printedCard(const std::string& name) {
   return tv::cards::cardGridText(c);
 }
 
-class PrintingEndToEnd : public ::testing::Test {
+class PrintingEndToEnd : public fx::EndToEndTest {
  protected:
+  // Made when the test runs: the shell's menu tables are not ready while
+  // this file's globals are initialised.
+  const std::string kNext = fx::menuPick(ShellCommand::NextCard);
+  const std::string kPrintCard = fx::menuPick(ShellCommand::PrintCard);
+  const std::string kPrintCardfile = fx::menuPick(ShellCommand::PrintCardfile);
+  const std::string kLeave = fx::leaveScript();
+
   void SetUp() override {
-    static int runs = 0;
-    dir = fs::temp_directory_path() / ("tvpr_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::create_directories(dir / "data");
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("TALLYVANE_DATA_DIR", (dir / "data").c_str(), 1);
+    EndToEndTest::SetUp();
     printed = dir / "printed.txt";
     setenv("TALLYVANE_PRINTER", ("file:" + printed.string()).c_str(), 1);
-    ASSERT_TRUE(fs::exists(fx::tallyvaneBinary())) << "build the tallyvane target first";
-    ASSERT_EQ(fx::makeCardfile((dir / "PEOPLE.TYF").string(), fx::fixtureDesign(), {"Ann", "Bob", "Cy"}).size(), 3u);
+    ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob", "Cy"}).size(), 3u);
   }
   void TearDown() override {
-    unsetenv("TALLYVANE_DATA_DIR");
     unsetenv("TALLYVANE_PRINTER");
-    fs::remove_all(dir);
+    EndToEndTest::TearDown();
   }
 
   // The option file as the program leaves it, with "Print Cards One to a
   // Page" checked besides "Confirm all Deletions".
   void preferOneCardAPage() {
-    const std::string path = (dir / "config" / "tallyvane" / "TY.SYN").string();
-    fs::create_directories(fs::path(path).parent_path());
+    const std::string file = optionFile();
+    fs::create_directories(fs::path(file).parent_path());
     tv::platform::Arena arena(size_t(1) << 20);
     const tv::platform::ArenaRef card =
         tv::cards::copyCardToArena(arena, tv::data::programCard(tv::data::ProgramCard::kPreferenceCard));
     ASSERT_NE(card, tv::platform::kNoRef);
     tv::store::CardfileHandle h;
-    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateReplace, h, path, arena, card),
+    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateReplace, h, file, arena, card),
               tv::store::OpenResult::kSuccess);
     const tv::cards::Card c = tv::cards::cardInArena(arena, card);
     c.valueOf(*c.findObject("Preference Options"))[0] = 0x03;
@@ -96,14 +82,8 @@ class PrintingEndToEnd : public ::testing::Test {
     ASSERT_EQ(tv::store::CloseCardfile(h), 1);
   }
 
-  fx::HeadlessRun run(const std::string& script) {
-    fx::HeadlessOptions o;
-    o.workDir = (dir / "run").string();
-    o.args = {(dir / "PEOPLE.TYF").string()};
-    return fx::runHeadless(script, o);
-  }
+  fx::HeadlessRun run(const std::string& script) const { return EndToEndTest::run({path("PEOPLE.TYF")}, script); }
 
-  fs::path dir;
   fs::path printed;
 };
 
@@ -126,7 +106,7 @@ TEST_F(PrintingEndToEnd, PrintCardfilePrintsEveryCardAndStaysOnTheCurrentOne) {
                                  printedCard("Cy") + c.separator;
     EXPECT_EQ(readText(printed), expected);
     // Back on card 2, where the print started.
-    const std::string after = readText(fs::path(r.workDir) / "after.txt");
+    const std::string after = shot(r, "after.txt");
     EXPECT_NE(after.find("Bob"), std::string::npos) << after;
   }
 }
@@ -141,12 +121,12 @@ TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) 
   // A print command that is not installed is not ready before any job.
   const std::string printed = (dir / "printed.txt").string();
   setenv("TALLYVANE_PRINTER", ("command:" + (dir / "no-such-printer").string() + " " + printed).c_str(), 1);
-  for (const char* command : {kPrintCard, kPrintCardfile}) {
+  for (const std::string& command : {kPrintCard, kPrintCardfile}) {
     SCOPED_TRACE(command);
     auto r = run(std::string(kContinue) + command + "screen message.txt\nkey Enter\nscreen after.txt\n" + kLeave);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_NE(readText(fs::path(r.workDir) / "message.txt").find(kPrinterMessage), std::string::npos);
-    EXPECT_EQ(readText(fs::path(r.workDir) / "after.txt").find(kPrinterMessage), std::string::npos);
+    EXPECT_NE(shot(r, "message.txt").find(kPrinterMessage), std::string::npos);
+    EXPECT_EQ(shot(r, "after.txt").find(kPrinterMessage), std::string::npos);
     EXPECT_FALSE(fs::exists(printed));
   }
 }

@@ -1,9 +1,9 @@
 // The spine end to end: the real program, run headless from a script.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,36 +12,27 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/headless.h"
+#include "shell/menu_bar.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace fx = tv::testsupport;
+using fx::kContinue;
+using fx::readText;
 
 struct ProgramRun {
   int exitCode = -1;
   std::string out;     // stdout
 };
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class SpineTest : public ::testing::Test {
+class SpineTest : public fx::EndToEndTest {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tv_spine_" + std::to_string(getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    // The program writes its option file at the end: keep it in the test's own folder.
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    binary = fs::path(TV_BINARY_DIR) / "tallyvane";
-    ASSERT_TRUE(fs::exists(binary)) << "build the tallyvane target first";
+    EndToEndTest::SetUp();
+    binary = fx::tallyvaneBinary();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Runs the program; `env` entries replace (or, with an empty value, unset)
   // variables of the test's environment.
@@ -50,7 +41,6 @@ class SpineTest : public ::testing::Test {
     fs::path outFile = dir / "stdout.txt";
     pid_t pid = fork();
     if (pid == 0) {
-      setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
       for (auto& [name, value] : env) {
         if (value.empty())
           unsetenv(name.c_str());
@@ -68,11 +58,10 @@ class SpineTest : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile(outFile);
+    r.out = readText(outFile);
     return r;
   }
 
-  fs::path dir;
   fs::path binary;
 };
 
@@ -83,58 +72,28 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// RGB pixels of a PNG.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-Image readPng(const fs::path& path) {
-  Image img;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
-  png.format = PNG_FORMAT_RGB;
-  img.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) return {};
-  img.width = int(png.width);
-  img.height = int(png.height);
-  return img;
-}
-
-// Whether any pixel of cell row `row`, columns [first, last], is black.
-bool hasBlackInk(const Image& img, int row, int first, int last) {
-  for (int y = row * 8; y < row * 8 + 8; ++y)
-    for (int x = first * 8; x < (last + 1) * 8; ++x)
-      if (img.at(x, y) == 0x000000) return true;
-  return false;
-}
-
 using tv::testsupport::runHeadless;
 
 TEST_F(SpineTest, AltAndRightOpenTheFindMenuWithItsItemsGreyed) {
   tv::testsupport::HeadlessOptions withPng;
   withPng.png = true;
-  auto r = runHeadless("key Enter\nkey Alt\nkey Right\n", withPng);
+  auto r = runHeadless(std::string(kContinue) + fx::menuOpen(tv::shell::menus::kFind), withPng);
   EXPECT_EQ(r.exitCode, 2);  // the script ran out while the program waited
   const std::vector<std::string>& rows = r.rows;
   ASSERT_GE(rows.size(), 25u);
   EXPECT_EQ(rows[0].rfind(" ..Tallyvane   Find   Cards   CardFiles   Options   Quit", 0), 0u) << rows[0];
   const char* items[] = {"Next Card", "Previous Card", "First Card", "Last Card", "Previous Linked Card",
                          nullptr, "Find a Card", "Find Next Card"};
-  Image img = readPng(r.pngPath);
+  const fx::Image img = fx::readPng(r.pngPath);
   ASSERT_EQ(img.width, 640);
-  ASSERT_TRUE(hasBlackInk(img, 0, 22, 26));  // the bar's "Cards" is drawn in black
+  ASSERT_TRUE(fx::hasBlackInk(img, 0, 22, 26));  // the bar's "Cards" is drawn in black
   for (int i = 0; i < 8; ++i) {
     int row = 2 + i;
     if (!items[i]) continue;  // the separator
     size_t col = rows[row].find(items[i]);
     ASSERT_NE(col, std::string::npos) << items[i] << " in: " << rows[row];
     // Greyed: the item is drawn without black ink.
-    EXPECT_FALSE(hasBlackInk(img, row, 14, 34)) << items[i];
+    EXPECT_FALSE(fx::hasBlackInk(img, row, 14, 34)) << items[i];
   }
 }
 
@@ -149,14 +108,14 @@ TEST_F(SpineTest, GreyedFindItemsAreNeverChosen) {
 }
 
 TEST_F(SpineTest, LeaveTallyvaneEndsWithExitCodeZero) {
-  auto r = runHeadless("key Enter\nkey Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n");
+  auto r = runHeadless(kContinue + fx::leaveScript());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(r.screenText.empty());  // a normal end writes the screen too
-  EXPECT_TRUE(fs::is_regular_file(dir / "config" / "tallyvane" / "TY.SYN"));
+  EXPECT_TRUE(fs::is_regular_file(optionFile()));
 }
 
 TEST_F(SpineTest, NoContinueKeepsTheProgramRunning) {
-  auto r = runHeadless("key Enter\nkey Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n");
+  auto r = runHeadless(kContinue + fx::menuPickChoice(tv::shell::kNoContinue));
   EXPECT_EQ(r.exitCode, 2);
 }
 
@@ -191,11 +150,11 @@ TEST_F(SpineTest, BadCommandLinesAreRefused) {
 
 TEST_F(SpineTest, TallerScreensAndSmallMemoryRun) {
   fs::path scriptFile = dir / "s.txt";
-  std::ofstream(scriptFile) << "key Enter\nkey Alt\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Down\nkey Enter\n";
+  std::ofstream(scriptFile) << kContinue + fx::leaveScript();
   ProgramRun r = run({"--headless", "--script", scriptFile.string(), "--rows", "43", "--planes", "1", "--memory", "256K",
                "--screen-out", (dir / "o.txt").string()});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(lines(readFile(dir / "o.txt")).size(), 43u);
+  EXPECT_EQ(lines(readText(dir / "o.txt")).size(), 43u);
 }
 
 }  // namespace

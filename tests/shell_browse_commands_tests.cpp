@@ -10,10 +10,6 @@
 namespace tv::shell::browse_test {
 namespace {
 
-namespace fx = testsupport;
-namespace fs = std::filesystem;
-using Names = std::vector<std::string>;
-
 TEST_F(BrowseTest, MovingKeepsWithinTheCardsAndTheBlankPositionBehindThem) {
   fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob", "Cy"});
   open(path("PEOPLE.TYF"));

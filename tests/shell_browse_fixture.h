@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
@@ -19,6 +20,10 @@
 #include "tests/support/fixture_cardfiles.h"
 
 namespace tv::shell::browse_test {
+
+namespace fx = testsupport;
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
 
 class BrowseTest : public ::testing::Test {
  protected:
@@ -53,8 +58,7 @@ class BrowseTest : public ::testing::Test {
   }
   std::string currentName() {
     const cards::Card design = currentDesign(rt);
-    const auto v = design.valueOf(*design.findObject("Name"));
-    return std::string(reinterpret_cast<const char*>(v.data()));
+    return textOf(design.valueOf(*design.findObject("Name")));
   }
 
   runtime::Runtime rt{runtime::RuntimeSettings{4 << 20, ""}};

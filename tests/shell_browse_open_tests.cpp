@@ -8,10 +8,6 @@
 namespace tv::shell::browse_test {
 namespace {
 
-namespace fx = testsupport;
-namespace fs = std::filesystem;
-using Names = std::vector<std::string>;
-
 TEST_F(BrowseTest, OpensWithItsOwnDesignOnTheFirstCardAndClosesClean) {
   fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob", "Cy"});
   open(path("PEOPLE.TYF"));

@@ -243,7 +243,9 @@ TEST_F(ProtectionTest, FailedWritesReportFailureAndChangeNothing) {
     SCOPED_TRACE(n);
     ASSERT_EQ(open(), OpenResult::kSuccess);
     const auto header = h.headerBytes;
-    platform::setFileFaults({.failWrite = n});
+    platform::FileFaultPlan plan;
+    plan.failWrite = n;
+    platform::setFileFaults(plan);
     uint8_t result = applyProtection(h, r, kFast);
     uint64_t writes = platform::fileWritesCounted();
     platform::clearFileFaults();

@@ -50,7 +50,12 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
     return {};
   std::vector<store::CardId> ids;
   const cards::Card c = cardInUse(h);
-  const cards::CardObject name = *c.findObject("Name");
+  const std::optional<cards::CardObject> found = c.findObject("Name");
+  if (!found || c.valueOf(*found).empty()) {
+    store::CloseCardfile(h);
+    return {};
+  }
+  const cards::CardObject name = *found;
   for (const std::string& n : names) {
     std::fill(c.valueArea().begin(), c.valueArea().end(), 0);
     std::span<uint8_t> v = c.valueOf(name);
@@ -76,7 +81,7 @@ bool setLink(const std::string& path, int cardIndex, const store::CardId& target
     return false;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> link = c.findObject("Link");
-  bool ok = link.has_value();
+  bool ok = link.has_value() && c.valueOf(*link).size() >= store::kLinkValueBytes;
   if (ok) {
     store::MoveToCard(h, store::MoveMode::kNumber, uint32_t(cardIndex + 1));
     ok = store::ReadCard(h) == store::CardResult::kSuccess;
@@ -98,7 +103,7 @@ bool setPreferenceOptions(const std::string& optionFile, uint8_t options) {
     return false;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> boxes = c.findObject("Preference Options");
-  bool ok = boxes.has_value() && store::ReadCard(h) == store::CardResult::kSuccess;
+  bool ok = boxes.has_value() && !c.valueOf(*boxes).empty() && store::ReadCard(h) == store::CardResult::kSuccess;
   if (ok) {
     c.valueOf(*boxes)[0] = options;
     ok = store::WriteCard(h) == store::CardResult::kSuccess;

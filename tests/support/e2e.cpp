@@ -1,0 +1,112 @@
+#include "tests/support/e2e.h"
+
+#include <png.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "driver/menu.h"
+#include "shell/menu_bar.h"
+
+namespace tv::testsupport {
+
+namespace fs = std::filesystem;
+
+// The bar opens on menu 1; Right moves on and opens each menu on its first
+// item that can be chosen.
+std::string menuOpen(int menu) {
+  std::string s = "key Alt\n";
+  for (int m = 1; m < menu; ++m) s += "key Right\n";
+  return s;
+}
+
+std::string menuPick(int menu, int item, std::initializer_list<int> greyed) {
+  // The shell's own block, read the way the menu driver reads it.
+  const std::optional<driver::MenuModel> model = driver::parseMenus(shell::kMenuBarText, shell::buildMenuBlock());
+  EXPECT_TRUE(model && menu >= 1 && menu <= int(model->menus.size())) << "no menu " << menu;
+  if (!model || menu < 1 || menu > int(model->menus.size())) return "";
+  const driver::Menu& m = model->menus[size_t(menu - 1)];
+  EXPECT_TRUE(item >= 1 && item <= int(m.items.size()) && m.items[size_t(item - 1)].selectable())
+      << "menu " << menu << " has no item " << item << " to choose";
+  auto choosable = [&](int i) {
+    return m.items[size_t(i - 1)].selectable() && std::find(greyed.begin(), greyed.end(), i) == greyed.end();
+  };
+  std::string s = menuOpen(menu);
+  int first = 1;
+  while (first < item && !choosable(first)) ++first;
+  for (int i = first + 1; i <= item && i <= int(m.items.size()); ++i)
+    if (choosable(i)) s += "key Down\n";
+  return s + "key Enter\n";
+}
+
+std::string menuPick(data::ShellCommand command, std::initializer_list<int> greyed) {
+  for (const data::MenuCommand& row : data::menuCommands())
+    if (row.command == command) return menuPick(row.menu, row.item, greyed);
+  ADD_FAILURE() << "no menu item for command " << int(command);
+  return "";
+}
+
+std::string menuPickChoice(uint16_t choice, std::initializer_list<int> greyed) {
+  return menuPick(choice >> 8, choice & 0xFF, greyed);
+}
+
+std::string leaveScript() { return menuPickChoice(shell::kLeaveTallyvane); }
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Image readPng(const fs::path& path) {
+  Image img;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+  png.format = PNG_FORMAT_RGB;
+  img.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) return {};
+  img.width = int(png.width);
+  img.height = int(png.height);
+  return img;
+}
+
+bool hasBlackInk(const Image& img, int row, int firstColumn, int lastColumn) {
+  for (int y = std::max(0, row * 8); y < std::min(row * 8 + 8, img.height); ++y)
+    for (int x = std::max(0, firstColumn * 8); x < std::min((lastColumn + 1) * 8, img.width); ++x)
+      if (img.at(x, y) == 0x000000) return true;
+  return false;
+}
+
+void EndToEndTest::SetUp() {
+  static int serial = 0;
+  dir = fs::temp_directory_path() / ("tve" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "run");
+  fs::create_directories(dir / "data");
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  setenv("TALLYVANE_DATA_DIR", (dir / "data").c_str(), 1);
+  ASSERT_TRUE(fs::exists(tallyvaneBinary())) << "build the tallyvane target first";
+}
+
+void EndToEndTest::TearDown() {
+  unsetenv("TALLYVANE_DATA_DIR");
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+HeadlessRun EndToEndTest::run(std::vector<std::string> args, const std::string& script,
+                              HeadlessOptions options) const {
+  options.workDir = (dir / "run").string();
+  options.args = std::move(args);
+  return runHeadless(script, options);
+}
+
+std::string EndToEndTest::shot(const HeadlessRun& r, const std::string& name) {
+  return readText(fs::path(r.workDir) / name);
+}
+
+}  // namespace tv::testsupport
