@@ -1,6 +1,7 @@
 #include "shell/menu_bar.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace tv::shell {
@@ -13,7 +14,10 @@ struct MenuItems {
   std::vector<std::string_view> items;  // kSeparator marks a separator
 };
 
-const MenuItems kMenus[kMenuCount] = {
+// Built on first use: other files' start-up code may ask for the block
+// before this file's statics exist.
+const std::array<MenuItems, kMenuCount>& menuTable() {
+  static const std::array<MenuItems, kMenuCount> table = {{
     {{" Help For Tallyvane"}},
     {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
       " Find a Card", " Find Next Card"}},
@@ -22,7 +26,9 @@ const MenuItems kMenus[kMenuCount] = {
       " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
     {{" Set Preferences", " Set Key Choices ^K"}},
     {{" No - Continue", " Leave Tallyvane"}},
-};
+}};
+  return table;
+}
 
 constexpr int kMarkCells = 2;
 
@@ -34,7 +40,7 @@ bool isSeparator(std::span<const uint8_t> block, int offset) {
 
 std::vector<uint8_t> buildMenuBlock() {
   std::vector<uint8_t> block;
-  for (const MenuItems& m : kMenus) {
+  for (const MenuItems& m : menuTable()) {
     size_t width = 0;
     for (std::string_view item : m.items)
       if (item != kSeparator) width = std::max(width, item.size());
