@@ -2,7 +2,6 @@
 // prompt, a wrong password then the right one, and the menu greyed by the
 // level the password grants.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "store/protection.h"
 #include "store_fixture.h"
+#include "tests/support/e2e.h"
 #include "tests/support/headless.h"
 
 namespace tv::store {
@@ -19,42 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-Image readPng(const std::string& path) {
-  Image img;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
-  png.format = PNG_FORMAT_RGB;
-  img.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) return {};
-  img.width = int(png.width);
-  img.height = int(png.height);
-  return img;
-}
-
-// Items drawn available have black ink; greyed ones are drawn in grey only.
-bool hasBlackInk(const Image& img, int row, int first, int last) {
-  for (int y = row * 8; y < row * 8 + 8 && y < img.height; ++y)
-    for (int x = first * 8; x < (last + 1) * 8 && x < img.width; ++x)
-      if (img.at(x, y) == 0x000000) return true;
-  return false;
-}
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::Image;
+using testsupport::hasBlackInk;
+using testsupport::readPng;
+using testsupport::readText;
 
 constexpr char kPrompt[] = "Please enter your Password.";
 constexpr char kMessageSix[] = "The Password you have entered is not valid!";
