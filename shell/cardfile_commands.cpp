@@ -195,7 +195,7 @@ void createDesignedCardfile(runtime::Runtime& rt) {
     ServiceArgs args;
     args.value = {handle, mode};
     args.ref[0] = kChosenName;
-    args.ref[1] = uint32_t(design - rt.mainDataArea());
+    args.ref[1] = mainRef(rt, design);
     args.ref[2] = kOpenResult;
     // A name the service refuses outright leaves no result of its own.
     shellVars(rt).openResult() = store::OpenResult::kOther;
@@ -279,7 +279,7 @@ void showCardfileInfo(runtime::Runtime& rt) {
   if (!window.open()) return;
   platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(kEventBytes));
   if (event == platform::kNoRef) return;
-  const uint32_t eventRef = uint32_t(event - rt.mainDataArea());
+  const uint32_t eventRef = mainRef(rt, event);
   for (;;) {
     info.fillIn(window.top() + 2, window.left() + 2, cards::kPresentViewOnly, eventRef);
     const cards::EventRecord e(rt.arena().ptr(event), kEventBytes);

@@ -7,6 +7,7 @@
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
+#include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
 
 namespace tv::shell {
@@ -14,10 +15,6 @@ namespace tv::shell {
 using platform::kNoRef;
 
 namespace {
-
-// As the message box sounds it.
-constexpr int kAttentionPitch = 440;
-constexpr int kAttentionMs = 150;
 
 // Dialogs wait with nothing armed beyond the card's own keys, drawn first.
 constexpr uint16_t kDialogWaitOptions = 0x0800;
@@ -45,13 +42,9 @@ void DialogCard::fillIn(int row, int column, uint16_t options, uint32_t eventRef
   c.column() = uint8_t(std::clamp(column, 0, 255));
   runtime::ServiceArgs args;
   args.ref[0] = eventRef;
-  args.ref[1] = uint32_t(block_ - rt_.mainDataArea());
+  args.ref[1] = mainRef(rt_, block_);
   args.value = {options, kDialogWaitOptions, kDialogDrawOptions};
   runtime::callService(rt_, runtime::kServicePresentCard | runtime::kMainDataFlag, args);
-}
-
-void soundAttention(runtime::Runtime& rt) {
-  if (driver::Screen* screen = rt.display()) screen->tone(kAttentionPitch, kAttentionMs);
 }
 
 }  // namespace tv::shell

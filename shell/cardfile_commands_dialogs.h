@@ -37,8 +37,4 @@ class DialogCard {
   platform::ArenaRef block_ = platform::kNoRef;
 };
 
-// Screen driver function 01h: the short tone before a message, or alone
-// where a failure shows none.
-void soundAttention(runtime::Runtime& rt);
-
 }  // namespace tv::shell

@@ -49,7 +49,7 @@ void printCurrentCard(runtime::Runtime& rt) {
   const platform::ArenaRef card = currentCardRef(rt);
   if (card == platform::kNoRef) return;
   ServiceArgs args;
-  args.ref[0] = uint32_t(card - rt.mainDataArea());
+  args.ref[0] = mainRef(rt, card);
   const bool printed = succeeded(serve(rt, runtime::kServicePrintCard, args));
   // A card the user gave up on in the printer's own box gets no separator:
   // each of its lines would ask again. The printer is then not ready.

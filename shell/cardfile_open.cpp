@@ -21,9 +21,13 @@ std::string_view openFailureMessage(uint8_t openResult) {
   }
 }
 
+void soundAttention(runtime::Runtime& rt) {
+  if (driver::Screen* screen = rt.display()) screen->tone(440, 150);
+}
+
 void showMessageBox(runtime::Runtime& rt, std::string_view text, bool beep) {
   driver::Screen* screen = rt.display();
-  if (beep && screen) screen->tone(440, 150);
+  if (beep) soundAttention(rt);
   DialogWindow window(rt, 12 - 5, 17, 12 + 5, 64, true);
   if (screen) screen->drawTextBlock({window.top() + 2, window.left() + 11, window.top() + 9, window.left() + 47}, text);
   // The answer is not looked at: the box only waits, its event kept apart

@@ -62,6 +62,9 @@ std::string_view openFailureMessage(uint8_t openResult);
 // card, until the user presses it or Esc. `beep`: the display's tone first
 // (the open failure and printer messages).
 void showMessageBox(runtime::Runtime& rt, std::string_view text, bool beep);
+// The attention tone (display function 01h) the message box and the
+// commands' silent failures sound.
+void soundAttention(runtime::Runtime& rt);
 // The open failure message for the OpenResult in the shell variables.
 void showOpenFailure(runtime::Runtime& rt);
 

@@ -9,6 +9,7 @@
 
 #include "cards/numbers.h"
 #include "driver/glyphs.h"
+#include "driver/utf8.h"
 #include "platform/bytes.h"
 #include "store/file_helpers.h"
 
@@ -20,36 +21,10 @@ using cards::ObjectKind;
 bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
   out.clear();
   for (size_t i = 0; i < s.size();) {
-    const auto b = uint8_t(s[i]);
-    char32_t cp = 0;
-    size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F, len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F, len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07, len = 4;
-    } else {
-      problem = "the text is not valid UTF-8";
-      return false;
-    }
-    if (i + len > s.size()) {
-      problem = "the text is not valid UTF-8";
-      return false;
-    }
-    for (size_t k = 1; k < len; ++k) {
-      const auto c = uint8_t(s[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        problem = "the text is not valid UTF-8";
-        return false;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    i += len;
-    // Overlong forms would smuggle in characters (a NUL) that the short form shows.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) {
+    // The shared decoder turns anything malformed (overlong forms that would
+    // smuggle in a NUL among them) into U+FFFD, which no card can hold.
+    const char32_t cp = driver::decodeUtf8(s, i);
+    if (cp == driver::kReplacementCharacter) {
       problem = "the text is not valid UTF-8";
       return false;
     }
