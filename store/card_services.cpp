@@ -2,6 +2,7 @@
 // records, inserting and deleting cards, pictures.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
@@ -72,7 +73,57 @@ uint16_t insertCard(CardfileHandle& h) {
   return CardCode::kOk;
 }
 
+uint16_t insertCards(CardfileHandle& h, std::span<const uint8_t> records, std::span<const CardId> ids) {
+  uint16_t code = CheckAccess(h, 1);
+  if (code != 0) return code;
+  if (h.recordBytes == 0 || records.size() % h.recordBytes != 0) return CardCode::kOther;
+  const uint64_t count = records.size() / h.recordBytes;
+  if (count == 0) return CardCode::kOk;
+  if (!ids.empty() && ids.size() != count) return CardCode::kOther;
+  if (uint64_t(h.cardCount()) + count >= 0xFFFFFFFFull) return CardCode::kOther;
+  code = detail::prepareChange(h);
+  if (code != 0) return code;
+  const uint32_t at = h.tableOffset();
+  if ((code = appendBytes(h, records)) != 0) return code;
+  std::vector<uint8_t> entries(size_t(count) * kEntrySize);
+  // Identities as one insertion after another would have made them: each
+  // from the handle as it would stand before that card.
+  std::array<uint8_t, kHandleImageSize> image = h.image();
+  HandleImage view(image.data(), image.size());
+  CardfileHeader copy(view.headerCopy().data(), kHeaderCopySize);
+  const platform::DateTime now = platform::currentDateTime();
+  for (uint64_t i = 0; i < count; ++i) {
+    CardEntry e(&entries[size_t(i) * kEntrySize], kEntrySize);
+    const uint32_t offset = uint32_t(at + i * h.recordBytes);
+    e.recordOffset() = offset;
+    CardId id;
+    if (ids.empty()) {
+      view.currentIndex() = uint32_t(h.currentIndex + i);
+      copy.tableOffset() = offset;
+      copy.cardCount() = uint32_t(h.cardCount() + i);
+      id = makeCardId(image, uint32_t(h.cardCount() + i), now);
+      view.currentRecordOffset() = offset;
+    } else {
+      id = ids[size_t(i)];
+    }
+    std::copy(id.begin(), id.end(), e.cardId().begin());
+  }
+  detail::HeaderBytes next = h.headerBytes;
+  CardfileHeader nh(next.data(), next.size());
+  nh.tableOffset() = uint32_t(at + records.size());
+  nh.cardCount() = uint32_t(h.cardCount() + count);
+  code = detail::editTable(h, uint64_t(h.currentIndex) * kEntrySize, 0, entries, next);
+  if (code != 0) return code;
+  h.currentIndex = uint32_t(h.currentIndex + count);
+  loadCurrent(h);
+  return CardCode::kOk;
+}
+
 }  // namespace
+
+uint8_t InsertCards(CardfileHandle& h, std::span<const uint8_t> records, std::span<const CardId> ids) {
+  return cardResultOf(insertCards(h, records, ids));
+}
 
 void GetCardCounts(const CardfileHandle& h, uint32_t& total, uint32_t& current) {
   if (!h.isOpen()) {

@@ -147,6 +147,16 @@ uint8_t ReadCard(CardfileHandle& handle);
 uint8_t WriteCard(CardfileHandle& handle);
 uint8_t ReadCardId(CardfileHandle& handle, CardId& id);
 
+// Inserts many cards before the current card, in order, as one change:
+// `records` holds them side by side (recordBytes each). One write appends
+// the records and one journalled table edit adds their entries, so a stop
+// or a failed write leaves either all of them or none, as InsertCard does
+// for one. `ids`, when not empty, gives each card its identity (a rebuild
+// keeps its cards'); otherwise new ones are made. The current position
+// moves past the inserted cards, so batch after batch at the end appends
+// in order. Returns the CardResult byte.
+uint8_t InsertCards(CardfileHandle& handle, std::span<const uint8_t> records, std::span<const CardId> ids = {});
+
 // Gives the current card another identity (a rebuild keeps the old
 // cards' identities this way). Returns the CardResult byte.
 uint8_t WriteCardId(CardfileHandle& handle, const CardId& id);
