@@ -19,8 +19,11 @@ using cards::CardObject;
 using cards::ObjectKind;
 
 bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
-  out.clear();
-  for (size_t i = 0; i < s.size();) {
+  // Plain ASCII, the usual text, is the same in both.
+  size_t ascii = 0;
+  while (ascii < s.size() && uint8_t(s[ascii]) < 0x80) ++ascii;
+  out.assign(s.data(), ascii);
+  for (size_t i = ascii; i < s.size();) {
     // The shared decoder turns anything malformed (overlong forms that would
     // smuggle in a NUL among them) into U+FFFD, which no card can hold.
     const char32_t cp = driver::decodeUtf8(s, i);

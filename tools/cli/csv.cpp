@@ -1,9 +1,19 @@
 #include "tools/cli/csv.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tv::tools {
+
+namespace {
+// The bytes that end or break an unquoted field.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> t{};
+  for (uint8_t c : {uint8_t(','), uint8_t('\n'), uint8_t('\r'), uint8_t('"'), uint8_t(0)}) t[c] = true;
+  return t;
+}();
+}  // namespace
 
 CsvReader::CsvReader(Source source, size_t pieceBytes) : source_(std::move(source)), buf_(std::max<size_t>(pieceBytes, 64), '\0') {}
 
@@ -78,6 +88,10 @@ CsvReader::Parse CsvReader::parse(CsvRecord& record) {
       const size_t start = i;
       while (i < n) {
         const char c = in[i];
+        if (!kSpecial[uint8_t(c)]) {
+          ++i;
+          continue;
+        }
         if (c == ',' || c == '\n') break;
         if (c == '\r') {
           if (i + 1 >= n && !eof_) return Parse::NeedMore;

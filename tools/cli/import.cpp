@@ -65,15 +65,19 @@ class CsvInput {
 };
 
 // A cell as the card takes it: CRLF inside a quoted field as a line break,
-// "\n" escapes unescaped. False for a backslash before anything else.
-bool cellText(const std::string& raw, std::string& cell) {
-  if (raw.find('\r') == std::string::npos && raw.find('\\') == std::string::npos) {
+// "\n" escapes unescaped; `raw` itself when neither is there, else the
+// text in `scratch`. False for a backslash before anything else.
+bool cellText(const std::string& raw, std::string& scratch, std::string_view& cell) {
+  if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\r' || c == '\\'; })) {
     cell = raw;
     return true;
   }
   std::string plain = raw;
   for (size_t at; (at = plain.find("\r\n")) != std::string::npos;) plain.erase(at, 1);
-  return unescapeLines(plain, cell);
+  cell = {};
+  if (!unescapeLines(plain, scratch)) return false;
+  cell = scratch;
+  return true;
 }
 
 // The new cardfile under a temporary name beside its final one; removed
@@ -230,14 +234,15 @@ int runImport(const Args& args, ToolIo io) {
         return Exit::kFailed;
       }
   }
-  std::string cell;
+  std::string scratch;
+  std::string_view cell;
   const bool automatic = designPath.empty() && layoutPath.empty();
   std::vector<ColumnSample> columns(header.size());
   if (automatic) {
     for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
     while (reader.next(record)) {
       for (size_t c = 0; c < record.fields.size(); ++c) {
-        if (!cellText(record.fields[c], cell)) return badCell(record.line, header[c]);
+        if (!cellText(record.fields[c], scratch, cell)) return badCell(record.line, header[c]);
         columns[c].add(cell);
       }
     }
@@ -346,7 +351,7 @@ int runImport(const Args& args, ToolIo io) {
   while (reader.next(record)) {
     cards::clearCardValues(source.rt(), &card);
     for (size_t c = 0; c < header.size(); ++c) {
-      if (!cellText(record.fields[c], cell)) return badCell(record.line, header[c]);
+      if (!cellText(record.fields[c], scratch, cell)) return badCell(record.line, header[c]);
       const cards::CardObject o = card.object(objectOf[c]);
       if (std::string p = storeValueText(card, o, cell, h.pictureCount()); !p.empty()) {
         io.err << csvPath << " line " << record.line << ", column \"" << header[c] << "\": " << p << "\n";
