@@ -226,13 +226,18 @@ FileError flushFolderOf(const std::string& path) {
   return rc == 0 ? FileError::None : fromErrno(e);
 }
 
-FileError lockFile(FileHandle h) {
+namespace {
+FileError lockAs(FileHandle h, int how) {
   int rc;
-  do rc = ::flock(h, LOCK_EX | LOCK_NB);
+  do rc = ::flock(h, how | LOCK_NB);
   while (rc != 0 && errno == EINTR);
   if (rc == 0) return FileError::None;
   return errno == EWOULDBLOCK ? FileError::Locked : fromErrno(errno);
 }
+}  // namespace
+
+FileError lockFile(FileHandle h) { return lockAs(h, LOCK_EX); }
+FileError lockFileShared(FileHandle h) { return lockAs(h, LOCK_SH); }
 
 FileError unlockFile(FileHandle h) { return ::flock(h, LOCK_UN) == 0 ? FileError::None : fromErrno(errno); }
 

@@ -77,6 +77,8 @@ FileError flushFolderOf(const std::string& path);
 // Advisory whole-file lock, exclusive and not waiting: Locked when another
 // open file (in this or another process) holds one. Released by closeFile.
 FileError lockFile(FileHandle h);
+// A lock that other readers may share, but no writer (lockFile) then.
+FileError lockFileShared(FileHandle h);
 FileError unlockFile(FileHandle h);
 
 // Names of the regular files in `folder` that match a DOS pattern ("*.TYF",

@@ -205,7 +205,7 @@ uint8_t WriteCard(CardfileHandle& h) {
 uint8_t ReadCardId(CardfileHandle& h, CardId& id) {
   if (!h.isOpen()) return cardResultOf(CardCode::kNotOpen);
   if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);
-  if (platform::readAt(h.tableFile, uint64_t(h.currentIndex) * kEntrySize + 4, id).bytes != id.size())
+  if (detail::readTable(h, uint64_t(h.currentIndex) * kEntrySize + 4, id) != id.size())
     return cardResultOf(CardCode::kOther);
   return cardResultOf(CardCode::kOk);
 }
@@ -271,7 +271,7 @@ PictureRead readPicture(CardfileHandle& h, uint32_t number, ArenaRef& data, uint
 
 bool readPasswordBlock(CardfileHandle& h, std::span<uint8_t, kPasswordBlockSize> out) {
   if (!h.isOpen()) return false;
-  return platform::readAt(h.tableFile, TableSize(h), out).bytes == out.size();
+  return detail::readTable(h, TableSize(h), out) == out.size();
 }
 
 bool writePasswordBlock(CardfileHandle& h, std::span<const uint8_t, kPasswordBlockSize> block) {
@@ -296,7 +296,7 @@ size_t readDataArea(const CardfileHandle& h, uint64_t offset, std::span<uint8_t>
 bool readTableEntries(CardfileHandle& h, uint32_t first, uint32_t count, std::span<uint8_t> out) {
   if (!h.isOpen() || uint64_t(first) + count > h.cardCount() || out.size() < size_t(count) * kEntrySize) return false;
   size_t bytes = size_t(count) * kEntrySize;
-  return platform::readAt(h.tableFile, uint64_t(first) * kEntrySize, out.first(bytes)).bytes == bytes;
+  return detail::readTable(h, uint64_t(first) * kEntrySize, out.first(bytes)) == bytes;
 }
 
 bool writeTableEntries(CardfileHandle& h, uint32_t first, std::span<const uint8_t> entries) {

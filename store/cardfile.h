@@ -114,6 +114,14 @@ class CardfileHandle {
   // --- durability state (store internals) ---
   bool markedOnDisk = false;   // the header on disk names the table file
   bool needsRepair = false;    // a failed change left the table file to be set right
+
+  // --- read-only opens (OpenCardfileToRead) ---
+  // Nothing is written, and the table is read where it lies: table bytes
+  // from `tableSplit` on are at `tableSplitSource` + (position - tableSplit)
+  // of the table file, or of the cardfile when there is no table file.
+  bool readOnly = false;
+  uint64_t tableSplit = UINT64_MAX;
+  uint64_t tableSplitSource = 0;
 };
 
 // Runtime service 20h. `card` is the caller's Card in the arena (for mode 5
@@ -121,6 +129,14 @@ class CardfileHandle {
 // Returns the OpenResult byte.
 uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& fileName, platform::Arena& arena,
                      platform::ArenaRef card);
+// Opens an existing cardfile only to read it (modes 2 and 5 as for
+// OpenCardfile): nothing is written, neither to the file nor beside it, and
+// no table file is made. A cardfile changed and not closed is read through
+// its table file as the next read-write open would see it (an unfinished
+// change is set aside in the reading, not repaired on disk). The handle
+// grants viewing only. Returns the OpenResult byte.
+uint8_t OpenCardfileToRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
+                           platform::Arena& arena, platform::ArenaRef card);
 // Runtime service 21h: 1 success, 6 not open or the table could not be
 // copied back (the table file then stays). The copy never lacks memory: it
 // falls back on a small buffer of its own, so result 3 does not arise.
