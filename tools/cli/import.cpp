@@ -260,7 +260,7 @@ int runImport(const Args& args, ToolIo io) {
     return Exit::kFailed;
   }
   if (!designPath.empty()) {
-    if (std::string p = source.open(designPath, password); !p.empty()) {
+    if (std::string p = source.open(designPath, password, true); !p.empty()) {
       io.err << p << "\n";
       return Exit::kFailed;
     }
