@@ -200,12 +200,17 @@ TEST(FindSearch, ShortMemoryGivesResultThree) {
   Layout layout({"Smith"}, identity(1));
   SearchPlan plan = planFor(layout.searchText("smith"));
   SearchHit hit;
-  for (uint32_t failing : {1u, 2u}) {  // the record buffer, then the table buffer
+  {  // the one block for entries and records
     platform::Arena arena(64 * 1024);
-    arena.failAllocationAfter(failing);
-    EXPECT_EQ(searchRecords(arena, plan, layout.source, 0, hit), kSearchNoMemory) << failing;
+    arena.failAllocationAfter(1);
+    EXPECT_EQ(searchRecords(arena, plan, layout.source, 0, hit), kSearchNoMemory);
     arena.failAllocationAfter(0);
     EXPECT_EQ(arena.freeParagraphs(), arena.budgetParagraphs());
+  }
+  {  // room for no card at all
+    platform::Arena tiny(4096);
+    ASSERT_NE(tiny.allocate(tiny.largestFreeParagraphs() - 1), platform::kNoRef);
+    EXPECT_EQ(searchRecords(tiny, plan, layout.source, 0, hit), kSearchNoMemory);
   }
   platform::Arena full(4096);
   ASSERT_NE(full.allocate(full.largestFreeParagraphs()), platform::kNoRef);

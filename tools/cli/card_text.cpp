@@ -194,8 +194,13 @@ std::string valueText(const cards::Card& card, const CardObject& object) {
     case ObjectKind::ShortNumber:
     case ObjectKind::DecimalNumber:
       return plainNumberText(kind, value);
-    case ObjectKind::Text:
+    case ObjectKind::Text: {
+      // One line of plain ASCII, the usual text, is its own text form.
+      const auto end = std::find(value.begin(), value.end(), uint8_t(0));
+      if (std::all_of(value.begin(), end, [](uint8_t c) { return c != cards::kCr && c < 0x80; }))
+        return std::string(value.begin(), end);
       return joinLines(textLines(value));
+    }
     case ObjectKind::CheckBoxes: {
       std::string out;
       for (int box = 1; box <= std::max<int>(1, object.count()); ++box) {

@@ -147,17 +147,25 @@ bool CsvReader::next(CsvRecord& record) {
   }
 }
 
-std::string csvField(std::string_view text) {
+void appendCsvField(std::string& out, std::string_view text) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text)
     if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
-  if (!quote) return std::string(text);
-  std::string out = "\"";
+  if (!quote) {
+    out += text;
+    return;
+  }
+  out.push_back('"');
   for (char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
   }
   out.push_back('"');
+}
+
+std::string csvField(std::string_view text) {
+  std::string out;
+  appendCsvField(out, text);
   return out;
 }
 
@@ -165,7 +173,7 @@ std::string csvRecord(const std::vector<std::string>& fields) {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out.push_back(',');
-    out += csvField(fields[i]);
+    appendCsvField(out, fields[i]);
   }
   out += "\r\n";
   return out;

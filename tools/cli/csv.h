@@ -57,5 +57,7 @@ class CsvReader {
 std::string csvField(std::string_view text);
 // A record: its fields, comma-separated, ended by CRLF.
 std::string csvRecord(const std::vector<std::string>& fields);
+// One field appended to `out`, as csvField gives it.
+void appendCsvField(std::string& out, std::string_view text);
 
 }  // namespace tv::tools
