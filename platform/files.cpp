@@ -202,6 +202,12 @@ FileError truncateFile(FileHandle h, uint64_t size) {
 
 FileError flushFile(FileHandle h) { return ::fsync(h) == 0 ? FileError::None : fromErrno(errno); }
 
+bool writableInPlace(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
 bool fileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;

@@ -68,6 +68,10 @@ FileError truncateFile(FileHandle h, uint64_t size);
 FileError flushFile(FileHandle h);
 
 bool fileExists(const std::string& path);
+// Whether this program may change `path` where it lies: write the file and
+// make files beside it (false on read-only media, for a file or a folder
+// without write permission).
+bool writableInPlace(const std::string& path);
 FileError deleteFile(const std::string& path);
 // Replaces `to` atomically when it exists.
 FileError renameFile(const std::string& from, const std::string& to);

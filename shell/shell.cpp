@@ -423,7 +423,11 @@ void Shell::mainLoop() {
 
 void Shell::updateMenu() {
   updateMenuBlock(menuBlock(), menuFacts());
-  if (driver::Screen* screen = rt_.display(); screen && screen->menuBarInstalled()) screen->drawMenuBar();
+  if (driver::Screen* screen = rt_.display(); screen && screen->menuBarInstalled()) {
+    // A cardfile the program may not write is open to be viewed only.
+    screen->setBarNote(userCardfile_.isOpen() && userCardfile_.readOnly ? "read-only" : "");
+    screen->drawMenuBar();
+  }
 }
 
 void Shell::getNextEvent() {

@@ -491,6 +491,14 @@ uint8_t OpenCardfileToRead(uint16_t mode, CardfileHandle& h, const std::string& 
   return openCardfile(mode, h, fileName, arena, card, true);
 }
 
+uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+                           ArenaRef card) {
+  const bool opening = mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign;
+  if (opening && platform::fileExists(fileName) && !platform::writableInPlace(fileName))
+    return OpenCardfileToRead(mode, h, fileName, arena, card);
+  return OpenCardfile(mode, h, fileName, arena, card);
+}
+
 uint8_t CloseCardfile(CardfileHandle& h) {
   if (!h.isOpen()) return closeResultOf(6);
   uint16_t code = 0;

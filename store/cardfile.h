@@ -137,6 +137,11 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& f
 // grants viewing only. Returns the OpenResult byte.
 uint8_t OpenCardfileToRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
                            platform::Arena& arena, platform::ArenaRef card);
+// As OpenCardfile, but a cardfile that cannot be written where it lies (the
+// file or its folder may not be written, read-only media) opens only to
+// read, with OpenCardfileToRead (modes 2 and 5).
+uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
+                           platform::Arena& arena, platform::ArenaRef card);
 // Runtime service 21h: 1 success, 6 not open or the table could not be
 // copied back (the table file then stays). The copy never lacks memory: it
 // falls back on a small buffer of its own, so result 3 does not arise.
