@@ -31,10 +31,10 @@ struct SearchHit {
 
 using store::kMaxRecordSpanBytes;
 
-// Most the search takes for its blocks. Larger blocks find nothing sooner,
-// and the arena clears every block it hands out, so a block of all free
-// memory would cost more than it saves.
-constexpr size_t kMaxSearchBufferBytes = size_t(16) << 20;
+// Most the search takes for its blocks: a block this small stays in the
+// processor's cache between its read and its comparison, larger ones find
+// nothing sooner, and the arena clears every block it hands out.
+constexpr size_t kMaxSearchBufferBytes = size_t(1) << 20;
 
 // Steps 3 to 6 of the search: finds the first card from `startIndex` on, in
 // table order, whose record matches `plan`. Takes its buffers from `arena`

@@ -94,7 +94,7 @@ class CardBlocks {
 // or what is free. Check blocks().ok() (no memory for a card otherwise).
 class CardfileWalk {
  public:
-  static constexpr size_t kMostBytes = size_t(4) << 20;
+  static constexpr size_t kMostBytes = size_t(1) << 20;
   explicit CardfileWalk(CardfileHandle& handle, uint32_t first = 0, size_t mostBytes = kMostBytes);
   ~CardfileWalk();
   CardfileWalk(const CardfileWalk&) = delete;

@@ -178,13 +178,16 @@ uint16_t readStoredDesign(FileHandle f, uint64_t fileBytes, std::vector<uint8_t>
 // Step 7 for a handle that only reads: the table where it lies, in the
 // cardfile or, for a cardfile changed and not closed, in its table file
 // with an unfinished change set aside as recovery would, all without a
-// write.
+// write. Its card entries are checked where they are read (every reader
+// of records does), not all at the open: a find or an export then reads
+// the table once.
 uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryBits, std::span<uint8_t> buffer) {
   CardfileHeader hd = h.header();
   const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
   if (number == 0) {
     if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes ||
-        !detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, buffer, kNoFile)) {
+        !detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, buffer, kNoFile,
+                            UINT64_MAX, 0, false)) {
       failOpen(h, false);
       return OpenCode::kTableFile;
     }
@@ -211,7 +214,7 @@ uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryB
   }
   if (hd.tableOffset() < h.dataStart() || hd.tableOffset() > fileBytes ||
       !detail::checkTable(h.tableFile, 0, hd, h.dataStart(), h.recordBytes, buffer, kNoFile, h.tableSplit,
-                          h.tableSplitSource)) {
+                          h.tableSplitSource, false)) {
     failOpen(h, false);
     return OpenCode::kTableFile;
   }

@@ -354,7 +354,7 @@ bool writeTableBack(CardfileHandle& h) {
 
 bool checkTable(FileHandle file, uint64_t position, const CardfileHeader& header, uint32_t dataStart,
                 uint32_t recordBytes, std::span<uint8_t> buffer, FileHandle copyTo, uint64_t split,
-                uint64_t splitSource) {
+                uint64_t splitSource, bool cardEntries) {
   const uint64_t splitAt = split == UINT64_MAX ? UINT64_MAX : position + split;
   const uint64_t cards = header.cardCount(), pictures = header.pictureCount();
   const uint64_t end = tableEnd(header);
@@ -362,7 +362,7 @@ bool checkTable(FileHandle file, uint64_t position, const CardfileHeader& header
   const uint64_t markerAt = cards * kEntrySize;
   const uint64_t picturesEnd = pictureEntryPosition(cards, pictures) + 4;
   // buffer.size() is a multiple of 12, so entries never straddle two reads.
-  for (uint64_t done = 0; done < end;) {
+  for (uint64_t done = cardEntries ? 0 : markerAt; done < end;) {
     size_t n = size_t(std::min<uint64_t>(buffer.size(), end - done));
     if (readSplit(file, splitAt, splitSource, position + done, buffer.first(n)) != n) return false;
     for (size_t i = 0; i < n;) {

@@ -154,7 +154,8 @@ TEST(FindSearch, RecordsInFileOrderAreReadInFewLargeReads) {
   EXPECT_EQ(hit.index, n - 1);
   const size_t dataBytes = n * layout.source.size;
   EXPECT_LE(layout.source.fileReads, dataBytes / kMaxRecordSpanBytes + 2);
-  EXPECT_EQ(layout.source.tableReads, 1u);
+  // One read of table entries for each block of records.
+  EXPECT_LE(layout.source.tableReads, layout.source.fileReads);
 }
 
 TEST(FindSearch, NothingToFind) {

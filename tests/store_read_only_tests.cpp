@@ -108,6 +108,28 @@ TEST_F(ReadOnlyTest, ACleanCardfileIsReadWithoutAWriteAndRefusesEveryChange) {
   EXPECT_EQ(folder(), before);
 }
 
+// Card entries are checked where they are read: a bad one fails its card,
+// not the open; the table's tail is checked at the open.
+TEST_F(ReadOnlyTest, ABadCardEntryFailsItsCardAndABadEndMarkerTheOpen) {
+  makeCardfile(path("b.tyf"), {"a", "b", "c"});
+  std::vector<uint8_t> file = readWholeFile(path("b.tyf"));
+  const uint32_t table = CardfileHeader(file.data(), kHeaderSize).tableOffset();
+  storeLE<uint32_t>(&file[table + kEntrySize], 3);  // card 2's record inside the header
+  writeWholeFile(path("b.tyf"), file);
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef), 1);
+  MoveToCard(h, MoveMode::kNumber, 2);
+  EXPECT_EQ(ReadCard(h), CardResult::kOther);
+  MoveToCard(h, MoveMode::kNumber, 3);
+  ASSERT_EQ(ReadCard(h), 1);
+  EXPECT_EQ(nameOf(h), "c");
+  CloseCardfile(h);
+  storeLE<uint32_t>(&file[table + 3 * kEntrySize], 0);  // the end marker
+  writeWholeFile(path("b.tyf"), file);
+  EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef),
+            OpenResult::kNotCardfile);
+}
+
 // A stop at every write of a change: the cardfile read only shows the
 // cards as before or after it, writes nothing, and agrees with what the
 // read-write open (which repairs) finds next.

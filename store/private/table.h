@@ -78,10 +78,12 @@ bool copyBytes(platform::FileHandle from, uint64_t fromPos, platform::FileHandle
 // marker, every record and picture offset inside the data area. When `copyTo`
 // is a file, the table is copied there (at 0) on the way. The table's bytes
 // from `split` on lie at `splitSource` of the file (an undone edit's saved
-// bytes, read without putting them back).
+// bytes, read without putting them back). Without `cardEntries` only the
+// end marker and the picture entries are checked (no copy then): a reader
+// that checks every card entry it uses need not read them all first.
 bool checkTable(platform::FileHandle file, uint64_t position, const CardfileHeader& header, uint32_t dataStart,
                 uint32_t recordBytes, std::span<uint8_t> buffer, platform::FileHandle copyTo,
-                uint64_t split = UINT64_MAX, uint64_t splitSource = 0);
+                uint64_t split = UINT64_MAX, uint64_t splitSource = 0, bool cardEntries = true);
 
 // Makes a new temporary file beside `cardfilePath` (prefix "~LW~"), trying
 // numbers 1..255. Returns 0, 3 (all taken) or 5 (another failure).
