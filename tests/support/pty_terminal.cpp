@@ -1,0 +1,172 @@
+#include "tests/support/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <utility>
+#include <thread>
+
+
+namespace tv::testsupport {
+namespace {
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+bool PtyTerminal::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::string& workDir) {
+  winsize ws{};
+  ws.ws_row = uint16_t(rows_);
+  ws.ws_col = uint16_t(columns_);
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargs;
+  for (std::string& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME"})
+    if (const char* v = getenv(keep)) environment.push_back(std::string(keep) + "=" + v);
+  environment.insert(environment.end(), env.begin(), env.end());
+  std::vector<char*> cenv;
+  for (std::string& e : environment) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+
+  child_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (child_ < 0) return false;
+  if (child_ == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    execve(cargs[0], cargs.data(), cenv.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+void PtyTerminal::send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += size_t(n);
+    else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    else pump(5);
+  }
+}
+
+void PtyTerminal::pump(int waitMs) {
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, waitMs) <= 0) return;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    vterm_input_write(vt_, buffer, size_t(n));
+  }
+}
+
+bool PtyTerminal::waitFor(const std::function<bool(const std::string&)>& done, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    pump(20);
+    if (done(text())) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+  }
+}
+
+int PtyTerminal::waitExit(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  for (;;) {
+    pump(10);
+    pid_t r = waitpid(child_, &status, WNOHANG);
+    if (r == child_) {
+      child_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+      child_ = -1;
+      return -1;
+    }
+  }
+}
+
+void PtyTerminal::hangUp() {
+  if (child_ > 0) kill(child_, SIGHUP);
+}
+
+void PtyTerminal::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize ws{};
+  ws.ws_row = uint16_t(rows);
+  ws.ws_col = uint16_t(columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+PtyCell PtyTerminal::cell(int row, int column) const {
+  VTermScreenCell c{};
+  PtyCell out;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row, column}, &c)) return out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) appendUtf8(out.text, c.chars[i]);
+  if (out.text.empty()) out.text = " ";
+  VTermColor fg = c.fg, bg = c.bg;
+  if (c.attrs.reverse) std::swap(fg, bg);
+  vterm_screen_convert_color_to_rgb(screen_, &fg);
+  vterm_screen_convert_color_to_rgb(screen_, &bg);
+  out.foreground = uint32_t(fg.rgb.red) << 16 | uint32_t(fg.rgb.green) << 8 | fg.rgb.blue;
+  out.background = uint32_t(bg.rgb.red) << 16 | uint32_t(bg.rgb.green) << 8 | bg.rgb.blue;
+  return out;
+}
+
+std::string PtyTerminal::text() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < columns_; ++c) out += cell(r, c).text;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace tv::testsupport
