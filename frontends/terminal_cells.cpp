@@ -101,8 +101,11 @@ TerminalCell pixelCell(const Pixels& p) {
       c.text = "│";
     } else {
       bool up = false, down = false, left = false, right = false;
-      for (int y = 0; y < 8; ++y) (y < hy ? up : down) |= y != hy && at(vx, y);
-      for (int x = 0; x < 8; ++x) (x < vx ? left : right) |= x != vx && at(x, hy);
+      // Another field's frame in the same cell is not part of this corner.
+      for (int y = 0; y < 8; ++y)
+        if (y != hy && !onLineRow(y) && at(vx, y)) (y < hy ? up : down) = true;
+      for (int x = 0; x < 8; ++x)
+        if (x != vx && !onLineColumn(x) && at(x, hy)) (x < vx ? left : right) = true;
       c.text = boxCharacter(up, down, left, right);
     }
     return c;

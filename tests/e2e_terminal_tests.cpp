@@ -116,6 +116,8 @@ TEST_F(TerminalEndToEnd, BrowsingAndFindShowTheSameCellsAsHeadless) {
   expectScreen(term, next);
   // The field frames that only pixels draw become box lines.
   EXPECT_TRUE(contains(term.text(), "┌───")) << term.text();
+  // The picture of a terminal that the README shows.
+  EXPECT_TRUE(term.writePng(std::string(TV_BINARY_DIR) + "/terminal-screenshot.png"));
   type(term, toFind);
   expectScreen(term, find);
   type(term, "key Esc\n" + leaveScript());

@@ -7,36 +7,20 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <png.h>
 #include <vterm.h>
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <utility>
+
+#include "driver/glyphs.h"
+#include "driver/utf8.h"
 #include <thread>
 
 
 namespace tv::testsupport {
-namespace {
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
 
 PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
   vt_ = vterm_new(rows, columns);
@@ -149,7 +133,7 @@ PtyCell PtyTerminal::cell(int row, int column) const {
   VTermScreenCell c{};
   PtyCell out;
   if (!vterm_screen_get_cell(screen_, VTermPos{row, column}, &c)) return out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) appendUtf8(out.text, c.chars[i]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) driver::appendUtf8(out.text, char32_t(c.chars[i]));
   if (out.text.empty()) out.text = " ";
   VTermColor fg = c.fg, bg = c.bg;
   if (c.attrs.reverse) std::swap(fg, bg);
@@ -167,6 +151,44 @@ std::string PtyTerminal::text() const {
     out += '\n';
   }
   return out;
+}
+
+bool PtyTerminal::writePng(const std::string& path) const {
+  static const std::map<std::string, driver::GlyphCode> kGlyphOf = [] {
+    std::map<std::string, driver::GlyphCode> m;
+    for (int g = driver::kGlyphCount - 1; g >= 0; --g) m[driver::glyphToUtf8(driver::GlyphCode(g))] = driver::GlyphCode(g);
+    return m;
+  }();
+  const uint8_t* glyphs = driver::builtinGlyphTable().data();
+  const int width = columns_ * 8, height = rows_ * 16;
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < columns_; ++c) {
+      PtyCell cell = this->cell(r, c);
+      auto it = kGlyphOf.find(cell.text);
+      driver::GlyphCode g = it == kGlyphOf.end() ? driver::GlyphCode('?') : it->second;
+      // Check boxes are two cells wide on the screen: their right halves.
+      if (c > 0 && cell.text == " ") {
+        std::string before = this->cell(r, c - 1).text;
+        if (before == driver::glyphToUtf8(driver::kGlyphCheckedLeft)) g = driver::kGlyphCheckedRight;
+        if (before == driver::glyphToUtf8(driver::kGlyphUncheckedLeft)) g = driver::kGlyphUncheckedRight;
+      }
+      const uint8_t* bits = glyphs + size_t(g) * 8;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) {
+          uint32_t colour = (bits[y / 2] >> (7 - x)) & 1 ? cell.foreground : cell.background;
+          uint8_t* p = &rgb[(size_t(r * 16 + y) * size_t(width) + size_t(c * 8 + x)) * 3];
+          p[0] = uint8_t(colour >> 16);
+          p[1] = uint8_t(colour >> 8);
+          p[2] = uint8_t(colour);
+        }
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(width);
+  image.height = uint32_t(height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
 }  // namespace tv::testsupport

@@ -53,6 +53,9 @@ class PtyTerminal {
   std::string text() const;
   PtyCell cell(int row, int column) const;
   int rows() const { return rows_; }
+  // The screen as a terminal window would show it (cells of 8 x 16 pixels,
+  // the program's own glyphs) written as a PNG; false when it cannot be written.
+  bool writePng(const std::string& path) const;
   int columns() const { return columns_; }
 
  private:
