@@ -187,6 +187,15 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
   EXPECT_EQ(store::CloseCardfile(h), 1);
 }
 
+TEST_F(ToolTest, NumbersFarOutsideEveryWholeNumberKindStillImport) {
+  // Checked against the whole-number ranges before any conversion.
+  const std::string csv = "Name,Big\r\nAnn,1e300\r\nBob,-99999999999999999999\r\nCy,nan\r\n";
+  writeText(dir_ / "big.csv", csv);
+  ToolRun r = tool({"import", "BIG.TYF", "--csv", "big.csv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(tool({"export", "BIG.TYF"}).out, csv);
+}
+
 // Bytes of a file and typed views of its header and table, for corrupting it.
 struct CardfileBytes {
   std::vector<uint8_t> bytes;
