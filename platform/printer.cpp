@@ -122,7 +122,8 @@ bool writeAll(int fd, const std::string& bytes, bool socket) {
 
 bool FilePrinter::deliver(const std::string& job) {
   // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+  // O_NOFOLLOW: a link planted under the name must not send the job elsewhere.
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, job, false);

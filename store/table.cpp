@@ -363,6 +363,7 @@ uint16_t createTemporaryFile(const std::string& cardfilePath, const char* prefix
     e = platform::openFile(candidate, platform::FileMode::CreateNew, fd);
     if (e == FileError::Exists || e == FileError::Access) continue;
     if (e != FileError::None) return 5;
+    platform::takeModeOf(cardfilePath, fd);
     name = candidate;
     number = n;
     return 0;

@@ -92,6 +92,16 @@ TEST(FilePrinter, RefusesToWriteIntoSomethingThatIsNotAFile) {
   EXPECT_FALSE(printer.endJob());  // no reader: would block; refused instead
 }
 
+TEST(FilePrinter, NeverWritesThroughALinkPlantedUnderItsName) {
+  TempFolder dir;
+  { std::ofstream(dir.path("victim")) << "precious"; }
+  fs::create_symlink(dir.path("victim"), dir.path("TALLYV.PRN"));
+  FilePrinter printer(dir.path("TALLYV.PRN"));
+  sendAll(printer, "job");
+  EXPECT_FALSE(printer.endJob());
+  EXPECT_EQ(readFile(dir.path("victim")), "precious");
+}
+
 TEST(CommandPrinter, RunsTheArgumentVectorWithoutAShell) {
   TempFolder dir;
   // Shell syntax in an argument stays one literal argument.

@@ -505,3 +505,64 @@ TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
 }
 
 }  // namespace
+
+// Files made beside a cardfile: never through a link planted under their
+// names, never more readable than the cardfile, and a cardfile a running
+// program holds is not replaced under it.
+class WorkFileTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    writeText(dir_ / "p.csv", "Name\r\nAnn\r\nBob\r\n");
+    ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+    writeText(dir_ / "victim", "precious");
+  }
+  fs::perms mode(const std::string& name) const { return fs::status(dir_ / name).permissions() & fs::perms::all; }
+};
+
+TEST_F(WorkFileTest, LinksPlantedUnderWorkFileNamesAreNeverFollowed) {
+  fs::create_symlink(dir_ / "victim", dir_ / "~LC~1");
+  ToolRun compact = tool({"compact", "P.TYF"});
+  EXPECT_EQ(compact.exitCode, 0) << compact.err;
+  EXPECT_EQ(readText(dir_ / "victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "P.TYF"));
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nAnn\r\nBob\r\n");
+
+  // A link to nowhere takes its name too: the new cardfile is not made where it points.
+  fs::create_symlink(dir_ / "made-through-link", dir_ / "~LI~1");
+  ToolRun import = tool({"import", "Q.TYF", "--csv", "p.csv", "--design", "P.TYF"});
+  EXPECT_EQ(import.exitCode, 0) << import.err;
+  EXPECT_FALSE(fs::exists(dir_ / "made-through-link"));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "Q.TYF"));
+}
+
+TEST_F(WorkFileTest, APrivateCardfileAndItsWorkFilesStayPrivate) {
+  fs::permissions(dir_ / "P.TYF", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms privateMode = fs::perms::owner_read | fs::perms::owner_write;
+  {
+    platform::Arena arena(1 << 20);
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+    ASSERT_FALSE(h.tableFileName.empty());
+    EXPECT_EQ(fs::status(h.tableFileName).permissions() & fs::perms::all, privateMode);
+    ASSERT_EQ(store::CloseCardfile(h), 1);
+  }
+  ASSERT_EQ(tool({"compact", "P.TYF"}).exitCode, 0);
+  EXPECT_EQ(mode("P.TYF"), privateMode);
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv", "--replace"}).exitCode, 0);
+  EXPECT_EQ(mode("P.TYF"), privateMode);
+}
+
+TEST_F(WorkFileTest, ACardfileOpenInAnotherProgramIsNotReplaced) {
+  const std::string before = readText(dir_ / "P.TYF");
+  writeText(dir_ / "other.csv", "Name\r\nZed\r\n");
+  platform::Arena arena(1 << 20);
+  store::CardfileHandle h;
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+  ToolRun r = tool({"import", "P.TYF", "--csv", "other.csv", "--replace"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("open in another program"), std::string::npos) << r.err;
+  ASSERT_EQ(store::CloseCardfile(h), 1);
+  EXPECT_EQ(readText(dir_ / "P.TYF"), before);
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nAnn\r\nBob\r\n");
+}

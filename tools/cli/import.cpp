@@ -22,6 +22,17 @@ namespace {
 constexpr size_t kMaxInputBytes = size_t(256) << 20;
 constexpr size_t kMaxLayoutBytes = size_t(1) << 20;
 
+constexpr char kHeldElsewhere[] = "it is open in another program; close it there first";
+
+// Whether another program holds the cardfile's lock; when not, `held` keeps
+// the lock (and the file open) until the caller closes it.
+bool heldElsewhere(const std::string& path, platform::FileHandle& held) {
+  if (platform::openFile(path, platform::FileMode::Read, held) != platform::FileError::None) return false;
+  if (platform::lockFile(held) == platform::FileError::None) return false;
+  platform::closeFile(held);
+  return true;
+}
+
 // The new cardfile under a temporary name beside its final one; removed
 // again unless it was put in place.
 class PendingCardfile {
@@ -33,7 +44,7 @@ class PendingCardfile {
   bool chooseName() {
     for (unsigned n = 1; n <= 255; ++n) {
       std::string name = store::temporaryFileName(finalName_, "~LI~", n);
-      if (!platform::fileExists(name)) {
+      if (!platform::nameTaken(name)) {  // a link, even one to nowhere, takes the name
         name_ = name;
         return true;
       }
@@ -50,8 +61,19 @@ class PendingCardfile {
       if (!tableName.empty()) platform::deleteFile(tableName);
       return finalName_ + ": the new cardfile could not be written completely";
     }
-    if (platform::renameFile(name_, finalName_) != platform::FileError::None)
-      return finalName_ + ": the new cardfile could not be put in place";
+    // A cardfile being replaced keeps its permissions and group, and one
+    // that a running program holds (its lock) is not replaced under it.
+    platform::FileHandle held = platform::kNoFile, fresh = platform::kNoFile;
+    if (platform::fileExists(finalName_)) {
+      if (heldElsewhere(finalName_, held)) return finalName_ + ": " + kHeldElsewhere;
+      if (platform::openFile(name_, platform::FileMode::ReadWrite, fresh) == platform::FileError::None) {
+        platform::takeModeOf(finalName_, fresh);
+        platform::closeFile(fresh);
+      }
+    }
+    const bool renamed = platform::renameFile(name_, finalName_) == platform::FileError::None;
+    platform::closeFile(held);
+    if (!renamed) return finalName_ + ": the new cardfile could not be put in place";
     platform::flushFolderOf(finalName_);
     name_.clear();
     return {};
@@ -136,6 +158,12 @@ int runImport(const Args& args, ToolIo io) {
   if (!replace && platform::fileExists(target)) {
     io.err << target << ": the file already exists (give --replace to replace it)\n";
     return Exit::kFailed;
+  }
+  if (platform::FileHandle held = platform::kNoFile; heldElsewhere(target, held)) {
+    io.err << target << ": " << kHeldElsewhere << "\n";
+    return Exit::kFailed;
+  } else {
+    platform::closeFile(held);
   }
 
   // The input, whole and checked, before anything is written.
