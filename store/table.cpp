@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "store/private/table.h"
+#include "store/work_files.h"
 
 namespace tv::store::detail {
 using platform::FileError;
@@ -352,17 +353,16 @@ uint16_t createTemporaryFile(const std::string& cardfilePath, const char* prefix
                              unsigned& number) {
   for (unsigned n = 1; n <= 255; ++n) {
     std::string candidate = temporaryFileName(cardfilePath, prefix, n);
-    FileHandle probe;
-    FileError e = platform::openFile(candidate, platform::FileMode::Read, probe);
-    if (e == FileError::None) {
-      platform::closeFile(probe);
-      continue;
-    }
-    if (e == FileError::Access) continue;
-    if (e != FileError::NotFound) return 5;
-    e = platform::openFile(candidate, platform::FileMode::CreateNew, fd);
+    // A name a stopped run left taken is taken up again.
+    if (platform::nameTaken(candidate) && !removeStaleWorkFile(candidate)) continue;
+    FileError e = platform::openFile(candidate, platform::FileMode::CreateNew, fd);
     if (e == FileError::Exists || e == FileError::Access) continue;
     if (e != FileError::None) return 5;
+    // Held while in use, so no other program takes it for a stopped run's.
+    if (platform::lockFile(fd) != FileError::None) {
+      platform::closeFile(fd);
+      continue;
+    }
     platform::takeModeOf(cardfilePath, fd);
     name = candidate;
     number = n;

@@ -566,3 +566,14 @@ TEST_F(WorkFileTest, ACardfileOpenInAnotherProgramIsNotReplaced) {
   EXPECT_EQ(readText(dir_ / "P.TYF"), before);
   EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nAnn\r\nBob\r\n");
 }
+
+TEST_F(WorkFileTest, WorkFilesOfStoppedRunsAreListedAndTakenUpAgain) {
+  writeText(dir_ / "~LI~1", std::string(4096, 'x'));  // an import that was killed
+  writeText(dir_ / "~LW~2", "x");                      // a program that was killed
+  ToolRun check = tool({"check", "P.TYF"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_NE(check.out.find("~LI~1: a work file left by a run that stopped"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("~LW~2: a work file left by a run that stopped"), std::string::npos) << check.out;
+  ASSERT_EQ(tool({"import", "Q.TYF", "--csv", "p.csv"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "~LI~1"));
+}

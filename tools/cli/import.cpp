@@ -9,6 +9,7 @@
 #include "cards/card_validate.h"
 #include "platform/files.h"
 #include "store/cardfile.h"
+#include "store/work_files.h"
 #include "tools/cli/card_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/csv.h"
@@ -44,7 +45,8 @@ class PendingCardfile {
   bool chooseName() {
     for (unsigned n = 1; n <= 255; ++n) {
       std::string name = store::temporaryFileName(finalName_, "~LI~", n);
-      if (!platform::nameTaken(name)) {  // a link, even one to nowhere, takes the name
+      // A link, even one to nowhere, takes the name; a stopped import's file is taken up again.
+      if (!platform::nameTaken(name) || store::removeStaleWorkFile(name)) {
         name_ = name;
         return true;
       }
