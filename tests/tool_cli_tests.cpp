@@ -3,9 +3,11 @@
 // find stops where the program's Find a Card does, and bad input leaves
 // nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -576,4 +578,42 @@ TEST_F(WorkFileTest, WorkFilesOfStoppedRunsAreListedAndTakenUpAgain) {
   EXPECT_NE(check.out.find("~LW~2: a work file left by a run that stopped"), std::string::npos) << check.out;
   ASSERT_EQ(tool({"import", "Q.TYF", "--csv", "p.csv"}).exitCode, 0);
   EXPECT_FALSE(fs::exists(dir_ / "~LI~1"));
+}
+
+TEST_F(WorkFileTest, MessagesNameTheRealCause) {
+  fs::create_directory(dir_ / "folder.tyf");
+  ASSERT_EQ(mkfifo(path("pipe.tyf").c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "loop.tyf", dir_ / "loop.tyf");
+  const std::string longPath = std::string(5048, 'a');
+  const std::pair<std::string, std::string> cases[] = {
+      {"folder.tyf", "It is a folder"},
+      {"pipe.tyf", "not a plain file"},
+      {"loop.tyf", std::strerror(ELOOP)},
+      {longPath, std::strerror(ENAMETOOLONG)},
+  };
+  for (const auto& [name, cause] : cases) {
+    for (const char* command : {"export", "compact"}) {
+      ToolRun r = tool({command, name});
+      EXPECT_NE(r.exitCode, 0) << command;
+      EXPECT_NE(r.err.find(cause), std::string::npos) << command << ": " << r.err.substr(0, 300);
+      EXPECT_EQ(r.err.find("another program"), std::string::npos) << command << ": " << r.err.substr(0, 300);
+    }
+  }
+  // Only a cardfile another program holds is said to be open elsewhere.
+  platform::Arena arena(1 << 20);
+  store::CardfileHandle h;
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+  EXPECT_NE(tool({"export", "P.TYF"}).err.find("It is open in another program"), std::string::npos);
+
+  // Compacting takes Card Editing rights, not the Master's.
+  store::ProtectionRequest request;
+  request.protect = true;
+  request.fields[0].text = "Boss";   // Master
+  request.fields[1].text = "Edit";   // Card Editing
+  request.fields[2].text = "Add";    // Card Adding
+  ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
+  ASSERT_EQ(store::CloseCardfile(h), 1);
+  ToolRun adding = tool({"compact", "P.TYF", "--password-stdin"}, "Add\n");
+  EXPECT_NE(adding.err.find("Card Editing"), std::string::npos) << adding.err;
+  EXPECT_EQ(tool({"compact", "P.TYF", "--password-stdin"}, "Edit\n").exitCode, 0);
 }

@@ -23,6 +23,15 @@ namespace {
 constexpr size_t kMaxInputBytes = size_t(256) << 20;
 constexpr size_t kMaxLayoutBytes = size_t(1) << 20;
 
+const char* cardResultCause(uint8_t result) {
+  switch (result) {
+    case store::CardResult::kDiskFull: return "the disk is full";
+    case store::CardResult::kNoMemory: return "not enough memory";
+    case store::CardResult::kRefused: return "the protection does not allow adding";
+    default: return "the file could not be written";
+  }
+}
+
 constexpr char kHeldElsewhere[] = "it is open in another program; close it there first";
 
 // Whether another program holds the cardfile's lock; when not, `held` keeps
@@ -311,8 +320,7 @@ int runImport(const Args& args, ToolIo io) {
     store::MoveToCard(h, store::MoveMode::kEnd);
     const uint8_t result = store::InsertCard(h);
     if (result != store::CardResult::kSuccess) {
-      io.err << target << ": card " << r << " could not be added"
-             << (result == store::CardResult::kRefused ? " (the protection does not allow adding)" : "") << "\n";
+      io.err << target << ": card " << r << " could not be added (" << cardResultCause(result) << ")\n";
       return Exit::kFailed;
     }
   }
