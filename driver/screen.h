@@ -451,6 +451,9 @@ class Screen {
   // click chooses (key 0), Esc cancels; Tab, Shift-Tab, a significant key or
   // a left press off the buttons (its nextEvent code) ends the row with it.
   ButtonChoice chooseButton(int count, int row, int firstColumn, int startButton = 1);
+  // The same for `count` push buttons drawn one below the other in
+  // `column`, the first on `firstRow`; Up and Down move as Left and Right.
+  ButtonChoice chooseButtonInColumn(int count, int column, int firstRow, int startButton = 1);
   // 22h: the check boxes of a group. Arrows move (an arrow past the group's
   // edge ends the choice with it), Enter or Space chooses (key Enter), a
   // click on a box chooses it (key 0); Tab, Shift-Tab, Esc, significant keys
@@ -500,6 +503,9 @@ class Screen {
   void takePointer(const InputEvent& e);
   void drawScrollBarNow();
   void registerButton(int row, int column, int widthCells);
+  // The `count` buttons registered on a row (or in a column) from `first` on.
+  std::vector<ButtonPlace> buttonsInLine(int count, bool row, int line, int first) const;
+  ButtonChoice chooseAmong(const std::vector<ButtonPlace>& buttons, int startButton);
   void forgetButtons(const CellRect& rect);
   void drawMenuTitle(const MenuModel& model, int menu, bool highlighted);
   CellRect pullDownRect(const MenuModel& model, int menu) const;

@@ -19,6 +19,7 @@
 #include "runtime/services.h"
 #include "runtime/windows.h"
 #include "shell/conditions.h"
+#include "shell/key_choices.h"
 #include "store/cardfile.h"
 #include "data/command_table.h"
 #include "shell/menu_bar.h"
@@ -99,7 +100,10 @@ class Shell {
   void assignHelpTopic(uint16_t topic);
   void leaveOnQuit();
   void readOptionFile();
-  void writeOptionFile();
+  // False when the file could not be written whole.
+  bool writeOptionFile();
+  // The Preference Card's values (an invalid view when memory was short).
+  PreferenceRecord preferences();
   // A text copied into a fresh arena block (kNoRef when memory is short).
   platform::ArenaRef arenaText(const std::string& text);
 
