@@ -86,8 +86,10 @@ class Browser {
     left_ = std::max(0, (columns - width_) / 2);
     design_.row() = uint8_t(top_ + 1);
     design_.column() = uint8_t(std::max(0, (columns - design.width()) / 2));
-    // The card is only shown: no arrows, empty links and values as stored.
-    design_.modeFlags() = uint8_t(design_.modeFlags() & ~cards::ModeFlag::kRuntimeBits);
+    // The card is only shown, with its values as stored: no arrows, no
+    // empty links, no buttons (only the chooser's own buttons act here).
+    design_.modeFlags() =
+        uint8_t((design_.modeFlags() & ~cards::ModeFlag::kRuntimeBits) | cards::ModeFlag::kHideButtons);
   }
 
   std::optional<store::CardId> run() {
