@@ -18,6 +18,11 @@ constexpr size_t kArenaBytes = size_t(4) << 20;
 
 cards::Card cardInUse(store::CardfileHandle& h) { return cards::cardInArena(*h.arena, h.cardInUse); }
 
+bool openWithItsDesign(store::CardfileHandle& h, const std::string& path, platform::Arena& arena) {
+  return store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path, arena, platform::kNoRef) ==
+         store::OpenResult::kSuccess;
+}
+
 }  // namespace
 
 std::vector<uint8_t> fixtureDesign(const FixtureDesignOptions& options) {
@@ -78,8 +83,7 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
 bool setLink(const std::string& path, int cardIndex, const store::CardId& target, const std::string& targetFileName) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path, arena, platform::kNoRef) !=
-      store::OpenResult::kSuccess)
+  if (!openWithItsDesign(h, path, arena))
     return false;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> link = c.findObject("Link");
@@ -100,8 +104,7 @@ bool setLink(const std::string& path, int cardIndex, const store::CardId& target
 std::optional<FixtureLink> readLink(const std::string& path, int cardIndex) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path, arena, platform::kNoRef) !=
-      store::OpenResult::kSuccess)
+  if (!openWithItsDesign(h, path, arena))
     return std::nullopt;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> link = c.findObject("Link");
@@ -155,8 +158,7 @@ std::optional<std::vector<uint8_t>> readPreferenceRecord(const std::string& opti
 std::optional<std::vector<std::string>> readCardNames(const std::string& path) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path, arena, platform::kNoRef) !=
-      store::OpenResult::kSuccess)
+  if (!openWithItsDesign(h, path, arena))
     return std::nullopt;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> name = c.findObject("Name");
