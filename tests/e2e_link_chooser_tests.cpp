@@ -98,6 +98,36 @@ TEST_F(LinkChooserEndToEnd, LinkToAnotherCardfileKeepsItsPathAndIsFollowedAndBac
   EXPECT_TRUE(contains(moved.screenText, "Zoe")) << moved.screenText;
 }
 
+// A target whose full path does not fit the link value is kept by its path
+// from the linking cardfile's folder, and followed from there.
+TEST_F(LinkChooserEndToEnd, ATargetWithALongPathIsKeptRelativeToTheLinkingCardfile) {
+  make("PEOPLE.TYF", {"Ann"});
+  fs::path deep = dir / "run";
+  std::string relative = "run";
+  std::string walk = "key Right\nkey Enter\n";  // "  No": another cardfile
+  for (const char* folder : {"aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc", "dddddddddd", "eeeeeeeeee", "ffffffffff"}) {
+    deep /= folder;
+    relative += std::string("/") + folder;
+    walk += "key Down\nkey Enter\n";  // past the parent entry, into the one folder
+  }
+  fs::create_directories(deep);
+  fx::FixtureDesignOptions o;
+  o.withLink = true;
+  const auto other = fx::makeCardfile((deep / "OTHER.TYF").string(), fx::fixtureDesign(o), {"Zoe"});
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_GT(fs::absolute(deep / "OTHER.TYF").string().size(), 79u);
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + walk + "key Down\nkey Enter\n" +
+                                   "screen zoe.txt\n" + kAccept + kLinkToContinue + "key Enter\nscreen followed.txt\n" +
+                                   kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "zoe.txt"), "Zoe")) << shot(r, "zoe.txt");
+  EXPECT_TRUE(contains(shot(r, "followed.txt"), "Zoe")) << shot(r, "followed.txt");
+  auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, other[0]);
+  EXPECT_EQ(link->fileName, relative + "/OTHER.TYF");
+}
+
 TEST_F(LinkChooserEndToEnd, ALinkMarkedForTheSameFileNeverAsks) {
   make("PEOPLE.TYF", {"Ann", "Bob"}, true);
   auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + "screen browse.txt\n");
