@@ -153,6 +153,9 @@ bool Shell::writeOptionFile() {
   args.ref[1] = rt_.plainRef(preferenceCard_);
   bool written = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
   rt_.arena().free(name);
+  // A close that fails keeps the table file for a repair; a work file that
+  // is thrown away needs no repair.
+  const std::string workTable = written ? optionFile_.tableFileName : std::string();
   if (written) {
     args = {};
     args.value[0] = optionHandle_;
@@ -163,7 +166,10 @@ bool Shell::writeOptionFile() {
   }
   written = written && platform::renameFile(work, rt_.optionFilePath) == platform::FileError::None;
   if (written) platform::flushFolderOf(rt_.optionFilePath);
-  if (!written) platform::deleteFile(work);
+  if (!written) {
+    platform::deleteFile(work);
+    if (!workTable.empty()) platform::deleteFile(workTable);
+  }
   return written;
 }
 
