@@ -99,33 +99,58 @@ TEST_F(LinkChooserEndToEnd, LinkToAnotherCardfileKeepsItsPathAndIsFollowedAndBac
 }
 
 // A target whose full path does not fit the link value is kept by its path
-// from the linking cardfile's folder, and followed from there.
-TEST_F(LinkChooserEndToEnd, ATargetWithALongPathIsKeptRelativeToTheLinkingCardfile) {
+// from the linking cardfile's folder, and followed from there; one too far
+// away to name either way is refused, the value left as it was.
+TEST_F(LinkChooserEndToEnd, ATargetWithALongPathIsKeptRelativeOrRefused) {
   make("PEOPLE.TYF", {"Ann"});
-  fs::path deep = dir / "run";
-  std::string relative = "run";
-  std::string walk = "key Right\nkey Enter\n";  // "  No": another cardfile
-  for (const char* folder : {"aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc", "dddddddddd", "eeeeeeeeee", "ffffffffff"}) {
-    deep /= folder;
-    relative += std::string("/") + folder;
-    walk += "key Down\nkey Enter\n";  // past the parent entry, into the one folder
-  }
-  fs::create_directories(deep);
-  fx::FixtureDesignOptions o;
-  o.withLink = true;
-  const auto other = fx::makeCardfile((deep / "OTHER.TYF").string(), fx::fixtureDesign(o), {"Zoe"});
+  // Folders of ten letters, one in another, below the run folder; the keys
+  // that answer "  No" and walk the file chooser down to OTHER.TYF.
+  auto deepTarget = [&](int levels, char firstLetter, std::string& relative, std::string& walk) {
+    fs::path deep = dir / "run";
+    relative = "run";
+    walk = "key Right\nkey Enter\n";
+    for (int i = 0; i < levels; ++i) {
+      const std::string folder(10, char(firstLetter + i));
+      deep /= folder;
+      relative += "/" + folder;
+      // Past the parent entry (and, at the top, the folders of the trees made before).
+      walk += i == 0 && firstLetter != 'a' ? "key Down\nkey Down\nkey Enter\n" : "key Down\nkey Enter\n";
+    }
+    fs::create_directories(deep);
+    fx::FixtureDesignOptions o;
+    o.withLink = true;
+    relative += "/OTHER.TYF";
+    walk += "key Down\nkey Enter\n";
+    return fx::makeCardfile((deep / "OTHER.TYF").string(), fx::fixtureDesign(o), {"Zoe"});
+  };
+  std::string relative, walk;
+  const auto other = deepTarget(6, 'a', relative, walk);
   ASSERT_EQ(other.size(), 1u);
-  ASSERT_GT(fs::absolute(deep / "OTHER.TYF").string().size(), 79u);
-  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + walk + "key Down\nkey Enter\n" +
-                                   "screen zoe.txt\n" + kAccept + kLinkToContinue + "key Enter\nscreen followed.txt\n" +
-                                   kLeave);
+  ASSERT_GT(fs::absolute(dir / relative).string().size(), 79u);
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + walk + "screen zoe.txt\n" + kAccept +
+                                   kLinkToContinue + "key Enter\nscreen followed.txt\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "zoe.txt"), "Zoe")) << shot(r, "zoe.txt");
   EXPECT_TRUE(contains(shot(r, "followed.txt"), "Zoe")) << shot(r, "followed.txt");
   auto link = fx::readLink(path("PEOPLE.TYF"), 0);
   ASSERT_TRUE(link);
   EXPECT_EQ(link->target, other[0]);
-  EXPECT_EQ(link->fileName, relative + "/OTHER.TYF");
+  EXPECT_EQ(link->fileName, relative);
+
+  // Eight levels down even the relative path is longer than 79 characters.
+  std::string tooFar, tooFarWalk;
+  ASSERT_EQ(deepTarget(8, 'p', tooFar, tooFarWalk).size(), 1u);  // a tree of its own beside the first
+  ASSERT_GT(tooFar.size(), 79u);
+  auto refused = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + tooFarWalk + "screen message.txt\n" +
+                                         "key Right\nkey Enter\n" + kLinkToContinue + kLeave);
+  EXPECT_EQ(refused.exitCode, 0) << refused.stderrText;
+  const std::string message = shot(refused, "message.txt");
+  EXPECT_TRUE(contains(message, "too long")) << message;
+  EXPECT_TRUE(contains(message, "Try Again"));
+  link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, other[0]);  // the link set before, unchanged
+  EXPECT_EQ(link->fileName, relative);
 }
 
 TEST_F(LinkChooserEndToEnd, ALinkMarkedForTheSameFileNeverAsks) {
