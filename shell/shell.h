@@ -79,6 +79,10 @@ class Shell {
   std::optional<data::ShellCommand> lastCommand() const { return lastCommand_; }
   int passes() const { return passes_; }
 
+  // The Preference Card's values: the Ctrl-key tables and the options as the
+  // option file keeps them (an invalid view when memory was short).
+  PreferenceRecord preferences();
+
   // Preference options (bit 0 confirm deletions, 1 one card a page, 2 wrap
   // menus horizontally, 3 vertically) until the option file says otherwise.
   uint8_t preferenceOptions = 0x01;
@@ -102,8 +106,6 @@ class Shell {
   void readOptionFile();
   // False when the file could not be written whole.
   bool writeOptionFile();
-  // The Preference Card's values (an invalid view when memory was short).
-  PreferenceRecord preferences();
   // A text copied into a fresh arena block (kNoRef when memory is short).
   platform::ArenaRef arenaText(const std::string& text);
 

@@ -3,6 +3,7 @@
 // check of a record read from an option file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -182,6 +183,18 @@ TEST_F(KeyTables, ARecordThatDoesNotHoldTogetherIsRefused) {
   fresh.setDefaults();
   EXPECT_TRUE(fresh.isSound(block));
   EXPECT_EQ(fresh.options(), PreferenceOption::kConfirmDeletions);
+}
+
+TEST_F(KeyTables, EveryLetterFitsTheTables) {
+  for (char c = 'A'; c <= 'Z'; ++c) ASSERT_TRUE(assignControlKey(tables, block, ctrlLetter(c), menus::kFind, 1)) << c;
+  EXPECT_EQ(tables.count(), 26);
+  EXPECT_EQ(tables.key(26), 0);
+  EXPECT_TRUE(tables.isSound(block));
+  EXPECT_EQ(markOf(block, menus::kFind, 1), "^Z");
+  EXPECT_EQ(endKeyList(tables).size(), 27u);
+  // The record's two texts still end within their widths, as a stored card's values must.
+  EXPECT_NE(std::find(tables.keyTable().begin(), tables.keyTable().end(), 0), tables.keyTable().end());
+  EXPECT_NE(std::find(tables.optionTable().begin(), tables.optionTable().end(), 0), tables.optionTable().end());
 }
 
 TEST_F(KeyTables, TheEndKeyListIsTheAssignedKeysEndedByZero) {

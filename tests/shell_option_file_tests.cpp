@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/key_choices.h"
+#include "shell/menu_bar.h"
 #include "shell/shell.h"
 #include "tests/support/fixture_cardfiles.h"
 
@@ -92,6 +93,26 @@ TEST_F(OptionFileTest, AWriteThatFailsAnywhereLeavesTheOldFileAndSaysSo) {
     }
   }
   EXPECT_TRUE(written);
+}
+
+TEST_F(OptionFileTest, TwentySixKeysComeBackAtTheNextStart) {
+  {
+    ProgramRun first(optionFile());
+    PreferenceRecord keys = first.shell.preferences();
+    ASSERT_TRUE(keys.valid());
+    for (char c = 'A'; c <= 'Z'; ++c)
+      ASSERT_TRUE(assignControlKey(keys, first.shell.menuBlock(), driver::ctrlLetter(c), 4, c % 2 ? 1 : 2));
+    first.shell.leave();
+  }
+  ProgramRun next(optionFile());
+  const PreferenceRecord keys = next.shell.preferences();
+  ASSERT_EQ(keys.count(), 26);
+  EXPECT_EQ(keys.key(25), driver::ctrlLetter('Z'));
+  const std::span<uint8_t> block = next.shell.menuBlock();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + menuItemOffset(block, 4, 1))),
+            " Retrieve CardFile     ^Y");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + menuItemOffset(block, 4, 2))),
+            " New CardFile          ^Z");
 }
 
 TEST_F(OptionFileTest, AFolderThatCannotBeMadeIsReportedAndTheProgramEndsNormally) {
