@@ -45,19 +45,6 @@ enum BrowseButton { kNext = 1, kPrevious, kAccept, kCancel };
 
 constexpr int kEdgeTonePitch = 440, kEdgeToneMs = 80;
 
-// Lets the user choose one of `count` push buttons drawn on `row`: Left,
-// Right, Tab and Shift-Tab move, Enter or a click chooses. 0 for Esc.
-int chooseOne(Screen& s, int count, int row, int firstColumn, int& focus) {
-  for (;;) {
-    driver::ButtonChoice c = s.chooseButton(count, row, firstColumn, focus);
-    focus = c.number;
-    if (c.cancelled) return 0;
-    if (c.key == driver::kKeyEnter || c.key == driver::kKeySpace || c.key == 0) return c.number;
-    if (c.key == driver::kKeyTab) focus = focus % count + 1;
-    if (c.key == driver::kKeyShiftTab) focus = (focus + count - 2) % count + 1;
-  }
-}
-
 enum class Source { Same, Other, Cancelled };
 
 Source askWhichCardfile(runtime::Runtime& rt, Screen& s) {
@@ -68,7 +55,7 @@ Source askWhichCardfile(runtime::Runtime& rt, Screen& s) {
   s.drawPushButton(top + kQuestionButtonRow, kYesColumn, 4, " Yes", false);
   s.drawPushButton(top + kQuestionButtonRow, kNoColumn, 4, "  No", false);
   int focus = 1;
-  const int chosen = chooseOne(s, 2, top + kQuestionButtonRow, kYesColumn, focus);
+  const int chosen = s.chooseOnlyButton(2, top + kQuestionButtonRow, kYesColumn, focus);
   runtime::closeWindow(rt, {top, kQuestionLeft}, kQuestionWidth, kQuestionHeight);
   return chosen == 1 ? Source::Same : chosen == 2 ? Source::Other : Source::Cancelled;
 }
@@ -102,7 +89,7 @@ class Browser {
     int focus = kNext;
     for (bool shown = readShown(); shown;) {
       draw();
-      const int chosen = chooseOne(s_, 4, buttonRow(), firstButtonColumn(), focus);
+      const int chosen = s_.chooseOnlyButton(4, buttonRow(), firstButtonColumn(), focus);
       if (chosen == kNext || chosen == kPrevious) {
         const bool atEdge = chosen == kNext ? h_.currentIndex + 1 >= h_.cardCount() : h_.currentIndex == 0;
         if (atEdge) {

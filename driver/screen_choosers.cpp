@@ -39,6 +39,27 @@ ButtonChoice Screen::chooseButtonInColumn(int count, int column, int firstRow, i
   return chooseAmong(buttonsInLine(count, false, column, firstRow), startButton);
 }
 
+int Screen::chooseOnlyButton(int count, int row, int firstColumn, int& focus) {
+  return chooseOnlyAmong(buttonsInLine(count, true, row, firstColumn), focus);
+}
+
+int Screen::chooseOnlyButtonInColumn(int count, int column, int firstRow, int& focus) {
+  return chooseOnlyAmong(buttonsInLine(count, false, column, firstRow), focus);
+}
+
+int Screen::chooseOnlyAmong(const std::vector<ButtonPlace>& buttons, int& focus) {
+  const int count = int(buttons.size());
+  if (count < 1) return 0;
+  for (;;) {
+    const ButtonChoice c = chooseAmong(buttons, focus);
+    focus = c.number;
+    if (c.cancelled) return 0;
+    if (c.key == kKeyEnter || c.key == kKeySpace || c.key == 0) return c.number;
+    if (c.key == kKeyTab) focus = focus % count + 1;
+    if (c.key == kKeyShiftTab) focus = (focus + count - 2) % count + 1;
+  }
+}
+
 std::vector<Screen::ButtonPlace> Screen::buttonsInLine(int count, bool row, int line, int first) const {
   std::vector<ButtonPlace> buttons;
   if (count < 1) return buttons;

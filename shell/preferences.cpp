@@ -61,21 +61,6 @@ constexpr int kSureTextColumn = 17, kNoColumn = 26, kYesColumn = 46;
 
 constexpr std::array<KeyCode, 2> kEscOnly = {driver::kKeyEsc, 0};
 
-// Lets the user choose one of the buttons drawn before; Tab and Shift-Tab
-// move as the arrows do. 0 for Esc.
-template <typename Choose>
-int chooseOneOf(int count, Choose choose) {
-  int focus = 1;
-  for (;;) {
-    driver::ButtonChoice c = choose(focus);
-    focus = c.number;
-    if (c.cancelled) return 0;
-    if (c.key == driver::kKeyEnter || c.key == driver::kKeySpace || c.key == 0) return c.number;
-    if (c.key == driver::kKeyTab) focus = focus % count + 1;
-    if (c.key == driver::kKeyShiftTab) focus = (focus + count - 2) % count + 1;
-  }
-}
-
 // Every item's first character, to be given back after the menus were
 // opened with other items available than the shell's state allows.
 class ItemAvailability {
@@ -208,7 +193,8 @@ void clearAllKeys(runtime::Runtime& rt, Screen& s, PreferenceRecord tables, std:
   s.drawPushButton(top + 6, kNoColumn, 4, "  No", false);
   s.drawPushButton(top + 6, kYesColumn, 4, " Yes", false);
   s.installKeyList(kEscOnly);
-  const int answer = chooseOneOf(2, [&](int focus) { return s.chooseButton(2, top + 6, kNoColumn, focus); });
+  int focus = 1;
+  const int answer = s.chooseOnlyButton(2, top + 6, kNoColumn, focus);
   runtime::closeWindow(rt, {top, kSureLeft}, kSureWidth, kSureHeight);
   s.withdrawKeyList();
   if (answer == 2) clearAllControlKeys(tables, block);
@@ -258,9 +244,8 @@ int KeyChoicesDialog(runtime::Runtime& rt, PreferenceRecord tables, std::span<ui
     s->drawPushButton(kChoicesButtonRows[i] + offset, kChoicesButtonColumn, int(kChoicesLabels[i].size()),
                       kChoicesLabels[i], false);
   s->installKeyList(kEscOnly);
-  const int action = chooseOneOf(4, [&](int focus) {
-    return s->chooseButtonInColumn(4, kChoicesButtonColumn, kChoicesButtonRows[0] + offset, focus);
-  });
+  int focus = 1;
+  const int action = s->chooseOnlyButtonInColumn(4, kChoicesButtonColumn, kChoicesButtonRows[0] + offset, focus);
   runtime::closeWindow(rt, {top, kChoicesLeft}, kChoicesWidth, kChoicesHeight);
   s->withdrawKeyList();
   switch (action) {
