@@ -4,6 +4,8 @@
 // config folder, as the program's runs on one machine do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -204,6 +206,21 @@ TEST_F(PreferencesEndToEnd, ADamagedOptionFileIsIgnoredAndReplacedAtExit) {
     EXPECT_EQ(keyCount(rec), 0) << c.name;
     EXPECT_EQ(rec[153], tv::shell::PreferenceOption::kDefaults) << c.name;
   }
+}
+
+// "Print Cards One to a Page" checked in the dialog puts a form feed after
+// each printed card at once.
+TEST_F(PreferencesEndToEnd, OneCardAPageActsOnPrintingAtOnce) {
+  const fs::path printed = dir / "printed.txt";
+  setenv("TALLYVANE_PRINTER", ("file:" + printed.string()).c_str(), 1);
+  const std::string checkOneAPage =
+      fx::menuPick(ShellCommand::SetPreferences) + "key Down\nkey Enter\nkey Tab\nkey Enter\n";
+  auto r = runOn(checkOneAPage + fx::menuPick(ShellCommand::PrintCardfile) + kLeave);
+  unsetenv("TALLYVANE_PRINTER");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string text = fx::readText(printed);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3) << text;
+  EXPECT_EQ(record()[153], tv::shell::PreferenceOption::kConfirmDeletions | tv::shell::PreferenceOption::kOneCardAPage);
 }
 
 // The wrap options change how the pull-down menus move at their ends.
