@@ -19,6 +19,7 @@
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
 #include "shell/retrieve.h"
+#include "shell/sort_command.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -509,11 +510,11 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::PrintCardfile: printCardfile(*this); break;
     case C::ShowCardfileInfo: showCardfileInfo(*this); break;
     case C::RetrieveCardfile: retrieveCardfile(*this); break;
+    case C::SortCardfile: sortCardfileCommand(*this); break;
     case C::SetKeyChoices:
     case C::SetPreferences:
-    case C::SortCardfile:
-      // The preference and key dialogs and sorting are not built yet:
-      // choosing them does nothing.
+      // The preference and key dialogs are not built yet: choosing them
+      // does nothing.
       break;
   }
 }
