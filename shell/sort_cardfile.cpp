@@ -34,8 +34,10 @@ constexpr uint64_t kMergeGapBytes = 8192;
 constexpr size_t kMaxWindowBytes = size_t(1) << 20;
 constexpr size_t kMaxSlotBytes = size_t(256) << 10;
 constexpr size_t kMinSlotRecords = 4;
-// Left free for the table edit's own buffer.
+// Left free for the table edit's own buffer (which works in pieces of
+// 192 bytes at the least).
 constexpr size_t kEditReserveBytes = 65536;
+constexpr size_t kMinEditReserveBytes = 384;
 
 // How a key's bytes become sort-record bytes that compare as unsigned
 // bytes, first to last.
@@ -193,15 +195,16 @@ class SortFile {
     platform::closeFile(fd_);
   }
 
-  // Sort files of earlier sorts that were stopped: tagged, and locked by
-  // no sort that still runs.
+  // Sort files of earlier sorts that were stopped: tagged (or still empty:
+  // stopped before the tag was written), and locked by no sort that runs.
   void removeStale() const {
     for (const std::string& name : taken_) {
       FileHandle f = platform::kNoFile;
       if (platform::openFile(name, platform::FileMode::Read, f) != platform::FileError::None) continue;
       uint8_t tag[sizeof kSortFileTag] = {};
-      const bool ours = platform::readAt(f, 0, tag).bytes == sizeof tag &&
-                        std::memcmp(tag, kSortFileTag, sizeof tag) == 0 &&
+      const platform::IoResult got = platform::readAt(f, 0, tag);
+      const bool tagged = got.bytes == sizeof tag && std::memcmp(tag, kSortFileTag, sizeof tag) == 0;
+      const bool ours = got.ok() && (got.bytes == 0 || tagged) &&
                         platform::lockFile(f) == platform::FileError::None;
       if (ours) platform::deleteFile(name);
       platform::closeFile(f);
@@ -354,8 +357,9 @@ class Sorter {
     const size_t s = layout_.recordBytes();
     const size_t perCard = s + sizeof(SortItem);
     const size_t largest = size_t(arena_->largestFreeParagraphs()) * platform::kParagraph;
-    if (largest == 0) return SortResult::kNoMemory;
-    const size_t usable = largest - std::min(kEditReserveBytes, largest / 8);
+    const size_t reserve = std::clamp(largest / 8, kMinEditReserveBytes, kEditReserveBytes);
+    if (largest <= reserve) return SortResult::kNoMemory;
+    const size_t usable = largest - reserve;
     // The record window: whole records read at once, entries read in
     // pieces, sorted runs written out.
     const size_t least = std::max<size_t>({h_.recordBytes, s, kEntryBytes * 16});
