@@ -62,7 +62,8 @@ int runSort(const Args& args, ToolIo io) {
     names.push_back(name);
   }
   uint8_t result = 0;
-  shell::SortCardfile(s.handle(), shell::makeKeyList(names), options, result);
+  shell::SortStats stats;
+  shell::SortCardfile(s.handle(), shell::makeKeyList(names), options, result, &stats);
   if (result != shell::SortResult::kSorted) {
     io.err << path << ": ";
     switch (result) {
@@ -80,7 +81,11 @@ int runSort(const Args& args, ToolIo io) {
     io.err << p << "\n";
     return Exit::kFailed;
   }
-  io.out << path << ": " << cards << " cards sorted\n";
+  io.out << path << ": " << cards << " cards sorted";
+  if (stats.runs > 1)
+    io.out << " (" << stats.runs << " runs of " << stats.runLength << " merged in " << stats.mergePasses
+           << (stats.mergePasses == 1 ? " pass" : " passes") << ")";
+  io.out << "\n";
   return Exit::kOk;
 }
 
