@@ -121,21 +121,27 @@ struct Layout {
   size_t entryAt() const { return keyBytes + kPositionBytes; }
 };
 
-// Its first eight bytes as a number, for quick comparisons.
-uint64_t prefixOf(const uint8_t* record, size_t compareBytes) {
+// Eight bytes from `at` as a number that orders as they do (zeros past
+// `bytes`), for quick comparisons.
+uint64_t wordAt(const uint8_t* record, size_t at, size_t bytes) {
   uint8_t b[8] = {};
-  std::memcpy(b, record, std::min<size_t>(8, compareBytes));
+  if (at < bytes) std::memcpy(b, record + at, std::min<size_t>(8, bytes - at));
   uint64_t v = 0;
   for (uint8_t x : b) v = (v << 8) | x;
   return v;
 }
+uint64_t prefixOf(const uint8_t* record, size_t compareBytes) { return wordAt(record, 0, compareBytes); }
 
+// What an in-memory sort moves: the first 24 key bytes, so that most
+// comparisons never reach the sort records, and the card's place in the
+// run, which is its table order.
+constexpr size_t kInlineKeyWords = 3;
 struct SortItem {
-  uint64_t prefix;
+  uint64_t key[kInlineKeyWords];
   uint32_t index;
   uint32_t spare;
 };
-static_assert(sizeof(SortItem) == 16);
+static_assert(sizeof(SortItem) == 32);
 
 class BlockGuard {
  public:
@@ -426,14 +432,35 @@ class Sorter {
       done += n;
     }
     if (!readKeys(m)) return false;
-    const size_t compare = layout_.compareBytes();
-    for (uint32_t i = 0; i < m; ++i) items_[i] = {prefixOf(records_ + size_t(i) * s, compare), i, 0};
-    const uint8_t* records = records_;
-    std::sort(items_, items_ + m, [records, s, compare](const SortItem& a, const SortItem& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return std::memcmp(records + size_t(a.index) * s, records + size_t(b.index) * s, compare) < 0;
-    });
+    for (uint32_t i = 0; i < m; ++i) items_[i].index = i;
+    sortItems(items_, items_ + m, 0);
     return true;
+  }
+
+  // Sorts the items by the key bytes from `at` on, then by their place:
+  // the next key bytes are loaded only for items still equal on these.
+  void sortItems(SortItem* begin, SortItem* end, size_t at) {
+    const size_t kb = layout_.keyBytes, s = layout_.recordBytes();
+    for (SortItem* i = begin; i != end; ++i) {
+      const uint8_t* record = records_ + size_t(i->index) * s;
+      for (size_t w = 0; w < kInlineKeyWords; ++w) i->key[w] = wordAt(record, at + 8 * w, kb);
+    }
+    const auto sameKey = [](const SortItem& a, const SortItem& b) {
+      return std::equal(a.key, a.key + kInlineKeyWords, b.key);
+    };
+    std::sort(begin, end, [&](const SortItem& a, const SortItem& b) {
+      for (size_t w = 0; w < kInlineKeyWords; ++w)
+        if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+      return a.index < b.index;
+    });
+    const size_t next = at + kInlineKeyWords * 8;
+    if (next >= kb) return;
+    for (SortItem* group = begin; group != end;) {
+      SortItem* groupEnd = group + 1;
+      while (groupEnd != end && sameKey(*group, *groupEnd)) ++groupEnd;
+      if (groupEnd - group > 1) sortItems(group, groupEnd, next);
+      group = groupEnd;
+    }
   }
 
   uint32_t recordOffsetOf(uint32_t i) const {
@@ -445,16 +472,16 @@ class Sorter {
   bool readKeys(uint32_t m) {
     bool inOrder = true;
     for (uint32_t i = 1; i < m && inOrder; ++i) inOrder = recordOffsetOf(i - 1) <= recordOffsetOf(i);
-    for (uint32_t i = 0; i < m; ++i) items_[i] = {(uint64_t(recordOffsetOf(i)) << 32) | i, 0, 0};
+    for (uint32_t i = 0; i < m; ++i) items_[i] = {{(uint64_t(recordOffsetOf(i)) << 32) | i, 0, 0}, i, 0};
     if (!inOrder)
-      std::sort(items_, items_ + m, [](const SortItem& a, const SortItem& b) { return a.prefix < b.prefix; });
+      std::sort(items_, items_ + m, [](const SortItem& a, const SortItem& b) { return a.key[0] < b.key[0]; });
     const size_t r = h_.recordBytes, s = layout_.recordBytes();
     for (uint32_t i = 0; i < m;) {
-      const uint64_t begin = items_[i].prefix >> 32;
+      const uint64_t begin = items_[i].key[0] >> 32;
       uint64_t end = begin + r;
       uint32_t next = i + 1;
       for (; next < m; ++next) {
-        const uint64_t o = items_[next].prefix >> 32;
+        const uint64_t o = items_[next].key[0] >> 32;
         const uint64_t e = std::max(end, o + r);
         if (o > end + kMergeGapBytes || e - begin > window_.size()) break;
         end = e;
@@ -462,8 +489,8 @@ class Sorter {
       const std::span<uint8_t> span = window_.first(size_t(end - begin));
       if (store::readDataArea(h_, begin, span) != span.size()) return fail();
       for (uint32_t k = i; k < next; ++k) {
-        const uint64_t o = items_[k].prefix >> 32;
-        const uint32_t index = uint32_t(items_[k].prefix);
+        const uint64_t o = items_[k].key[0] >> 32;
+        const uint32_t index = items_[k].index;
         encodeKeys(keys_, span.data() + (o - begin), records_ + size_t(index) * s);
       }
       i = next;
@@ -640,6 +667,7 @@ std::vector<uint8_t> makeKeyList(const std::vector<std::string>& names) {
 void SortCardfile(store::CardfileHandle& handle, std::span<const uint8_t> keyList, uint16_t options, uint8_t& result,
                   SortStats* stats) {
   SortStats local;
+  if (stats) *stats = {};
   Sorter sorter(handle, options, stats ? *stats : local);
   result = sorter.run(keyList);
 }
