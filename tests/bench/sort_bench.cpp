@@ -20,19 +20,14 @@
 #include "runtime/runtime.h"
 #include "shell/sort_cardfile.h"
 #include "store/cardfile.h"
+#include "tests/bench/bench_settings.h"
 
 namespace {
 
 using namespace tv;
 
-std::string benchDir() {
-  const char* d = std::getenv("TV_SORT_BENCH_DIR");
-  return d ? d : "/tmp/tv-sort-bench";
-}
-uint32_t benchCards() {
-  const char* n = std::getenv("TV_SORT_BENCH_CARDS");
-  return n ? uint32_t(std::strtoul(n, nullptr, 10)) : 1000000u;
-}
+std::string benchDir() { return bench::settingText("TV_SORT_BENCH_DIR", "/tmp/tv-sort-bench"); }
+uint32_t benchCards() { return bench::settingCount("TV_SORT_BENCH_CARDS", 1000000); }
 
 // About 60 bytes a card: three texts and a number.
 std::vector<uint8_t> benchDesign() {
