@@ -156,6 +156,8 @@ TEST_F(SortResultTest, TheSortFileTakesTheNextFreeNameBesideTheCardfile) {
   const char tag[] = "Tallyvane sort\x1a";
   std::memcpy(stale.data(), tag, 16);
   std::ofstream(dir + "/~LS~2", std::ios::binary).write(reinterpret_cast<const char*>(stale.data()), stale.size());
+  // A link under the third name is not followed: nothing is made where it points.
+  std::filesystem::create_symlink(dir + "/elsewhere", dir + "/~LS~3");
 
   store::CardfileHandle h;
   open(h);
@@ -165,16 +167,19 @@ TEST_F(SortResultTest, TheSortFileTakesTheNextFreeNameBesideTheCardfile) {
   bool sortFileSeen = false;
   platform::FileFaultPlan plan;
   plan.hookWrite = 2;
-  plan.hook = [&](uint64_t) { sortFileSeen = platform::fileExists(dir + "/~LS~3"); };
+  plan.hook = [&](uint64_t) { sortFileSeen = platform::fileExists(dir + "/~LS~4"); };
   platform::setFileFaults(plan);
   EXPECT_EQ(sort(h, {"Field 2"}, 1, &stats), SortResult::kSorted);
   platform::clearFileFaults();
   arena.free(filler);
   EXPECT_GT(stats.runs, 1u);
-  EXPECT_EQ(stats.sortFileName, dir + "/~LS~3");
+  EXPECT_EQ(stats.sortFileName, dir + "/~LS~4");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
   EXPECT_TRUE(sortFileSeen);
   EXPECT_EQ(order(h), reversed(200));
-  EXPECT_EQ(filesStarting("~LS~"), (std::vector<std::string>{"~LS~1"}));
+  std::vector<std::string> left = filesStarting("~LS~");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"~LS~1", "~LS~3"}));
   store::CloseCardfile(h);
 }
 
