@@ -326,7 +326,8 @@ class Sorter {
       : h_(h), arena_(h.arena), exactCase_((options & SortOption::kExactCase) != 0), stats_(stats) {}
 
   uint8_t run(std::span<const uint8_t> keyList) {
-    if (!h_.isOpen() || arena_ == nullptr) return uint8_t(store::CheckAccess(h_, store::Access::kEditing));
+    if (!h_.isOpen()) return uint8_t(store::CheckAccess(h_, store::Access::kEditing));
+    if (arena_ == nullptr) return SortResult::kNoMemory;
     const cards::Card design = cards::cardInArena(*arena_, h_.cardInUse);
     const std::span<const uint8_t> text =
         keyList.size() > cards::kListHeaderSize ? keyList.subspan(cards::kListHeaderSize) : std::span<const uint8_t>{};

@@ -62,6 +62,23 @@ TEST_F(SortOrderTest, NumberKeysAreSigned) {
   EXPECT_EQ(sortedOrder(records, {"Field 2"}), (Orders{3, 1, 2, 0, 4}));
 }
 
+TEST_F(SortOrderTest, PictureAndLinkKeysCompareTheirValues) {
+  const size_t picture = design.addPicture();
+  const size_t link = design.addLink();
+  const uint32_t numbers[] = {5, 0, 0xFFFFFFFF, 70000};
+  const uint8_t ids[] = {0x10, 0xFF, 0x00, 0x10};
+  std::vector<Record> records;
+  for (int i = 0; i < 4; ++i) {
+    Record r = blankRecord();
+    design.setNumber32(r, picture, int32_t(numbers[i]), true);
+    design.setLink(r, link, ids[i], i == 3 ? "A.TYF" : "B.TYF", true);
+    records.push_back(r);
+  }
+  // Picture numbers unsigned; links by their bytes, identity first.
+  EXPECT_EQ(sortedOrder(records, {"Field 0"}), (Orders{1, 0, 3, 2}));
+  EXPECT_EQ(sortedOrder(records, {"Field 1"}), (Orders{2, 3, 0, 1}));
+}
+
 TEST_F(SortOrderTest, CheckBoxKeys) {
   const size_t one = design.addCheckBoxes(3, false);
   const size_t many = design.addCheckBoxes(9, true);
