@@ -632,7 +632,7 @@ class Sorter {
 std::vector<int> matchSortKeys(const cards::Card& design, std::span<const uint8_t> keyText) {
   std::vector<int> keys;
   size_t i = 0;
-  while (i < keyText.size() && keyText[i] != 0 && keys.size() < size_t(kMaxSortKeys)) {
+  while (i < keyText.size() && keyText[i] != 0) {
     if (isKeyNameEnd(keyText[i])) {
       ++i;
       continue;
@@ -661,7 +661,7 @@ std::vector<uint8_t> makeKeyList(const std::vector<std::string>& names) {
   cards::ListHeader header(list.data(), cards::kListHeaderSize);
   header.dataLength() = uint16_t(std::min<size_t>(list.size() - cards::kListHeaderSize, 0xFFFF));
   header.lineCount() = uint16_t(names.size());
-  header.capacity() = uint16_t(kMaxSortKeys);
+  header.capacity() = uint16_t(std::max<size_t>(names.size(), kMaxSortKeys));
   return list;
 }
 

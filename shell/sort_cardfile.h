@@ -39,6 +39,7 @@ namespace SortOption {
 constexpr uint16_t kExactCase = 0x0002;  // texts compare byte for byte
 }
 
+// The "Sort Card" list holds this many names, and the tool takes as many.
 constexpr int kMaxSortKeys = 10;
 
 // What a sort did, for tests and benchmarks.
