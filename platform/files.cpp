@@ -109,6 +109,7 @@ FileError openFile(const std::string& path, FileMode mode, FileHandle& out) {
     case FileMode::Read: flags |= O_RDONLY; break;
     case FileMode::ReadWrite: flags |= O_RDWR; break;
     case FileMode::OpenOrCreate: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
+    // A new file is made where its name says, never through a link there.
     case FileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   int fd;

@@ -441,8 +441,43 @@ TEST_F(ToolTest, InfoFiguresAndCompaction) {
   EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"}));
 }
 
+TEST_F(ToolTest, SortOrdersTheCardsAsSortCardfileDoes) {
+  writeText(dir_ / "p.csv", "Name,Rank\r\nb,2\r\nA,2\r\na,1\r\nC,-1\r\na,-7\r\n[,0\r\n");
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+  ToolRun sorted = tool({"sort", "P.TYF", "--key", "name"});
+  ASSERT_EQ(sorted.exitCode, 0) << sorted.err;
+  EXPECT_EQ(sorted.out, "P.TYF: 6 cards sorted\n");
+  // Without regard to case, ties in their old order; "[" after the letters.
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name,Rank\r\nA,2\r\na,1\r\na,-7\r\nb,2\r\nC,-1\r\n[,0\r\n");
+  ASSERT_EQ(tool({"sort", "P.TYF", "--key", "Name", "--key", "Rank", "--exact-case"}).exitCode, 0);
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name,Rank\r\nA,2\r\nC,-1\r\n[,0\r\na,-7\r\na,1\r\nb,2\r\n");
+  // A budget that holds only some of the cards at a time: runs and merges, the same order.
+  std::string many = "Word,Number\r\n";
+  for (int i = 0; i < 1500; ++i)
+    many += std::string(1, char('a' + (i * 7) % 26)) + char('A' + (i * 11) % 26) + "," + std::to_string(i % 13) + "\r\n";
+  writeText(dir_ / "many.csv", many);
+  ASSERT_EQ(tool({"import", "A.TYF", "--csv", "many.csv"}).exitCode, 0);
+  fs::copy_file(dir_ / "A.TYF", dir_ / "B.TYF");
+  ASSERT_EQ(tool({"sort", "A.TYF", "--key", "Word", "--key", "Number"}).exitCode, 0);
+  ToolRun small = tool({"sort", "B.TYF", "--key", "Word", "--key", "Number", "--memory", "16K"});
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  EXPECT_NE(small.out.find(" runs of "), std::string::npos) << small.out;
+  EXPECT_EQ(tool({"export", "A.TYF"}).out, tool({"export", "B.TYF"}).out);
+  EXPECT_NE(tool({"export", "A.TYF"}).out, many);
+  EXPECT_EQ(files(), (std::vector<std::string>{"A.TYF", "B.TYF", "P.TYF", "many.csv", "p.csv"}));
+
+  const std::vector<std::string> eleven(11, "Name");
+  std::vector<std::string> tooMany = {"sort", "P.TYF"};
+  for (const std::string& k : eleven) tooMany.insert(tooMany.end(), {"--key", k});
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"sort", "P.TYF"}, {"sort", "--key", "Name"}, {"sort", "P.TYF", "--key", "Nothing"}, tooMany,
+           {"sort", "P.TYF", "--key", "Name", "--memory", "lots"}})
+    EXPECT_EQ(tool(bad).exitCode, 2) << bad.back();
+  EXPECT_EQ(tool({"sort", "NONE.TYF", "--key", "Name"}).exitCode, 3);
+}
+
 TEST_F(ToolTest, HelpForEveryCommandNamesTheExitCodes) {
-  for (const char* command : {"info", "check", "export", "import", "find", "compact"}) {
+  for (const char* command : {"info", "check", "export", "import", "find", "compact", "sort"}) {
     ToolRun r = tool({command, "--help"});
     EXPECT_EQ(r.exitCode, 0) << command;
     EXPECT_NE(r.out.find("Exit codes:"), std::string::npos) << command;

@@ -21,15 +21,17 @@ namespace {
 // touches what it hands out.
 constexpr size_t kToolMemoryBytes = size_t(64) << 20;
 
-runtime::RuntimeSettings toolSettings() {
+runtime::RuntimeSettings toolSettings(size_t memoryBytes) {
   runtime::RuntimeSettings s;
-  s.memoryBytes = kToolMemoryBytes;
+  s.memoryBytes = memoryBytes;
   return s;
 }
 
 }  // namespace
 
-Session::Session() : rt_(std::make_unique<runtime::Runtime>(toolSettings())) {}
+Session::Session() : Session(kToolMemoryBytes) {}
+
+Session::Session(size_t memoryBytes) : rt_(std::make_unique<runtime::Runtime>(toolSettings(memoryBytes))) {}
 
 Session::~Session() {
   if (handle_.isOpen()) store::CloseCardfile(handle_);
