@@ -257,6 +257,7 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
     h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);
     if (platform::openFile(h.tableFileName, platform::FileMode::ReadWrite, h.tableFile) != FileError::None)
       return OpenCode::kTableMissing;
+    platform::lockFile(h.tableFile);  // in use: not a stopped run's to remove
     h.markedOnDisk = true;
     // An edit cut off by a stop is finished or undone before the table is read.
     if (detail::applyJournal(h.cardfile, h.tableFile, disk) == detail::JournalOutcome::Broken) {
@@ -502,6 +503,34 @@ uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& h, const std::string& 
   return OpenCardfile(mode, h, fileName, arena, card);
 }
 
+bool copyForBrowsing(const CardfileHandle& open, ArenaRef design, CardfileHandle& copy) {
+  CloseCardfile(copy);
+  if (!open.isOpen() || design == kNoRef) return false;
+  if (platform::reopenForReading(open.cardfile, copy.cardfile) != FileError::None) return false;
+  // A handle that only reads may have no table file: its table lies in the cardfile.
+  if (open.tableFile != kNoFile && platform::reopenForReading(open.tableFile, copy.tableFile) != FileError::None) {
+    platform::closeFile(copy.cardfile);
+    return false;
+  }
+  copy.currentRecordOffset = open.currentRecordOffset;
+  copy.currentIndex = open.currentIndex;
+  copy.headerBytes = open.headerBytes;
+  // The design block is the caller's, never the copy's to release.
+  copy.setFlags(uint16_t(open.flags() & ~HeaderFlag::kOwnsDesign));
+  copy.cardInUse = copy.callersCard = design;
+  copy.tableFileName.clear();
+  copy.cardfileName = open.cardfileName;
+  copy.arena = open.arena;
+  copy.designLength = open.designLength;
+  copy.recordBytes = open.recordBytes;
+  copy.markedOnDisk = false;
+  copy.needsRepair = false;
+  copy.readOnly = true;
+  copy.tableSplit = open.tableSplit;
+  copy.tableSplitSource = open.tableSplitSource;
+  return true;
+}
+
 uint8_t CloseCardfile(CardfileHandle& h) {
   if (!h.isOpen()) return closeResultOf(6);
   uint16_t code = 0;
@@ -510,7 +539,7 @@ uint8_t CloseCardfile(CardfileHandle& h) {
   platform::closeFile(h.tableFile);
   // The table file goes only once the cardfile no longer needs it (and
   // never after a read: it belongs to the change that was not closed).
-  if (code == 0 && !h.readOnly) platform::deleteFile(h.tableFileName);
+  if (code == 0 && !h.readOnly && !h.tableFileName.empty()) platform::deleteFile(h.tableFileName);
   platform::closeFile(h.cardfile);
   releaseOwnedDesign(h);
   h.setFlags(uint16_t(h.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)));

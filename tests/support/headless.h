@@ -9,6 +9,7 @@
 // Each run gets a fresh working directory (kept for inspection, removed by
 // the OS's temp cleaning); the script, the screen dump, the PNG and the
 // program's output live there.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct HeadlessOptions {
   // Run as user and group 65534 when the tests run as root, so that file
   // permissions hold for the program (root may write anywhere).
   bool unprivileged = false;
+  // Largest file the program may write (RLIMIT_FSIZE; a write past it fails
+  // as on a full disk); 0 for no limit.
+  uint64_t fileSizeLimitBytes = 0;
 };
 
 struct HeadlessRun {
