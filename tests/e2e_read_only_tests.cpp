@@ -1,7 +1,10 @@
 // A cardfile the program may not write (its folder without write
 // permission) opens to be viewed: the bar says "read-only", the commands
 // that change cards are greyed, and nothing is written beside it.
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "shell/menu_bar.h"
 #include "tests/support/e2e.h"
@@ -14,9 +17,31 @@ namespace fx = tv::testsupport;
 
 class ReadOnlyEndToEnd : public fx::EndToEndTest {};
 
+// Whether the program can run without root's rights here (a build folder
+// under /root, say, may not let it in).
+bool unprivilegedCanRun() {
+  if (geteuid() != 0) return true;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                    access(fx::tallyvaneBinary().c_str(), X_OK) == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(ReadOnlyEndToEnd, ACardfileInAFolderWithoutWritePermissionOpensWithViewingRights) {
+  if (!unprivilegedCanRun()) GTEST_SKIP() << "the program cannot be run without root's rights here";
   fs::create_directories(dir / "ro");
+  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir, open);
+  fs::permissions(dir / "data", open);
   fx::makeCardfile(path("ro/PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob"});
+  fs::permissions(path("ro/PEOPLE.TYF"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_read);
   // The program runs without root's rights, in a folder it may write.
   fs::permissions(dir / "run", fs::perms::all);
   fs::copy_file(path("ro/PEOPLE.TYF"), inRun("OPEN.TYF"));
