@@ -234,14 +234,36 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
   const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
   h.currentIndex = 0;
   detail::WorkBuffer work(h.arena, true);
-  if (h.readOnly) {
-    const uint16_t code = openTableToRead(h, fileBytes, memoryBits, work.bytes());
-    if (code != OpenCode::kOk) return code;
-  } else if (number == 0) {
+  bool passwordChecked = false;
+  if (number == 0 && !h.readOnly) {
     if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes) {
       failOpen(h, false);
       return OpenCode::kNotCardfile;
     }
+    // A protected cardfile asks for its password first, from the table
+    // where it lies: a password that grants viewing only needs no table
+    // file, and the cardfile is then read where it lies.
+    if (h.isProtected()) {
+      h.tableSplit = 0;
+      h.tableSplitSource = hd.tableOffset();
+      const uint16_t code = runPasswordCheck(h);
+      h.tableSplit = UINT64_MAX;
+      h.tableSplitSource = 0;
+      if (code != 0) {
+        failOpen(h, false);
+        return OpenCode::kPassword;
+      }
+      passwordChecked = true;
+      if (h.accessLevel() == Access::kViewing) {
+        h.readOnly = true;
+        platform::lockFileShared(h.cardfile);
+      }
+    }
+  }
+  if (h.readOnly) {
+    const uint16_t code = openTableToRead(h, fileBytes, memoryBits, work.bytes());
+    if (code != OpenCode::kOk) return code;
+  } else if (number == 0) {
     unsigned n = 0;
     uint16_t code = detail::createTemporaryFile(h.cardfileName, "~LW~", h.tableFile, h.tableFileName, n);
     if (code == 3) return OpenCode::kDiskFull;
@@ -278,7 +300,7 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
   uint32_t first = kEndMarker;
   detail::readTableWord(h, 0, first);
   h.currentRecordOffset = first == kEndMarker ? h.header().tableOffset() : first;
-  if (h.isProtected()) {
+  if (h.isProtected() && !passwordChecked) {
     uint16_t code = runPasswordCheck(h);
     if (code != 0) {
       failOpen(h, number == 0 && !h.readOnly);

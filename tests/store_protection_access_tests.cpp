@@ -115,6 +115,8 @@ TEST_F(ProtectionTest, CheckAtOpenGrantsTheLevelOfTheTypedPassword) {
     EXPECT_EQ(status(), c.status) << c.typed;
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(errorBoxes, 0);
+    // Viewing only: the cardfile is read where it lies, no table file made.
+    EXPECT_EQ(platform::fileExists(path("~LW~1")), c.status != ProtectStatus::kViewOnly) << c.typed;
     ASSERT_EQ(CloseCardfile(h), 1);
   }
   // Enter alone (an empty password) matches no field here.
