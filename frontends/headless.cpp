@@ -188,8 +188,10 @@ bool writePng(const driver::Frame& frame, const std::string& path) {
   return std::fclose(f) == 0;
 }
 
-HeadlessPresenter::HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut)
-    : script_(std::move(script)), screenOut_(std::move(screenOut)), pngOut_(std::move(pngOut)) {}
+HeadlessPresenter::HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut,
+                                     std::string tonesOut)
+    : script_(std::move(script)), screenOut_(std::move(screenOut)), pngOut_(std::move(pngOut)),
+      tonesOut_(std::move(tonesOut)) {}
 
 driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool wait) {
   while (next_ < script_.size()) {
@@ -221,6 +223,11 @@ void HeadlessPresenter::writeOutputs(const driver::Frame& frame) {
   if (!screenOut_.empty() && !writeScreenText(frame, screenOut_))
     std::fprintf(stderr, "tallyvane: cannot write %s\n", screenOut_.c_str());
   if (!pngOut_.empty() && !writePng(frame, pngOut_)) std::fprintf(stderr, "tallyvane: cannot write %s\n", pngOut_.c_str());
+  if (!tonesOut_.empty()) {
+    std::ofstream out(tonesOut_, std::ios::binary | std::ios::trunc);
+    for (const Tone& t : tones_) out << t.pitch << ' ' << t.durationMs << '\n';
+    if (!out.flush()) std::fprintf(stderr, "tallyvane: cannot write %s\n", tonesOut_.c_str());
+  }
 }
 
 void HeadlessPresenter::finish(const driver::Frame& frame) { writeOutputs(frame); }

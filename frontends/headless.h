@@ -17,6 +17,11 @@
 // When the script is used up and the program waits for input, the presenter
 // writes the --screen-out and --png-out files and ends the process with exit
 // code 2 at once, closing and saving nothing.
+//
+// Tones are not played but kept in order; with --tones-out the presenter
+// writes them beside the screen dump, one line a tone: the pitch in hertz
+// and the length in milliseconds ("880 60"). The file is written (empty when
+// nothing sounded) whenever the screen dump is.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,11 +51,17 @@ bool writePng(const driver::Frame& frame, const std::string& path);
 
 class HeadlessPresenter : public driver::Presenter {
  public:
-  HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut);
+  HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut,
+                    std::string tonesOut = {});
   void present(const driver::Frame& frame) override {}
+  void tone(int pitch, int durationMs) override { tones_.push_back({pitch, durationMs}); }
   driver::InputEvent nextInput(const driver::Frame& frame, bool wait) override;
   void finish(const driver::Frame& frame) override;
-  // Writes --screen-out and --png-out (those that were asked for).
+  struct Tone {
+    int pitch = 0, durationMs = 0;
+  };
+  const std::vector<Tone>& tones() const { return tones_; }
+  // Writes --screen-out, --png-out and --tones-out (those that were asked for).
   void writeOutputs(const driver::Frame& frame);
   size_t remaining() const { return script_.size() - next_; }
   // Tests replace the ending of the process with a flag.
@@ -60,7 +71,8 @@ class HeadlessPresenter : public driver::Presenter {
  private:
   std::vector<ScriptCommand> script_;
   size_t next_ = 0;
-  std::string screenOut_, pngOut_;
+  std::string screenOut_, pngOut_, tonesOut_;
+  std::vector<Tone> tones_;
   bool exitOnExhaustion_ = true;
   bool exhausted_ = false;
 };

@@ -33,6 +33,8 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       if (!value(options.screenOut)) return false;
     } else if (a == "--png-out") {
       if (!value(options.pngOut)) return false;
+    } else if (a == "--tones-out") {
+      if (!value(options.tonesOut)) return false;
     } else if (a == "--one-plane") {
       options.onePlane = true;
     } else if (a == "--rows") {
@@ -59,8 +61,9 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
     error = "--headless needs --script FILE";
     return false;
   }
-  if (!options.headless && (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty())) {
-    error = "--script, --screen-out and --png-out need --headless";
+  if (!options.headless &&
+      (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty() || !options.tonesOut.empty())) {
+    error = "--script, --screen-out, --png-out and --tones-out need --headless";
     return false;
   }
   return true;
@@ -88,7 +91,8 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     }
     auto script = parseScript(text, why);
     if (!script) return nullptr;
-    return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut);
+    return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut,
+                                               options.tonesOut);
   }
   driver::ScreenSettings s = options.screenSettings();
   return openSdlWindow(640, s.rows * 8, error);

@@ -1,6 +1,6 @@
 #pragma once
 // Choosing and opening the presenter, from the program's command line:
-//   tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE]]
+//   tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] [--tones-out FILE]]
 //             [--rows N] [--one-plane] [CARDFILE]
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@ struct PresenterOptions {
   std::string scriptPath;
   std::string screenOut;
   std::string pngOut;
+  std::string tonesOut;
   int rows = 25;           // 25, 30, 43, 50 or 60
   bool onePlane = false;
   std::string cardfile;    // the one optional argument, as given

@@ -1,4 +1,4 @@
-// tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE]]
+// tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] [--tones-out FILE]]
 //           [--rows N] [--planes 1|4] [--memory BYTES] [CARDFILE]
 #include <charconv>
 #include <cstdio>

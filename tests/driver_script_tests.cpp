@@ -135,12 +135,13 @@ TEST(CommandLine, OptionsAndMistakes) {
   PresenterOptions o;
   std::string error;
   const char* full[] = {"tallyvane", "--headless", "--script", "s.txt", "--screen-out", "o.txt",
-                        "--png-out", "o.png", "--rows", "43", "CARDS.TYF"};
-  ASSERT_TRUE(parseCommandLine(11, full, o, error)) << error;
+                        "--png-out", "o.png", "--tones-out", "t.txt", "--rows", "43", "CARDS.TYF"};
+  ASSERT_TRUE(parseCommandLine(13, full, o, error)) << error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.scriptPath, "s.txt");
   EXPECT_EQ(o.screenOut, "o.txt");
   EXPECT_EQ(o.pngOut, "o.png");
+  EXPECT_EQ(o.tonesOut, "t.txt");
   EXPECT_EQ(o.rows, 43);
   EXPECT_EQ(o.cardfile, "CARDS.TYF");
   const char* plain[] = {"tallyvane"};
@@ -154,6 +155,7 @@ TEST(CommandLine, OptionsAndMistakes) {
                                                {"tallyvane", "--rows"},
                                                {"tallyvane", "--script", "s.txt"},
                                                {"tallyvane", "--bogus"},
+                                               {"tallyvane", "--tones-out", "t.txt"},
                                                {"tallyvane", "A.TYF", "B.TYF"}};
   for (auto& args : bad) EXPECT_FALSE(parseCommandLine(int(args.size()), args.data(), o, error)) << args[1];
 }

@@ -121,6 +121,27 @@ TEST_F(ProtectionEndToEnd, ThreeWrongPasswordsLeaveNoCardfileOpen) {
   EXPECT_NE(r.screenText.find("This File could not be retrieved."), std::string::npos) << r.screenText;
 }
 
+TEST_F(ProtectionEndToEnd, RefusedKeysAtThePromptSoundOneShortToneEach) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  const testsupport::ToneHeard kShort{880, 60};
+  struct Case {
+    const char* what;
+    std::string keys;
+    size_t tones;
+  } cases[] = {
+      {"sixteen characters are taken", "type 1234567890123456\n", 0},
+      {"the seventeenth is refused", "type 12345678901234567\n", 1},
+      {"Backspace with nothing typed", "key Backspace\ntype a\nkey Backspace\n", 1},
+      {"a key with no character", "key F3\nkey Down\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::HeadlessRun r = run("key Enter\n" + c.keys);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.tones, std::vector<testsupport::ToneHeard>(c.tones, kShort));
+  }
+}
+
 TEST_F(ProtectionEndToEnd, ProtectionDialogShowsNoStoredPassword) {
   if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
   testsupport::HeadlessRun r = run(std::string("key Enter\ntype Boss\nkey Enter\n") + kOpenCardFilesMenu +
