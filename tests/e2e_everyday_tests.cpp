@@ -1,0 +1,74 @@
+// Everyday use of the bundled sample, end to end: what a new user meets
+// after the commands of the menus.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = tv::testsupport;
+using tv::data::ShellCommand;
+using fx::contains;
+using fx::kContinue;
+
+class EverydayEndToEnd : public fx::EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    fs::copy_file(fx::sampleCardfile(), dir / "run" / "SAMPLE.TYF");
+    setenv("TALLYVANE_PRINTER", ("file:" + path("printed.txt")).c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TALLYVANE_PRINTER");
+    EndToEndTest::TearDown();
+  }
+  fx::HeadlessRun run(const std::string& script, fx::HeadlessOptions o = {}) const {
+    return EndToEndTest::run({inRun("SAMPLE.TYF")}, script, o);
+  }
+};
+
+// After each command the card's spots must still lie under what is drawn:
+// the drawn Next arrow goes on, and a click on the drawn label beside it
+// does nothing.
+TEST_F(EverydayEndToEnd, ClicksHitWhatIsDrawnAfterEveryCommand) {
+  const fx::HeadlessRun first = run(kContinue);
+  const fx::CellAt next = fx::findOnScreen(first.screenText, "─►");
+  const fx::CellAt label = fx::findOnScreen(first.screenText, "Categories:");
+  ASSERT_GE(next.row, 0) << first.screenText;
+  ASSERT_GE(label.row, 0);
+  ASSERT_TRUE(contains(first.screenText, "Abernathy"));
+  const std::string find = std::string(kContinue) + fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n";
+  const fx::CellAt findContinue = fx::findOnScreen(run(find).screenText, "Continue");
+  ASSERT_GE(findContinue.row, 0);
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string printer;  // empty: the file printer of SetUp
+  } cases[] = {
+      {"nothing", "", ""},
+      {"Compact CardFile", fx::menuPick(ShellCommand::CompactCardfile), ""},
+      {"Show CardFile Info", fx::menuPick(ShellCommand::ShowCardfileInfo) + "key Esc\n", ""},
+      {"CardFile Protection", fx::menuPick(ShellCommand::CardfileProtection) + "key Esc\n", ""},
+      {"Print Card", fx::menuPick(ShellCommand::PrintCard), ""},
+      {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), ""},
+      {"a message box", fx::menuPick(ShellCommand::PrintCard) + "key Esc\n", "file:" + path("missing/printed.txt")},
+      {"Find a Card that finds nothing", fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.printer.empty()) setenv("TALLYVANE_PRINTER", c.printer.c_str(), 1);
+    const fx::HeadlessRun onLabel =
+        run(std::string(kContinue) + c.script + "screen before.txt\n" + fx::clickCell(label));
+    EXPECT_TRUE(contains(onLabel.screenText, "Abernathy")) << onLabel.screenText;
+    const fx::HeadlessRun onArrow = run(std::string(kContinue) + c.script + fx::clickCell(next));
+    EXPECT_TRUE(contains(onArrow.screenText, "Bellweather")) << onArrow.screenText;
+    setenv("TALLYVANE_PRINTER", ("file:" + path("printed.txt")).c_str(), 1);
+  }
+}
+
+}  // namespace
