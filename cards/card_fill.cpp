@@ -189,13 +189,14 @@ void Fill::showMark() {
     return;
   }
   if (spots_[size_t(current_)].type == kSpotOnArrival) return;
-  s_.drawFocusFrame(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  const SpotRect& m = spots_[size_t(current_)].mark;
+  s_.drawFocusFrame(m.left, m.top, m.right - m.left + 1, m.bottom - m.top + 1);
   markShown_ = true;
 }
 
 void Fill::hideMark() {
   if (!markShown_) return;
-  const SpotRect& r = spots_[size_t(current_)].rect;
+  const SpotRect& r = spots_[size_t(current_)].mark;
   s_.drawFocusFrame(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
   markShown_ = false;
 }
@@ -458,13 +459,14 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
                          (isNumberOrText(o.kind()) && (fillFlags & FillFlag::kAutoSelect));
     sp.type = arrival ? kSpotOnArrival : 0;
     if (o.usesPixelGeometry()) {
-      sp.rect = pixelSpot(card, o);
+      sp.rect = sp.mark = pixelSpot(card, o);
       spots.push_back(sp);
       continue;
     }
     if (o.kind() == ObjectKind::Button) {
       for (int b = 0; b < std::max<int>(1, o.count()); ++b) {
-        sp.rect = cellSpot(card, itemCells(o, b));
+        sp.rect = sp.mark = cellSpot(card, itemCells(o, b));
+        sp.mark.bottom = std::min(sp.mark.bottom, sp.mark.top + 7);
         sp.groupButton = b + 1;
         spots.push_back(sp);
       }
@@ -476,6 +478,8 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
     } else {
       sp.rect = cellSpot(card, {o.column(), o.row(), o.width(), o.height()});
     }
+    sp.mark = sp.rect;
+    if (o.kind() == ObjectKind::LinkButton) sp.mark.bottom = std::min(sp.mark.bottom, sp.mark.top + 7);
     if (o.hasScrollBar()) {
       sp.scrollAreaOffset = uint16_t(nextArea);
       nextArea += kScrollAreaBytes;
