@@ -71,4 +71,30 @@ TEST_F(EverydayEndToEnd, ClicksHitWhatIsDrawnAfterEveryCommand) {
   }
 }
 
+// The ending event of one fill-in is not where the next starts: a New Card
+// or Edit this Card after a card ended with Continue takes typing in its
+// first field.
+TEST_F(EverydayEndToEnd, NewCardAndEditStartAtTheFirstField) {
+  const std::string newCard = fx::menuPick(ShellCommand::NewCard), edit = fx::menuPick(ShellCommand::EditCard);
+  const fx::CellAt done = fx::findOnScreen(run(std::string(kContinue) + newCard).screenText, "Continue");
+  ASSERT_GE(done.row, 0);
+  // The first new card, ended with Continue and inserted at the current place.
+  const std::string added = std::string(kContinue) + newCard + "type Zed\n" + fx::clickCell(done) + "key Enter\n";
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string firstName;
+  } cases[] = {
+      {"a second New Card", added + newCard + "type Yan\n", "Yan"},
+      {"Edit this Card", added + edit + "key End\ntype ko\n", "Zedko"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fx::HeadlessRun r = run(c.script);
+    const int row = r.rowContaining("First Name:");
+    ASSERT_GE(row, 0) << r.screenText;
+    EXPECT_TRUE(contains(r.rows[size_t(row)], "First Name:  " + c.firstName + " ")) << r.screenText;
+  }
+}
+
 }  // namespace
