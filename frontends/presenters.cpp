@@ -11,6 +11,24 @@ namespace {
 constexpr size_t kMaxScriptBytes = 16 << 20;
 }
 
+const char* const kUsage =
+    "Usage: tallyvane [OPTIONS] [CARDFILE]\n"
+    "Opens CARDFILE (\".TYF\" is added to a name without an extension) in a window.\n"
+    "\n"
+    "  --rows 25|30|43|50|60     screen rows (default 25)\n"
+    "  --planes 1|4              two or sixteen colours (default 4)\n"
+    "  --memory BYTES            the program's memory, K, M or G allowed (default 256M)\n"
+    "  --headless --script FILE  run without a window, driven by an event script\n"
+    "  --screen-out FILE         headless: the screen as text at the end\n"
+    "  --png-out FILE            headless: the screen as a PNG at the end\n"
+    "  --tones-out FILE          headless: every tone sounded, one line a tone (pitch, length)\n"
+    "  --help                    this text\n";
+
+std::string noDisplayExplanation(const std::string& openError) {
+  return "no window could be opened (" + (openError.empty() ? std::string("no display") : openError) +
+         "); use --headless --script FILE to run without a display";
+}
+
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error) {
   options = {};
   bool scriptGiven = false;

@@ -22,6 +22,13 @@ struct PresenterOptions {
   driver::ScreenSettings screenSettings() const { return {rows, onePlane}; }
 };
 
+// What --help prints.
+extern const char* const kUsage;
+
+// The line on standard error when no window could be opened: the cause
+// (openPresenter's error) and the way round it.
+std::string noDisplayExplanation(const std::string& openError);
+
 // Reads argv. False with a one-line message in `error` for a bad command line
 // (unknown option, missing value, rows not one of the five, two cardfiles).
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error);

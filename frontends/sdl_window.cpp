@@ -167,6 +167,16 @@ std::unique_ptr<driver::Presenter> openSdlWindow(int width, int height, std::str
     if (error) *error = std::string(what) + ": " + SDL_GetError();
     return nullptr;
   };
+  // Without a display server to talk to SDL has nothing to open (and its
+  // probes would only print their own complaints).
+  auto named = [](const char* name) {
+    const char* v = SDL_getenv(name);
+    return v && *v;
+  };
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) {
+    if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
   // SDL falls back to drivers that show nothing when no display is there;
   // those count only when asked for by name.

@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
   std::vector<const char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(tv::frontends::kUsage, stdout);
+      return 0;
+    }
     if (a == "--memory" || a == "--planes") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "tallyvane: %s needs a value\n", argv[i]);
@@ -78,8 +82,10 @@ int main(int argc, char** argv) {
   tv::runtime::LoadedDisplay display;
   switch (tv::runtime::loadDisplay(rt, options, display, error)) {
     case tv::runtime::LoadOutcome::NoDisplay:
+      // Nothing ran: a script must not take this for success.
       tv::runtime::writeNoDisplayMessage(stdout);
-      return 0;
+      std::fprintf(stderr, "tallyvane: %s\n", tv::frontends::noDisplayExplanation(error).c_str());
+      return 1;
     case tv::runtime::LoadOutcome::BadScript:
       std::fprintf(stderr, "tallyvane: %s\n", error.c_str());
       return 1;
