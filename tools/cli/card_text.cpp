@@ -45,18 +45,6 @@ bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
   return true;
 }
 
-std::string utf8FromCp437(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    const auto c = uint8_t(ch);
-    if (c < 0x80)
-      out.push_back(ch);
-    else
-      out += driver::glyphToUtf8(driver::GlyphCode(c));
-  }
-  return out;
-}
-
 bool hasExportedValue(const CardObject& object) {
   return cards::isObjectKind(object.kindByte()) && object.kind() != ObjectKind::Button &&
          cards::valueSizeOf(object) > 0;
