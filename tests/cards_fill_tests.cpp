@@ -408,8 +408,12 @@ TEST_F(CardFill, HotSpotTableSizingAndFocusability) {
   EXPECT_EQ(spots[4].type, 0x41);
   EXPECT_EQ(spots[4].rect.right, (40 + 13) * 8 - 1);  // both boxes and the gap
   EXPECT_EQ(planHotSpots(card, FillFlag::kAutoSelect)[3].type, 0x41);
-  // View only: the buttons alone.
-  EXPECT_EQ(planHotSpots(card, FillFlag::kViewOnly).size(), 3u);
+  // View only: the buttons, and the list with a scroll bar (to scroll it),
+  // its spot reaching over the bar.
+  const auto viewing = planHotSpots(card, FillFlag::kViewOnly);
+  ASSERT_EQ(viewing.size(), 4u);
+  EXPECT_EQ(viewing[3].objectIndex, 1);
+  EXPECT_EQ(viewing[3].rect.right, (2 + 22) * 8 - 1);
   EXPECT_EQ(planHotSpots(card, FillFlag::kNoButtons).size(), 2u);
 }
 

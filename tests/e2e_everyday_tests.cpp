@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/e2e.h"
@@ -94,6 +96,49 @@ TEST_F(EverydayEndToEnd, NewCardAndEditStartAtTheFirstField) {
     const int row = r.rowContaining("First Name:");
     ASSERT_GE(row, 0) << r.screenText;
     EXPECT_TRUE(contains(r.rows[size_t(row)], "First Name:  " + c.firstName + " ")) << r.screenText;
+  }
+}
+
+// A list longer than its box scrolls while the card is only viewed, by its
+// scroll bar and by keys, and the card stays the one shown.
+TEST_F(EverydayEndToEnd, ViewingScrollsALongList) {
+  const std::string csv =
+      "First Name,Last Name,Street,City,Phone,Email,Notes,Categories\r\n"
+      "Ann,Long,1 Road,Town,555,a@b,one\\ntwo\\nthree\\nfour\\nfive\\nsix,1\r\n"
+      "Bob,Next,2 Road,Town,556,b@b,,2\r\n";
+  std::ofstream(path("long.csv"), std::ios::binary) << csv;
+  const std::string tool = std::string(TV_BINARY_DIR) + "/tallyvane-tool";
+  const std::string layout = std::string(TV_SOURCE_DIR) + "/data/sample/SAMPLE.layout";
+  ASSERT_EQ(std::system((tool + " import " + inRun("LONG.TYF") + " --csv " + path("long.csv") + " --layout " + layout +
+                         " >/dev/null")
+                            .c_str()),
+            0);
+  auto runLong = [&](const std::string& script) { return EndToEndTest::run({inRun("LONG.TYF")}, script); };
+  const fx::HeadlessRun first = runLong(kContinue);
+  const fx::CellAt up = fx::findOnScreen(first.screenText, "▲"), down = fx::findOnScreen(first.screenText, "▼"),
+                   label = fx::findOnScreen(first.screenText, "Notes:       one");
+  ASSERT_GE(down.row, 0) << first.screenText;
+  ASSERT_EQ(label.row, up.row);
+  const fx::CellAt text{label.row, label.column + 14};
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* topLine;
+  } cases[] = {
+      {"nothing", "", "one"},
+      {"the down arrow twice", fx::clickCell(down) + fx::clickCell(down), "three"},
+      {"down, down, up", fx::clickCell(down) + fx::clickCell(down) + fx::clickCell(up), "two"},
+      {"past the end", fx::clickCell(down) + fx::clickCell(down) + fx::clickCell(down) + fx::clickCell(down), "four"},
+      {"a click in the list, then Down", fx::clickCell(text) + "key Down\n", "two"},
+      {"Shift-Tab, Enter, PgDn", "key ShiftTab\nkey Enter\nkey PgDn\n", "four"},
+      {"End then Home", fx::clickCell(text) + "key End\nkey Home\n", "one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fx::HeadlessRun r = runLong(std::string(kContinue) + c.script);
+    ASSERT_GT(r.rows.size(), size_t(text.row));
+    EXPECT_TRUE(contains(r.rows[size_t(text.row)], std::string("Notes:       ") + c.topLine + " ")) << r.screenText;
+    EXPECT_TRUE(contains(r.screenText, "First Name:  Ann ")) << r.screenText;
   }
 }
 
