@@ -18,6 +18,9 @@ const char* const kUsage =
     "  --rows 25|30|43|50|60     screen rows (default 25)\n"
     "  --planes 1|4              two or sixteen colours (default 4)\n"
     "  --memory BYTES            the program's memory, K, M or G allowed (default 256M)\n"
+    "  --pixels classic|square   the screen's shape: 4:3 like a monitor, or square pixels\n"
+    "  --tones sound|off|visual  tones heard, silent, or a flash of the menu bar\n"
+    "                            (both remembered in window.conf beside the option file)\n"
     "  --headless --script FILE  run without a window, driven by an event script\n"
     "  --screen-out FILE         headless: the screen as text at the end\n"
     "  --png-out FILE            headless: the screen as a PNG at the end\n"
@@ -55,6 +58,22 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       if (!value(options.tonesOut)) return false;
     } else if (a == "--one-plane") {
       options.onePlane = true;
+    } else if (a == "--pixels" || a == "--tones") {
+      std::string v;
+      if (!value(v)) return false;
+      if (a == "--pixels") {
+        options.pixels = pixelShapeNamed(v);
+        if (!options.pixels) {
+          error = "--pixels must be classic or square";
+          return false;
+        }
+      } else {
+        options.tones = toneModeNamed(v);
+        if (!options.tones) {
+          error = "--tones must be sound, off or visual";
+          return false;
+        }
+      }
     } else if (a == "--rows") {
       std::string v;
       if (!value(v)) return false;
@@ -112,8 +131,19 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut,
                                                options.tonesOut);
   }
-  driver::ScreenSettings s = options.screenSettings();
-  return openSdlWindow(640, s.rows * 8, error);
+  SdlWindowOptions window;
+  window.width = 640;
+  window.height = options.screenSettings().rows * 8;
+  window.settingsPath = windowSettingsPath();
+  window.settings = readWindowSettings(window.settingsPath);
+  WindowSettings given = window.settings;
+  if (options.pixels) given.pixels = *options.pixels;
+  if (options.tones) given.tones = *options.tones;
+  if (!(given == window.settings)) {
+    window.settings = given;
+    writeWindowSettings(window.settingsPath, given);
+  }
+  return openSdlWindow(window, error);
 }
 
 void finishPresenter(driver::Presenter* presenter, const driver::Screen& screen) {
