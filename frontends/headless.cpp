@@ -138,6 +138,19 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
         c.input.kind = K::MouseRelease;
         out.push_back(c);
       }
+    } else if (word == "clipboard") {
+      ScriptCommand c;
+      c.line = lineNumber;
+      c.kind = ScriptCommand::Kind::SetClipboard;
+      for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
+          c.path += '\n';
+          ++i;
+        } else {
+          c.path += rest[i];
+        }
+      }
+      out.push_back(c);
     } else if (word == "screen" || word == "png") {
       std::string path(args);
       if (path.empty()) return fail(word + " needs a file name");
@@ -189,9 +202,11 @@ bool writePng(const driver::Frame& frame, const std::string& path) {
 }
 
 HeadlessPresenter::HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut,
-                                     std::string tonesOut)
+                                     std::string tonesOut, std::string titleOut)
     : script_(std::move(script)), screenOut_(std::move(screenOut)), pngOut_(std::move(pngOut)),
-      tonesOut_(std::move(tonesOut)) {}
+      tonesOut_(std::move(tonesOut)), titleOut_(std::move(titleOut)) {}
+
+void HeadlessPresenter::note(const std::string& text) { std::fprintf(stderr, "tallyvane: %s\n", text.c_str()); }
 
 driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool wait) {
   while (next_ < script_.size()) {
@@ -204,6 +219,9 @@ driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool
         break;
       case ScriptCommand::Kind::WritePng:
         if (!writePng(frame, c.path)) std::fprintf(stderr, "tallyvane: cannot write %s\n", c.path.c_str());
+        break;
+      case ScriptCommand::Kind::SetClipboard:
+        clipboard_ = c.path;
         break;
     }
   }
@@ -227,6 +245,11 @@ void HeadlessPresenter::writeOutputs(const driver::Frame& frame) {
     std::ofstream out(tonesOut_, std::ios::binary | std::ios::trunc);
     for (const Tone& t : tones_) out << t.pitch << ' ' << t.durationMs << '\n';
     if (!out.flush()) std::fprintf(stderr, "tallyvane: cannot write %s\n", tonesOut_.c_str());
+  }
+  if (!titleOut_.empty()) {
+    std::ofstream out(titleOut_, std::ios::binary | std::ios::trunc);
+    out << title_ << '\n';
+    if (!out.flush()) std::fprintf(stderr, "tallyvane: cannot write %s\n", titleOut_.c_str());
   }
 }
 

@@ -25,6 +25,7 @@ const char* const kUsage =
     "  --screen-out FILE         headless: the screen as text at the end\n"
     "  --png-out FILE            headless: the screen as a PNG at the end\n"
     "  --tones-out FILE          headless: every tone sounded, one line a tone (pitch, length)\n"
+    "  --title-out FILE          headless: the window title at the end\n"
     "  --help                    this text\n";
 
 std::string noDisplayExplanation(const std::string& openError) {
@@ -56,6 +57,8 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       if (!value(options.pngOut)) return false;
     } else if (a == "--tones-out") {
       if (!value(options.tonesOut)) return false;
+    } else if (a == "--title-out") {
+      if (!value(options.titleOut)) return false;
     } else if (a == "--one-plane") {
       options.onePlane = true;
     } else if (a == "--pixels" || a == "--tones") {
@@ -99,8 +102,9 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
     return false;
   }
   if (!options.headless &&
-      (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty() || !options.tonesOut.empty())) {
-    error = "--script, --screen-out, --png-out and --tones-out need --headless";
+      (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty() || !options.tonesOut.empty() ||
+                             !options.titleOut.empty())) {
+    error = "--script and the --...-out options need --headless";
     return false;
   }
   return true;
@@ -129,7 +133,7 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     auto script = parseScript(text, why);
     if (!script) return nullptr;
     return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut,
-                                               options.tonesOut);
+                                               options.tonesOut, options.titleOut);
   }
   SdlWindowOptions window;
   window.width = 640;

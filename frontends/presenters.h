@@ -18,6 +18,7 @@ struct PresenterOptions {
   std::string screenOut;
   std::string pngOut;
   std::string tonesOut;
+  std::string titleOut;
   int rows = 25;           // 25, 30, 43, 50 or 60
   bool onePlane = false;
   // The window's settings given on the command line (remembered for later runs).

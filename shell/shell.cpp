@@ -18,7 +18,9 @@
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
+#include "shell/find_card_search.h"
 #include "shell/retrieve.h"
+#include "shell/window_title.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -416,6 +418,7 @@ void Shell::mainLoop() {
   while (!leaveChosen()) {
     ++passes_;
     updateMenu();
+    updateWindowTitle(rt_);
     getNextEvent();
     dispatchEvent();
   }
@@ -472,6 +475,7 @@ void Shell::dispatchEvent() {
 void Shell::runCommand(data::ShellCommand command) {
   using C = data::ShellCommand;
   lastCommand_ = command;
+  clearTitleNotice(rt_);
   for (const data::MenuCommand& m : data::menuCommands())
     if (m.command == command && m.helpTopic != 0) assignHelpTopic(m.helpTopic);
   switch (command) {
@@ -499,6 +503,11 @@ void Shell::runCommand(data::ShellCommand command) {
         findACard(env);
       else
         findNextCard(env);
+      // Nothing found leaves the card as it was, which alone says nothing.
+      const ShellVariablesView v = vars();
+      const cards::EventRecord searched(v.searchEvent().data(), cards::kEventRecordSize);
+      const bool ran = command == C::FindCard ? searched.eventKind() != cards::EventKind::kNothing : v.searchState() == 2;
+      if (ran && v.searchState() == 2 && v.searchResult() != kSearchFound) setTitleNotice(rt_, "no card matched");
       break;
     }
     case C::NewCardfile: newCardfile(*this); break;

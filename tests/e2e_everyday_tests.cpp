@@ -8,7 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/arena.h"
+#include "store/cardfile.h"
 #include "tests/support/e2e.h"
+#include "tests/support/fixture_cardfiles.h"
 
 namespace {
 
@@ -140,6 +143,68 @@ TEST_F(EverydayEndToEnd, ViewingScrollsALongList) {
     EXPECT_TRUE(contains(r.rows[size_t(text.row)], std::string("Notes:       ") + c.topLine + " ")) << r.screenText;
     EXPECT_TRUE(contains(r.screenText, "First Name:  Ann ")) << r.screenText;
   }
+}
+
+// The title says where the user is, kept current, and what a command that
+// shows nothing of its own came to, until the next command.
+TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
+  const std::string next = fx::menuPick(ShellCommand::NextCard);
+  const fx::CellAt findContinue = fx::findOnScreen(
+      run(std::string(kContinue) + fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n").screenText, "Continue");
+  ASSERT_GE(findContinue.row, 0);
+  const std::string noMatch = fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue);
+  const std::string card1 = "Tallyvane - SAMPLE.TYF - card 1 of 36", card2 = "Tallyvane - SAMPLE.TYF - card 2 of 36";
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string title;
+  } cases[] = {
+      {"the first card", "", card1},
+      {"the next", next, card2},
+      {"the last", fx::menuPick(ShellCommand::LastCard), "Tallyvane - SAMPLE.TYF - card 36 of 36"},
+      {"a Find that matches nothing", noMatch, card1 + " - no card matched"},
+      {"until the next command", noMatch + next, card2},
+      {"Compact CardFile", fx::menuPick(ShellCommand::CompactCardfile), card1 + " - CardFile compacted"},
+      {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), card1 + " - CardFile printed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run(std::string(kContinue) + c.script).title, c.title);
+  }
+  // No cardfile, and one without cards.
+  EXPECT_EQ(EndToEndTest::run({}, kContinue).title, "Tallyvane");
+  ASSERT_EQ(fx::makeCardfile(inRun("EMPTY.TYF"), fx::fixtureDesign(), {}).size(), 0u);
+  EXPECT_EQ(EndToEndTest::run({inRun("EMPTY.TYF")}, kContinue).title, "Tallyvane - EMPTY.TYF - no cards");
+}
+
+// The screen's messages stay as they are; standard error (the title in a
+// window) names the file and why it did not open.
+TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
+  std::ofstream(inRun("JUNK.TYF"), std::ios::binary) << "not a cardfile at all, just some text";
+  // Held open, and so locked, by another program: here the test itself.
+  tv::platform::Arena arena(size_t(1) << 20);
+  tv::store::CardfileHandle held;
+  ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, held, inRun("SAMPLE.TYF"), arena,
+                                    tv::platform::kNoRef),
+            tv::store::OpenResult::kSuccess);
+  struct Case {
+    std::string file;
+    const char* message;
+    const char* cause;
+  } cases[] = {
+      {inRun("MISSING.TYF"), "The Cardfile required could not be", "not found"},
+      {inRun("JUNK.TYF"), "TALLYV", "not a cardfile"},
+      {inRun("SAMPLE.TYF"), "This File could not be retrieved.", "locked by another program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fx::HeadlessRun r = EndToEndTest::run({c.file}, kContinue);
+    EXPECT_TRUE(contains(r.screenText, c.message)) << r.screenText;
+    const std::string line = c.file + ": " + c.cause;
+    EXPECT_TRUE(contains(r.stderrText, "tallyvane: " + line + "\n")) << r.stderrText;
+    EXPECT_EQ(r.title, "Tallyvane - " + line);
+  }
+  tv::store::CloseCardfile(held);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct HeadlessRun {
   std::string screenText;          // the dump as written
   std::string pngPath;             // the PNG written at the end (empty unless asked for)
   std::vector<ToneHeard> tones;    // every tone of the run, in order (--tones-out)
+  std::string title;               // the window title at the end (--title-out)
   std::string stdoutText, stderrText;
   std::string workDir;
   bool timedOut = false;
