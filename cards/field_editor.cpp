@@ -577,6 +577,18 @@ KeyCode FieldSession::runViewOnly() {
     const driver::EventResult ev = s_.nextEvent();
     frame();
     const KeyCode key = ev.code;
+    // The moving keys are the list's even where they would end the wait.
+    const int lines = key == driver::kKeyUp     ? -1
+                      : key == driver::kKeyDown ? 1
+                      : key == driver::kKeyPgUp ? -height_
+                      : key == driver::kKeyPgDn ? height_
+                      : key == driver::kKeyHome ? -lineCount()
+                      : key == driver::kKeyEnd  ? lineCount()
+                                                : 0;
+    if (lines) {
+      scrollViewBy(lines);
+      continue;
+    }
     if (key == driver::kKeyQuit || (ev.isKey() && s_.isSignificantKey(key))) {
       leaveWith = key;
       break;
@@ -591,12 +603,6 @@ KeyCode FieldSession::runViewOnly() {
       continue;
     }
     switch (driver::scanOf(key)) {
-      case 0x48: scrollViewBy(-1); break;
-      case 0x50: scrollViewBy(1); break;
-      case 0x49: scrollViewBy(-height_); break;
-      case 0x51: scrollViewBy(height_); break;
-      case 0x47: scrollViewBy(-lineCount()); break;
-      case 0x4F: scrollViewBy(lineCount()); break;
       case 0x0F:  // Tab, Shift-Tab
       case 0x1C:  // Enter
       case 0xFF:  // a press on another hot spot

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "cards/card_record.h"
 #include "data/program_cards.h"
@@ -15,6 +16,7 @@
 #include "runtime/services.h"
 #include "shell/condition_builder.h"
 #include "shell/browse.h"
+#include "shell/browse_keys.h"
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
@@ -435,9 +437,12 @@ void Shell::getNextEvent() {
   if (screen) {
     screen->setMenuWrapHorizontal(preferenceOptions & 0x04);
     screen->setMenuWrapVertical(preferenceOptions & 0x08);
-    // The assigned Ctrl keys end the wait (none until the option file is read).
-    const driver::KeyCode noKeys[] = {0};
-    screen->installKeyList(noKeys);
+    // The assigned Ctrl keys end the wait (none until the option file is
+    // read), and so do the keys browsing gives a meaning of its own.
+    std::vector<driver::KeyCode> keys;
+    for (const BrowseKey& k : browseKeys()) keys.push_back(k.key);
+    keys.push_back(0);
+    screen->installKeyList(keys);
   }
   if (!holds(data::ShellTest::WaitWithoutCard)) {
     // The current card in browse mode, its arrows turned into menu choices.
@@ -449,6 +454,7 @@ void Shell::getNextEvent() {
     callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
   }
   if (screen) screen->withdrawKeyList();
+  translateBrowseKey(rt_);
   // A closed window is the choice "Leave Tallyvane".
   cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
   if (e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit) leaveOnQuit();

@@ -145,6 +145,37 @@ TEST_F(EverydayEndToEnd, ViewingScrollsALongList) {
   }
 }
 
+// Browsing keys of every card program, and Alt with a menu's letter.
+TEST_F(EverydayEndToEnd, PageKeysMoveBetweenCardsAndAltLettersOpenMenus) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string title;
+  } cases[] = {
+      {"PgDn twice", "key PgDn\nkey PgDn\n", "card 3 of 36"},
+      {"PgDn, PgUp", "key PgDn\nkey PgUp\n", "card 1 of 36"},
+      {"PgUp on the first card", "key PgUp\n", "card 1 of 36"},
+      {"Ctrl+End", "key Ctrl+End\n", "card 36 of 36"},
+      {"Ctrl+End, Ctrl+Home", "key Ctrl+End\nkey Ctrl+Home\n", "card 1 of 36"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run(std::string(kContinue) + c.keys).title, "Tallyvane - SAMPLE.TYF - " + c.title);
+  }
+  struct Menu {
+    const char* key;
+    const char* firstItem;
+  } menus[] = {{"Alt+T", "Help For Tallyvane"}, {"Alt+F", "Next Card"},  {"Alt+C", "New Card"},
+               {"Alt+A", "Retrieve CardFile"},  {"Alt+O", "Set Preferences"}, {"Alt+Q", "No - Continue"}};
+  for (const Menu& m : menus) {
+    SCOPED_TRACE(m.key);
+    const fx::HeadlessRun r = run(std::string(kContinue) + "key " + m.key + "\n");
+    EXPECT_EQ(r.rowContaining(m.firstItem), 2) << r.screenText;
+  }
+  // A letter no menu has does nothing.
+  EXPECT_EQ(run(std::string(kContinue) + "key Alt+Z\n").rowContaining("Next Card"), -1);
+}
+
 // The title says where the user is, kept current, and what a command that
 // shows nothing of its own came to, until the next command.
 TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
