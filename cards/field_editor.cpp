@@ -7,6 +7,9 @@
 #include <string>
 
 #include "cards/numbers.h"
+#include "driver/glyphs.h"
+#include "driver/presenter.h"
+#include "driver/utf8.h"
 
 namespace tv::cards {
 
@@ -58,6 +61,9 @@ class FieldSession {
   void scrollIntoView();
   void chooseCursorLine();
   void drawScrollBar();
+  // --- the clipboard ---
+  void clipboardKey(KeyCode key);
+  std::string currentLineText() const;
   // --- a list looked at ---
   KeyCode runViewOnly();
   void scrollViewBy(int lines);
@@ -533,6 +539,11 @@ KeyCode FieldSession::run() {
       s_.pause(100);
       continue;
     }
+    if (key == driver::kKeyCtrlIns || key == driver::kKeyShiftIns || key == driver::kKeyShiftDel) {
+      clipboardKey(key);
+      scrollIntoView();
+      continue;
+    }
     const uint16_t normalized = (key & 0xFF00) == kFieldPressCode ? 0xF000 : key;
     auto leave = isText_ ? textKey(normalized, ev) : numberKey(normalized, ev);
     if (leave) {
@@ -545,6 +556,55 @@ KeyCode FieldSession::run() {
   finish();
   if (f_.scrollBar && !f_.scrollArea.empty()) s_.storeScrollBar(f_.scrollArea);
   return leaveWith;
+}
+
+// The field's text, or a list's current (chosen) line, as the clipboard
+// takes it.
+std::string FieldSession::currentLineText() const {
+  if (!isText_) return std::string(number_ ? number_->text() : std::string_view());
+  const int line = chooseOnly_ && selected_ >= 0 ? selected_ : text_->cursorLine();
+  const std::string_view t = text_->lineText(line);
+  return std::string(t.substr(0, std::min(t.size(), size_t(text_->lineEnd(line) - text_->lineStart(line)))));
+}
+
+// Ctrl+Ins copies, Shift+Del cuts, Shift+Ins pastes: the pasted text is
+// typed, character by character, through the same checks as the keyboard's;
+// a character the card cannot show becomes "?" with a tone.
+void FieldSession::clipboardKey(KeyCode key) {
+  driver::Presenter* presenter = s_.presenter();
+  if (!presenter) return;
+  const driver::EventResult none;
+  auto press = [&](KeyCode k) { isText_ ? textKey(k, none) : numberKey(k, none); };
+  const bool editable = !chooseOnly_;
+  if (key == driver::kKeyCtrlIns || key == driver::kKeyShiftDel) {
+    presenter->setClipboardText(driver::utf8FromCp437(currentLineText()));
+    if (key == driver::kKeyCtrlIns || !editable) return;
+    // The line (a single field: its text) goes.
+    press(driver::kKeyHome);
+    const size_t chars = currentLineText().size();
+    for (size_t i = 0; i < chars; ++i) press(driver::kKeyDel);
+    return;
+  }
+  if (!editable) return;
+  const std::string text = presenter->clipboardText();
+  bool substituted = false;
+  for (size_t at = 0; at < text.size();) {
+    const char32_t u = driver::decodeUtf8(text, at);
+    if (u == '\r') continue;
+    if (u == '\n') {
+      if (!f_.header.valid()) break;  // a single field takes the first line
+      press(driver::kKeyEnter);
+      continue;
+    }
+    const int ch = driver::cp437FromUnicode(u == '\t' ? char32_t(' ') : u);
+    KeyCode typed = ch < 0 ? 0 : driver::keyForCharacter(uint8_t(ch));
+    if (!typed || !isTypedKey(typed)) {
+      typed = driver::keyForCharacter('?');
+      substituted = true;
+    }
+    press(typed);
+  }
+  if (substituted) s_.tone(880, 60);
 }
 
 void FieldSession::scrollViewBy(int lines) {

@@ -36,8 +36,8 @@ const std::map<std::string, KeyCode>& namedKeys() {
         {"space", driver::kKeySpace},      {"alt", driver::kKeyAlt},         {"ctrl+home", driver::kKeyCtrlHome},
         {"ctrl+end", driver::kKeyCtrlEnd}, {"ctrl+left", driver::kKeyCtrlLeft}, {"ctrl+right", driver::kKeyCtrlRight},
         {"ctrl+pgup", driver::kKeyCtrlPgUp}, {"ctrl+pgdn", driver::kKeyCtrlPgDn}, {"ctrl+enter", 0x1C0A},
-        {"ctrl+backspace", 0x0E7F},        {"shift+ins", 0x5200},            {"shift+del", 0x5300},
-        {"ctrl+ins", 0x9200},              {"ctrl+del", 0x9300},             {"ctrl+up", 0x8D00},
+        {"ctrl+backspace", 0x0E7F},        {"shift+ins", driver::kKeyShiftIns}, {"shift+del", driver::kKeyShiftDel},
+        {"ctrl+ins", driver::kKeyCtrlIns},              {"ctrl+del", 0x9300},             {"ctrl+up", 0x8D00},
         {"ctrl+down", 0x9100},             {"alt+tab", 0xA500},              {"ctrl+tab", 0x9400},
     };
     for (int n = 1; n <= 10; ++n) {

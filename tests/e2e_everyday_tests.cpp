@@ -145,6 +145,37 @@ TEST_F(EverydayEndToEnd, ViewingScrollsALongList) {
   }
 }
 
+// The CUA clipboard keys in the field editor: pasted text is typed through
+// the same checks as keys, a character the card cannot hold is "?" with a tone.
+TEST_F(EverydayEndToEnd, ClipboardKeysCopyCutAndPasteInAField) {
+  const std::string newCard = std::string(kContinue) + fx::menuPick(ShellCommand::NewCard);
+  struct Case {
+    const char* what;
+    std::string keys;
+    const char* firstName;
+    const char* lastName;
+    size_t tones;
+  } cases[] = {
+      {"paste", "clipboard Zo\xC3\xAB\nkey Shift+Ins\n", "Zoë", "", 0},
+      {"a character the card lacks", "clipboard Zo\xE2\x82\xAC\nkey Shift+Ins\n", "Zo?", "", 1},
+      {"only the first line in a single field", "clipboard Ann\\nBob\nkey Shift+Ins\n", "Ann", "", 0},
+      {"no more than the field holds", "clipboard " + std::string(40, 'x') + "\nkey Shift+Ins\n",
+       "xxxxxxxxxxxxxxxxxxxx", "", 0},  // as typing 40 gives
+      {"copy, then paste in the next field", "type Ann\nkey Ctrl+Ins\nkey Tab\nkey Shift+Ins\n", "Ann", "Ann", 0},
+      {"cut, then paste in the next field", "type Ann\nkey Shift+Del\nkey Tab\nkey Shift+Ins\n", "", "Ann", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fx::HeadlessRun r = run(newCard + c.keys);
+    const int row = r.rowContaining("First Name:");
+    ASSERT_GE(row, 0) << r.screenText;
+    const std::string& line = r.rows[size_t(row)];
+    EXPECT_TRUE(contains(line, std::string("First Name:  ") + c.firstName + " ")) << line;
+    EXPECT_TRUE(contains(line, std::string("Last Name:  ") + c.lastName + " ")) << line;
+    EXPECT_EQ(r.tones.size(), c.tones);
+  }
+}
+
 // Browsing keys of every card program, and Alt with a menu's letter.
 TEST_F(EverydayEndToEnd, PageKeysMoveBetweenCardsAndAltLettersOpenMenus) {
   struct Case {
