@@ -45,26 +45,23 @@ SDL_Point logicalSize(int w, int h, PixelShape shape) {
   return {w, w * 3 / 4};
 }
 
-// The default window: the largest size of the logical shape whose height is
-// a whole multiple of the framebuffer's (so rows stay even) inside nine
-// tenths of the display's usable area; at least the logical size itself.
+// The default window: the largest size of the logical shape inside nine
+// tenths of the display's usable area, its height a whole multiple of the
+// framebuffer's (rows stay even) unless that wastes a fifth of the room.
 SDL_Point defaultWindowSize(SDL_Point logical, int fbHeight) {
   SDL_Rect usable{0, 0, 1280, 960};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1280, 960};
   const int maxW = usable.w * 9 / 10, maxH = usable.h * 9 / 10;
-  SDL_Point best = logical;
+  const double fit = std::min(double(maxW) / logical.x, double(maxH) / logical.y);
+  const SDL_Point fitted{std::max(kMinWindowSide, int(logical.x * fit)), std::max(kMinWindowSide, int(logical.y * fit))};
+  SDL_Point whole{0, 0};
   for (int k = 1; k <= 16; ++k) {
     const int h = fbHeight * k;
     const int w = int(std::lround(double(h) * logical.x / logical.y));
     if (w > maxW || h > maxH) break;
-    if (h >= logical.y || k == 1) best = {std::max(w, 1), h};
+    whole = {w, h};
   }
-  // Nothing of the shape fits a whole multiple: fit it as it comes.
-  if (best.x > maxW || best.y > maxH) {
-    const double f = std::min(double(maxW) / logical.x, double(maxH) / logical.y);
-    best = {std::max(kMinWindowSide, int(logical.x * f)), std::max(kMinWindowSide, int(logical.y * f))};
-  }
-  return best;
+  return whole.y * 5 >= fitted.y * 4 ? whole : fitted;
 }
 
 class SdlWindow : public driver::Presenter {

@@ -137,9 +137,9 @@ TEST_F(SdlWindowTest, TheScreenKeepsItsShapeInAResizedWindow) {
     ASSERT_NE(w, nullptr);
     w->present(screen.frame());
     sdl_testing::WindowLook first = sdl_testing::look(*w);
-    // The default size has the screen's shape, rows a whole multiple high.
+    // The default size has the screen's shape, larger than the screen itself.
     EXPECT_NEAR(double(first.width) / first.height, c.aspect, 0.02);
-    EXPECT_EQ(first.height % 200, 0);
+    EXPECT_GT(first.width, 640);
     sdl_testing::resize(*w, 1000, 500);
     EXPECT_EQ(w->nextInput(screen.frame(), false).kind, driver::InputKind::None);
     const sdl_testing::WindowLook l = sdl_testing::look(*w);
