@@ -144,6 +144,11 @@ TEST(CommandLine, OptionsAndMistakes) {
   EXPECT_EQ(o.tonesOut, "t.txt");
   EXPECT_EQ(o.rows, 43);
   EXPECT_EQ(o.cardfile, "CARDS.TYF");
+  EXPECT_FALSE(o.pixels.has_value());
+  const char* window[] = {"tallyvane", "--pixels", "square", "--tones", "visual"};
+  ASSERT_TRUE(parseCommandLine(5, window, o, error)) << error;
+  EXPECT_EQ(o.pixels, PixelShape::Square);
+  EXPECT_EQ(o.tones, ToneMode::Visual);
   const char* plain[] = {"tallyvane"};
   ASSERT_TRUE(parseCommandLine(1, plain, o, error));
   EXPECT_FALSE(o.headless);
@@ -156,6 +161,8 @@ TEST(CommandLine, OptionsAndMistakes) {
                                                {"tallyvane", "--script", "s.txt"},
                                                {"tallyvane", "--bogus"},
                                                {"tallyvane", "--tones-out", "t.txt"},
+                                               {"tallyvane", "--pixels", "round"},
+                                               {"tallyvane", "--tones", "loud"},
                                                {"tallyvane", "A.TYF", "B.TYF"}};
   for (auto& args : bad) EXPECT_FALSE(parseCommandLine(int(args.size()), args.data(), o, error)) << args[1];
 }
