@@ -253,6 +253,11 @@ void HeadlessPresenter::writeOutputs(const driver::Frame& frame) {
   }
 }
 
+void HeadlessPresenter::tone(int pitch, int durationMs) {
+  tones_.push_back({pitch, durationMs});
+  std::fprintf(stderr, "tallyvane: tone %d %d\n", pitch, durationMs);
+}
+
 void HeadlessPresenter::finish(const driver::Frame& frame) { writeOutputs(frame); }
 
 }  // namespace tv::frontends

@@ -57,7 +57,9 @@ class HeadlessPresenter : public driver::Presenter {
   HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut,
                     std::string tonesOut = {}, std::string titleOut = {});
   void present(const driver::Frame& frame) override {}
-  void tone(int pitch, int durationMs) override { tones_.push_back({pitch, durationMs}); }
+  // Headless there is nothing to hear: each tone is kept for --tones-out and
+  // noted on standard error ("tallyvane: tone PITCH MS") as it sounds.
+  void tone(int pitch, int durationMs) override;
   void setTitle(const std::string& title) override { title_ = title; }
   void note(const std::string& text) override;
   // A clipboard of the run's own, which the script's "clipboard" line fills.
@@ -70,7 +72,7 @@ class HeadlessPresenter : public driver::Presenter {
     int pitch = 0, durationMs = 0;
   };
   const std::vector<Tone>& tones() const { return tones_; }
-  // Writes --screen-out, --png-out and --tones-out (those that were asked for).
+  // Writes --screen-out, --png-out, --tones-out and --title-out (those that were asked for).
   void writeOutputs(const driver::Frame& frame);
   size_t remaining() const { return script_.size() - next_; }
   // Tests replace the ending of the process with a flag.

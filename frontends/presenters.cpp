@@ -5,6 +5,7 @@
 
 #include "frontends/headless.h"
 #include "frontends/sdl_window.h"
+#include "frontends/terminal.h"
 
 namespace tv::frontends {
 namespace {
@@ -30,7 +31,7 @@ const char* const kUsage =
 
 std::string noDisplayExplanation(const std::string& openError) {
   return "no window could be opened (" + (openError.empty() ? std::string("no display") : openError) +
-         "); use --headless --script FILE to run without a display";
+         "); in a text terminal run tallyvane --terminal, or use --headless --script FILE";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error) {
@@ -48,6 +49,8 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
     };
     if (a == "--headless") {
       options.headless = true;
+    } else if (a == "--terminal") {
+      options.terminal = true;
     } else if (a == "--script") {
       if (!value(options.scriptPath)) return false;
       scriptGiven = true;
@@ -97,6 +100,10 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       return false;
     }
   }
+  if (options.headless && options.terminal) {
+    error = "--headless and --terminal exclude each other";
+    return false;
+  }
   if (options.headless && !scriptGiven) {
     error = "--headless needs --script FILE";
     return false;
@@ -135,6 +142,7 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut,
                                                options.tonesOut, options.titleOut);
   }
+  if (options.terminal) return openTerminal(options.screenSettings().rows, error);
   SdlWindowOptions window;
   window.width = 640;
   window.height = options.screenSettings().rows * 8;

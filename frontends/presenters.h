@@ -1,7 +1,8 @@
 #pragma once
 // Choosing and opening the presenter, from the program's command line:
-//   tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] [--tones-out FILE]]
-//             [--rows N] [--one-plane] [--pixels classic|square] [--tones sound|off|visual] [CARDFILE]
+//   tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] [--tones-out FILE]
+//             [--title-out FILE]] [--terminal] [--rows N] [--one-plane] [--pixels classic|square]
+//             [--tones sound|off|visual] [CARDFILE]
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ namespace tv::frontends {
 
 struct PresenterOptions {
   bool headless = false;
+  bool terminal = false;   // the text-terminal presenter
   std::string scriptPath;
   std::string screenOut;
   std::string pngOut;
@@ -40,7 +42,8 @@ std::string noDisplayExplanation(const std::string& openError);
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error);
 
 // The headless presenter when asked for (nullptr, with `error` set, when its
-// script cannot be read or parsed); otherwise the SDL2 window when a display
+// script cannot be read or parsed); the terminal when asked for (nullptr and
+// `error` when it cannot start); otherwise the SDL2 window when a display
 // is available, with the settings of window.conf (those given on the command
 // line replace them, and are written back); otherwise nullptr (the caller
 // then writes its two-line message).
