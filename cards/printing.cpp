@@ -7,6 +7,7 @@
 
 #include "cards/numbers.h"
 #include "driver/glyphs.h"
+#include "driver/screen.h"
 #include "platform/directory.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
@@ -297,7 +298,11 @@ bool endPrintJob(runtime::Runtime& rt) {
   if (p.endJob()) {
     PrintState& s = stateOf(rt);
     if (!s.unnamedFile.empty()) {
-      std::fprintf(stderr, "tallyvane: no print spooler (lp) is installed; printing to %s\n", s.unnamedFile.c_str());
+      const std::string note = "no print spooler (lp) is installed; printing to " + s.unnamedFile;
+      if (driver::Screen* screen = rt.display(); screen && screen->presenter())
+        screen->presenter()->note(note);  // the window's title, or standard error
+      else
+        std::fprintf(stderr, "tallyvane: %s\n", note.c_str());
       s.unnamedFile.clear();
     }
     return true;

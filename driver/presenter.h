@@ -75,8 +75,8 @@ class Presenter {
   // The window's title line: the open cardfile, where the user is and what
   // the last command came to. Presenters without a title may keep it.
   virtual void setTitle(const std::string& title) {}
-  // A failure's cause that the screen's message does not name (which file,
-  // and why): a window has it in its title already; a run without one
+  // A line the screen does not show: a failure's cause (which file, and why)
+  // or where printing went. A window puts it in its title, a run without one
   // writes it to standard error.
   virtual void note(const std::string& text) {}
   // The system clipboard, as UTF-8 ("" when empty or there is none).

@@ -151,6 +151,13 @@ class SdlWindow : public driver::Presenter {
     SDL_SetWindowTitle(window_, title.c_str());
   }
 
+  // Shown after the title until the title next changes, unless the title
+  // says it already.
+  void note(const std::string& text) override {
+    if (title_.find(text) != std::string::npos) return;
+    SDL_SetWindowTitle(window_, (title_ + " - " + text).c_str());
+  }
+
   std::string clipboardText() override {
     if (!SDL_HasClipboardText()) return {};
     char* text = SDL_GetClipboardText();

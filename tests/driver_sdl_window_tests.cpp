@@ -166,6 +166,12 @@ TEST_F(SdlWindowTest, FullscreenKeysTitleAndTheRememberedSize) {
     w->present(screen.frame());
     w->setTitle("Tallyvane - SAMPLE.TYF - card 2 of 40");
     EXPECT_EQ(sdl_testing::look(*w).title, "Tallyvane - SAMPLE.TYF - card 2 of 40");
+    // A note joins the title until the title changes; one it already says is not repeated.
+    w->note("printing to /tmp/TALLYV.PRN");
+    EXPECT_EQ(sdl_testing::look(*w).title, "Tallyvane - SAMPLE.TYF - card 2 of 40 - printing to /tmp/TALLYV.PRN");
+    w->setTitle("Tallyvane - B.TYF: not found");
+    w->note("B.TYF: not found");
+    EXPECT_EQ(sdl_testing::look(*w).title, "Tallyvane - B.TYF: not found");
     // Alt+Enter and F11 belong to the window: the program sees neither.
     for (auto [sym, mod] : {std::pair{SDLK_RETURN, uint16_t(KMOD_LALT)}, std::pair{SDLK_F11, uint16_t(0)}}) {
       const bool before = sdl_testing::look(*w).fullscreen;
