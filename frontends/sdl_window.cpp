@@ -423,8 +423,12 @@ std::unique_ptr<driver::Presenter> openSdlWindow(const SdlWindowOptions& options
     return nullptr;
   }
   const int width = options.width, height = options.height;
+  // The size it last had, unless the display is now too small for it.
   SDL_Point size{options.settings.width, options.settings.height};
-  if (size.x <= 0 || size.y <= 0) size = defaultWindowSize(logicalSize(width, height, options.settings.pixels), height);
+  SDL_Rect usable{0, 0, kMaxWindowSide, kMaxWindowSide};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  if (size.x <= 0 || size.y <= 0 || size.x > usable.w || size.y > usable.h)
+    size = defaultWindowSize(logicalSize(width, height, options.settings.pixels), height);
   SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
                                         size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {

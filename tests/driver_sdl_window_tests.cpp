@@ -192,6 +192,13 @@ TEST_F(SdlWindowTest, FullscreenKeysTitleAndTheRememberedSize) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(sdl_testing::look(*again).width, 900);
   EXPECT_EQ(sdl_testing::look(*again).height, 700);
+  again.reset();
+  // A size the display can no longer hold gives way to the default.
+  WindowSettings huge;
+  huge.width = 9000, huge.height = 7000;
+  auto fitted = open(huge);
+  ASSERT_NE(fitted, nullptr);
+  EXPECT_LT(sdl_testing::look(*fitted).width, 9000);
 }
 
 TEST(WindowSettings, ReadAsOutsideInputAndWrittenWhole) {
