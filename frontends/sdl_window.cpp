@@ -175,6 +175,7 @@ class SdlWindow : public driver::Presenter {
     l.title = SDL_GetWindowTitle(window_);
     const SDL_Rect r = pictureRect();
     l.pictureX = r.x, l.pictureY = r.y, l.pictureWidth = r.w, l.pictureHeight = r.h;
+    l.flashes = flashes_;
     return l;
   }
   void resize(int w, int h) { SDL_SetWindowSize(window_, w, h); }
@@ -207,6 +208,7 @@ class SdlWindow : public driver::Presenter {
   // The visual bell: the menu bar shown inverted for a moment.
   void flash() {
     if (!last_.pixels) return;
+    ++flashes_;
     render(last_, true);
     SDL_Delay(90);
     render(last_, false);
@@ -339,6 +341,7 @@ class SdlWindow : public driver::Presenter {
   driver::Frame last_{};
   std::string title_;
   bool altAlone_ = false;
+  int flashes_ = 0;
   SDL_AudioDeviceID audio_ = 0;
   SDL_AudioSpec audioSpec_{};
   bool audioStarted_ = false, audioFailed_ = false;

@@ -118,6 +118,8 @@ TEST_F(SdlWindowTest, TonesOffOrVisualPlayNothing) {
       ASSERT_NE(w, nullptr);
       w->present(screen.frame());
       w->tone(880, 100);
+      // The visual bell flashes the menu bar once.
+      EXPECT_EQ(sdl_testing::look(*w).flashes, mode == ToneMode::Visual ? 1 : 0);
       wait(200);
     }
     EXPECT_EQ(heard().samples, 0u);
