@@ -75,6 +75,12 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   static void wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // The disk driver writes in real time: wait (up to a few seconds on a
+  // busy machine) until `samples` were heard, then a little longer.
+  void waitToHear(size_t samples) {
+    for (int i = 0; i < 60 && heard().samples < samples; ++i) wait(50);
+    wait(300);
+  }
 
   driver::Screen screen;
   fs::path dir;
@@ -85,7 +91,7 @@ TEST_F(SdlWindowTest, AToneIsASquareWaveOfItsPitchAndLength) {
     auto w = open();
     ASSERT_NE(w, nullptr);
     w->tone(1000, 200);
-    wait(600);
+    waitToHear(4000);
   }
   const Heard h = heard();
   // 200 ms at 22050 samples a second, give or take the driver's buffer.
@@ -101,7 +107,7 @@ TEST_F(SdlWindowTest, ANewToneCutsOffTheOneStillQueued) {
     ASSERT_NE(w, nullptr);
     w->tone(300, 3000);
     w->tone(1000, 100);
-    wait(600);
+    waitToHear(2000);
   }
   // Far less than the three seconds of the first tone.
   EXPECT_LT(heard().samples, size_t(22050 / 2));
