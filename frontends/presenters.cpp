@@ -22,6 +22,7 @@ const char* const kUsage =
     "  --pixels classic|square   the screen's shape: 4:3 like a monitor, or square pixels\n"
     "  --tones sound|off|visual  tones heard, silent, or a flash of the menu bar\n"
     "                            (both remembered in window.conf beside the option file)\n"
+    "  --terminal                run in this text terminal instead of a window\n"
     "  --headless --script FILE  run without a window, driven by an event script\n"
     "  --screen-out FILE         headless: the screen as text at the end\n"
     "  --png-out FILE            headless: the screen as a PNG at the end\n"

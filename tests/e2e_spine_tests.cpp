@@ -161,7 +161,8 @@ TEST_F(SpineTest, WithoutADisplayTheTwoLinesACauseAndExitCodeOne) {
 TEST_F(SpineTest, HelpListsTheOptions) {
   ProgramRun r = run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* option : {"Usage: tallyvane", "--rows", "--planes", "--memory", "--headless", "--tones-out"})
+  for (const char* option : {"Usage: tallyvane", "--rows", "--planes", "--memory", "--pixels", "--tones", "--terminal",
+                             "--headless", "--tones-out", "--title-out"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
