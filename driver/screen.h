@@ -422,8 +422,6 @@ class Screen {
   void removeMenuBar();
   bool menuBarInstalled() const { return menuInstalled_; }
   void drawMenuBar();                                   // 6Bh
-  // A note at the right end of the menu bar ("read-only"), drawn with it.
-  void setBarNote(std::string_view note) { barNote_ = std::string(note); }
   void setMenuWrapHorizontal(bool on) { menuWrap_.horizontal = on; }  // 85h on, 86h off
   void setMenuWrapVertical(bool on) { menuWrap_.vertical = on; }      // 87h on, 88h off
   MenuWrap menuWrap() const { return menuWrap_; }
@@ -572,7 +570,6 @@ class Screen {
 
   bool menuInstalled_ = false, menusEnabled_ = true;
   std::string menuBar_;
-  std::string barNote_;
   std::span<uint8_t> menuBlock_;
   MenuWrap menuWrap_;
   MenuPosition menuPosition_;

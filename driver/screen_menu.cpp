@@ -50,9 +50,6 @@ void Screen::drawMenuBar() {
     for (int x = 0; x < width_; ++x) setPixel(x, 7, ink_);
   for (size_t i = 0; i < model->menus.size(); ++i)
     if (model->menus[i].barColumn < columns_) drawMenuTitle(*model, int(i), false);
-  const int noteColumn = columns_ - 1 - int(barNote_.size());
-  const int titlesEnd = model->menus.empty() ? 0 : model->menus.back().barColumn + int(model->menus.back().title.size());
-  if (!barNote_.empty() && noteColumn > titlesEnd) drawText(0, noteColumn, barNote_);
   inverse_ = wasInverse;
   dimmed_ = wasDimmed;
 }

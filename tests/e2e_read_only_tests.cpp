@@ -1,5 +1,5 @@
 // A cardfile the program may not write (its folder without write
-// permission) opens to be viewed: the bar says "read-only", the commands
+// permission) opens to be viewed: the title says "read-only", the commands
 // that change cards are greyed, and nothing is written beside it.
 #include <grp.h>
 #include <sys/stat.h>
@@ -56,7 +56,7 @@ TEST_F(ReadOnlyEndToEnd, ACardfileInAFolderWithoutWritePermissionOpensWithViewin
   fs::permissions(dir / "ro", fs::perms::owner_all, fs::perm_options::add);
   ASSERT_EQ(r.exitCode, 2) << r.stderrText << r.screenText;
   ASSERT_GE(r.rows.size(), 6u);
-  EXPECT_TRUE(fx::contains(r.rows[0], "read-only")) << r.rows[0];
+  EXPECT_EQ(r.title, "Tallyvane - PEOPLE.TYF (read-only) - card 1 of 2");
   EXPECT_TRUE(fx::contains(r.screenText, "Ann")) << r.screenText;
   // Viewing: New Card, Delete Card and Edit this Card greyed, Print Card not.
   const fx::Image img = fx::readPng(r.pngPath);
@@ -74,7 +74,7 @@ TEST_F(ReadOnlyEndToEnd, ACardfileInAFolderWithoutWritePermissionOpensWithViewin
   // A cardfile it may write opens as ever.
   const fx::HeadlessRun writable = run({inRun("OPEN.TYF")}, script, options);
   ASSERT_EQ(writable.exitCode, 2) << writable.stderrText;
-  EXPECT_FALSE(fx::contains(writable.rows.at(0), "read-only")) << writable.rows.at(0);
+  EXPECT_EQ(writable.title, "Tallyvane - OPEN.TYF - card 1 of 2");
 }
 
 }  // namespace

@@ -221,9 +221,12 @@ bool cardText(const std::string& utf8, std::string& out, std::string& problem) {
 
 void ColumnSample::add(std::string_view v) {
   ++values;
-  if (shortNumbers || longNumbers || decimalNumbers) {
-    const cards::NumberScan scan = v.empty() ? cards::NumberScan{} : cards::scanNumber(v);
-    if (v.empty() || scan.noNumber || scan.endOffset != v.size()) {
+  // An empty cell is 0 on a card of a number kind, as a Number field left
+  // empty is: it decides nothing.
+  if (!v.empty()) ++filled;
+  if (!v.empty() && (shortNumbers || longNumbers || decimalNumbers)) {
+    const cards::NumberScan scan = cards::scanNumber(v);
+    if (scan.noNumber || scan.endOffset != v.size()) {
       shortNumbers = longNumbers = decimalNumbers = false;
     } else {
       shortNumbers = shortNumbers && plainNumberOf(v, scan, ObjectKind::ShortNumber);
@@ -239,7 +242,7 @@ void ColumnSample::add(std::string_view v) {
 }
 
 ObjectKind columnKind(const ColumnSample& column) {
-  if (column.values == 0) return ObjectKind::Text;
+  if (column.filled == 0) return ObjectKind::Text;
   if (column.shortNumbers) return ObjectKind::ShortNumber;
   if (column.longNumbers) return ObjectKind::LongNumber;
   if (column.decimalNumbers) return ObjectKind::DecimalNumber;

@@ -30,8 +30,9 @@ struct DesignResult {
 struct ColumnSample {
   std::string name;
   size_t values = 0;
-  // Every value so far is a number of that kind whose plain form is
-  // exactly the value (so export gives back what was read).
+  size_t filled = 0;  // values that are not empty
+  // Every value so far that is not empty is a number of that kind whose
+  // plain form is exactly the value (so export gives back what was read).
   bool shortNumbers = true, longNumbers = true, decimalNumbers = true;
   size_t longestLine = 0;  // in card characters
   size_t mostLines = 1;
