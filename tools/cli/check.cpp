@@ -69,16 +69,34 @@ std::string hex32(uint32_t v) {
   return s;
 }
 
-// A stretch of the data area taken by a record or a picture block: card
-// or picture `number` (from 1).
+// A stretch of the data area taken by a picture block (picture `number`,
+// from 1) or by the records of cards `number` on, one after another.
 struct Extent {
   uint64_t begin, end;
   uint32_t number;
   bool picture;
-  std::string what() const {
-    return (picture ? "picture " : "card ") + std::to_string(number) + (picture ? "'s block" : "'s record");
+  // What lies at `offset` of the stretch.
+  std::string what(uint64_t offset, uint32_t recordBytes) const {
+    if (picture) return "picture " + std::to_string(number) + "'s block";
+    const uint64_t card = number + (recordBytes ? (offset - begin) / recordBytes : 0);
+    return "card " + std::to_string(card) + "'s record";
   }
 };
+
+// Card `number`'s record at `at`: it lengthens the last stretch when it
+// follows that stretch's last record in the file and in the table (the
+// usual layout), so that a cardfile needs few stretches.
+void addRecord(std::vector<Extent>& extents, uint64_t at, uint32_t recordBytes, uint32_t number) {
+  if (!extents.empty()) {
+    Extent& last = extents.back();
+    if (!last.picture && last.end == at && recordBytes &&
+        last.number + (last.end - last.begin) / recordBytes == number) {
+      last.end += recordBytes;
+      return;
+    }
+  }
+  extents.push_back({at, at + recordBytes, number, false});
+}
 
 // The cardfile and its table as the block reader reads them.
 class FileRecords : public store::RecordSource {
@@ -278,7 +296,7 @@ int runCheck(const Args& args, ToolIo io) {
       for (uint32_t i = 0; i < blocks.count(); ++i) {
         const uint32_t number = blocks.first() + i + 1;
         const uint64_t at = blocks.entry(i).recordOffset();
-        extents.push_back({at, at + recordBytes, number, false});
+        addRecord(extents, at, recordBytes, number);
         if (!designProblem.ok) continue;
         if (cards::CardProblem p = cards::validateCardValues(designCard, {blocks.record(i), recordBytes}); !p.ok)
           problems.add("card " + std::to_string(number) + ": " + p.what);
@@ -297,7 +315,7 @@ int runCheck(const Args& args, ToolIo io) {
       problems.add(card + ": its record at offset " + std::to_string(at) + " lies outside the data area (" +
                    std::to_string(dataStart) + " to " + std::to_string(dataEnd) + ")");
     } else {
-      extents.push_back({at, at + recordBytes, next + 1, false});
+      addRecord(extents, at, recordBytes, next + 1);
       problems.add(card + ": its record cannot be read");
     }
     ++next;
@@ -338,7 +356,8 @@ int runCheck(const Args& args, ToolIo io) {
   for (size_t i = 0; i < extents.size(); ++i) {
     used += extents[i].end - extents[i].begin;
     if (i > 0 && extents[i].begin < extents[i - 1].end)
-      problems.add(extents[i].what() + " overlaps " + extents[i - 1].what());
+      problems.add(extents[i].what(extents[i].begin, recordBytes) + " overlaps " +
+                   extents[i - 1].what(extents[i].begin, recordBytes));
   }
   const uint64_t dataBytes = dataEnd - dataStart;
   if (used <= dataBytes && h.unusedBytes() > dataBytes - used)
