@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cards/list_value.h"
 #include "cards/numbers.h"
 #include "platform/directory.h"
 #include "runtime/error_box.h"
@@ -77,8 +78,8 @@ void layOutText(GridWriter& out, const Card& card, const CardObject& object) {
   int lines = 1;
   if (object.isList()) {
     ListHeader header = card.listHeaderOf(object);
-    lines = std::min<int>(object.height(), header.lineCount());
     text = text.first(std::min<size_t>(text.size(), header.dataLength()));
+    lines = header.lineCount() == 0 ? 0 : std::min<int>(object.height(), int(countTextLines(text)));
   }
   int row = object.row(), column = object.column(), line = 0;
   for (uint8_t ch : text) {

@@ -179,7 +179,7 @@ TEST_F(FieldEditorScreen, TypedTextWrapsInAList) {
   Card c = card([](CardBuilder& b) { b.text("T", 10).at(2, 1).size(10, 3).list(3); });
   input.pushText("the quick brown fox");
   edit(c, {kKeyEsc});
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.listItemsOf(c.object(0)).data())), "the quick \rbrown fox");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.listItemsOf(c.object(0)).data())), "the quick \rbrown fox\r");
   EXPECT_EQ(c.listHeaderOf(c.object(0)).lineCount(), 2);
   EXPECT_EQ(screen.cell(4, 2), GlyphCode('b'));
 }

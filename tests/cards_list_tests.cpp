@@ -269,4 +269,17 @@ TEST_F(ListServices, LocateItems) {
   EXPECT_EQ(locateListItem(numbers, 3).length, 0u);
 }
 
+// Every reader and writer of list texts counts lines the same way: each CR
+// ends a line, text behind the last CR is one more line.
+TEST(TextLines, CountTheLinesEndedByCrAndAnUnendedRest) {
+  const std::pair<std::string_view, size_t> cases[] = {
+      {"", 0},        {"a", 1},          {"a\r", 1},     {"a\n\r", 1},     {"\r", 1},
+      {"\r\r", 2},    {"a\rb", 2},       {"a\n\rb\n\rc\n\r", 3}, {std::string_view("a\rb\r\0c\r", 7), 2},
+  };
+  for (const auto& [text, lines] : cases) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    EXPECT_EQ(countTextLines(bytes), lines) << testing::PrintToString(std::string(text));
+  }
+}
+
 }  // namespace
