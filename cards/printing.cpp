@@ -169,12 +169,6 @@ PrintState& stateOf(runtime::Runtime& rt) { return rt.state<PrintState>(); }
 
 bool isError(uint8_t status) { return ps::isError(status); }
 
-// Message 4 with Try Again and Cancel; true for Try Again.
-bool askTryAgain(runtime::Runtime& rt) {
-  rt.errorCode = 4;
-  return runtime::showError(rt, 4, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) == 0;
-}
-
 }  // namespace
 
 platform::Printer& printerOf(runtime::Runtime& rt) {
@@ -208,7 +202,7 @@ uint8_t statusWhenNotBusy(platform::Printer& p) {
 // when the user cancelled.
 bool sendWithRetry(runtime::Runtime& rt, platform::Printer& p, uint8_t ch) {
   while (isError(p.send(ch)))
-    if (!askTryAgain(rt)) return false;
+    if (!runtime::askTryAgain(rt)) return false;
   return true;
 }
 
@@ -242,7 +236,7 @@ bool makePrinterReady(runtime::Runtime& rt) {
     uint8_t s = statusWhenNotBusy(p);
     if (!isError(s)) return true;
     if (!isError(p.initialise())) return true;
-    if (!askTryAgain(rt)) return false;
+    if (!runtime::askTryAgain(rt)) return false;
   }
 }
 
@@ -250,7 +244,7 @@ bool endPrintJob(runtime::Runtime& rt) {
   platform::Printer& p = printerOf(rt);
   if (p.endJob()) return true;
   for (;;) {
-    if (!askTryAgain(rt)) {
+    if (!runtime::askTryAgain(rt)) {
       p.discardJob();
       return false;
     }

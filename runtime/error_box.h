@@ -55,6 +55,10 @@ struct ErrorBoxRequest {
 int showErrorBox(Runtime& rt, const ErrorBoxRequest& request);
 // The same with the runtime's ErrorCode and only an options byte.
 int showError(Runtime& rt, uint16_t code, uint8_t options);
+// Message 4 (a device could not be used) with Try Again and Cancel, the
+// runtime's ErrorCode set to 4; true for Try Again.
+constexpr uint16_t kDeviceErrorMessage = 4;
+bool askTryAgain(Runtime& rt);
 
 // Taken at runtime start: a save area for 60 x 12 cells kept off the stack.
 void reserveErrorBoxArea(Runtime& rt);

@@ -5,6 +5,7 @@
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
 #include "driver/screen.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "shell/browse_support.h"
@@ -43,6 +44,18 @@ void refreshCounts(runtime::Runtime& rt) {
   args.ref[0] = kCardCount;
   args.ref[1] = kCardNumber;
   serve(rt, runtime::kServiceGetCardCounts, args);
+}
+
+// A card that cannot be read shows the device message (Try Again reads it
+// again) and is marked, so that the blank values shown in its place are
+// never written over its record.
+void readCurrentCard(runtime::Runtime& rt) {
+  while (!runtime::succeeded(serveHandle(rt, runtime::kServiceReadCard))) {
+    if (!runtime::askTryAgain(rt)) {
+      browseState(rt).cardUnreadable = true;
+      return;
+    }
+  }
 }
 
 bool cardfileOpen(runtime::Runtime& rt) { return holds(rt, choiceIs("CardfileState", 2)); }
@@ -231,10 +244,11 @@ void ShowCurrentCard(runtime::Runtime& rt) {
     return;
   }
   // Behind the last card the cardfile's blank card is shown.
+  browseState(rt).cardUnreadable = false;
   if (holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::Greater, build::valueOf(shellVar("CardCount"))))) {
     clearCurrentValues(rt);
   } else {
-    serveHandle(rt, runtime::kServiceReadCard);
+    readCurrentCard(rt);
   }
   if (!PlaceCard(rt)) return;
   SetArrowButtons(rt);
@@ -341,6 +355,10 @@ void deleteCard(runtime::Runtime& rt) {
 
 void editThisCard(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicEditCard);
+  if (browseState(rt).cardUnreadable) {
+    if (runtime::askTryAgain(rt)) ShowCurrentCard(rt);
+    return;
+  }
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
   fillCurrentCard(rt);

@@ -53,6 +53,9 @@ struct BrowseState {
   platform::ArenaRef searchCard = platform::kNoRef;  // released when the cardfile closes
   platform::ArenaRef cardsBlock = platform::kNoRef;
   uint32_t cardOffset[kBrowseCardCount] = {};   // each card's offset in the block
+  // The shown card could not be read: its place holds no values of it, so
+  // it is not edited and written back.
+  bool cardUnreadable = false;
 };
 BrowseState& browseState(runtime::Runtime& rt);
 

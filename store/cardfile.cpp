@@ -69,6 +69,7 @@ CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
   recordBytes = o.recordBytes;
   markedOnDisk = o.markedOnDisk;
   needsRepair = o.needsRepair;
+  unreadRecordOffset = o.unreadRecordOffset;
   return *this;
 }
 

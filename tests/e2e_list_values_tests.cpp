@@ -88,4 +88,39 @@ TEST_F(ListValuesEndToEnd, EditingAFullListKeepsItReadable) {
   }
 }
 
+// Card 2 made unreadable: its list header claims more lines than the list holds.
+bool damageSecondCard(const std::string& path) {
+  tv::platform::Arena arena(1 << 20);
+  tv::store::CardfileHandle h;
+  if (tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, path, arena, tv::platform::kNoRef) !=
+      tv::store::OpenResult::kSuccess)
+    return false;
+  tv::store::MoveToCard(h, tv::store::MoveMode::kNumber, 2);
+  bool ok = tv::store::ReadCard(h) == tv::store::CardResult::kSuccess;
+  const tv::cards::Card design = tv::cards::cardInArena(arena, h.cardInUse);
+  if (ok) {
+    design.listHeaderOf(design.object(0)).lineCount() = 9;
+    ok = tv::store::WriteCard(h) == tv::store::CardResult::kSuccess;
+  }
+  return tv::store::CloseCardfile(h) == 1 && ok;
+}
+
+// The store's message instead of a blank card, and Edit this Card never
+// writes a blank card over the bytes that could not be read.
+TEST_F(ListValuesEndToEnd, AnUnreadableCardIsNeverSavedOver) {
+  makeNotes();
+  ASSERT_TRUE(damageSecondCard(path("NOTES.TYF")));
+  const std::string before = fx::readText(dir / "NOTES.TYF");
+  auto r = run({path("NOTES.TYF")}, std::string(kContinue) + fx::menuPick(ShellCommand::NextCard) +
+                                        "screen message.txt\nkey Esc\nscreen after.txt\n" +
+                                        fx::menuPick(ShellCommand::EditCard) + "screen edit.txt\n" +
+                                        "key Enter\ntype Z\nkey Tab\nkey Enter\n" + fx::leaveScript());
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string message = shot(r, "message.txt");
+  EXPECT_TRUE(contains(message, "An error has occurred while trying to access")) << message;
+  EXPECT_TRUE(contains(shot(r, "edit.txt"), "An error has occurred while trying to access")) << shot(r, "edit.txt");
+  EXPECT_EQ(fx::readText(dir / "NOTES.TYF"), before);
+  EXPECT_EQ(tool("export " + path("NOTES.TYF")), 3);
+}
+
 }  // namespace
