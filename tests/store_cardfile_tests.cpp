@@ -95,6 +95,16 @@ TEST_F(StoreTest, FilesThatAreNoCardfileGiveResultFour) {
     storeLE<uint32_t>(&b[at], v);
     return b;
   };
+  const size_t designAt = kDesignOffset;
+  const uint16_t valueOffset = loadLE<uint16_t>(&good[designAt + 6]);
+  std::vector<uint8_t> valuesBehindTheEnd = good;  // a record size that would be negative
+  storeLE<uint16_t>(&valuesBehindTheEnd[designAt + 4], uint16_t(valueOffset - 1));
+  // An empty cardfile whose table would be read from its own header: the
+  // unused-bytes word there looks like the table's end marker.
+  makeCardfile(path("empty.tyf"), {});
+  std::vector<uint8_t> tableInHeader = readWholeFile(path("empty.tyf"));
+  storeLE<uint32_t>(&tableInHeader[0], 0xFFFFFFFF);
+  storeLE<uint32_t>(&tableInHeader[4], 0);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -108,6 +118,8 @@ TEST_F(StoreTest, FilesThatAreNoCardfileGiveResultFour) {
       {"record offset outside the data area", withWord(loadLE<uint32_t>(&good[4]), 3)},
       {"end marker missing", withWord(loadLE<uint32_t>(&good[4]) + 24, 0)},
       {"design that breaks the card format", withWord(26 + 4, 0xFFFF)},
+      {"design whose values begin behind its end", valuesBehindTheEnd},
+      {"table before the data start", tableInHeader},
   };
   for (const Case& c : cases) {
     writeWholeFile(path("bad.tyf"), c.bytes);
