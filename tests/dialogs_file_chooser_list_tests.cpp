@@ -182,6 +182,9 @@ TEST(ChooserRules, LastThreeFolderLevels) {
   FolderLevels shallow = lastFolderLevels("/a/b");
   EXPECT_FALSE(shallow.deeper);
   EXPECT_EQ(shallow.names, (std::vector<std::string>{"a", "b"}));
+  FolderLevels three = lastFolderLevels("/a/b/c");  // exactly three: nothing left out
+  EXPECT_FALSE(three.deeper);
+  EXPECT_EQ(three.names, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(lastFolderLevels("/").names.empty());
 }
 
