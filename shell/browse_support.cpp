@@ -181,9 +181,11 @@ void clearWorkArea(runtime::Runtime& rt) {
 
 DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert)
     : rt_(rt) {
+  const int middle = (topRow + bottomRow) / 2;
   ServiceArgs args;
-  args.value = {runtime::selectorWord(topRow, bottomRow, false), uint32_t(uint8_t(leftColumn)),
-                uint32_t(uint8_t(rightColumn))};
+  args.value = {runtime::selectorWord(middle, middle, false),
+                uint32_t(uint8_t(int8_t(topRow - middle))) << 8 | uint32_t(uint8_t(leftColumn)),
+                uint32_t(uint8_t(int8_t(bottomRow - middle))) << 8 | uint32_t(uint8_t(rightColumn))};
   serve(rt, runtime::kServiceSetWindow, args);
   const runtime::CellWindow w = rt.windows.window;
   top_ = w.top, left_ = w.left, bottom_ = w.bottom, right_ = w.right;

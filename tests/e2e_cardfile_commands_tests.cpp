@@ -65,6 +65,45 @@ class CardfileCommandsEndToEnd : public fx::EndToEndTest {
   }
 };
 
+// The top and bottom rows of the double-lined box on a screen dump, or -1.
+std::pair<int, int> boxRows(const std::string& screen) {
+  int top = -1, bottom = -1, row = 0;
+  for (size_t at = 0; at < screen.size(); ++row) {
+    size_t end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    const std::string line = screen.substr(at, end - at);
+    if (top < 0 && (contains(line, "\u2554") || contains(line, "\u250c"))) top = row;
+    if (contains(line, "\u255a") || contains(line, "\u2514")) bottom = row;
+    at = end + 1;
+  }
+  return {top, bottom};
+}
+
+// On a tall screen the boxes keep their height and stand around the row that
+// their middle logical row maps to (on 43 rows logical row 12 is row 21).
+TEST_F(CardfileCommandsEndToEnd, BoxesKeepTheirHeightOnATallScreen) {
+  make("PEOPLE.TYF", {"Ann", "Bob"});
+  make("NOTES.TYF", {"Old"});
+  fx::HeadlessOptions tall;
+  tall.rows = 43;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string script;
+    int top, bottom;
+  } cases[] = {
+      {"open failure", {inRun("MISSING.TYF")}, std::string(kContinue) + "screen box.txt\n", 16, 26},
+      {"Show Info", {inRun("PEOPLE.TYF")}, std::string(kContinue) + kShowInfo + "screen box.txt\n", 14, 32},
+      {"Duplicate Card", {inRun("PEOPLE.TYF")},
+       std::string(kContinue) + kNewCardfile + saveAs("NOTES") + kYes + "screen box.txt\n", 15, 28},
+  };
+  for (const Case& c : cases) {
+    auto r = EndToEndTest::run(c.args, c.script, tall);
+    const std::string box = shot(r, "box.txt");
+    EXPECT_EQ(boxRows(box), std::make_pair(c.top, c.bottom)) << c.what << "\n" << box;
+  }
+}
+
 TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpensIt) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs("NOTES.DAT") +
