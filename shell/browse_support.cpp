@@ -223,8 +223,10 @@ void DialogWindow::close() {
   } else if (screen && top_ <= bottom_) {
     // Nothing was saved under it: the window is only cleared away.
     screen->clearCells(rect);
-    top_ = bottom_ + 1;
   }
+  // Closed once: a second close (the destructor's) must not clear what the
+  // first one put back.
+  top_ = bottom_ + 1;
 }
 
 void fillProgramCard(runtime::Runtime& rt, BrowseCard which, int row, int column, uint32_t eventRef) {

@@ -104,6 +104,22 @@ TEST_F(CardfileCommandsEndToEnd, BoxesKeepTheirHeightOnATallScreen) {
   }
 }
 
+// A question given up on leaves the card under it as it was.
+TEST_F(CardfileCommandsEndToEnd, AQuestionGivenUpOnPutsTheCardBack) {
+  make("PEOPLE.TYF", {"Ann", "Bob"});
+  make("NOTES.TYF", {"Old"});
+  const std::pair<const char*, std::string> cases[] = {
+      {"same card question", kNewCardfile + saveAs("FRESH") + "key Esc\n"},
+      {"Duplicate Card", kNewCardfile + saveAs("NOTES") + kYes + "key Esc\n"},
+  };
+  for (const auto& [what, keys] : cases) {
+    auto r = run("PEOPLE.TYF", std::string(kContinue) + "screen before.txt\n" + keys + "screen after.txt\n" + kLeave);
+    EXPECT_EQ(r.exitCode, 0) << what << r.stderrText;
+    EXPECT_TRUE(contains(shot(r, "before.txt"), "Ann")) << what;
+    EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt")) << what;
+  }
+}
+
 TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpensIt) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs("NOTES.DAT") +

@@ -123,10 +123,12 @@ TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) 
   setenv("TALLYVANE_PRINTER", ("command:" + (dir / "no-such-printer").string() + " " + printed).c_str(), 1);
   for (const std::string& command : {kPrintCard, kPrintCardfile}) {
     SCOPED_TRACE(command);
-    auto r = run(std::string(kContinue) + command + "screen message.txt\nkey Enter\nscreen after.txt\n" + kLeave);
+    auto r = run(std::string(kContinue) + kNext + "screen before.txt\n" + command +
+                 "screen message.txt\nkey Enter\nscreen after.txt\n" + kLeave);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_NE(shot(r, "message.txt").find(kPrinterMessage), std::string::npos);
-    EXPECT_EQ(shot(r, "after.txt").find(kPrinterMessage), std::string::npos);
+    // The card under the box is back as it was.
+    EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt"));
     EXPECT_FALSE(fs::exists(printed));
   }
 }
