@@ -387,7 +387,14 @@ void Shell::setUpVariables() {
   std::fill(v.chosenName().begin(), v.chosenName().end(), 0);
   std::copy(name.begin(), name.end(), v.chosenName().begin());
   // CardfileName := ChosenName, opened as Retrieve CardFile opens it.
-  if (!name.empty()) openCommandLineCardfile(rt_);
+  if (!name.empty()) {
+    openCommandLineCardfile(rt_);
+  } else if (tail.find_first_not_of(std::string_view(" \r\0", 3)) != std::string::npos) {
+    // A name was given but no cardfile name can stand for it: it cannot be
+    // opened, and the user is told so as for any other failed open.
+    v.openResult() = store::OpenResult::kOther;
+    showOpenFailure(rt_);
+  }
 }
 
 bool Shell::leaveChosen() { return holds(data::ShellTest::LeaveChosen); }

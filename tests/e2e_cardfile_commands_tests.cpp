@@ -104,6 +104,19 @@ TEST_F(CardfileCommandsEndToEnd, BoxesKeepTheirHeightOnATallScreen) {
   }
 }
 
+// A command-line cardfile that cannot be opened says so, whatever the
+// reason: a name too long for the program is no exception.
+TEST_F(CardfileCommandsEndToEnd, ACommandLineCardfileThatCannotBeOpenedShowsTheMessage) {
+  const std::string tooLong = "/" + std::string(60, 'x') + "/" + std::string(28, 'y') + ".TYF";  // 94 characters
+  ASSERT_EQ(tooLong.size(), 94u);
+  for (const std::string& name : {inRun("MISSING.TYF"), tooLong}) {
+    auto r = EndToEndTest::run({name}, std::string(kContinue) + "screen box.txt\nkey Enter\nscreen after.txt\n");
+    const std::string box = shot(r, "box.txt");
+    EXPECT_TRUE(contains(box, "could not be")) << name << "\n" << box;
+    EXPECT_TRUE(contains(shot(r, "after.txt"), "CardFiles")) << name;
+  }
+}
+
 // A question given up on leaves the card under it as it was.
 TEST_F(CardfileCommandsEndToEnd, AQuestionGivenUpOnPutsTheCardBack) {
   make("PEOPLE.TYF", {"Ann", "Bob"});
