@@ -117,6 +117,22 @@ TEST_F(CardfileCommandsEndToEnd, ACommandLineCardfileThatCannotBeOpenedShowsTheM
   }
 }
 
+// A cardfile that differs from the typed name only in the case of its
+// extension is the same cardfile: the question comes, no second file.
+TEST_F(CardfileCommandsEndToEnd, ANameTakenInAnotherCaseOfTheExtensionIsAskedAbout) {
+  for (const char* typed : {"notes.tyf", "notes", "notes.TYF"}) {
+    SCOPED_TRACE(typed);
+    make("PEOPLE.TYF", {"Ann"});
+    make("notes.tyf", {"Old"});
+    auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs(typed) + kYes +
+                                   "screen duplicate.txt\nkey Esc\n" + kLeave);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(contains(shot(r, "duplicate.txt"), "This File already exists!!")) << shot(r, "duplicate.txt");
+    EXPECT_FALSE(fs::exists(inRun("notes.TYF")));
+    EXPECT_EQ(fx::readCardNames(inRun("notes.tyf")), (Names{"Old"}));
+  }
+}
+
 // A question given up on leaves the card under it as it was.
 TEST_F(CardfileCommandsEndToEnd, AQuestionGivenUpOnPutsTheCardBack) {
   make("PEOPLE.TYF", {"Ann", "Bob"});

@@ -73,7 +73,8 @@ TEST_F(ListValuesEndToEnd, EditingAFullListKeepsItReadable) {
   } cases[] = {
       {"overtype", "key Enter\ntype Z\nkey Tab\nkey Enter\n", "Zlpha\\nbeta\\ngamma"},
       {"down down enter", "key Enter\nkey Down\nkey Down\nkey Enter\nkey Tab\nkey Enter\n", kFirstCard},
-      {"type past the last line", "key Enter\nkey Down\nkey Down\nkey End\ntype " + std::string(25, 'x') + "\nkey Tab\nkey Enter\n",
+      {"type past the last line",
+       "key Enter\nkey Down\nkey Down\nkey End\ntype " + std::string(25, 'x') + "\nkey Tab\nkey Enter\n",
        "alpha\\nbeta\\n" + past},
   };
   for (const Case& c : cases) {
