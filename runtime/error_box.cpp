@@ -261,8 +261,8 @@ int showError(Runtime& rt, uint16_t code, uint8_t options) {
 }
 
 bool askTryAgain(Runtime& rt) {
-  rt.errorCode = kDeviceErrorMessage;
-  return showError(rt, kDeviceErrorMessage, kErrorBoxTryAgainBit | kErrorBoxCancelBit) == 0;
+  rt.errorCode = kDeviceErrorCode;
+  return showError(rt, kDeviceErrorCode, kErrorBoxTryAgainBit | kErrorBoxCancelBit) == 0;
 }
 
 }  // namespace tv::runtime

@@ -1,6 +1,7 @@
 #include "shell/browse.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
@@ -261,15 +262,34 @@ void ShowCurrentCard(runtime::Runtime& rt) {
   clearArrowButtons(rt);
 }
 
+void waitForCommand(runtime::Runtime& rt) {
+  ServiceArgs args;
+  args.ref[0] = kCurrentEvent;
+  args.value[0] = 0x0701;
+  serve(rt, runtime::kServiceWaitForCommand, args);
+}
+
 void presentCurrentCard(runtime::Runtime& rt) {
   const cards::Card design = currentDesign(rt);
-  if (!design.valid() || design.isIndirect()) return;
+  if (!design.valid() || design.isIndirect()) {
+    waitForCommand(rt);  // nothing to present: the menus still wait for the user
+    return;
+  }
   SetArrowButtons(rt);
   ServiceArgs args;
   args.ref[0] = kCurrentEvent;
   args.ref[1] = mainRef(rt, currentCardRef(rt));
   args.value = {5, 0x0804, 0x0802, userHandle(rt)};
-  serve(rt, runtime::kServicePresentCard, args);
+  const bool presented = runtime::succeeded(serve(rt, runtime::kServicePresentCard, args));
+  const bool saidBefore = std::exchange(browseState(rt).cardNotPresented, !presented);
+  if (!presented) {
+    // No memory to fill the card in: said once, then the menus alone wait
+    // for the user (presenting it again at once would never wait).
+    clearArrowButtons(rt);
+    if (!saidBefore) runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
+    waitForCommand(rt);
+    return;
+  }
   const Arrows arrows = arrowsOf(design);
   if (arrows.present()) {
     // The arrows are told by the design's name and their offsets.

@@ -56,6 +56,9 @@ struct BrowseState {
   // The shown card could not be read: its place holds no values of it, so
   // it is not edited and written back.
   bool cardUnreadable = false;
+  // The last presentation found no memory to fill the card in (its message
+  // is not repeated while that lasts).
+  bool cardNotPresented = false;
 };
 BrowseState& browseState(runtime::Runtime& rt);
 

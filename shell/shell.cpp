@@ -290,7 +290,12 @@ void Shell::showWelcome() {
   callService(rt_, runtime::kServicePushFrame | kMainDataFlag, args);
   driver::CellRect rect{w.top, w.left, w.bottom, w.right};
   screen->selectWindowLook(0);
+  // Without a save area of its own nothing is saved: never into another's.
+  const platform::ArenaRef otherArea = rt_.windows.currentSaveArea;
+  const uint32_t otherCells = rt_.windows.currentSaveAreaCells;
+  if (!saved) runtime::setCurrentSaveArea(rt_, platform::kNoRef, 0);
   screen->saveAndDrawWindow(rect);
+  if (!saved) runtime::setCurrentSaveArea(rt_, otherArea, otherCells);
   screen->drawTitle(" Welcome  ");
 
   int font = screen->installFont(driver::helvNormal18FontData());
@@ -334,7 +339,8 @@ void Shell::showWelcome() {
   args = windowArgs;
   callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
   screen->selectWindowLook(0);
-  screen->restoreWindow(rect);
+  // What lay under it could not be saved: the box is only cleared away.
+  if (!saved || !screen->restoreWindow(rect)) screen->clearCells(rect);
   if (saved) callService(rt_, runtime::kServiceFreeTopBlock | kMainDataFlag);
 }
 
@@ -447,10 +453,7 @@ void Shell::getNextEvent() {
     // The current card in browse mode, its arrows turned into menu choices.
     presentCurrentCard(rt_);
   } else {
-    ServiceArgs args;
-    args.ref[0] = kCurrentEvent;
-    args.value[0] = 0x0701;
-    callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
+    waitForCommand(rt_);
   }
   if (screen) screen->withdrawKeyList();
   // A closed window is the choice "Leave Tallyvane".
