@@ -166,12 +166,23 @@ bool CommandPrinter::deliver(const std::string& job) {
     return false;
   }
   bool written = writeAll(fds[0], job, true);
-  ::close(fds[0]);
+  // The command sees the job's end, and our end stays open until it has
+  // exited: a command that leaves part of the job unread (it read a little
+  // and quit) leaves its reset on our end, a job it never took.
+  ::shutdown(fds[0], SHUT_WR);
   int wstatus = 0;
+  bool waited = true;
   while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) {
+      waited = false;
+      break;
+    }
   }
-  return written && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  int unread = 0;
+  socklen_t length = sizeof unread;
+  if (getsockopt(fds[0], SOL_SOCKET, SO_ERROR, &unread, &length) != 0) unread = errno;
+  ::close(fds[0]);
+  return written && waited && unread == 0 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
 }
 
 // ---- Settings --------------------------------------------------------------

@@ -118,7 +118,8 @@ class FilePrinter : public JobPrinter {
 
 // Runs a command for each job (fork and exec of an argument vector, never a
 // shell) with the job on its standard input; its output is discarded. The
-// job counts as delivered when the command exits with code 0.
+// job counts as delivered when the command has read all of it and exits
+// with code 0.
 class CommandPrinter : public JobPrinter {
  public:
   // argv[0] is a path or a name searched in PATH.

@@ -133,4 +133,16 @@ TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) 
   }
 }
 
+// A print command that takes part of the job and exits has not printed it:
+// the device message with Try Again and Cancel, as for any failed print.
+TEST_F(PrintingEndToEnd, ACommandThatTakesPartOfTheJobIsAFailedPrint) {
+  setenv("TALLYVANE_PRINTER", "command:head -c 100", 1);
+  auto r = run(std::string(kContinue) + kPrintCard + "screen message.txt\nkey Esc\nscreen after.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string message = shot(r, "message.txt");
+  EXPECT_NE(message.find("An error has occurred while trying to access"), std::string::npos) << message;
+  EXPECT_NE(message.find("Try Again"), std::string::npos) << message;
+  EXPECT_EQ(shot(r, "after.txt").find("Try Again"), std::string::npos);
+}
+
 }  // namespace
