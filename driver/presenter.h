@@ -24,6 +24,13 @@ struct Frame {
   const uint8_t* pixels = nullptr;   // widthPixels * heightPixels
   const uint16_t* cells = nullptr;   // rows * columns
   const uint32_t* paletteRgb = nullptr;  // 16 entries, 0xRRGGBB
+  // The text cursor while the program waits with one (C1h, the field editor):
+  // its cell, and the first of the cell's pixel rows that it inverts (0 for a
+  // block, 6 for an underline). The pixels already show it; presenters with a
+  // cursor of their own use this to put it there instead. Row -1: none.
+  int cursorRow = -1;
+  int cursorColumn = -1;
+  int cursorFirstPixelRow = 0;
 };
 constexpr uint16_t kNoGlyph = 0xFFFF;
 
@@ -62,8 +69,19 @@ class Presenter {
   virtual void finish(const Frame& frame) {}
   // Pause for a time (driver 17h); headless presenters need not sleep.
   virtual void pauseMilliseconds(int ms) {}
-  // A tone of a pitch and length (driver 01h, 16h); may be silent.
+  // A tone of a pitch (hertz) and length (driver 01h, 16h); may be silent.
+  // A new tone cuts off the one still sounding.
   virtual void tone(int pitch, int durationMs) {}
+  // The window's title line: the open cardfile, where the user is and what
+  // the last command came to. Presenters without a title may keep it.
+  virtual void setTitle(const std::string& title) {}
+  // A line the screen does not show: a failure's cause (which file, and why)
+  // or where printing went. A window puts it in its title, a run without one
+  // writes it to standard error.
+  virtual void note(const std::string& text) {}
+  // The system clipboard, as UTF-8 ("" when empty or there is none).
+  virtual std::string clipboardText() { return {}; }
+  virtual void setClipboardText(const std::string& utf8) {}
   // The mouse pointer is shown or hidden (77h, 78h) or moved by the program
   // (7Ah), in framebuffer pixels. Presenters without a pointer ignore these.
   virtual void setPointerVisible(bool visible) {}

@@ -1,6 +1,6 @@
 #pragma once
-// Finding the display at start: the headless presenter when asked for, else
-// the SDL2 window when a display is available. The loader hands the display
+// Finding the display at start: the headless presenter or the terminal when
+// asked for, else the SDL2 window when a display is available. The loader hands the display
 // the program's home directory and its glyph table, and tells the runtime
 // where the option file lives.
 #include <cstdio>
@@ -16,7 +16,7 @@ namespace tv::runtime {
 class Runtime;
 
 // The two lines written when no display can be opened; the program then
-// ends with exit code 0.
+// ends with exit code 1 and a line on standard error saying why.
 constexpr const char* kNoDisplayLine1 = "THE SCREEN DRIVER IS NOT PRESENT.";
 constexpr const char* kNoDisplayLine2 = "THIS PROGRAM CANNOT CONTINUE.";
 void writeNoDisplayMessage(std::FILE* out);
@@ -29,8 +29,9 @@ struct LoadedDisplay {
 
 enum class LoadOutcome {
   Loaded,     // the runtime has its display
-  NoDisplay,  // nothing could be opened: write the two lines, exit 0
-  BadScript,  // the headless script could not be read (error says why)
+  NoDisplay,  // nothing could be opened: write the two lines and why, exit 1
+  Refused,    // the headless script could not be read, or the terminal asked
+              // for cannot be used (error says why)
 };
 
 // Opens a presenter and the screen over it, sets the home directory, the

@@ -92,6 +92,9 @@ void setEditable(const cards::CardObject& o, bool editable) {
 
 // Lets the user fill in the current card (edit mode), the ending event into CardEvent.
 void fillCurrentCard(runtime::Runtime& rt) {
+  // A new card or an edit starts at the first object that takes input: the
+  // event that ended the last fill-in (its Continue) is not resumed.
+  std::fill_n(rt.mainData() + kCardEvent, kEventBytes, uint8_t(0));
   ServiceArgs args;
   args.ref[0] = kCardEvent;
   args.ref[1] = mainRef(rt, currentCardRef(rt));
@@ -341,9 +344,9 @@ void newCard(runtime::Runtime& rt) {
     window.close();
     if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kSecondButtonOffset))) {
       moveTo(rt, store::MoveMode::kEnd);
-      serveHandle(rt, runtime::kServiceInsertCard);
+      serveCardChange(rt, runtime::kServiceInsertCard);
     } else if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kFirstButtonOffset))) {
-      serveHandle(rt, runtime::kServiceInsertCard);
+      serveCardChange(rt, runtime::kServiceInsertCard);
     }
   }
   ShowCurrentCard(rt);
@@ -363,7 +366,7 @@ void deleteCard(runtime::Runtime& rt) {
     assignDeleteEvent(rt, kSecondButtonOffset);
   }
   if (holds(rt, eventIsButton(rt, "DeleteEvent", BrowseCard::NoYesCancel, kSecondButtonOffset))) {
-    serveHandle(rt, runtime::kServiceDeleteCard);
+    serveCardChange(rt, runtime::kServiceDeleteCard);
     refreshCounts(rt);
     // Back one only from the empty position behind the last card, so that
     // deleting a card in the middle shows the card that followed it.
@@ -382,7 +385,7 @@ void editThisCard(runtime::Runtime& rt) {
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
   fillCurrentCard(rt);
-  if (!holds(rt, eventIsEmpty("CardEvent"))) serveHandle(rt, runtime::kServiceWriteCard);
+  if (!holds(rt, eventIsEmpty("CardEvent"))) serveCardChange(rt, runtime::kServiceWriteCard);
   ShowCurrentCard(rt);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/cli/layout.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -24,13 +26,15 @@ constexpr int kArrowWidth = 8;
 constexpr int kMinTextWidth = 12;
 constexpr int kMaxObjectName = int(cards::kObjectNameSize) - 1;
 
-// Whether every value of a column is a number of `kind` whose plain form is
-// exactly the value.
+// Whether every non-empty value of a column (and there is one) is a number
+// of `kind` whose plain form is exactly the value. An empty cell is 0 on a
+// card of that kind, as a Number field left empty is.
 bool allNumbers(const ColumnSample& c, ObjectKind kind) {
-  if (c.values.empty()) return false;
   uint8_t bytes[8];
+  bool any = false;
   for (const std::string& v : c.values) {
-    if (v.empty()) return false;
+    if (v.empty()) continue;
+    any = true;
     const cards::NumberScan scan = cards::scanNumber(v);
     if (scan.noNumber || scan.endOffset != v.size()) return false;
     const double d = scan.value;
@@ -39,7 +43,8 @@ bool allNumbers(const ColumnSample& c, ObjectKind kind) {
     } else {
       const double lo = kind == ObjectKind::ShortNumber ? -32767 : -2147483648.0;
       const double hi = kind == ObjectKind::ShortNumber ? 32767 : 2147483647.0;
-      if (d != double(int64_t(d)) || d < lo || d > hi) return false;
+      // Range first: converting a double outside it to an integer is undefined.
+      if (!(d >= lo && d <= hi) || d != std::trunc(d)) return false;
       if (kind == ObjectKind::ShortNumber)
         storeLE<int16_t>(bytes, int16_t(d));
       else
@@ -47,7 +52,7 @@ bool allNumbers(const ColumnSample& c, ObjectKind kind) {
     }
     if (plainNumberText(kind, {bytes, cards::numberKindSize(uint8_t(kind))}) != v) return false;
   }
-  return true;
+  return any;
 }
 
 size_t cardChars(std::string_view utf8) {
