@@ -115,6 +115,10 @@ class CardfileHandle {
   // --- durability state (store internals) ---
   bool markedOnDisk = false;   // the header on disk names the table file
   bool needsRepair = false;    // a failed change left the table file to be set right
+  // The record whose last ReadCard failed: the value area holds nothing of
+  // it, and WriteCard does not write that over it.
+  uint32_t unreadRecordOffset = kNoRecordOffset;
+  static constexpr uint32_t kNoRecordOffset = 0xFFFFFFFFu;
 
   // --- read-only opens (OpenCardfileToRead) ---
   // Nothing is written, and the table is read where it lies: table bytes
