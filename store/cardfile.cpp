@@ -261,7 +261,36 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
       }
     }
   }
-  if (h.readOnly) {
+  // The same for a cardfile changed and not closed: its table is first read
+  // as it stands, and set right only for a password that may change it.
+  bool tableRead = false;
+  uint16_t granted = 0;
+  if (number != 0 && !h.readOnly && h.isProtected()) {
+    h.readOnly = true;
+    uint16_t code = openTableToRead(h, fileBytes, memoryBits, work.bytes());
+    if (code != OpenCode::kOk) return code;
+    code = runPasswordCheck(h);
+    if (code != 0) {
+      failOpen(h, false);
+      return OpenCode::kPassword;
+    }
+    passwordChecked = true;
+    if (h.accessLevel() == Access::kViewing) {
+      platform::lockFileShared(h.cardfile);
+      tableRead = true;
+    } else {
+      granted = uint16_t(h.flags() & HeaderFlag::kAccessMask);
+      platform::closeFile(h.tableFile);
+      h.readOnly = false;
+      h.tableSplit = UINT64_MAX;
+      h.tableSplitSource = 0;
+      h.headerBytes = disk;
+      h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+    }
+  }
+  if (tableRead) {
+    // Read as it stands, above.
+  } else if (h.readOnly) {
     const uint16_t code = openTableToRead(h, fileBytes, memoryBits, work.bytes());
     if (code != OpenCode::kOk) return code;
   } else if (number == 0) {
@@ -289,6 +318,8 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
     }
     h.headerBytes = disk;
     h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+    // The level the password granted before the table was set right.
+    if (passwordChecked) h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kAccessMask) | granted));
     hd = h.header();
     uint64_t tableFileBytes = 0;
     platform::fileSize(h.tableFile, tableFileBytes);
