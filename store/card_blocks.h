@@ -52,7 +52,8 @@ constexpr size_t kMaxRecordSpanBytes = size_t(1) << 20;
 
 class CardBlocks {
  public:
-  // `memory` is the walk's own, used whole; `first` the first card's index.
+  // `memory` is the walk's own, used whole, 8-byte aligned (an arena block
+  // is); `first` the first card's index.
   CardBlocks(RecordSource& source, std::span<uint8_t> memory, uint32_t first = 0);
   // Memory for a walk of `cards` cards of `recordSize` bytes: enough for
   // the whole when that is less than `most`.
