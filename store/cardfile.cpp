@@ -235,37 +235,18 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
   const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
   h.currentIndex = 0;
   detail::WorkBuffer work(h.arena, true);
-  bool passwordChecked = false;
-  if (number == 0 && !h.readOnly) {
-    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes) {
-      failOpen(h, false);
-      return OpenCode::kNotCardfile;
-    }
-    // A protected cardfile asks for its password first, from the table
-    // where it lies: a password that grants viewing only needs no table
-    // file, and the cardfile is then read where it lies.
-    if (h.isProtected()) {
-      h.tableSplit = 0;
-      h.tableSplitSource = hd.tableOffset();
-      const uint16_t code = runPasswordCheck(h);
-      h.tableSplit = UINT64_MAX;
-      h.tableSplitSource = 0;
-      if (code != 0) {
-        failOpen(h, false);
-        return OpenCode::kPassword;
-      }
-      passwordChecked = true;
-      if (h.accessLevel() == Access::kViewing) {
-        h.readOnly = true;
-        platform::lockFileShared(h.cardfile);
-      }
-    }
+  if (number == 0 && !h.readOnly &&
+      (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes)) {
+    failOpen(h, false);
+    return OpenCode::kNotCardfile;
   }
-  // The same for a cardfile changed and not closed: its table is first read
-  // as it stands, and set right only for a password that may change it.
-  bool tableRead = false;
+  // A protected cardfile asks for its password before its table file is
+  // made or set right, with the table read as it stands: a password that
+  // grants viewing only opens it to be read, nothing made or set right
+  // beside it.
+  bool passwordChecked = false, tableRead = false;
   uint16_t granted = 0;
-  if (number != 0 && !h.readOnly && h.isProtected()) {
+  if (h.isProtected() && !h.readOnly) {
     h.readOnly = true;
     uint16_t code = openTableToRead(h, fileBytes, memoryBits, work.bytes());
     if (code != OpenCode::kOk) return code;
@@ -318,8 +299,6 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
     }
     h.headerBytes = disk;
     h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
-    // The level the password granted before the table was set right.
-    if (passwordChecked) h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kAccessMask) | granted));
     hd = h.header();
     uint64_t tableFileBytes = 0;
     platform::fileSize(h.tableFile, tableFileBytes);
@@ -329,6 +308,8 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
       return OpenCode::kTableFile;
     }
   }
+  // The level the password granted before the table file was made or set right.
+  if (passwordChecked && !h.readOnly) h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kAccessMask) | granted));
   uint32_t first = kEndMarker;
   detail::readTableWord(h, 0, first);
   h.currentRecordOffset = first == kEndMarker ? h.header().tableOffset() : first;
