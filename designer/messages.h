@@ -1,0 +1,30 @@
+#pragma once
+// The designer's own message box: a 60 x 12 box with a numbered message and
+// one button or the pair "Try Again" / "Cancel", kept centred on tall
+// screens by the dialog offset. The error tone sounds once as it opens and
+// the screen under it comes back when it closes.
+#include <string_view>
+#include <vector>
+
+namespace tv::runtime {
+class Runtime;
+}
+
+namespace tv::designer {
+
+enum class MessageButtons { kContinue, kCancel, kTryAgainCancel };
+
+// The lines of message `number` (1 to 55; any other shows number 7's).
+std::vector<std::string_view> designerMessageLines(int number);
+
+// Rows the designer's prompts and windows move down on a tall screen.
+int dialogOffset(int screenRows);
+
+// Shows the message and returns the chosen button from 0 (Escape counts as
+// the last one). Without a screen: 0.
+int designerMessage(runtime::Runtime& rt, int number, MessageButtons buttons);
+
+// The designer's error tone.
+void designerTone(runtime::Runtime& rt);
+
+}  // namespace tv::designer
