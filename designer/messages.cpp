@@ -101,10 +101,15 @@ void designerTone(runtime::Runtime& rt) {
   if (driver::Screen* s = rt.display()) s->tone(440, 150);
 }
 
-int designerMessage(runtime::Runtime& rt, int number, MessageButtons buttons) {
-  if (!rt.display()) return 0;
+int designerMessage(runtime::Runtime& rt, int number, MessageButtons buttons, const std::vector<std::string>& more) {
   std::string text;
   for (std::string_view line : designerMessageLines(number)) text.append(line).push_back('\r');
+  for (const std::string& line : more) text.append(line).push_back('\r');
+  return designerNotice(rt, text, buttons);
+}
+
+int designerNotice(runtime::Runtime& rt, std::string_view text, MessageButtons buttons) {
+  if (!rt.display()) return 0;
   runtime::ErrorBoxRequest request;
   request.options = runtime::kErrorBoxCallerMessage;
   if (buttons == MessageButtons::kCancel) request.options |= runtime::kErrorBoxCancelBit;

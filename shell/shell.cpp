@@ -16,6 +16,7 @@
 #include "shell/condition_builder.h"
 #include "shell/browse.h"
 #include "shell/cardfile_commands.h"
+#include "shell/designer_hooks.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
 #include "shell/retrieve.h"
@@ -376,6 +377,8 @@ void Shell::setUpVariables() {
   // Browsing and the card commands work on the user's cardfile by its handle.
   attachBrowsing(rt_, userHandle_, &preferenceOptions);
   if (searchCard_ != platform::kNoRef) attachSearchCard(rt_, searchCard_);
+  if (newCard_ == platform::kNoRef) newCard_ = programCardBlock(data::ProgramCard::kNewCard);
+  attachDesigner(rt_, newCard_);
 
   // The command-line argument, from the program prefix.
   std::string tail;
