@@ -67,6 +67,8 @@ std::vector<uint8_t> actionCard() {
   CardBuilder b = designerDialog(DialogCardName::kActionCard, 5, 5);
   caption(b, 4, 2, "Name");
   textField(b, {}, 9, 2, 21);
+  // The two left groups share the one value behind the name's.
+  constexpr uint16_t kSharedValue = 21 + 2;
   ObjectSpec& role =
       choiceGroup(b, {}, 2, 5, {"A Completion Button", "A Cancel Button", "A BlackBox Button"}, false);
   // The Link Button form starts hidden: its group invisible and its option
@@ -74,8 +76,8 @@ std::vector<uint8_t> actionCard() {
   choiceGroup(b, {}, 2, 5, {"A Link to a Card in Another File", "A Link to a Card in the same File"}, false, 1,
               ItemFlag::kOptionText | ItemFlag::kLabel)
       .display(DisplayFlag::kInvisible)
-      .valueAt(0);
-  role.valueAt(0);
+      .valueAt(kSharedValue);
+  role.valueAt(kSharedValue);
   choiceGroup(b, {}, 40, 5, {"Regular Button", "Picture", "Transparent Button"}, false);
   onOffBox(b, {}, 40, 12, "Draw Box around Button");
   continueCancel(b, 18, 16, 12);

@@ -90,7 +90,9 @@ CheckBoxLayout layCheckBoxes(const std::vector<std::string>& options, int column
     const bool rowStart = i % columns == 0;
     if (rowStart && i > 0) l.text.append(size_t(lines + 1), '\r');
     l.text.push_back('\t');
-    const int advance = rowStart ? 4 : l.optionCells + spaces - (int(options[size_t(i - 1)].size()) + 1) + 2;
+    // Every option text starts 4 cells into its box's item, as the first
+    // of a row does: the boxes are L + 5 cells apart plus the spaces.
+    const int advance = rowStart ? 4 : l.optionCells + 5 + spaces - int(options[size_t(i - 1)].size());
     l.text.push_back(char(uint8_t(advance)));
     l.text.append(options[size_t(i)]);
   }

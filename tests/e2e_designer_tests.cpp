@@ -25,7 +25,7 @@ TEST_F(DesignerEndToEnd, Probe) {
   o.png = true;
   std::string script = fx::readText("/tmp/dz/probe.txt");
   auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + script + "png /tmp/dz/p.png\n", o);
-  std::cout << r.screenText << r.stderrText;
+  std::cout << shot(r, "card") << shot(r, "arrows") << r.screenText << r.stderrText;
 }
 
 }  // namespace
