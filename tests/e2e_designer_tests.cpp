@@ -2,30 +2,150 @@
 // empty folder, designing a card from New CardFile and filling it in.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "cards/card_record.h"
+#include "cards/card_validate.h"
+#include "platform/arena.h"
+#include "store/cardfile.h"
+#include "tests/support/design_script.h"
 #include "tests/support/e2e.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
 using fx::contains;
 using tv::data::ShellCommand;
+using namespace tv::cards;
 
 std::string saveAs(const std::string& name) { return "type " + name + "\nkey Enter\nkey Enter\n"; }
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+ToolRun tool(const std::string& arguments) {
+  ToolRun r;
+  const std::string command = std::string(TV_BINARY_DIR) + "/tallyvane-tool " + arguments + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The design of a cardfile, read through the store.
+struct StoredDesign {
+  std::vector<uint8_t> bytes;
+  uint32_t cards = 0;
+  Card card() { return cardView(std::span<uint8_t>(bytes.data(), bytes.size())); }
+};
+std::optional<StoredDesign> designOf(const std::string& path) {
+  tv::platform::Arena arena(size_t(4) << 20);
+  tv::store::CardfileHandle h;
+  if (tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, path, arena, tv::platform::kNoRef) !=
+      tv::store::OpenResult::kSuccess)
+    return std::nullopt;
+  const Card c = cardInArena(arena, h.cardInUse);
+  StoredDesign d{std::vector<uint8_t>(c.data(), c.data() + c.totalSize()), h.cardCount()};
+  tv::store::CloseCardfile(h);
+  return d;
+}
 
 class DesignerEndToEnd : public fx::EndToEndTest {
  protected:
   const std::string kNewCardfile = fx::menuPick(ShellCommand::NewCardfile);
+  const std::string kNewCard = fx::menuPick(ShellCommand::NewCard);
+  const std::string kFirstCard = fx::menuPick(ShellCommand::FirstCard);
+  const std::string kNextCard = fx::menuPick(ShellCommand::NextCard);
 };
 
-TEST_F(DesignerEndToEnd, Probe) {
+// The book card: one object of each kind the designer makes without pictures.
+fx::DesignScript bookDesign() {
+  fx::DesignScript d;
+  d.backgroundText({"Book list", "of mine"}, 40, 1, 20);
+  d.number("Price", 3, 2, {2, 3}, 0, 1, 3, 10);
+  d.screen("placed.txt");
+  d.textObject("Title", 0, 1, 5, 30);
+  d.number("Scores", 2, 0, {}, 3, 1, 7, 8, 3);
+  d.textObject("Notes", 10, 21, 7, 20, 4);
+  d.checkBoxes("Tags", true, {"Red", "Green", "Blue", "Cyan", "Pink"}, 2, 3, 0, 1, 12);
+  d.button("Related", true, 2, 1, 16);
+  d.button("Done", false, 1, 21, 16);
+  d.button("Quit", false, 2, 36, 16);
+  d.screen("designed.txt");
+  return d;
+}
+
+TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
+  fx::DesignScript d = bookDesign();
+  d.png(path("designed.png"));
+  d.finish("Book Card", true, true, true, 50, 18, 60, 18);
+  const std::string fill1 = "type 12.50\nkey Tab\ntype Dune\nkey Tab\ntype 7\nkey Enter\ntype 9\nkey Tab\ntype good\n"
+                            "key Tab\nkey Space\nkey Down\nkey Space\nkey Tab\nkey Tab\nkey Enter\nkey Enter\n";
+  // A new card's fill resumes on the button that ended the last one; back
+  // on Price the field keeps its "0.00" until it is deleted.
+  const std::string fill2 = "key ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\n"
+                            "key Del\nkey Del\nkey Del\nkey Del\ntype 8\nkey Tab\ntype Emma\nkey Tab\ntype 3\nkey Tab\ntype fine\nkey Tab\nkey Down\n"
+                            "key Space\nkey Tab\nkey Tab\nscreen f2a.txt\nkey Enter\nscreen f2b.txt\nkey Down\nkey Enter\n";
   fx::HeadlessOptions o;
   o.png = true;
-  std::string script = fx::readText("/tmp/dz/probe.txt");
-  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + script + "png /tmp/dz/p.png\n", o);
-  std::cout << shot(r, "card") << shot(r, "arrows") << r.screenText << r.stderrText;
+  const std::string script = std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + "screen designer.txt\n" +
+                             d.text + "screen made.txt\n" + kNewCard + fill1 + kNewCard + fill2 + kFirstCard +
+                             "screen first.txt\n" + kNextCard + "screen second.txt\n";
+  auto r = run({}, script, o);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+
+  EXPECT_TRUE(contains(shot(r, "designer.txt"), "Design A Card")) << shot(r, "designer.txt");
+  EXPECT_TRUE(contains(shot(r, "designer.txt"), "Add Object"));
+  EXPECT_TRUE(contains(shot(r, "placed.txt"), "$0.00")) << shot(r, "placed.txt");
+  const std::string designed = shot(r, "designed.txt");
+  for (const char* shown : {"Book list", "of mine", "Red", "Pink", "Related", "Done", "Quit"})
+    EXPECT_TRUE(contains(designed, shown)) << shown << "\n" << designed;
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  const std::string first = shot(r, "first.txt"), second = shot(r, "second.txt");
+  EXPECT_TRUE(contains(first, "Dune") && contains(first, "$12.50") && contains(first, "good")) << first;
+  EXPECT_TRUE(contains(second, "Emma") && contains(second, "$8.00")) ;
+
+  // The file: sound, two cards, every value typed.
+  const std::string file = inRun("BOOKS.TYF");
+  const ToolRun check = tool("check " + file);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_TRUE(contains(tool("info " + file).out, "Total Cards: 2"));
+  const std::string json = tool("export " + file + " --format json").out;
+  for (const char* value : {"Dune", "Emma", "12.5", "good", "fine"}) EXPECT_TRUE(contains(json, value)) << value << json;
+
+  std::optional<StoredDesign> stored = designOf(file);
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  EXPECT_EQ(validateCard(std::span<const uint8_t>(stored->bytes)).ok, true);
+  EXPECT_EQ(c.name(), "Book Card");
+  EXPECT_TRUE(c.hasFlag(CardFlag::kPutInBox) && c.hasFlag(CardFlag::kAutoSelect) && c.hasFlag(CardFlag::kArrowButtons));
+  ASSERT_EQ(c.objectCount(), 10);  // eight objects and the two arrows
+  EXPECT_EQ(c.object(0).kind(), ObjectKind::DecimalNumber);
+  EXPECT_EQ(c.object(0).decimalPlaces(), 2);
+  EXPECT_EQ(c.object(0).numberFormat(), NumberFormat::kCommas | NumberFormat::kDollarSign);
+  EXPECT_TRUE(c.object(3).hasScrollBar());   // 10 items in 4 rows
+  EXPECT_FALSE(c.object(2).hasScrollBar());  // 3 items in 3 rows
+  EXPECT_EQ(c.object(4).columns(), 2);
+  EXPECT_EQ(c.object(4).count(), 5);
+  EXPECT_TRUE(c.object(5).hasDisplay(DisplayFlag::kSameFileLink));
+  EXPECT_EQ(c.object(7).cancelButton(), 1);
+  EXPECT_TRUE(c.object(8).isArrowButton() && c.object(9).isArrowButton());
+  EXPECT_EQ(c.object(8).column(), 50);
+  EXPECT_EQ(c.object(9).column(), 60);
+  EXPECT_EQ(stored->cards, 2u);
+
+  // The picture of the designed card, for the README.
+  if (const char* docs = std::getenv("TV_WRITE_DOCS")) fs::copy_file(path("designed.png"), docs, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace
