@@ -25,14 +25,13 @@ bool backgroundTextDialog(Session& s, size_t oldItem, std::vector<uint8_t>& item
   const int x = (kOriginColumn + column) * 8, y = (kOriginRow + row) * 8;
   MarkedArea area;
   drawDesign(s);
-  s.screen.drawText(s.rows - 1, 4, " Mark the area of the text, then type it; F10 accepts it ");
   if (!markArea(s.rt, MarkMode::kStartGiven, {x, y, x + width * 8 - 1, y + height * 8 - 1}, 2, 1, area)) {
     drawDesign(s);
     return false;
   }
   const driver::CellRect window{kOriginRow + area.row, kOriginColumn + area.column, s.rows - 2,
                                 kOriginColumn + area.column + area.widthCells - 1};
-  s.screen.drawText(s.rows - 1, 4, " Type the text; F10 accepts it, Esc cancels              ");
+  s.screen.drawText(s.rows - 1, 4, " Type the text. F10: done. Ins: insert or overwrite. Esc: cancel.  ");
   const bool accepted = editText(s.rt, window, text, false);
   drawDesign(s);
   if (!accepted) return false;

@@ -173,6 +173,11 @@ AreaMarker::Outcome AreaMarker::pressed(int x, int y) {
     }
     moveFirstTo(x, y);
     pressInSizing_ = false;
+    // Held down, the pointer now sizes the rectangle from here.
+    if (!(mode_ & MarkMode::kPositionOnly)) {
+      phase_ = Phase::Sizing;
+      sizedOnce_ = true;
+    }
     return Outcome::Going;
   }
   pressInSizing_ = true;
@@ -183,7 +188,8 @@ AreaMarker::Outcome AreaMarker::released(int x, int y) {
   const bool sameSpot = snap(x) == snap(pressX_) && snap(y) == snap(pressY_);
   if (!pressInSizing_) {
     // The press was in the moving phase.
-    if ((mode_ & MarkMode::kPositionOnly) || (acceptOnNextEnter_ && sameSpot)) return accept();
+    if ((mode_ & MarkMode::kPositionOnly) || (acceptOnNextEnter_ && sameSpot && phase_ == Phase::Moving))
+      return accept();
     phase_ = Phase::Sizing;
     sizedOnce_ = true;
     if (sameSpot) return Outcome::Going;
@@ -243,6 +249,15 @@ bool markArea(runtime::Runtime& rt, uint8_t mode, PixelRect start, int minWidthC
     s->movePointer(x, y);
   };
   const PixelRect screenAll{0, 0, s->metrics().widthPixels - 1, s->metrics().heightPixels - 1};
+  // What to do, on the frame's bottom edge (the design is drawn anew after).
+  const int hintRow = s->metrics().rows - 1;
+  auto hint = [&] {
+    const bool moving = m.phase() == AreaMarker::Phase::Moving;
+    s->drawText(hintRow, 4,
+                moving ? " Move: arrows or mouse. Enter or click: put it here. Esc: cancel. "
+                       : " Size: arrows or mouse. Enter or click: done. Home: move it again. ");
+  };
+  hint();
   s->showPointer();
   follow();
   show();
@@ -273,6 +288,7 @@ bool markArea(runtime::Runtime& rt, uint8_t mode, PixelRect start, int minWidthC
       }
     }
     if (o != AreaMarker::Outcome::Going) break;
+    if (m.phase() != before) hint();
     show();
     // Keys move the pointer with the point; the mouse moves it itself.
     if (e.kind == driver::InputKind::Key || m.phase() != before) follow();

@@ -371,6 +371,9 @@ std::optional<int> buttonWidth(Session& s, const std::string& text, int width) {
 bool buttonDialog(Session& s, MadeObject& made) {
   CardObject e = s.editingObject();
   const bool link = e.kind() == ObjectKind::LinkButton;
+  // Where it is now, in cells and in pixels, for a change of style.
+  const bool wasPixels = e.usesPixelGeometry();
+  const PixelRect oldPixels = objectPixels(e);
   recordTopic(s, link ? DesignerTopic::kLinkButton : DesignerTopic::kButton);
   DialogCard d(s.rt, DialogCardName::kActionCard);
   if (!d.ok()) return false;
@@ -425,8 +428,13 @@ bool buttonDialog(Session& s, MadeObject& made) {
     return false;
   }
   if (style == 3) {
-    if (!e.usesPixelGeometry() || e.widthPixels() == 0) {
-      e.xPixels() = 0, e.yPixels() = 0, e.widthPixels() = 1, e.heightPixels() = 1;
+    if (!wasPixels) {
+      // A new one starts as a pixel at the origin; a regular one keeps its place.
+      const bool isNew = !s.altering;
+      e.xPixels() = uint16_t(isNew ? 0 : oldPixels.xPixels);
+      e.yPixels() = uint16_t(isNew ? 0 : oldPixels.yPixels);
+      e.widthPixels() = uint16_t(isNew ? 1 : oldPixels.widthPixels);
+      e.heightPixels() = uint16_t(isNew ? 1 : oldPixels.heightPixels);
     }
     if (!place(s, MarkMode::kPixels)) return false;
     made.record = s.editing;
@@ -443,17 +451,20 @@ bool buttonDialog(Session& s, MadeObject& made) {
     if (!text.empty()) break;
     if (designerMessage(s.rt, 16, MessageButtons::kTryAgainCancel) != 0) return false;
   }
-  const int startWidth = s.altering && !e.usesPixelGeometry() ? std::max<int>(0, e.width() - 2) : 0;
+  const int startWidth = s.altering && !wasPixels ? std::max<int>(0, e.width() - 2) : 0;
   const std::optional<int> width = buttonWidth(s, text, std::max(startWidth, int(text.size())));
   if (!width) return false;
   const std::string label = std::string(size_t((*width - int(text.size())) / 2), ' ') + text;
   // A regular button is placed in cells, one item of width + 2 by 2.
   e.styleFlags() = uint8_t(e.styleFlags() & ~(StyleFlag::kPixelGeometry | StyleFlag::kPictureButton));
+  if (wasPixels) {
+    e.column() = uint8_t(oldPixels.xPixels / 8);
+    e.row() = uint8_t(oldPixels.yPixels / 8);
+  }
   e.width() = uint8_t(*width + 2);
   e.height() = 2;
   e.columns() = 1;
   e.count() = 1;
-  if (e.row() > 200) e.row() = 0;
   if (!place(s, MarkMode::kPositionOnly)) return false;
   made.record = s.editing;
   made.label = buttonLabelItem(label, link);

@@ -8,6 +8,11 @@ namespace tv::designer {
 
 namespace k = tv::driver;
 
+namespace {
+// What separates words: spaces, and the ends of lines the user made.
+bool isGap(uint8_t ch) { return ch == ' ' || ch == '\n'; }
+}  // namespace
+
 TextEditor::TextEditor(int widthCells, int maxLines, std::string_view stored)
     : width_(std::max(1, widthCells)), maxLines_(std::max(1, maxLines)) {
   for (size_t i = 0; i < stored.size() && stored[i] != 0; ++i) {
@@ -199,12 +204,12 @@ TextEditor::Outcome TextEditor::key(k::KeyCode key) {
     case k::kKeyCtrlHome: cursor_ = 0; return Outcome::Going;
     case k::kKeyCtrlEnd: cursor_ = units_.size(); return Outcome::Going;
     case k::kKeyCtrlRight:
-      while (cursor_ < units_.size() && units_[cursor_].ch != ' ') ++cursor_;
-      while (cursor_ < units_.size() && units_[cursor_].ch == ' ') ++cursor_;
+      while (cursor_ < units_.size() && !isGap(units_[cursor_].ch)) ++cursor_;
+      while (cursor_ < units_.size() && isGap(units_[cursor_].ch)) ++cursor_;
       return Outcome::Going;
     case k::kKeyCtrlLeft:
-      while (cursor_ > 0 && units_[cursor_ - 1].ch == ' ') --cursor_;
-      while (cursor_ > 0 && units_[cursor_ - 1].ch != ' ') --cursor_;
+      while (cursor_ > 0 && isGap(units_[cursor_ - 1].ch)) --cursor_;
+      while (cursor_ > 0 && !isGap(units_[cursor_ - 1].ch)) --cursor_;
       return Outcome::Going;
     default: break;
   }
