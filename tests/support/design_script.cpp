@@ -101,7 +101,7 @@ DesignScript& DesignScript::button(const std::string& name, bool link, int role,
 DesignScript& DesignScript::backgroundText(const std::vector<std::string>& lines, int column, int row, int width) {
   addObject(7);
   keys({"Enter"});
-  place(column, row, width - 1, 0);
+  place(column, row, width - 2, 0);  // a new text starts 2 cells wide
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i) keys({"Enter"});
     type(lines[i]);
