@@ -73,6 +73,10 @@ size_t bytesOf(const MadeObject& made) {
   return kObjectRecordSize + made.label.size() + valueSizeOf(o);
 }
 
+// Room for one more item record (and a label), leaving the two arrow
+// buttons their places in the item count.
+bool itemRoomFor(const Card& c, int items) { return c.itemCount() + items + 2 <= kMaxItems; }
+
 void addBackground(Session& s) {
   recordTopic(s, DesignerTopic::kObjectMenu);
   const std::optional<int> kind =
@@ -85,6 +89,11 @@ void addBackground(Session& s) {
     drawDesign(s);
     return;
   }
+  if (!itemRoomFor(s.work.card(), 1)) {
+    designerTone(s.rt);
+    designerTone(s.rt);
+    return;
+  }
   std::vector<uint8_t> item;
   if (!backgroundTextDialog(s, 0, item)) return;
   if (!roomFor(s, item.size())) return;
@@ -92,7 +101,7 @@ void addBackground(Session& s) {
 }
 
 void addObject(Session& s) {
-  if (s.work.card().objectCount() >= kMaxObjects) {
+  if (s.work.card().objectCount() >= kMaxObjects || !itemRoomFor(s.work.card(), 2)) {
     designerTone(s.rt);
     designerTone(s.rt);
     return;

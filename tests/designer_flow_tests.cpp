@@ -193,3 +193,22 @@ TEST_F(DesignFlowTest, ABackgroundTextOfTwoLinesIsStoredAsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, ABackgroundTextThatWouldMakeTheCardTooLargeIsRefused) {
+  Script s;
+  s.textObject("Notes", 1040, 0, 2, 30, 4);  // 32,256 bytes of list
+  withExit(s);
+  s.addObject(7).keys({"Enter"}).place(40, 0, 33, 0).type(std::string(400, 'x')).keys({"F10"});
+  s.keys({"Enter"});  // the message's Cancel
+  s.finish("Big", false, false, false);
+  ASSERT_EQ(design(s.text), DesignResult::kFinished);
+  EXPECT_TRUE(seen({"Not enough free memory existed to perform", "lists and pictures"}));
+  const Card c = made();
+  EXPECT_EQ(c.backgroundItemCount(), 1);  // the button's label alone
+  EXPECT_LT(c.totalSize(), kCardSizeLimit);
+  EXPECT_TRUE(sound(c));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Changing the design of an open cardfile: the run starts from a copy of
+// its design, keeps every old object's original offset and refuses to erase
+// what a BlackBox uses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cards/card_builder.h"
+#include "designer/working_card.h"
+#include "store/cardfile.h"
+#include "tests/designer_flow_fixture.h"
+#include "tests/support/fixture_cardfiles.h"
+
+namespace {
+
+using namespace tv::cards;
+using namespace tv::designer;
+namespace fs = std::filesystem;
+using Script = tv::testsupport::DesignScript;
+
+class DesignChangeTest : public tv::designer::testing::DesignFlowTest {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tv_design_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    CardBuilder b("Old Card");
+    b.object(ObjectKind::ShortNumber, "A").at(0, 0).size(5, 1);
+    b.object(ObjectKind::ShortNumber, "B").at(0, 2).size(5, 1);
+    ItemRef label = b.labels({" Go"});
+    b.button("Go").at(0, 4).size(5, 2).style(0).label(label);
+    BlackBoxDefinition box;
+    box.ownerIndex = 0;
+    box.routine = 1;
+    BlackBoxParameter p;
+    p.type = 0;
+    p.objectIndex = 1;
+    box.parameters = {p};
+    box.routineName = "R";
+    b.blackBox(box);
+    tv::testsupport::makeCardfile(file(), buildOrDie(b), {});
+    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, handle, file(), rt.arena(),
+                                      tv::platform::kNoRef),
+              tv::store::OpenResult::kSuccess);
+  }
+  void TearDown() override {
+    tv::store::CloseCardfile(handle);
+    fs::remove_all(dir);
+  }
+  std::string file() const { return (dir / "OLD.TYF").string(); }
+
+  uint8_t change(const std::string& script, tv::platform::ArenaRef& changed) {
+    input = tv::designer::testing::RecordingPresenter{};
+    feed(script);
+    for (int i = 0; i < 30; ++i) input.pushKey(tv::driver::kKeyEsc);
+    uint8_t result = 0;
+    changeCardDesign(rt, handle, file(), result, &changed);
+    return result;
+  }
+
+  fs::path dir;
+  tv::store::CardfileHandle handle;
+};
+
+TEST_F(DesignChangeTest, AnObjectABlackBoxUsesIsNotErased) {
+  tv::platform::ArenaRef changed = tv::platform::kNoRef;
+  // Erase Object, "No" (an object), B (the second name), message 38.
+  const uint8_t result = change("key Down\nkey Down\nkey Enter\nkey Right\nkey Enter\nkey Down\nkey Enter\nkey Enter\n", changed);
+  EXPECT_EQ(result, DesignResult::kCancelled);
+  EXPECT_TRUE(seen({"This variable is being used by a BlackBox", "as the BlackBox remains attached to the card."}));
+}
+
+TEST_F(DesignChangeTest, AFinishedChangeHandsBackTheDesignWithOriginalOffsets) {
+  tv::platform::ArenaRef changed = tv::platform::kNoRef;
+  // Continue at once: the card's name as it was, no arrows.
+  const uint8_t result = change("key Up\nkey Enter\nkey Tab\nkey Tab\nkey Enter\nkey Right\nkey Enter\n", changed);
+  ASSERT_EQ(result, DesignResult::kFinished);
+  ASSERT_NE(changed, tv::platform::kNoRef);
+  const Card c = cardInArena(rt.arena(), changed);
+  EXPECT_EQ(c.name(), "Old Card");
+  ASSERT_EQ(c.objectCount(), 3);
+  EXPECT_EQ(originalOffset(c.object(0)), 32);
+  EXPECT_EQ(originalOffset(c.object(1)), 80);
+  EXPECT_EQ(originalOffset(c.object(2)), 128);
+  rt.arena().free(changed);
+}
+
+TEST_F(DesignChangeTest, AHandleWithoutMasterRightsOrItsDesignIsRefused) {
+  tv::store::CardfileHandle closed;
+  uint8_t result = 0;
+  changeCardDesign(rt, closed, file(), result);
+  EXPECT_EQ(result, DesignResult::kNotStarted);
+  const Card indirect = cardInArena(rt.arena(), copyCardToArena(rt.arena(), indirectCard()));
+  setIndirectTarget(indirect, handle.cardInUse);  // already standing for a card
+  designNewCard(rt, indirect, result);
+  EXPECT_EQ(result, DesignResult::kNotStarted);
+}
+
+}  // namespace
