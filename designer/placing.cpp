@@ -166,6 +166,7 @@ void AreaMarker::resumeSizing() {
 // from there, left of the middle it returns to moving.
 AreaMarker::Outcome AreaMarker::pressed(int x, int y) {
   pressX_ = x, pressY_ = y;
+  pressActive_ = true;
   if (phase_ == Phase::Moving) {
     if (sizedOnce_ && acceptOnNextEnter_ && rect().contains(x, y)) {
       pressInSizing_ = false;
@@ -185,6 +186,10 @@ AreaMarker::Outcome AreaMarker::pressed(int x, int y) {
 }
 
 AreaMarker::Outcome AreaMarker::released(int x, int y) {
+  // The release of a press made before the marking began (a dialog's
+  // button) is no step of the marking.
+  if (!pressActive_) return Outcome::Going;
+  pressActive_ = false;
   const bool sameSpot = snap(x) == snap(pressX_) && snap(y) == snap(pressY_);
   if (!pressInSizing_) {
     // The press was in the moving phase.

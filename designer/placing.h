@@ -85,6 +85,7 @@ class AreaMarker {
   bool sizedOnce_ = false;
   bool acceptOnNextEnter_ = false;
   bool pressInSizing_ = false;
+  bool pressActive_ = false;
   int pressX_ = 0, pressY_ = 0;
 };
 

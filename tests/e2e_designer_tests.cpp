@@ -149,3 +149,48 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string click(int column, int row) {
+  return "click " + std::to_string(column * 8 + 4) + " " + std::to_string(row * 8 + 4) + "\n";
+}
+
+TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
+  // Only names and texts are typed; every choice is a click, every place a
+  // press, a move and a release on the design area.
+  std::string s = std::string(fx::kContinue) + kNewCardfile + saveAs("CLICKS");
+  s += click(69, 10);                       // Add Object
+  s += click(18, 9);                        // Number
+  s += "type Count\n" + click(12, 21);      // the Number dialog's Continue
+  s += click(28, 19);                       // the display options' Continue
+  s += "press 64 48\nmove 139 51\nrelease 139 51\n";  // cells 8 to 17 on row 6
+  s += click(69, 10) + click(37, 12);       // Add Object, Button
+  s += "type Done\n" + click(26, 21);       // the Button dialog's Continue
+  s += click(28, 15) + "screen width.txt\n" + click(47, 15);  // the text as it is; Accept
+  s += "press 240 144\nrelease 240 144\n";  // its place: cell 30, row 18
+  s += click(69, 7);                        // Continue
+  s += "type Clicked\n" + click(28, 15);    // the card dialog's Continue
+  s += "screen arrows.txt\n" + click(46, 14);  // no arrows
+  s += "screen made.txt\n";
+  auto r = run({}, s);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "width.txt"), "The Current width of the Button is: 4")) << shot(r, "width.txt");
+  EXPECT_TRUE(contains(shot(r, "arrows.txt"), "Would you like these arrow buttons?")) << shot(r, "arrows.txt");
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("CLICKS.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  EXPECT_EQ(c.name(), "Clicked");
+  ASSERT_EQ(c.objectCount(), 2);
+  EXPECT_EQ(c.object(0).name(), "Count");
+  EXPECT_EQ(c.object(0).column(), 8 - 3);
+  EXPECT_EQ(c.object(0).row(), 6 - 4);
+  EXPECT_EQ(c.object(0).width(), 10);
+  EXPECT_EQ(c.object(1).column(), 30 - 3);
+  EXPECT_EQ(c.object(1).row(), 18 - 4);
+  EXPECT_FALSE(c.hasFlag(CardFlag::kArrowButtons));
+  EXPECT_EQ(tool("check " + inRun("CLICKS.TYF")).exitCode, 0);
+}
+
+}  // namespace
