@@ -212,3 +212,34 @@ TEST_F(DesignFlowTest, ABackgroundTextThatWouldMakeTheCardTooLargeIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, ErasingAnObjectInTheMiddleAndABackgroundItemLeavesASoundCard) {
+  Script s;
+  s.number("First", 2, 0, {}, 0, 0, 0, 6);
+  s.textObject("Middle", 0, 0, 2, 10);
+  s.number("Last", 1, 0, {}, 0, 0, 4, 6);
+  s.backgroundText({"Note"}, 30, 0, 6);
+  withExit(s);
+  // Erase Object, "No" (an object): the names sorted without regard to
+  // case are Done, First, Last, Middle.
+  s.keys({"Down", "Down", "Enter", "Right", "Enter", "Down", "Down", "Down", "Enter"});
+  // Erase Object, "Yes" (the background): the only free item is "Note".
+  s.keys({"Enter", "Enter", "Enter"});
+  s.menuFocus = 4;
+  s.finish("Erased", false, false, false);
+  ASSERT_EQ(design(s.text), DesignResult::kFinished);
+  EXPECT_TRUE(seen({"Use Tab or the mouse to select the desired background object"}));
+  const Card c = made();
+  ASSERT_EQ(c.objectCount(), 3);
+  EXPECT_EQ(c.object(0).name(), "First");
+  EXPECT_EQ(c.object(1).name(), "Last");
+  EXPECT_EQ(c.object(1).valueOffset(), 2);  // behind First's two bytes, no longer behind Middle's
+  EXPECT_EQ(c.totalSize() - c.valueOffset(), 2 + 4);
+  EXPECT_EQ(c.backgroundItemCount(), 1);  // Done's label
+  EXPECT_EQ(c.labelItemOf(c.object(2))->label(0), "Done");
+  EXPECT_TRUE(sound(c));
+}
+
+}  // namespace
