@@ -13,6 +13,7 @@
 #include "store/cardfile.h"
 #include "tests/support/design_script.h"
 #include "tests/support/e2e.h"
+#include "tests/support/fixture_cardfiles.h"
 
 namespace {
 
@@ -191,6 +192,39 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   EXPECT_EQ(c.object(1).row(), 18 - 4);
   EXPECT_FALSE(c.hasFlag(CardFlag::kArrowButtons));
   EXPECT_EQ(tool("check " + inRun("CLICKS.TYF")).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesignerEndToEnd, ChangeCardFileDesignEditsTheDesignAndSaysTheRebuildIsNotThereYet) {
+  fx::makeCardfile(inRun("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob"});
+  const std::string script = std::string(fx::kContinue) + fx::menuPick(ShellCommand::ChangeCardfileDesign) +
+                             "screen frame.txt\nkey Up\nkey Enter\nscreen card.txt\nkey Tab\nkey Tab\nkey Enter\n"
+                             "key Right\nkey Enter\nscreen notice.txt\nkey Enter\nscreen after.txt\n";
+  auto r = run({inRun("PEOPLE.TYF")}, script);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "frame.txt"), "Design A Card")) << shot(r, "frame.txt");
+  EXPECT_TRUE(contains(shot(r, "card.txt"), "Name of the Card: Fixture Card")) << shot(r, "card.txt");
+  EXPECT_TRUE(contains(shot(r, "notice.txt"), "rebuilding a cardfile with a changed")) << shot(r, "notice.txt");
+  EXPECT_TRUE(contains(shot(r, "after.txt"), "Ann")) << shot(r, "after.txt");
+  // The cardfile keeps its design and its cards.
+  EXPECT_EQ(fx::readCardNames(inRun("PEOPLE.TYF")), (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+TEST_F(DesignerEndToEnd, TheDesignersMessagesShowInItsBox) {
+  fx::DesignScript d;
+  d.addObject(0).type("N").keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Enter", "Tab", "Tab", "Enter", "Enter", "Enter"});
+  d.screen("small.txt").keys({"Right", "Enter"});  // message 13: Cancel
+  d.number("Alone", 2, 0, {}, 0, 0, 0, 6);
+  d.keys({"Up", "Enter"}).screen("exit.txt").keys({"Enter"});  // message 18
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("MSG") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string small = shot(r, "small.txt"), exit = shot(r, "exit.txt");
+  EXPECT_TRUE(contains(small, "The area you have specified is too small.") && contains(small, "Try Again")) << small;
+  EXPECT_TRUE(contains(exit, "You have not added a button to allow the user")) << exit;
+  EXPECT_TRUE(contains(exit, "Cancel button for a friendlier system.")) << exit;
 }
 
 }  // namespace
