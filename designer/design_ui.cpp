@@ -147,6 +147,7 @@ std::optional<int> promptLine(runtime::Runtime& rt, std::string_view prompt, std
   }
   const int inputWidth = 58;
   for (;;) {
+    drawButtons(*s, buttons);
     // The input line, in inverse so it reads as a field.
     s->setInverse(true);
     s->drawText(12 + off, 10, std::string(size_t(inputWidth), ' '));
@@ -179,6 +180,7 @@ std::optional<int> promptNumber(runtime::Runtime& rt, std::string_view prompt, i
     s->drawFramedBox(window);
     s->drawText(12 + off, 10, prompt);
     std::string text = std::to_string(current);
+    s->drawText(15 + off, 10, "Enter: accept the number     Esc: cancel");
     s->setInverse(true);
     s->drawText(12 + off, 10 + int(prompt.size()), "      ");
     s->setInverse(false);
@@ -223,6 +225,8 @@ std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
   k::ListBoxState state;
   const std::vector<PushButton> cancel = {{18 + off, 34, 12, "  Cancel"}};
   s->drawListBox(list, state);
+  drawButtons(*s, cancel);
+  s->drawText(20 + off, 27, "Enter chooses. Tab: Cancel");
   for (;;) {
     s->showPointer();
     const k::ListBoxResult r = s->runListBox(list, state);
