@@ -243,3 +243,29 @@ TEST_F(DesignFlowTest, ErasingAnObjectInTheMiddleAndABackgroundItemLeavesASoundC
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, YesAndNoAllowTwoColumnsAndFiftyEightSpaces) {
+  Script s;
+  s.addObject(2).type("Answer").keys({"Tab", "Space", "Tab", "Tab", "Enter"});
+  s.type("Yes").keys({"Enter"}).type("No").keys({"Enter", "Tab", "Right", "Enter"});
+  s.keys({"Backspace"}).type("3").keys({"Enter", "Enter"});  // message 24, then again
+  s.keys({"Backspace"}).type("2").keys({"Enter"});
+  s.keys({"Backspace"}).type("59").keys({"Enter", "Enter"});
+  s.keys({"Backspace", "Backspace"}).type("58").keys({"Enter"});
+  s.keys({"Tab", "Tab", "Enter"}).place(0, 0);
+  withExit(s).finish("Answers", false, false, false);
+  ASSERT_EQ(design(s.text), DesignResult::kFinished);
+  EXPECT_TRUE(seen({"The number you have entered is larger or", "The Maximun Value is: 2", "The Minimum Value is: 1"}));
+  EXPECT_TRUE(seen({"The Maximun Value is: 58", "The Minimum Value is: 0"}));
+  const Card c = made();
+  const CardObject o = c.object(0);
+  EXPECT_EQ(o.columns(), 2);
+  EXPECT_EQ(o.columnGap(), 58);
+  EXPECT_EQ(o.width(), 4 + 5);
+  EXPECT_EQ(c.labelItemOf(o).has_value(), false);  // option texts are no button label
+  EXPECT_TRUE(sound(c));
+}
+
+}  // namespace
