@@ -269,3 +269,41 @@ TEST_F(DesignFlowTest, YesAndNoAllowTwoColumnsAndFiftyEightSpaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, PicturesAndTransparentButtonsArePlacedInPixels) {
+  Script s;
+  s.addObject(3).type("Photo").keys({"Tab", "Enter"});  // the name, Continue
+  s.keys({"Tab", "Tab", "Enter"});                      // display options
+  s.repeat("Right", 5).keys({"Enter"}).repeat("Right", 40).repeat("Down", 30).keys({"Enter"});
+  s.addObject(4).type("Hot").keys({"Tab", "Space", "Tab", "Down", "Down", "Space", "Tab", "Tab", "Enter"});
+  s.repeat("Down", 3).keys({"Enter"}).repeat("Right", 15).keys({"Enter"});
+  s.finish("Pixels", false, false, false);
+  ASSERT_EQ(design(s.text), DesignResult::kFinished);
+  const Card c = made();
+  ASSERT_EQ(c.objectCount(), 2);
+  const CardObject p = c.object(0), b = c.object(1);
+  EXPECT_EQ(p.kind(), ObjectKind::Picture);
+  EXPECT_TRUE(p.usesPixelGeometry());
+  EXPECT_EQ(p.xPixels(), 5);
+  EXPECT_EQ(p.widthPixels(), 41);
+  EXPECT_EQ(p.heightPixels(), 31);
+  EXPECT_EQ(c.valueOf(p).size(), 4u);
+  EXPECT_TRUE(b.usesPixelGeometry() && !b.hasStyle(StyleFlag::kPictureButton));  // transparent
+  EXPECT_FALSE(b.hasLabelItem());
+  EXPECT_EQ(b.yPixels(), 3);
+  EXPECT_EQ(c.backgroundItemCount(), 0);
+  EXPECT_TRUE(sound(c));
+  EXPECT_EQ(designerHelpTopic(rt), DesignerTopic::kCardDialog);
+}
+
+TEST_F(DesignFlowTest, APictureButtonAsksForThePictureChooserWhichIsNotThereYet) {
+  Script s;
+  s.addObject(4).type("Pic").keys({"Tab", "Space", "Tab", "Down", "Space", "Tab", "Tab", "Enter"});
+  s.keys({"Enter"});
+  design(s.text);
+  EXPECT_TRUE(seen({"Choosing pictures is not available in"}));
+}
+
+}  // namespace
