@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ class DesignerEndToEnd : public fx::EndToEndTest {
   const std::string kNewCard = fx::menuPick(ShellCommand::NewCard);
   const std::string kFirstCard = fx::menuPick(ShellCommand::FirstCard);
   const std::string kNextCard = fx::menuPick(ShellCommand::NextCard);
+  const std::string kFindCard = fx::menuPick(ShellCommand::FindCard, {5});
+  const std::string kPrintCardfile = fx::menuPick(ShellCommand::PrintCardfile);
+  const std::string kShowInfo = fx::menuPick(ShellCommand::ShowCardfileInfo);
 };
 
 // The book card: one object of each kind the designer makes without pictures.
@@ -101,8 +105,19 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   o.png = true;
   const std::string script = std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + "screen designer.txt\n" +
                              d.text + "screen made.txt\n" + kNewCard + fill1 + kNewCard + fill2 + kFirstCard +
-                             "screen first.txt\n" + kNextCard + "screen second.txt\n";
+                             "screen first.txt\n" + kNextCard + "screen second.txt\n" + kFirstCard + kFindCard +
+                             "key Tab\ntype Emma\n" +
+                             "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\nscreen found.txt\n" + kPrintCardfile +
+                             "screen printed.txt\n" + kShowInfo + "screen info.txt\n";
+  const std::string printed = path("printed.txt");
+  setenv("TALLYVANE_PRINTER", ("file:" + printed).c_str(), 1);
   auto r = run({}, script, o);
+  unsetenv("TALLYVANE_PRINTER");
+  // Find, print and show info work on the designed card.
+  EXPECT_TRUE(contains(shot(r, "found.txt"), "Emma") && contains(shot(r, "found.txt"), "$8.00")) << shot(r, "found.txt");
+  const std::string paper = fx::readText(printed);
+  EXPECT_TRUE(contains(paper, "Dune") && contains(paper, "Emma") && contains(paper, "[X] Red")) << paper;
+  EXPECT_TRUE(contains(shot(r, "info.txt"), "Total Cards:            2")) << shot(r, "info.txt");
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
 
   EXPECT_TRUE(contains(shot(r, "designer.txt"), "Design A Card")) << shot(r, "designer.txt");
