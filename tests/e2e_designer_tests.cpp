@@ -228,18 +228,27 @@ TEST_F(DesignerEndToEnd, ChangeCardFileDesignEditsTheDesignAndSaysTheRebuildIsNo
   EXPECT_EQ(fx::readCardNames(inRun("PEOPLE.TYF")), (std::vector<std::string>{"Ann", "Bob"}));
 }
 
-TEST_F(DesignerEndToEnd, TheDesignersMessagesShowInItsBox) {
+TEST_F(DesignerEndToEnd, TheDesignersMessagesShowInItsBoxCentredOnEveryScreenHeight) {
   fx::DesignScript d;
   d.addObject(0).type("N").keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Enter", "Tab", "Tab", "Enter", "Enter", "Enter"});
   d.screen("small.txt").keys({"Right", "Enter"});  // message 13: Cancel
   d.number("Alone", 2, 0, {}, 0, 0, 0, 6);
   d.keys({"Up", "Enter"}).screen("exit.txt").keys({"Enter"});  // message 18
-  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("MSG") + d.text);
-  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
-  const std::string small = shot(r, "small.txt"), exit = shot(r, "exit.txt");
-  EXPECT_TRUE(contains(small, "The area you have specified is too small.") && contains(small, "Try Again")) << small;
-  EXPECT_TRUE(contains(exit, "You have not added a button to allow the user")) << exit;
-  EXPECT_TRUE(contains(exit, "Cancel button for a friendlier system.")) << exit;
+  for (int rows : {25, 30, 43, 50, 60}) {
+    fx::HeadlessOptions o;
+    o.rows = rows;
+    auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("MSG" + std::to_string(rows)) + d.text, o);
+    EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+    const std::string small = shot(r, "small.txt"), exit = shot(r, "exit.txt");
+    EXPECT_TRUE(contains(small, "The area you have specified is too small.") && contains(small, "Try Again")) << small;
+    EXPECT_TRUE(contains(exit, "Cancel button for a friendlier system.")) << exit;
+    // The message's first line on row 9, moved down by rows / 2 - 12.
+    size_t line = 0, at = 0;
+    const size_t found = exit.find("You have not added a button to allow the user");
+    ASSERT_NE(found, std::string::npos) << rows;
+    while ((at = exit.find('\n', at)) != std::string::npos && at < found) ++line, ++at;
+    EXPECT_EQ(int(line), 9 + rows / 2 - 12) << rows;
+  }
 }
 
 }  // namespace
