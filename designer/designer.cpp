@@ -10,6 +10,7 @@
 #include "designer/placing.h"
 #include "designer/private/session.h"
 #include "designer/working_card.h"
+#include "platform/bytes.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "store/access.h"
@@ -30,6 +31,31 @@ struct DesignerState {
 constexpr char kFirstArrowGlyphs[] = "\x6F\xB2\xB3\xB4\xB4";
 constexpr char kSecondArrowGlyphs[] = "\x6F\xB4\xB4\xB5\xB6";
 constexpr int kArrowWidthCells = 8, kArrowHeightCells = 2;
+
+struct PixelSize {
+  int width = 16, height = 16;
+};
+// A background picture's size: an embedded picture's data says it; a
+// picture referenced in a file by its region's corners.
+PixelSize pictureSize(const BackgroundItem& item) {
+  const std::span<uint8_t> bytes = item.bytes();
+  PixelSize size;
+  if (item.itemFlags() & ItemFlag::kEmbedded) {
+    if (bytes.size() >= BackgroundItem::kPictureHeaderSize + 7) {
+      size.height = loadLE<uint16_t>(bytes.data() + BackgroundItem::kPictureHeaderSize + 3);
+      size.width = loadLE<uint16_t>(bytes.data() + BackgroundItem::kPictureHeaderSize + 5);
+    }
+  } else if (bytes.size() >= 19) {
+    // word length (8), byte (10), then y1, y2, x1, x2 from 11.
+    const int y1 = loadLE<uint16_t>(bytes.data() + 11), y2 = loadLE<uint16_t>(bytes.data() + 13);
+    const int x1 = loadLE<uint16_t>(bytes.data() + 15), x2 = loadLE<uint16_t>(bytes.data() + 17);
+    size.height = y2 - y1 + 1;
+    size.width = x2 - x1 + 1;
+  }
+  size.width = std::clamp(size.width, 1, 640);
+  size.height = std::clamp(size.height, 1, 480);
+  return size;
+}
 
 // The labels of the "Design A Card" menu, centred on 12 cells.
 constexpr std::string_view kMenuLabels[] = {"  Continue", " Add Object", "Alter Object", "Erase Object", "   Cancel"};
@@ -68,8 +94,8 @@ bool runKindDialog(Session& s, ObjectKind kind, MadeObject& made) {
 }
 
 // The new object's value size, its label and record, for the size check.
-size_t bytesOf(const MadeObject& made) {
-  const CardObject o(const_cast<uint8_t*>(made.record.data()), made.record.size());
+size_t bytesOf(MadeObject& made) {
+  const CardObject o(made.record.data(), made.record.size());
   return kObjectRecordSize + made.label.size() + valueSizeOf(o);
 }
 
@@ -158,18 +184,26 @@ std::optional<int> chooseItem(Session& s, bool& background) {
     drawDesign(s);
     return chosen;
   }
-  // Background items that belong to no object, each under a button of its own.
-  std::vector<int> indices;
-  std::vector<PushButton> spots;
+  // Background items that belong to no object, each chosen where it lies.
+  struct Spot {
+    int index;
+    k::CellRect cells;
+  };
+  std::vector<Spot> spots;
   int index = 0;
   for (BackgroundItem item : c.backgroundItems()) {
     const int i = index++;
     if (item.itemFlags() & (ItemFlag::kLabel | ItemFlag::kOptionText)) continue;
-    if (item.kind() != BackgroundKind::Text) continue;  // pictures: with the picture chooser
-    indices.push_back(i);
-    spots.push_back({kOriginRow + item.row(), kOriginColumn + item.column(), std::max<int>(2, item.width()), ""});
+    if (item.kind() == BackgroundKind::Text) {
+      const int top = kOriginRow + item.row(), left = kOriginColumn + item.column();
+      spots.push_back({i, {top, left, top + std::max<int>(1, item.height()) - 1, left + std::max<int>(2, item.width()) - 1}});
+    } else {
+      const PixelSize size = pictureSize(item);
+      const int x = kOriginColumn * 8 + item.xPixels(), y = kOriginRow * 8 + item.yPixels();
+      spots.push_back({i, {y / 8, x / 8, (y + size.height - 1) / 8, (x + size.width - 1) / 8}});
+    }
   }
-  if (indices.empty()) {
+  if (spots.empty()) {
     designerMessage(s.rt, 43, MessageButtons::kContinue);
     drawDesign(s);
     return std::nullopt;
@@ -180,9 +214,8 @@ std::optional<int> chooseItem(Session& s, bool& background) {
   k::Screen& sc = s.screen;
   int focus = 0;
   auto frame = [&](int i) {
-    const PushButton& b = spots[size_t(i)];
-    const BackgroundItem item = s.work.card().backgroundItemAt(s.work.backgroundOffsetOf(indices[size_t(i)]));
-    sc.drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, std::max<int>(1, item.height()) * 8);
+    const k::CellRect& r = spots[size_t(i)].cells;
+    sc.drawFocusFrame(r.left * 8, r.top * 8, r.widthCells() * 8, r.heightCells() * 8);
   };
   frame(focus);
   sc.showPointer();
@@ -201,22 +234,33 @@ std::optional<int> chooseItem(Session& s, bool& background) {
       frame(focus);
     }
     if (e.kind == k::InputKind::MouseRelease) {
-      bool hit = false;
-      for (size_t i = 0; i < spots.size(); ++i) {
-        const BackgroundItem item = s.work.card().backgroundItemAt(s.work.backgroundOffsetOf(indices[i]));
-        const k::CellRect r{spots[i].row, spots[i].column, spots[i].row + std::max<int>(1, item.height()) - 1,
-                            spots[i].column + spots[i].widthCells - 1};
-        if (r.contains(e.yPixels / 8, e.xPixels / 8)) {
-          frame(focus);
-          focus = int(i);
-          hit = true;
-        }
+      const auto hit = std::find_if(spots.begin(), spots.end(),
+                                    [&](const Spot& spot) { return spot.cells.contains(e.yPixels / 8, e.xPixels / 8); });
+      if (hit != spots.end()) {
+        frame(focus);
+        focus = int(hit - spots.begin());
+        break;
       }
-      if (hit) break;
     }
   }
   drawDesign(s);
-  return indices[size_t(focus)];
+  return spots[size_t(focus)].index;
+}
+
+// A background picture keeps its picture when altered: it is moved.
+void movePicture(Session& s, size_t at) {
+  const BackgroundItem item = s.work.card().backgroundItemAt(at);
+  const PixelSize size = pictureSize(item);
+  const int x = kOriginColumn * 8 + item.xPixels(), y = kOriginRow * 8 + item.yPixels();
+  MarkedArea area;
+  drawDesign(s);
+  const bool placed = markArea(s.rt, MarkMode::kStartGiven | MarkMode::kPixels | MarkMode::kPositionOnly,
+                               {x, y, x + size.width - 1, y + size.height - 1}, 1, 1, area);
+  if (placed) {
+    item.xPixels() = uint16_t(area.xPixels);
+    item.yPixels() = uint16_t(area.yPixels);
+  }
+  drawDesign(s);
 }
 
 void alterObject(Session& s) {
@@ -226,6 +270,7 @@ void alterObject(Session& s) {
   if (!chosen) return;
   if (background) {
     const size_t at = s.work.backgroundOffsetOf(*chosen);
+    if (s.work.card().backgroundItemAt(at).kind() == BackgroundKind::Picture) return movePicture(s, at);
     std::vector<uint8_t> item;
     if (!backgroundTextDialog(s, at, item)) return;
     const size_t oldLength = s.work.card().backgroundItemAt(at).length();
@@ -244,11 +289,7 @@ void alterObject(Session& s) {
   s.altering = false;
   drawDesign(s);
   if (!ok) return;
-  const CardObject old = s.work.card().object(*chosen);
-  const CardObject oldCopy(const_cast<uint8_t*>(old.data()), old.size());
-  const size_t before = valueSizeOf(oldCopy) + (old.kind() == ObjectKind::CheckBoxes || old.hasLabelItem()
-                                                    ? s.work.card().backgroundItemAt(s.work.card().backgroundOffset() + old.labelOffset()).length()
-                                                    : 0);
+  const size_t before = s.work.bytesOwnedBy(*chosen);
   const size_t after = bytesOf(made) - kObjectRecordSize;
   if (after > before && !roomFor(s, after - before, made.record[1] & DisplayFlag::kList ? 48 : 8)) return;
   s.work.replaceObject(*chosen, made.record, made.label);

@@ -292,6 +292,14 @@ size_t WorkingCard::backgroundOffsetOf(int index) const {
   return offset;
 }
 
+size_t WorkingCard::bytesOwnedBy(int index) const {
+  const Card c = card();
+  const CardObject o = c.object(index);
+  size_t bytes = o.kind() == ObjectKind::Button ? 0 : valueSizeOf(o);
+  if (hasLabel(o)) bytes += c.backgroundItemAt(c.backgroundOffset() + o.labelOffset()).length();
+  return bytes;
+}
+
 bool WorkingCard::blackBoxUses(int index, bool asOwnerToo) const {
   const Card c = card();
   const size_t at = c.objectOffset(index);

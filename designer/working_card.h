@@ -106,6 +106,9 @@ class WorkingCard {
   // The offset of background item `index` (from 0, in order).
   size_t backgroundOffsetOf(int index) const;
 
+  // The value and label bytes object `index` keeps (not its record).
+  size_t bytesOwnedBy(int index) const;
+
   // Whether a BlackBox record of the card names the object as a parameter
   // (`asOwnerToo`: or as its own object).
   bool blackBoxUses(int index, bool asOwnerToo) const;

@@ -28,6 +28,11 @@ class DesignChangeTest : public tv::designer::testing::DesignFlowTest {
     b.object(ObjectKind::ShortNumber, "B").at(0, 2).size(5, 1);
     ItemRef label = b.labels({" Go"});
     b.button("Go").at(0, 4).size(5, 2).style(0).label(label);
+    // A picture of 16 x 8 pixels, kept in the design.
+    std::vector<uint8_t> picture(7 + 2 * 8, 0);
+    picture[3] = 8;
+    picture[5] = 16;
+    b.picture(80, 16, picture, ItemFlag::kEmbedded);
     BlackBoxDefinition box;
     box.ownerIndex = 0;
     box.routine = 1;
@@ -93,6 +98,24 @@ TEST_F(DesignChangeTest, AHandleWithoutMasterRightsOrItsDesignIsRefused) {
   setIndirectTarget(indirect, handle.cardInUse);  // already standing for a card
   designNewCard(rt, indirect, result);
   EXPECT_EQ(result, DesignResult::kNotStarted);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesignChangeTest, ABackgroundPictureIsChosenWhereItLiesAndErased) {
+  tv::platform::ArenaRef changed = tv::platform::kNoRef;
+  // Erase Object, "Yes" (the background): the picture is the only choice.
+  const uint8_t result =
+      change("key Down\nkey Down\nkey Enter\nkey Enter\nkey Enter\nkey Up\nkey Up\nkey Up\nkey Enter\n"
+             "key Tab\nkey Tab\nkey Enter\nkey Right\nkey Enter\n",
+             changed);
+  ASSERT_EQ(result, DesignResult::kFinished);
+  const Card c = cardInArena(rt.arena(), changed);
+  EXPECT_EQ(c.backgroundItemCount(), 1);  // the button's label
+  EXPECT_EQ(c.objectCount(), 3);
+  rt.arena().free(changed);
 }
 
 }  // namespace
