@@ -202,3 +202,23 @@ TEST(CheckBoxLayout, OptionsAreLaidOutRowByRowUnderTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkingCardTest, TheCardsExtentFollowsItsObjectsAndFreeBackgroundItems) {
+  // A number 6 wide at (2, 1): right edge 2 + 6 + 2, bottom 1 + 1.
+  work.addObject(object(ObjectKind::ShortNumber, "N", 2, 1, 6), {});
+  // Option texts count by their corner only; labels not at all.
+  work.addObject(object(ObjectKind::CheckBoxes, "C", 0, 3, 9), textItem(ItemFlag::kOptionText, 0, 3, 60, 1, "\t\x04Yes"));
+  // A background text reaching column 30 and row 7.
+  work.addBackground(textItem(0, 20, 5, 10, 2, "a\rb\r"));
+  work.finish(kNewDesignFlags, 0);
+  EXPECT_EQ(work.card().width(), 30);
+  EXPECT_EQ(work.card().height(), 8);
+  work.finish(kNewDesignFlags | CardFlag::kPutInBox, 0);
+  EXPECT_EQ(work.card().width(), 32);  // the box adds 2 across
+  EXPECT_EQ(work.card().height(), 8);
+  expectSound();
+}
+
+}  // namespace
