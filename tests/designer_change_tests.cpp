@@ -23,6 +23,12 @@ class DesignChangeTest : public tv::designer::testing::DesignFlowTest {
   void SetUp() override {
     dir = fs::temp_directory_path() / ("tv_design_" + std::to_string(getpid()));
     fs::create_directories(dir);
+    tv::testsupport::makeCardfile(file(), design(), {});
+    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, handle, file(), rt.arena(),
+                                      tv::platform::kNoRef),
+              tv::store::OpenResult::kSuccess);
+  }
+  virtual std::vector<uint8_t> design() {
     CardBuilder b("Old Card");
     b.object(ObjectKind::ShortNumber, "A").at(0, 0).size(5, 1);
     b.object(ObjectKind::ShortNumber, "B").at(0, 2).size(5, 1);
@@ -42,10 +48,7 @@ class DesignChangeTest : public tv::designer::testing::DesignFlowTest {
     box.parameters = {p};
     box.routineName = "R";
     b.blackBox(box);
-    tv::testsupport::makeCardfile(file(), buildOrDie(b), {});
-    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, handle, file(), rt.arena(),
-                                      tv::platform::kNoRef),
-              tv::store::OpenResult::kSuccess);
+    return buildOrDie(b);
   }
   void TearDown() override {
     tv::store::CloseCardfile(handle);
@@ -115,6 +118,40 @@ TEST_F(DesignChangeTest, ABackgroundPictureIsChosenWhereItLiesAndErased) {
   const Card c = cardInArena(rt.arena(), changed);
   EXPECT_EQ(c.backgroundItemCount(), 1);  // the button's label
   EXPECT_EQ(c.objectCount(), 3);
+  rt.arena().free(changed);
+}
+
+}  // namespace
+
+namespace {
+
+// A design whose only buttons are its two arrows.
+class ArrowsOnlyChangeTest : public DesignChangeTest {
+ protected:
+  std::vector<uint8_t> design() override {
+    CardBuilder b("Arrows");
+    b.flags(CardFlag::kArrowButtons);
+    b.object(ObjectKind::ShortNumber, "A").at(0, 0).size(5, 1);
+    for (int column : {40, 50})
+      b.button().at(column, 10).size(8, 2).display(DisplayFlag::kNotEditable | DisplayFlag::kArrowButton).grid(1, 1);
+    return buildOrDie(b);
+  }
+};
+
+TEST_F(ArrowsOnlyChangeTest, TheOldArrowsAreNoExitButtonAndComeBackWhereTheyWere) {
+  tv::platform::ArenaRef changed = tv::platform::kNoRef;
+  EXPECT_EQ(change("key Up\nkey Enter\nkey Enter\n", changed), DesignResult::kCancelled);
+  EXPECT_TRUE(seen({"You have not added a button to allow the user"}));
+  // With a Continue button added, "Yes" offers the arrows where they were.
+  Script s;
+  s.button("Done", false, 1, 0, 14).finish("Arrows", false, false, true, 0, 0, 0, 0);
+  ASSERT_EQ(change(s.text, changed), DesignResult::kFinished);
+  const Card c = cardInArena(rt.arena(), changed);
+  ASSERT_EQ(c.objectCount(), 4);
+  EXPECT_TRUE(c.object(2).isArrowButton() && c.object(3).isArrowButton());
+  EXPECT_EQ(c.object(2).column(), 40);
+  EXPECT_EQ(c.object(3).column(), 50);
+  EXPECT_EQ(c.object(3).row(), 10);
   rt.arena().free(changed);
 }
 
