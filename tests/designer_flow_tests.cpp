@@ -307,3 +307,43 @@ TEST_F(DesignFlowTest, APictureButtonAsksForThePictureChooserWhichIsNotThereYet)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, ARegularButtonAlteredToTransparentLosesItsLabel) {
+  Script s;
+  s.button("Go", false, 1, 4, 2);
+  // Alter: the label makes the background question come first ("No").
+  s.keys({"Down", "Enter", "Right", "Enter", "Enter"});
+  s.keys({"Tab", "Tab", "Down", "Down", "Space", "Tab", "Tab", "Enter"});  // Transparent
+  s.keys({"Enter"}).repeat("Right", 20).keys({"Enter"});
+  s.menuFocus = 3;
+  s.finish("Clear", false, false, false);
+  ASSERT_EQ(design(s.text), DesignResult::kFinished);
+  const Card c = made();
+  ASSERT_EQ(c.objectCount(), 1);
+  const CardObject b = c.object(0);
+  EXPECT_TRUE(b.usesPixelGeometry());
+  EXPECT_FALSE(b.hasLabelItem());
+  EXPECT_EQ(b.xPixels(), 4 * 8);  // where the regular button was
+  EXPECT_EQ(b.yPixels(), 2 * 8);
+  EXPECT_EQ(c.backgroundItemCount(), 0);
+  EXPECT_TRUE(sound(c));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, WithoutMemoryForTheWorkingBlockTheRunEndsAsCancelled) {
+  const Card card = cardInArena(rt.arena(), copyCardToArena(rt.arena(), indirectCard()));
+  rt.arena().failAllocationAfter(1);  // the working block
+  uint8_t result = 0;
+  designNewCard(rt, card, result);
+  rt.arena().failAllocationAfter(0);
+  EXPECT_EQ(result, DesignResult::kCancelled);
+  EXPECT_EQ(card.indirectSlot(), 0u);
+  EXPECT_TRUE(input.screens.empty());  // nothing was shown
+}
+
+}  // namespace
