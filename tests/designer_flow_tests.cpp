@@ -118,13 +118,13 @@ TEST_F(DesignFlowTest, TheHundredAndTwentySeventhObjectIsAddedTheNextOnlySoundsT
   Script s;
   for (int i = 1; i <= 126; ++i) s.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
   withExit(s);  // the 127th
-  s.addObject(0);  // refused: back at the menu
+  s.keys({"Enter"});  // Add Object, refused: back at the menu
   s.finish("Full", false, false, true, 0, 17, 10, 17);
   ASSERT_EQ(design(s.text), DesignResult::kFinished);
   const Card c = made();
   EXPECT_EQ(c.objectCount(), 129);  // and the two arrows
   EXPECT_TRUE(sound(c));
-  ASSERT_GE(input.tones.size(), 2u);
+  ASSERT_EQ(input.tones.size(), 2u);
   EXPECT_EQ(input.tones[0], input.tones[1]);  // one after the other, with no wait between
 }
 

@@ -252,3 +252,24 @@ TEST_F(DesignerEndToEnd, TheDesignersMessagesShowInItsBoxCentredOnEveryScreenHei
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignerEndToEnd, TheHundredAndTwentyEighthObjectIsRefusedWithTwoTones) {
+  fx::DesignScript d;
+  for (int i = 1; i <= 126; ++i) d.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
+  d.button("Done", false, 1, 0, 16);  // the 127th
+  d.keys({"Enter"}).screen("refused.txt");  // Add Object: back at the menu at once
+  d.finish("Full", false, false, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("FULL") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  ASSERT_EQ(r.tones.size(), 2u);
+  EXPECT_EQ(r.tones[0], r.tones[1]);
+  EXPECT_TRUE(contains(shot(r, "refused.txt"), "Add Object")) << shot(r, "refused.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("FULL.TYF"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->card().objectCount(), 127);
+  EXPECT_EQ(tool("check " + inRun("FULL.TYF")).exitCode, 0);
+}
+
+}  // namespace
