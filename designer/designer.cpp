@@ -467,7 +467,20 @@ void drawDesign(Session& s) {
   sc.setInverse(true);
   sc.drawText(2, 40 - int(kTitle.size()) / 2, kTitle);
   sc.setInverse(false);
-  drawCard(s.rt, s.work.card());
+  const Card c = s.work.card();
+  drawCard(s.rt, c);
+  // Empty texts and pictures show nothing of their own: their names, greyed,
+  // tell the objects apart while designing.
+  sc.setDimmed(true);
+  for (CardObject o : c.objects()) {
+    if (o.hasDisplay(DisplayFlag::kInvisible) || o.name().empty()) continue;
+    if (o.kind() != ObjectKind::Text && o.kind() != ObjectKind::Picture) continue;
+    const PixelRect p = objectPixels(o);
+    const int row = c.row() + p.yPixels / 8, column = c.column() + p.xPixels / 8;
+    const int width = std::max(1, p.widthPixels / 8 - (o.hasScrollBar() ? 2 : 0));
+    sc.drawText(row, column, o.name().substr(0, size_t(width)));
+  }
+  sc.setDimmed(false);
 }
 
 std::optional<ChosenPicture> choosePictureForDesign(runtime::Runtime& rt) {
