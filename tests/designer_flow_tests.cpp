@@ -347,3 +347,22 @@ TEST_F(DesignFlowTest, WithoutMemoryForTheWorkingBlockTheRunEndsAsCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, TheObjectListIsSortedWithoutRegardToCase) {
+  Script s;
+  s.number("Banana", 2, 0, {}, 0, 0, 0, 6);
+  s.number("apple", 2, 0, {}, 0, 0, 2, 6);
+  s.keys({"Down", "Enter"}).keys({"Enter"});  // Alter Object: no background, the list; the first name
+  design(s.text);
+  bool listed = false;
+  for (const std::string& screen : input.screens) {
+    if (screen.find("Choose the desired object") == std::string::npos) continue;
+    listed = true;
+    EXPECT_LT(screen.find("apple"), screen.find("Banana")) << screen;
+  }
+  EXPECT_TRUE(listed);
+}
+
+}  // namespace
