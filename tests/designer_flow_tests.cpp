@@ -366,3 +366,35 @@ TEST_F(DesignFlowTest, TheObjectListIsSortedWithoutRegardToCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignFlowTest, AlteringCheckBoxesOffersTheOptionsWithInsertAndDelete) {
+  Script s;
+  s.checkBoxes("Pick", false, {"A", "B", "C"}, 1, 0, 0, 0, 0);
+  withExit(s);
+  // Alter: "No" (an object); Pick is the second name after Done.
+  s.keys({"Down", "Enter", "Right", "Enter", "Down", "Enter"});
+  s.keys({"Tab", "Tab", "Tab", "Enter"});          // the dialog as it is
+  s.keys({"Enter"});                               // #1: A kept
+  s.keys({"Tab", "Right", "Right", "Right", "Enter"});  // #2: B deleted
+  s.keys({"Tab", "Right", "Right", "Enter"});      // #2 again (C): insert before it
+  s.type("Z").keys({"Enter"});                     // #2: Z
+  s.keys({"Tab", "Right", "Enter"});               // #3: C, Finish
+  s.keys({"Enter"});                               // one column
+  s.keys({"Backspace"}).type("0").keys({"Enter"});  // no lines between
+  s.keys({"Tab", "Tab", "Enter", "Enter"});        // display options, the place as it was
+  s.menuFocus = 3;
+  s.finish("Picks", false, false, false);
+  ASSERT_EQ(design(s.text), DesignResult::kFinished);
+  const Card c = made();
+  const CardObject pick = c.object(0);
+  EXPECT_EQ(pick.count(), 3);
+  std::vector<std::string> options;
+  for (BackgroundItem item : c.backgroundItems())
+    if (item.itemFlags() & ItemFlag::kOptionText) options = checkBoxOptions(item);
+  EXPECT_EQ(options, (std::vector<std::string>{"A", "Z", "C"}));
+  EXPECT_TRUE(sound(c));
+}
+
+}  // namespace
