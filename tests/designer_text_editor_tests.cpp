@@ -98,3 +98,23 @@ TEST(TextEditor, MovingByWordsLinesAndTheWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextEditor, OverwritingATabReplacesItExceptFourColumnsIntoAnEight) {
+  // "ab", a TAB of 3, "c": the TAB lies at column 2.
+  TextEditor at2(20, 3, std::string("ab\t\x03" "c\r"));
+  at2.key(k::kKeyHome);
+  at2.key(k::kKeyRight);
+  at2.key(k::kKeyRight);
+  type(at2, "X");
+  EXPECT_EQ(at2.stored(), std::string("abXc\r") + '\0');
+  // "abcd", a TAB: the TAB at column 4 is kept and the character goes before it.
+  TextEditor at4(20, 3, std::string("abcd\t\x02" "e\r"));
+  at4.key(k::kKeyHome);
+  for (int i = 0; i < 4; ++i) at4.key(k::kKeyRight);
+  type(at4, "X");
+  EXPECT_EQ(at4.stored(), std::string("abcdX\t\x02" "e\r") + '\0');
+}
+
+}  // namespace
