@@ -273,3 +273,36 @@ TEST_F(DesignerEndToEnd, TheHundredAndTwentyEighthObjectIsRefusedWithTwoTones) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignerEndToEnd, AlterAndEraseObjectsBeforeTheCardfileIsMade) {
+  fx::DesignScript d;
+  d.number("Count", 2, 0, {}, 0, 0, 0, 6);
+  d.textObject("Scratch", 0, 0, 2, 10);
+  d.button("Done", false, 1, 0, 6);
+  // Erase Object, "No" (an object): Count, Done, Scratch; the third.
+  d.keys({"Down", "Down", "Enter", "Right", "Enter"}).screen("names.txt").keys({"Down", "Down", "Enter"});
+  // Alter Object, "No", Count: a long number called Total.
+  d.keys({"Up", "Enter", "Right", "Enter", "Enter"}).screen("alter.txt");
+  d.repeat("Backspace", 5).type("Total").keys({"Tab", "Space", "Tab", "Tab", "Tab", "Tab", "Enter"});
+  d.keys({"Tab", "Tab", "Enter", "Enter", "Enter"});
+  d.menuFocus = 3;
+  d.finish("Altered", false, false, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("ALTER") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string names = shot(r, "names.txt");
+  EXPECT_TRUE(contains(names, "Choose the desired object")) << names;
+  EXPECT_LT(names.find("· Count"), names.find("· Scratch")) << names;
+  EXPECT_TRUE(contains(shot(r, "alter.txt"), "Name of Number Object  Count")) << shot(r, "alter.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("ALTER.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  ASSERT_EQ(c.objectCount(), 2);
+  EXPECT_EQ(c.object(0).name(), "Total");
+  EXPECT_EQ(c.object(0).kind(), ObjectKind::LongNumber);
+  EXPECT_EQ(c.object(1).name(), "Done");
+  EXPECT_EQ(tool("check " + inRun("ALTER.TYF")).exitCode, 0);
+}
+
+}  // namespace
