@@ -185,6 +185,21 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   s += "type Done\n" + click(26, 21);       // the Button dialog's Continue
   s += click(28, 15) + "screen width.txt\n" + click(47, 15);  // the text as it is; Accept
   s += "press 240 144\nrelease 240 144\n";  // its place: cell 30, row 18
+  // A text list of 10 items in 4 rows.
+  s += click(69, 10) + click(37, 9) + "type Notes\n" + click(8, 10) + click(30, 21);
+  s += "screen list.txt\n" + click(42, 8) + "type 10\n" + click(25, 20) + click(28, 19);
+  s += "press 200 64\nmove 355 95\nrelease 355 95\n";  // cells 25 to 44, rows 8 to 11
+  // Check boxes, many, three options.
+  s += click(69, 10) + click(56, 9) + "type Tags\n" + click(23, 12) + click(30, 18);
+  s += "type Red\n" + click(15, 15) + "type Blue\n" + click(15, 15) + "type Pink\n" + click(27, 15);
+  s += "key Enter\nkey Enter\n" + click(28, 19) + "press 40 112\nrelease 40 112\n";  // one column, no lines; cell 5, row 14
+  // A link to a card in the same file.
+  s += click(69, 10) + click(56, 12) + "type Related\n" + click(8, 12) + click(28, 21);
+  s += click(28, 15) + click(47, 15) + "press 400 144\nrelease 400 144\n";  // cell 50, row 18
+  // Background text marked with the mouse.
+  s += click(69, 10) + click(37, 15) + click(23, 11);
+  s += "press 320 40\nmove 431 40\nrelease 431 40\ntype By mouse\nkey F10\n";  // cells 40 to 53, row 5
+  s += "screen designed.txt\n";
   s += click(69, 7);                        // Continue
   s += "type Clicked\n" + click(28, 15);    // the card dialog's Continue
   s += "screen arrows.txt\n" + click(46, 14);  // no arrows
@@ -192,19 +207,31 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   auto r = run({}, s);
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "width.txt"), "The Current width of the Button is: 4")) << shot(r, "width.txt");
+  EXPECT_TRUE(contains(shot(r, "list.txt"), "Number of Items in the List")) << shot(r, "list.txt");
+  EXPECT_TRUE(contains(shot(r, "designed.txt"), "By mouse")) << shot(r, "designed.txt");
+  EXPECT_TRUE(contains(shot(r, "designed.txt"), "Pink")) << shot(r, "designed.txt");
   EXPECT_TRUE(contains(shot(r, "arrows.txt"), "Would you like these arrow buttons?")) << shot(r, "arrows.txt");
   EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
   std::optional<StoredDesign> stored = designOf(inRun("CLICKS.TYF"));
   ASSERT_TRUE(stored);
   const Card c = stored->card();
   EXPECT_EQ(c.name(), "Clicked");
-  ASSERT_EQ(c.objectCount(), 2);
+  ASSERT_EQ(c.objectCount(), 5);
   EXPECT_EQ(c.object(0).name(), "Count");
   EXPECT_EQ(c.object(0).column(), 8 - 3);
   EXPECT_EQ(c.object(0).row(), 6 - 4);
   EXPECT_EQ(c.object(0).width(), 10);
   EXPECT_EQ(c.object(1).column(), 30 - 3);
   EXPECT_EQ(c.object(1).row(), 18 - 4);
+  const CardObject notes = c.object(2), tags = c.object(3), link = c.object(4);
+  EXPECT_TRUE(notes.isList() && notes.hasScrollBar());
+  EXPECT_EQ(notes.listCapacity(), 10);
+  EXPECT_EQ(notes.width(), 20);
+  EXPECT_EQ(notes.height(), 4);
+  EXPECT_TRUE(tags.hasDisplay(DisplayFlag::kManyBoxes));
+  EXPECT_EQ(tags.count(), 3);
+  EXPECT_TRUE(link.hasDisplay(DisplayFlag::kSameFileLink));
+  EXPECT_EQ(c.backgroundItemCount(), 4);  // Done's and Related's labels, the option texts, the text
   EXPECT_FALSE(c.hasFlag(CardFlag::kArrowButtons));
   EXPECT_EQ(tool("check " + inRun("CLICKS.TYF")).exitCode, 0);
 }
