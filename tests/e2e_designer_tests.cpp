@@ -287,16 +287,21 @@ TEST_F(DesignerEndToEnd, TheHundredAndTwentyEighthObjectIsRefusedWithTwoTones) {
   for (int i = 1; i <= 126; ++i) d.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
   d.button("Done", false, 1, 0, 16);  // the 127th
   d.keys({"Enter"}).screen("refused.txt");  // Add Object: back at the menu at once
-  d.finish("Full", false, false, false);
-  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("FULL") + d.text);
+  d.finish("Full", false, false, true, 20, 17, 30, 17);
+  // The program opens it and fills a card of it in.
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("FULL") + d.text + "screen made.txt\n" + kNewCard +
+                       "type 5\nscreen filling.txt\n");
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  EXPECT_TRUE(contains(shot(r, "filling.txt"), "[Done]")) << shot(r, "filling.txt");
   ASSERT_EQ(r.tones.size(), 2u);
   EXPECT_EQ(r.tones[0], r.tones[1]);
   EXPECT_TRUE(contains(shot(r, "refused.txt"), "Add Object")) << shot(r, "refused.txt");
   std::optional<StoredDesign> stored = designOf(inRun("FULL.TYF"));
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->card().objectCount(), 127);
-  EXPECT_EQ(tool("check " + inRun("FULL.TYF")).exitCode, 0);
+  EXPECT_EQ(stored->card().objectCount(), 129);  // with the two arrows
+  const ToolRun check = tool("check " + inRun("FULL.TYF"));
+  EXPECT_EQ(check.exitCode, 0) << check.out;
 }
 
 }  // namespace
