@@ -6,7 +6,7 @@
 namespace tv::cards {
 
 ItemRef caption(CardBuilder& b, int column, int row, std::string_view text) {
-  return b.backgroundText(column, row, int(text.size()), 1, std::string(text) + "\r");
+  return b.backgroundLine(column, row, text);
 }
 
 ItemRef captionLines(CardBuilder& b, int column, int row, std::initializer_list<std::string_view> lines) {
