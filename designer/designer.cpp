@@ -66,6 +66,9 @@ std::optional<int> designMenu(Session& s) {
   const int off = s.offset();
   sc.drawFramedBox({3 + off, 62, 22 + off, 77});
   sc.drawText(4 + off, 64, "Design A Card");
+  // How many objects the card has (it takes 127).
+  const std::string count = "Objects: " + std::to_string(s.work.card().objectCount());
+  sc.drawText(5 + off, 63 + std::max(0, (14 - int(count.size())) / 2), count);
   std::vector<PushButton> buttons;
   for (int i = 0; i < 5; ++i) buttons.push_back({7 + off + 3 * i, 63, 14, std::string(kMenuLabels[i])});
   const std::optional<int> chosen = chooseButton(s.rt, buttons, s.menuChoice - 1);
