@@ -101,10 +101,11 @@ std::optional<int> chooseButton(runtime::Runtime& rt, const std::vector<PushButt
         return focus;
       case k::kKeyUp: next = neighbour(buttons, focus, -1, 0); break;
       case k::kKeyDown: next = neighbour(buttons, focus, 1, 0); break;
-      case k::kKeyLeft:
-      case k::kKeyShiftTab: next = e.key == k::kKeyLeft ? neighbour(buttons, focus, 0, -1) : (focus + int(buttons.size()) - 1) % int(buttons.size()); break;
-      case k::kKeyRight:
-      case k::kKeyTab: next = e.key == k::kKeyRight ? neighbour(buttons, focus, 0, 1) : (focus + 1) % int(buttons.size()); break;
+      case k::kKeyLeft: next = neighbour(buttons, focus, 0, -1); break;
+      case k::kKeyRight: next = neighbour(buttons, focus, 0, 1); break;
+      // Tab and Shift-Tab go round in reading order.
+      case k::kKeyTab: next = (focus + 1) % int(buttons.size()); break;
+      case k::kKeyShiftTab: next = (focus + int(buttons.size()) - 1) % int(buttons.size()); break;
       default: break;
     }
     if (next != focus) {
@@ -156,16 +157,12 @@ std::optional<int> promptLine(runtime::Runtime& rt, std::string_view prompt, std
     if (end == k::kKeyEsc || end == k::kKeyQuit) return std::nullopt;
     if (end == k::kKeyEnter) return 0;
     if (end != k::kKeyTab && end != k::kKeyDown && !k::isNonKeyAnswer(end)) continue;
-    int start = 0;
     if (k::isNonKeyAnswer(end)) {
       // A click: on a button it chooses it, elsewhere it stays in the line.
-      const int x = s->pointerX() / 8, y = s->pointerY() / 8;
-      for (size_t i = 0; i < buttons.size(); ++i)
-        if (y == buttons[i].row && x >= buttons[i].column && x < buttons[i].column + buttons[i].widthCells) return int(i);
-      drawButtons(*s, buttons);
+      if (const int at = buttonAt(buttons, s->pointerX(), s->pointerY()); at >= 0) return at;
       continue;
     }
-    const std::optional<int> chosen = chooseButton(rt, buttons, start, {k::kKeyUp, k::kKeyTab, k::kKeyShiftTab});
+    const std::optional<int> chosen = chooseButton(rt, buttons, 0, {k::kKeyUp, k::kKeyTab, k::kKeyShiftTab});
     if (!chosen) return std::nullopt;
     if (*chosen >= 0) return chosen;
   }
@@ -233,8 +230,7 @@ std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
     if (r.chosen) return order[size_t(r.index)];
     if (r.key == k::kKeyEsc || r.key == k::kKeyQuit) return std::nullopt;
     if (r.key == k::kMousePressOutside) {
-      const int x = s->pointerX() / 8, y = s->pointerY() / 8;
-      if (y == cancel[0].row && x >= cancel[0].column && x < cancel[0].column + 12) return std::nullopt;
+      if (buttonAt(cancel, s->pointerX(), s->pointerY()) == 0) return std::nullopt;
       continue;
     }
     if (r.key == k::kKeyTab || r.key == k::kKeyShiftTab) {
