@@ -412,7 +412,20 @@ Finish continueDesign(Session& s) {
   if (!cardDialog(s)) return Finish::kMenu;
   if (!placeArrows(s)) return Finish::kMenu;
   s.work.finish(s.savedFlags, s.savedModeFlags);
-  return Finish::kFinished;
+  const auto& confirm = designerHooks(s.rt).confirmFinish;
+  if (!s.changing || !confirm || confirm(s.rt, s.work.card())) return Finish::kFinished;
+  // Back to the design: the arrows come off again and the card is the
+  // working card once more.
+  const Card w = s.work.card();
+  if (w.hasFlag(CardFlag::kArrowButtons)) {
+    s.work.eraseObject(w.objectCount() - 1);
+    s.work.eraseObject(w.objectCount() - 1);
+  }
+  w.flags() = 0;
+  w.modeFlags() = ModeFlag::kShowEmptyLinks;
+  w.column() = kOriginColumn;
+  w.row() = kOriginRow;
+  return Finish::kMenu;
 }
 
 // The run itself on a started working card: true when finished.

@@ -54,6 +54,9 @@ struct DesignerHooks {
   // The picture chooser; until one is installed, choosing a picture says it
   // is not available.
   std::function<std::optional<ChosenPicture>(runtime::Runtime&)> choosePicture;
+  // Asked when a changed design is finished (for example whether cards
+  // would lose values): false goes back to the design.
+  std::function<bool(runtime::Runtime&, const cards::Card&)> confirmFinish;
   // Rebuilds the cardfile with a changed design (cards carried over);
   // returns 1 or 4. Until it is installed a changed design is handed back
   // unapplied.

@@ -156,3 +156,25 @@ TEST_F(ArrowsOnlyChangeTest, TheOldArrowsAreNoExitButtonAndComeBackWhereTheyWere
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignChangeTest, AChangeTheCheckRefusesGoesBackToTheDesign) {
+  int asked = 0;
+  designerHooks(rt).confirmFinish = [&](tv::runtime::Runtime&, const Card& c) {
+    EXPECT_EQ(c.name(), "Old Card");
+    return ++asked > 1;  // back to the design the first time
+  };
+  tv::platform::ArenaRef changed = tv::platform::kNoRef;
+  const std::string finish = "key Tab\nkey Tab\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n";  // card dialog, arrows "Yes", placed
+  const uint8_t result = change("key Up\nkey Enter\n" + finish + "key Enter\n" + finish, changed);
+  designerHooks(rt).confirmFinish = nullptr;
+  ASSERT_EQ(result, DesignResult::kFinished);
+  EXPECT_EQ(asked, 2);
+  const Card c = cardInArena(rt.arena(), changed);
+  EXPECT_EQ(c.objectCount(), 5);  // the three and the arrows, once
+  EXPECT_TRUE(c.hasFlag(CardFlag::kArrowButtons));
+  rt.arena().free(changed);
+}
+
+}  // namespace
