@@ -231,7 +231,15 @@ bool editText(runtime::Runtime& rt, const k::CellRect& window, std::string& text
     mode.insert = editor.insertMode() ? 1 : 0;
     s->setFillMode(mode);
     const int column = std::min(window.left + editor.cursorColumn(), window.right);
-    const k::KeyCode key = s->waitKeyWithCursor(window.top + editor.cursorLine(), column);
+    const k::EventResult e = s->nextEventWithCursor(window.top + editor.cursorLine(), column);
+    const k::KeyCode key = e.code;
+    if (key != k::kKeyQuit && !e.isKey()) {
+      // A mouse user ends the text by clicking beside it.
+      if (key == k::kMouseRightPress || window.contains(e.yPixels / 8, e.xPixels / 8)) continue;
+      s->setFillMode(oldFill);
+      text = editor.stored();
+      return true;
+    }
     const TextEditor::Outcome o = s->isSignificantKey(key) ? TextEditor::Outcome::Accepted : editor.key(key);
     if (o == TextEditor::Outcome::Going) continue;
     s->setFillMode(oldFill);

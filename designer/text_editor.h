@@ -65,7 +65,8 @@ class TextEditor {
 };
 
 // Edits in the window (its top-left cell, right column and bottom row);
-// `text` in and out in the stored form. False when cancelled.
+// `text` in and out in the stored form. A click outside the window accepts
+// as F10 does. False when cancelled.
 bool editText(runtime::Runtime& rt, const driver::CellRect& window, std::string& text, bool insertMode);
 
 }  // namespace tv::designer
