@@ -424,3 +424,36 @@ TEST_F(DesignerEndToEnd, AlterAndEraseObjectsBeforeTheCardfileIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrow buttons are shown only while browsing: while a card is filled in
+// (New Card, Edit this Card) Tab and Shift-Tab pass them by. Here they lie
+// behind the last button in reading order: Tab three times from the field,
+// Shift-Tab once, must be back on the field, so the 7 typed then lands in it.
+TEST_F(DesignerEndToEnd, TabPassesTheHiddenArrowButtonsByWhileACardIsFilledIn) {
+  fx::DesignScript d;
+  d.number("Count", 2, 0, {}, 0, 1, 1, 6);
+  d.button("Done", false, 1, 1, 3);
+  d.finish("Arrows", true, false, true, 1, 6, 11, 6);
+  const std::string tabs = "key Tab\nkey Tab\nkey Tab\nkey ShiftTab\ntype 7\nkey Tab\nkey Enter\n";
+  const std::string addAtEnd = click(30, 14);  // "Add to the End of the CardFile"
+  std::string s = std::string(fx::kContinue) + kNewCardfile + saveAs("ARROWS") + d.text;
+  s += kNewCard + "type 1\nkey Tab\nkey Enter\n" + addAtEnd;
+  s += kNewCard + "key Del\ntype 2\nkey Tab\nkey Enter\n" + addAtEnd;
+  // Browsing shows the arrows (and lets them take the focus); New Card from there.
+  s += kFirstCard + "screen browsing.txt\n" + kNewCard + "key Del\ntype 3\n" + tabs + addAtEnd;
+  // Edit this Card on card 2.
+  s += kFirstCard + kNextCard + fx::menuPick(ShellCommand::EditCard) + "key Del\n" + tabs;
+  auto r = run({}, s);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "browsing.txt"), "◄─") && contains(shot(r, "browsing.txt"), "─►"))
+      << shot(r, "browsing.txt");
+  EXPECT_EQ(designOf(inRun("ARROWS.TYF"))->cards, 3u);
+  const std::string json = tool("export " + inRun("ARROWS.TYF") + " --format json").out;
+  // The 7 replaced the 2 of the edited card and the 3 of the new one: on an
+  // arrow it would have been lost.
+  EXPECT_TRUE(contains(json, "{\"Count\": 1},\n  {\"Count\": 7},\n  {\"Count\": 7}")) << json;
+}
+
+}  // namespace
