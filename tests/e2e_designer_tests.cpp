@@ -156,8 +156,12 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   EXPECT_TRUE(c.object(5).hasDisplay(DisplayFlag::kSameFileLink));
   EXPECT_EQ(c.object(7).cancelButton(), 1);
   EXPECT_TRUE(c.object(8).isArrowButton() && c.object(9).isArrowButton());
-  EXPECT_EQ(c.object(8).column(), 50);
-  EXPECT_EQ(c.object(9).column(), 60);
+  // Put in a box, the whole card moved one cell right, or Price's box
+  // would be drawn on the card's frame; the rows stay.
+  EXPECT_EQ(c.object(0).column(), 2);
+  EXPECT_EQ(c.object(0).row(), 3);
+  EXPECT_EQ(c.object(8).column(), 51);
+  EXPECT_EQ(c.object(9).column(), 61);
   EXPECT_EQ(stored->cards, 2u);
 
   // The picture of the designed card, for the README.
@@ -454,6 +458,34 @@ TEST_F(DesignerEndToEnd, TabPassesTheHiddenArrowButtonsByWhileACardIsFilledIn) {
   // The 7 replaced the 2 of the edited card and the 3 of the new one: on an
   // arrow it would have been lost.
   EXPECT_TRUE(contains(json, "{\"Count\": 1},\n  {\"Count\": 7},\n  {\"Count\": 7}")) << json;
+}
+
+}  // namespace
+
+namespace {
+
+// "Put Card in Box" frames the card on its own first and last rows and
+// columns: what the user placed at the design area's first row or column
+// must still show inside the frame when the card is browsed.
+TEST_F(DesignerEndToEnd, ACardPutInABoxKeepsWhatLiesOnItsFirstRowAndColumnInsideTheFrame) {
+  fx::DesignScript d;
+  d.backgroundText({"Corner"}, 0, 0, 8);
+  d.number("Count", 2, 0, {}, 0, 0, 2, 6);
+  d.button("Done", false, 1, 0, 4);
+  d.finish("Boxed", true, true, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("BOXED") + d.text + kNewCard +
+                       "type 42\nkey Tab\nkey Enter\n" + click(30, 14) + kFirstCard + "screen browsed.txt\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string browsed = shot(r, "browsed.txt");
+  const fx::CellAt corner = fx::findOnScreen(browsed, "┌"), text = fx::findOnScreen(browsed, "Corner"),
+                   count = fx::findOnScreen(browsed, "42");
+  ASSERT_GE(corner.row, 0) << browsed;
+  ASSERT_GE(text.row, 0) << browsed;
+  ASSERT_GE(count.row, 0) << browsed;
+  EXPECT_GT(text.row, corner.row) << browsed;
+  EXPECT_GT(text.column, corner.column) << browsed;
+  EXPECT_GT(count.column, corner.column) << browsed;
+  EXPECT_EQ(tool("check " + inRun("BOXED.TYF")).exitCode, 0);
 }
 
 }  // namespace
