@@ -297,9 +297,11 @@ TEST_F(DesignerEndToEnd, TheBookCardDesignedWithTheMouseIsTheOneTheKeysMake) {
   keys.finish("Book Card", true, true, true, 50, 18, 60, 18);
   auto k = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + keys.text);
   ASSERT_EQ(k.exitCode, 2) << k.stderrText;
-  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("CLICKS") + bookDesignByMouse() +
-                       "screen made.txt\n");
+  // Past the welcome, CardFiles, New CardFile, the name, Continue: clicks too.
+  const std::string newCardfile = click(42, 18) + click(37, 0) + click(32, 3) + "type CLICKS\n" + click(12, 19);
+  auto r = run({}, newCardfile + "screen designer.txt\n" + bookDesignByMouse() + "screen made.txt\n");
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "designer.txt"), "Design A Card")) << shot(r, "designer.txt");
   EXPECT_TRUE(contains(shot(r, "placed.txt"), "$0.00")) << shot(r, "placed.txt");
   const std::string designed = shot(r, "designed.txt");
   for (const char* shown : {"Book list", "of mine", "Red", "Pink", "Related", "Done", "Quit"})
