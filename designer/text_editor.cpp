@@ -89,6 +89,10 @@ size_t TextEditor::indexAt(int line, int column) const {
   return i;
 }
 
+void TextEditor::placeCursor(int line, int column) {
+  cursor_ = indexAt(std::clamp(line, 0, lineCount() - 1), std::max(0, column));
+}
+
 int TextEditor::cursorLine() const { return lineOf(cursor_); }
 int TextEditor::cursorColumn() const { return columnOf(cursor_); }
 
@@ -234,8 +238,13 @@ bool editText(runtime::Runtime& rt, const k::CellRect& window, std::string& text
     const k::EventResult e = s->nextEventWithCursor(window.top + editor.cursorLine(), column);
     const k::KeyCode key = e.code;
     if (key != k::kKeyQuit && !e.isKey()) {
-      // A mouse user ends the text by clicking beside it.
-      if (key == k::kMouseRightPress || window.contains(e.yPixels / 8, e.xPixels / 8)) continue;
+      if (key == k::kMouseRightPress) continue;
+      // A mouse user puts the cursor where the click lands, and ends the
+      // text by clicking beside it.
+      if (window.contains(e.yPixels / 8, e.xPixels / 8)) {
+        editor.placeCursor(e.yPixels / 8 - window.top, e.xPixels / 8 - window.left);
+        continue;
+      }
       s->setFillMode(oldFill);
       text = editor.stored();
       return true;

@@ -204,7 +204,8 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   // Background text marked with the mouse.
   s += click(69, 10) + click(37, 15) + click(23, 11);
   s += "press 320 40\nmove 431 40\nrelease 431 40\ntype By mouse\n";  // cells 40 to 53, row 5
-  s += "screen editing.txt\n" + click(20, 5);  // done: a click beside the text
+  s += "screen editing.txt\n" + click(40, 5) + "type b\n";  // the cursor to the B, overwritten
+  s += click(20, 5);                                       // done: a click beside the text
   s += "screen designed.txt\n";
   s += click(69, 7);                        // Continue
   s += "type Clicked\n" + click(28, 15);    // the card dialog's Continue
@@ -215,7 +216,7 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   EXPECT_TRUE(contains(shot(r, "width.txt"), "The Current width of the Button is: 4")) << shot(r, "width.txt");
   EXPECT_TRUE(contains(shot(r, "list.txt"), "Number of Items in the List")) << shot(r, "list.txt");
   EXPECT_TRUE(contains(shot(r, "editing.txt"), "F10 or click beside it: done")) << shot(r, "editing.txt");
-  EXPECT_TRUE(contains(shot(r, "designed.txt"), "By mouse")) << shot(r, "designed.txt");
+  EXPECT_TRUE(contains(shot(r, "designed.txt"), "by mouse")) << shot(r, "designed.txt");
   EXPECT_TRUE(contains(shot(r, "designed.txt"), "Pink")) << shot(r, "designed.txt");
   EXPECT_TRUE(contains(shot(r, "arrows.txt"), "Would you like these arrow buttons?")) << shot(r, "arrows.txt");
   EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
