@@ -41,6 +41,8 @@ std::string menuOpen(int menu);
 std::string leaveScript();
 
 std::string readText(const std::filesystem::path& p);
+// The help file the build compiled from docs/help.
+inline std::filesystem::path builtHelpFile() { return std::filesystem::path(TV_BINARY_DIR) / "data" / "TALLYV.HLP"; }
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
