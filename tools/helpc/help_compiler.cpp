@@ -332,7 +332,7 @@ std::vector<uint8_t> Compiler::build() {
   bool sectionNext = true;
   for (const ContentsItem& c : contents_) {
     if (c.heading) {
-      contents.push_back({c.text, 0, true, {}});
+      contents.push_back({char(h::kStyle1) + c.text, 0, true, {}});
       sectionNext = false;
     } else {
       contents.push_back({pages_[byName_[c.text]].title, number[c.text], sectionNext, {}});
@@ -354,7 +354,7 @@ std::vector<uint8_t> Compiler::build() {
     if (first >= 'a' && first <= 'z') first = char(first - 'a' + 'A');
     if (first != letter) {
       letter = first;
-      index.push_back({std::string(1, first), 0, true, {}});
+      index.push_back({std::string{char(h::kStyle1), first}, 0, true, {}});
     }
     std::vector<uint16_t> pages = entry.second;
     if (pages.size() > 18) pages.resize(18);
