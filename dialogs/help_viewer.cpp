@@ -26,6 +26,7 @@ struct HelpState {
   HelpFile file;
   bool on = false;
   bool hookAdded = false;
+  bool showing = false;  // F1 inside the window does nothing
   std::vector<uint8_t> topicTable;
   platform::ArenaRef topicWord = platform::kNoRef;
 };
@@ -513,6 +514,8 @@ void showHelp(runtime::Runtime& rt, uint16_t topic) {
     beep(rt);
     return;
   }
+  if (st.showing) return;
+  st.showing = true;
   std::unique_ptr<driver::DriverState> saved = s->saveState();
   const runtime::CellWindow window = rt.windows.window;
   const runtime::PixelRect pixels = rt.windows.pixelRect;
@@ -520,6 +523,7 @@ void showHelp(runtime::Runtime& rt, uint16_t topic) {
   rt.windows.window = window;
   rt.windows.pixelRect = pixels;
   s->restoreState(*saved);
+  st.showing = false;
 }
 
 namespace {
