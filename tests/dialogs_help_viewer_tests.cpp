@@ -12,6 +12,7 @@
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "platform/bytes.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "tools/helpc/help_compiler.h"
 
@@ -221,6 +222,19 @@ TEST_F(HelpViewerTest, ContentsKeysPassOverHeadingsAndMoveBySection) {
     EXPECT_NE(lastSeen().find(" Help -- Page " + std::to_string(c.page) + " "), std::string::npos)
         << "case ending on page " << c.page;
   }
+}
+
+TEST_F(HelpViewerTest, WithoutMemoryForTheWindowMessageTwelveIsShown) {
+  writeHelp();
+  ASSERT_TRUE(install());
+  while (rt.arena().allocate(256) != platform::kNoRef) {
+  }
+  keys({kKeyEnter});
+  showHelp(rt, 5);
+  ASSERT_EQ(input.seen.size(), 1u);
+  EXPECT_NE(input.seen[0].find(std::string(runtime::errorMessage(kHelpErrorNoMemory)).substr(0, 30)), std::string::npos)
+      << input.seen[0];
+  EXPECT_FALSE(sawText("Help -- Page"));
 }
 
 TEST_F(HelpViewerTest, AMenuItemsTopicComesFromTheTable) {

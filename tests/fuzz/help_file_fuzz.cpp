@@ -13,32 +13,14 @@
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "platform/files.h"
+#include "tests/fuzz/fuzz_files.h"
 #include "runtime/runtime.h"
-
-namespace {
-
-std::string folder() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/tv-fuzz-help-XXXXXX";
-    return std::string(mkdtemp(pattern)) + "/";
-  }();
-  return dir;
-}
-
-void put(const std::string& path, const uint8_t* data, size_t size) {
-  tv::platform::FileHandle f;
-  tv::platform::deleteFile(path);
-  if (tv::platform::openFile(path, tv::platform::FileMode::CreateNew, f) != tv::platform::FileError::None) abort();
-  tv::platform::writeAt(f, 0, std::span<const uint8_t>(data, size));
-  tv::platform::closeFile(f);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tv;
-  const std::string path = folder() + dialogs::kHelpFileName;
-  put(path, data, size);
+  const std::string folder = fuzz::scratchFolder() + "/";
+  const std::string path = folder + dialogs::kHelpFileName;
+  fuzz::putFile(path, data, size);
 
   dialogs::HelpFile file;
   if (file.open(path) == dialogs::HelpHeaderCheck::Valid) {
@@ -58,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   driver::QueuePresenter input;
   driver::Screen screen(driver::ScreenSettings{25, false}, &rt.arena());
   screen.setPresenter(&input);
-  screen.setHomeDirectory(folder());
+  screen.setHomeDirectory(folder);
   rt.setDisplay(&screen);
   if (!started) {
     runtime::startRuntime(rt, 0);

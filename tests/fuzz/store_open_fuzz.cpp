@@ -11,27 +11,8 @@
 
 #include "platform/arena.h"
 #include "platform/files.h"
+#include "tests/fuzz/fuzz_files.h"
 #include "store/cardfile.h"
-
-namespace {
-
-std::string folder() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/tv-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return dir;
-}
-
-void put(const std::string& path, const uint8_t* data, size_t size) {
-  tv::platform::FileHandle f;
-  tv::platform::deleteFile(path);
-  if (tv::platform::openFile(path, tv::platform::FileMode::CreateNew, f) != tv::platform::FileError::None) abort();
-  tv::platform::writeAt(f, 0, std::span<const uint8_t>(data, size));
-  tv::platform::closeFile(f);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tv::store;
@@ -40,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 4;
   size -= 4;
   if (split > size) split = uint32_t(size);
-  const std::string file = folder() + "/f.tyf";
-  put(file, data, split);
-  tv::platform::deleteFile(folder() + "/~LW~1");
-  tv::platform::deleteFile(folder() + "/~LW~2");
-  if (split < size) put(folder() + "/~LW~1", data + split, size - split);
+  const std::string file = tv::fuzz::scratchFolder() + "/f.tyf";
+  tv::fuzz::putFile(file, data, split);
+  tv::platform::deleteFile(tv::fuzz::scratchFolder() + "/~LW~1");
+  tv::platform::deleteFile(tv::fuzz::scratchFolder() + "/~LW~2");
+  if (split < size) tv::fuzz::putFile(tv::fuzz::scratchFolder() + "/~LW~1", data + split, size - split);
 
   static tv::platform::Arena arena(size_t(4) << 20);
   CardfileHandle h;
