@@ -224,6 +224,30 @@ TEST_F(HelpViewerTest, ContentsKeysPassOverHeadingsAndMoveBySection) {
   }
 }
 
+TEST_F(HelpViewerTest, BackUpKeepsTheLastNinePagesChosen) {
+  writeHelp();
+  ASSERT_TRUE(install());
+  // Ten pages chosen from the contents (its entries 1, 2, 3 in turn), then
+  // Back Up ten times, leaving each list it reopens with Esc: the tenth
+  // finds nothing left and does nothing, and Esc closes help.
+  keys({kKeyRight, kKeyRight});
+  int listWaits = 0;
+  for (int i = 0; i < 10; ++i) {
+    input.pushKey(kKeyEnter);
+    for (int d = 0; d < i % 3; ++d) input.pushKey(kKeyDown);
+    input.pushKey(kKeyEnter);
+    listWaits += 1 + i % 3;
+  }
+  input.pushKey(kKeyEnd);
+  for (int i = 0; i < 9; ++i) keys({kKeyEnter, kKeyEsc});
+  keys({kKeyEnter, kKeyEsc});
+  showHelp(rt, 5);
+  EXPECT_EQ(input.pending(), 0u);
+  int lists = 0;
+  for (const std::string& frame : input.seen) lists += frame.find("Please select a page.") != std::string::npos;
+  EXPECT_EQ(lists - listWaits, 9);
+}
+
 TEST_F(HelpViewerTest, WithoutMemoryForTheWindowMessageTwelveIsShown) {
   writeHelp();
   ASSERT_TRUE(install());
