@@ -248,6 +248,29 @@ TEST_F(HelpViewerTest, BackUpKeepsTheLastNinePagesChosen) {
   EXPECT_EQ(lists - listWaits, 9);
 }
 
+TEST_F(HelpViewerTest, APagesPictureIsDrawnInItsColourAndTextInItsStyles) {
+  writeHelp({{"_contents.md", "# A\n- p1\n"},
+             {"p1.md", "# P1\npicture: box.pic 3 20 4\n\nplain *loud* [link](p1)\n"},
+             {"box.pic", "########\n........\n........\n........\n........\n........\n........\n........\n"}});
+  ASSERT_TRUE(install());
+  struct Peek : Recorder {
+    Screen* s = nullptr;
+    std::vector<uint8_t> inks;
+    InputEvent nextInput(const Frame& f, bool wait) override {
+      if (inks.empty() && s) {
+        inks.push_back(s->pixel((3 + 19) * 8 + 3, (5 + 2) * 8));  // the picture's top row
+        inks.push_back(s->pixel((3 + 11) * 8 + 3, 5 * 8 + 7));  // under "link": its underline
+      }
+      return Recorder::nextInput(f, wait);
+    }
+  } peek;
+  peek.s = &screen;
+  screen.setPresenter(&peek);
+  peek.pushKey(kKeyEsc);
+  showHelp(rt, 0);
+  EXPECT_EQ(peek.inks, (std::vector<uint8_t>{kRed, kBlue}));
+}
+
 TEST_F(HelpViewerTest, WithoutMemoryForTheWindowMessageTwelveIsShown) {
   writeHelp();
   ASSERT_TRUE(install());

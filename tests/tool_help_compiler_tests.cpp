@@ -18,10 +18,15 @@ using tv::dialogs::helpPlainText;
 
 const SourceFile kContents{"_contents.md", "# Start\n- home\n- second\n"};
 const SourceFile kHome{"home.md", "# Home\ntopics: 5\nindex: alpha; both\n\nThe *first* page, see [next](second).\n"};
-const SourceFile kSecond{"second.md", "# Second\ntopics: 7, 9\nindex: both\nrelated: home\n\nLine one\n\n**Line** three\n"};
+const SourceFile kSecond{"second.md",
+                         "# Second\ntopics: 7, 9\nindex: both\nrelated: home\npicture: dot.pic 2 10 4\n\nLine one\n\n**Line** three\n"};
+
+// An 8 x 16 picture: two cells, the top one a frame.
+const SourceFile kDot{"dot.pic", "########\n#......#\n#......#\n#......#\n#......#\n#......#\n#......#\n########\n"
+                                 "\n\n\n\n\n\n\n\n"};
 
 std::vector<SourceFile> withFile(SourceFile extra) {
-  std::vector<SourceFile> s{kContents, kHome, kSecond};
+  std::vector<SourceFile> s{kContents, kHome, kSecond, kDot};
   for (SourceFile& f : s)
     if (f.name == extra.name) {
       f = extra;
@@ -58,6 +63,13 @@ TEST(HelpCompiler, RefusesBrokenSourcesNamingFileAndLine) {
       {"a topic that is not a number", {"third.md", "# Third\ntopics: 4x\n\nText\n"}, "third.md", 2, "not a number"},
       {"emphasis left open", {"third.md", "# Third\n\nA *loud line\n"}, "third.md", 3, "not closed"},
       {"a character the font lacks", {"third.md", "# Third\n\nPrice 5 \xE2\x82\xAC\n"}, "third.md", 3, "font"},
+      {"a picture file that is not there", {"third.md", "# Third\npicture: none.pic 1 1\n\nText\n"}, "third.md", 2,
+       "no picture file \"none.pic\""},
+      {"a picture past the window's edge", {"third.md", "# Third\npicture: dot.pic 16 70\n\nText\n"}, "third.md", 2,
+       "does not fit"},
+      {"a picture line without its place", {"third.md", "# Third\npicture: dot.pic\n\nText\n"}, "third.md", 2,
+       "picture: FILE LINE COLUMN"},
+      {"a picture not in whole cells", {"dot.pic", "#.#\n"}, "dot.pic", 1, "multiples of 8"},
       {"a contents line naming no page", {"_contents.md", "# Start\n- home\n- second\n- missing\n"}, "_contents.md", 4,
        "no page named \"missing\""},
   };
@@ -75,7 +87,7 @@ TEST(HelpCompiler, RefusesBrokenSourcesNamingFileAndLine) {
 class CompiledHelp : public ::testing::Test {
  protected:
   void SetUp() override {
-    CompileResult r = compileHelp({kContents, kHome, kSecond});
+    CompileResult r = compileHelp({kContents, kHome, kSecond, kDot});
     ASSERT_TRUE(r.ok()) << r.refusals.front().text();
     path = std::filesystem::temp_directory_path() / ("tv_helpc_" + std::to_string(getpid()) + ".hlp");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(r.bytes.data()), std::streamsize(r.bytes.size()));
@@ -96,6 +108,16 @@ TEST_F(CompiledHelp, TheReaderGivesBackEveryPageTopicAndList) {
   for (const std::string& l : second->lines) text.push_back(helpPlainText(l));
   EXPECT_EQ(text, (std::vector<std::string>{"Line one", "", "Line three"}));
   EXPECT_EQ(*help.title(2), "Second");
+  // The picture at text line 2, column 10, in colour 4.
+  ASSERT_EQ(second->pictures.size(), 1u);
+  const auto& pic = second->pictures[0];
+  EXPECT_EQ(pic.row, tv::dialogs::help::kFirstLineRow + 1);
+  EXPECT_EQ(pic.column, tv::dialogs::help::kFirstLineColumn + 9);
+  EXPECT_EQ(pic.widthCells, 1);
+  EXPECT_EQ(pic.heightCells, 2);
+  EXPECT_EQ(pic.colour, 4);
+  EXPECT_EQ(pic.bits, (std::vector<uint8_t>{0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(home->pictures.empty());
   // Links and related lines both lead to their pages.
   EXPECT_EQ(home->related, std::vector<uint16_t>{2});
   EXPECT_EQ(second->related, std::vector<uint16_t>{1});

@@ -1,6 +1,6 @@
 # The help file data/TALLYV.HLP in the build folder, where the program looks
 # for it beside the sample cardfile, made from the pages of this folder.
-file(GLOB TV_HELP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/help/*.md)
+file(GLOB TV_HELP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/help/*.md ${PROJECT_SOURCE_DIR}/docs/help/*.pic)
 set(TV_HELP_FILE ${PROJECT_BINARY_DIR}/data/TALLYV.HLP)
 add_custom_command(
   OUTPUT ${TV_HELP_FILE}

@@ -28,6 +28,19 @@ struct Page {
   std::vector<std::pair<std::string, int>> indexTerms;  // term (encoded), line
   std::vector<std::pair<std::string, int>> related;     // page name, line
   std::vector<std::string> lines;  // encoded
+  struct PictureRef {
+    std::string file;
+    int line = 0;                      // source line of the header
+    int row = 0, column = 0, colour = 1;  // screen cell of the top left
+  };
+  std::vector<PictureRef> pictures;
+};
+
+// A picture drawn in text: rows of '#' (ink) and '.' or blank (paper),
+// 8 pixel rows and columns to a cell.
+struct PictureBits {
+  int widthCells = 0, heightCells = 0;
+  std::vector<uint8_t> bits;  // 8 bytes per cell, cells in reading order
 };
 
 struct ContentsItem {
@@ -82,6 +95,7 @@ class Compiler {
   std::string encodeLine(std::string_view text, Page& page, int line, int& width);
   void readPage(const SourceFile& src);
   void readContents(const SourceFile& src);
+  void readPicture(const SourceFile& src);
   std::vector<uint8_t> build();
 
   CompileResult result_;
@@ -89,6 +103,7 @@ class Compiler {
   std::vector<ContentsItem> contents_;
   std::string contentsFile_;
   std::map<std::string, size_t> byName_;
+  std::map<std::string, PictureBits> pictures_;
 };
 
 bool Compiler::encodeChars(std::string_view text, std::string& out, int& width, const std::string& file, int line) {
@@ -190,8 +205,21 @@ void Compiler::readPage(const SourceFile& src) {
       }
     } else if (key == "related") {
       for (const std::string& r : splitList(value, ',')) page.related.push_back({r, ln});
+    } else if (key == "picture") {
+      // picture: FILE LINE COLUMN [COLOUR], LINE and COLUMN from 1 in the text.
+      std::istringstream in(value);
+      Page::PictureRef ref;
+      int line = 0, column = 0;
+      in >> ref.file >> line >> column;
+      if (!(in >> ref.colour)) ref.colour = 1;
+      if (ref.file.empty() || line < 1 || column < 1 || ref.colour < 0 || ref.colour > 15)
+        refuse(src.name, ln, "a picture line is \"picture: FILE LINE COLUMN [COLOUR 0-15]\"");
+      ref.line = ln;
+      ref.row = h::kFirstLineRow + line - 1;
+      ref.column = h::kFirstLineColumn + column - 1;
+      page.pictures.push_back(ref);
     } else {
-      refuse(src.name, ln, "unknown header line (topics:, index: or related: expected)");
+      refuse(src.name, ln, "unknown header line (topics:, index:, related: or picture: expected)");
     }
   }
   // The body: blank lines at its start and end are dropped, the rest kept.
@@ -239,8 +267,36 @@ void Compiler::readContents(const SourceFile& src) {
   }
 }
 
+void Compiler::readPicture(const SourceFile& src) {
+  const std::vector<std::string> rows = splitLines(src.text);
+  size_t width = 0;
+  for (const std::string& r : rows) width = std::max(width, r.size());
+  if (rows.empty() || width == 0 || width % 8 != 0 || rows.size() % 8 != 0) {
+    refuse(src.name, 1,
+           "picture is " + std::to_string(width) + " x " + std::to_string(rows.size()) +
+               " pixels: both must be multiples of 8");
+    return;
+  }
+  PictureBits p;
+  p.widthCells = int(width / 8);
+  p.heightCells = int(rows.size() / 8);
+  for (int cy = 0; cy < p.heightCells; ++cy)
+    for (int cx = 0; cx < p.widthCells; ++cx)
+      for (int y = 0; y < 8; ++y) {
+        const std::string& r = rows[size_t(cy * 8 + y)];
+        uint8_t byte = 0;
+        for (int x = 0; x < 8; ++x) {
+          size_t at = size_t(cx * 8 + x);
+          if (at < r.size() && r[at] == '#') byte |= uint8_t(0x80 >> x);
+        }
+        p.bits.push_back(byte);
+      }
+  pictures_[src.name] = std::move(p);
+}
+
 void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { storeLE<uint16_t>(b.data() + at, v); }
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { storeLE<uint32_t>(b.data() + at, v); }
+uint32_t get32(const std::vector<uint8_t>& b, size_t at) { return loadLE<uint32_t>(b.data() + at); }
 void append16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
@@ -367,6 +423,11 @@ std::vector<uint8_t> Compiler::build() {
 
   // Pages and titles.
   std::vector<std::vector<uint8_t>> pageBytes, titleBytes;
+  struct PictureFixup {
+    size_t page, at;  // where the entry's bits offset lies in its page
+    const PictureBits* bits;
+  };
+  std::vector<PictureFixup> pictureFixups;
   for (size_t n = 0; n < order.size(); ++n) {
     const Page& p = pages_[order[n]];
     std::vector<uint8_t> b(h::kPageHeaderBytes, 0);
@@ -379,6 +440,26 @@ std::vector<uint8_t> Compiler::build() {
       put16(b, 2, uint16_t(b.size()));
       append16(b, uint16_t(related[n].size()));
       for (uint16_t r : related[n]) append16(b, r);
+    }
+    if (!p.pictures.empty()) {
+      put16(b, 0, uint16_t(b.size()));
+      for (const Page::PictureRef& ref : p.pictures) {
+        auto it = pictures_.find(ref.file);
+        if (it == pictures_.end()) {
+          refuse(p.file, ref.line, "no picture file \"" + ref.file + "\"");
+          continue;
+        }
+        const PictureBits& bits = it->second;
+        if (ref.row + bits.heightCells - 1 > h::kTextBottomRow || ref.column + bits.widthCells - 1 > h::kTextRightColumn)
+          refuse(p.file, ref.line, "picture \"" + ref.file + "\" does not fit the window there");
+        // The bits go behind the pages; their offset is filled in then.
+        pictureFixups.push_back({n, b.size(), &bits});
+        const uint8_t entry[h::kPictureEntryBytes] = {0, 0, 0, 0, uint8_t(ref.row), uint8_t(ref.column), 0,
+                                                      uint8_t(bits.widthCells), uint8_t(bits.heightCells),
+                                                      uint8_t(ref.colour), h::kMark};
+        b.insert(b.end(), entry, entry + h::kPictureEntryBytes);
+      }
+      b.insert(b.end(), h::kPictureEntryBytes, 0);  // the end of the list
     }
     if (b.size() > 0xFFFF) refuse(p.file, p.titleLine, "page is too long");
     pageBytes.push_back(std::move(b));
@@ -441,13 +522,21 @@ std::vector<uint8_t> Compiler::build() {
   };
   appendIndexed(56, titleIndexAt, titleBytes);
   appendIndexed(52, pageIndexAt, pageBytes);
+  for (const PictureFixup& f : pictureFixups) {
+    const size_t entry = get32(file, 52) + get32(file, pageIndexAt + h::kIndexEntryBytes * (f.page + 1)) + f.at;
+    put32(file, entry, uint32_t(file.size()));
+    file.insert(file.end(), f.bits->bits.begin(), f.bits->bits.end());
+  }
   for (size_t k : order) result_.pageNames.push_back(pages_[k].name);
   return file;
 }
 
 CompileResult Compiler::run(const std::vector<SourceFile>& sources) {
   bool haveContents = false;
+  for (const SourceFile& s : sources)
+    if (std::filesystem::path(s.name).extension() == ".pic") readPicture(s);
   for (const SourceFile& s : sources) {
+    if (std::filesystem::path(s.name).extension() == ".pic") continue;
     if (stemOf(s.name) == kContentsName) {
       haveContents = true;
       readContents(s);
@@ -475,7 +564,8 @@ bool readSources(const std::string& folder, std::vector<SourceFile>& out, std::s
   std::error_code ec;
   std::vector<fs::path> files;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-    if (e.is_regular_file() && e.path().extension() == ".md") files.push_back(e.path());
+    if (e.is_regular_file() && (e.path().extension() == ".md" || e.path().extension() == ".pic"))
+      files.push_back(e.path());
   if (ec) {
     error = folder + ": " + ec.message();
     return false;

@@ -14,7 +14,7 @@
 namespace tv::tools::helpc {
 
 struct SourceFile {
-  std::string name;  // file name; its stem is the page's name ("_contents" is the table of contents)
+  std::string name;  // file name; a page's stem is its name ("_contents" is the table of contents), .pic a picture
   std::string text;
 };
 
@@ -37,7 +37,8 @@ constexpr char kContentsName[] = "_contents";
 
 CompileResult compileHelp(const std::vector<SourceFile>& sources);
 
-// Reads every *.md of a folder (in name order) for compileHelp.
+// Reads every *.md and *.pic (pictures) of a folder, in name order, for
+// compileHelp.
 bool readSources(const std::string& folder, std::vector<SourceFile>& out, std::string& error);
 
 }  // namespace tv::tools::helpc
