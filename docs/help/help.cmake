@@ -6,6 +6,10 @@ add_custom_command(
   OUTPUT ${TV_HELP_FILE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/data
   COMMAND $<TARGET_FILE:tallyvane-helpc> ${PROJECT_SOURCE_DIR}/docs/help ${TV_HELP_FILE}
+  # In-process tests run the shell over a display without a home directory,
+  # which looks in the working folder: the tests' folder gets a copy.
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/tests
+  COMMAND ${CMAKE_COMMAND} -E copy ${TV_HELP_FILE} ${PROJECT_BINARY_DIR}/tests/TALLYV.HLP
   DEPENDS tallyvane-helpc ${TV_HELP_SOURCES}
   COMMENT "Compiling the help pages into data/TALLYV.HLP"
   VERBATIM)
