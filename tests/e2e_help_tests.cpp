@@ -68,9 +68,11 @@ TEST_F(HelpEndToEnd, F1OnAMenuItemOpensThatItemsPageNotTheLastCommands) {
   EXPECT_TRUE(fx::contains(r.screenText, "Compact CardFile")) << r.screenText;
 }
 
-TEST_F(HelpEndToEnd, TheHelpMenuItemOpensItsOwnPage) {
-  auto r = runOnCard(fx::menuPick(1, 1));
-  EXPECT_TRUE(fx::contains(r.screenText, titleOf(help.pageForTopic(100)))) << r.screenText;
+TEST_F(HelpEndToEnd, TheHelpMenuItemOpensItsOwnPageAndF1ThereDoesNothing) {
+  // (A page on, so that a second window on the topic's page would show.)
+  auto r = runOnCard(fx::menuPick(1, 1) + "screen help.txt\nkey PgDn\nscreen next.txt\nkey F1\n");
+  EXPECT_TRUE(fx::contains(shot(r, "help.txt"), titleOf(help.pageForTopic(100)))) << shot(r, "help.txt");
+  EXPECT_EQ(r.screenText, shot(r, "next.txt"));
 }
 
 TEST_F(HelpEndToEnd, PageDownOnTheLastPageAndBackUpAtOnceDoNothing) {
