@@ -35,7 +35,9 @@ class HelpEndToEnd : public fx::EndToEndTest {
     ASSERT_EQ(help.open(fx::builtHelpFile().string()), HelpHeaderCheck::Valid);
     fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob"});
   }
-  fx::HeadlessRun runOnCard(const std::string& script, fx::HeadlessOptions options = {}) {
+  fx::HeadlessRun runOnCard(const std::string& script, bool png = false) {
+    fx::HeadlessOptions options;
+    options.png = png;
     return run({path("PEOPLE.TYF")}, fx::kContinue + script, options);
   }
   // The first line of page n as the screen shows it.
@@ -90,7 +92,7 @@ TEST_F(HelpEndToEnd, BackUpReturnsToTheContentsAtTheSamePlace) {
   const std::string chosenTitle = helpPlainText((*contents)[3].text);
   auto r = runOnCard("key F1\nkey Right\nkey Right\nkey Enter\nkey Down\nkey Down\npng list.png\nkey Enter\n"
                      "screen page.txt\nkey End\nkey Enter\npng back.png\n",
-                     {.png = true});
+                     true);
   // Entry 4 (a heading first, then pages) was opened, and Back Up shows the
   // list with the same entry selected: the same pixels.
   EXPECT_TRUE(fx::contains(shot(r, "page.txt"), titleOf((*contents)[3].page))) << chosenTitle;
@@ -129,7 +131,7 @@ TEST_F(HelpEndToEnd, EscPutsTheScreenBackExactly) {
   auto r = runOnCard("png before.png\nscreen before.txt\nkey F1\nkey PgDn\nkey Right\nkey Enter\nkey Esc\nkey Esc\n"
                      "png after.png\nscreen after.txt\n" + fx::menuOpen(3) +
                      "screen menu.txt\nkey F1\nkey Esc\nscreen menuafter.txt\n",
-                     {.png = true});
+                     true);
   EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt"));
   fx::Image before = fx::readPng(fs::path(r.workDir) / "before.png"), after = fx::readPng(fs::path(r.workDir) / "after.png");
   ASSERT_GT(before.width, 0);

@@ -87,8 +87,11 @@ TEST(HelpTopics, TheMenuTopicTableMatchesTheMenus) {
   EXPECT_EQ(dialogs::menuItemTopic(table, 0, 1), 0);
   EXPECT_EQ(dialogs::menuItemTopic(table, 200, 1), 0);
   // A command that sets a topic of its own shares it with its item.
-  for (const data::MenuCommand& c : data::menuCommands())
-    if (c.helpTopic != 0) EXPECT_EQ(dialogs::menuItemTopic(table, c.menu, c.item), c.helpTopic);
+  for (const data::MenuCommand& c : data::menuCommands()) {
+    if (c.helpTopic != 0) {
+      EXPECT_EQ(dialogs::menuItemTopic(table, c.menu, c.item), c.helpTopic);
+    }
+  }
 }
 
 }  // namespace
