@@ -7,6 +7,7 @@
 
 #include "cards/card_record.h"
 #include "data/program_cards.h"
+#include "dialogs/help_viewer.h"
 #include "driver/font.h"
 #include "driver/screen.h"
 #include "runtime/cardfile_handles.h"
@@ -255,9 +256,9 @@ void Shell::startUp() {
   // 4. The help file with the menus' topics; the viewer reads the current
   // topic from HelpTopic (without the file there is no help).
   {
-    static constexpr char kName[] = "TALLYV.HLP";
     const std::vector<uint8_t> table = menuTopicTable();
-    const Record name = storeRecord(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kName), sizeof kName));
+    const Record name = storeRecord(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(dialogs::kHelpFileName),
+                                                             sizeof dialogs::kHelpFileName));
     const Record topics = storeRecord(table);
     ServiceArgs args;
     args.ref[0] = name.ref;
