@@ -11,6 +11,7 @@
 // insertion had returned: see docs/cardfile-format.md ("Durability").
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -126,6 +127,16 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& f
 // falls back on a small buffer of its own, so result 3 does not arise.
 uint8_t CloseCardfile(CardfileHandle& handle);
 
+// A copy of an open cardfile's handle for reading its cards without
+// disturbing it (the link chooser browses the open cardfile this way): the
+// same position and table, `design` (a block of the design's totalSize) as
+// its card in use, and descriptors of its own that only read. Moving and
+// reading through the copy leave `open`, its position and its table file
+// as they were; the copy names no table file, so closing it (or letting it
+// go) deletes and writes nothing. False when `open` is not open or the
+// files cannot be opened again.
+bool copyForBrowsing(const CardfileHandle& open, platform::ArenaRef design, CardfileHandle& copy);
+
 // Runtime service 22h: both 0 when nothing is open.
 void GetCardCounts(const CardfileHandle& handle, uint32_t& total, uint32_t& current);
 // Runtime service 23h. `cardNumber` is read by mode 5, `key` by modes 0
@@ -186,6 +197,15 @@ bool writeHeader(CardfileHandle& handle);
 // table file itself: the store keeps the table consistent for a crash.
 bool readTableEntries(CardfileHandle& handle, uint32_t first, uint32_t count, std::span<uint8_t> out);
 bool writeTableEntries(CardfileHandle& handle, uint32_t first, std::span<const uint8_t> entries);
+// Puts all card entries in a new order in one journalled table edit: a
+// failure or a stop at any write leaves the old order or the new, every
+// card in it once. `next` fills each span it is given with the next entries
+// (whole entries, in order; the edit asks for the card count in all) or
+// returns false. Returns 0, 2 a write failed, 6 no memory for the edit, 8
+// nothing open, 10 `next` failed or made an entry naming no record; after
+// a failure the table is as it was.
+using EntryMaker = std::function<bool(std::span<uint8_t> entries)>;
+uint16_t replaceCardEntries(CardfileHandle& handle, const EntryMaker& next);
 
 // Puts a rebuilt cardfile in the place of the open one: `rebuilt` (open,
 // under a temporary name beside it) is made whole on disk and renamed over

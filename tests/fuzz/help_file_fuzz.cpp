@@ -13,14 +13,14 @@
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "platform/files.h"
-#include "tests/fuzz/fuzz_files.h"
 #include "runtime/runtime.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tv;
-  const std::string folder = fuzz::scratchFolder() + "/";
+  const std::string folder = fuzz::folder() + "/";
   const std::string path = folder + dialogs::kHelpFileName;
-  fuzz::putFile(path, data, size);
+  fuzz::put(path, data, size);
 
   dialogs::HelpFile file;
   if (file.open(path) == dialogs::HelpHeaderCheck::Valid) {

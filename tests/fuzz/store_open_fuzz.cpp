@@ -11,8 +11,11 @@
 
 #include "platform/arena.h"
 #include "platform/files.h"
-#include "tests/fuzz/fuzz_files.h"
 #include "store/cardfile.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using tv::fuzz::folder;
+using tv::fuzz::put;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tv::store;
@@ -21,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 4;
   size -= 4;
   if (split > size) split = uint32_t(size);
-  const std::string file = tv::fuzz::scratchFolder() + "/f.tyf";
-  tv::fuzz::putFile(file, data, split);
-  tv::platform::deleteFile(tv::fuzz::scratchFolder() + "/~LW~1");
-  tv::platform::deleteFile(tv::fuzz::scratchFolder() + "/~LW~2");
-  if (split < size) tv::fuzz::putFile(tv::fuzz::scratchFolder() + "/~LW~1", data + split, size - split);
+  const std::string file = folder() + "/f.tyf";
+  put(file, data, split);
+  tv::platform::deleteFile(folder() + "/~LW~1");
+  tv::platform::deleteFile(folder() + "/~LW~2");
+  if (split < size) put(folder() + "/~LW~1", data + split, size - split);
 
   static tv::platform::Arena arena(size_t(4) << 20);
   CardfileHandle h;

@@ -1,8 +1,7 @@
 #pragma once
-// Files the fuzz targets hand their input through: one scratch folder per
-// process, and a file written whole from the input's bytes.
+// What the fuzz targets share: a private folder, and input put into a file
+// of it (the readers under test read files, as the program does).
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <span>
@@ -12,16 +11,17 @@
 
 namespace tv::fuzz {
 
-// A folder made once per process (no trailing '/').
-inline std::string scratchFolder() {
-  static std::string dir = [] {
+inline const std::string& folder() {
+  static const std::string dir = [] {
     char pattern[] = "/tmp/tv-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
+    const char* made = mkdtemp(pattern);
+    if (!made) abort();
+    return std::string(made);
   }();
   return dir;
 }
 
-inline void putFile(const std::string& path, const uint8_t* data, size_t size) {
+inline void put(const std::string& path, const uint8_t* data, size_t size) {
   platform::FileHandle f;
   platform::deleteFile(path);
   if (platform::openFile(path, platform::FileMode::CreateNew, f) != platform::FileError::None) abort();
