@@ -149,6 +149,11 @@ TEST_F(HelpEndToEnd, AMissingHelpFileGivesMessageTwoAndThenNoHelp) {
   EXPECT_TRUE(fx::contains(shot(r, "again.txt"), "The help file could not be found on the"));
   EXPECT_FALSE(fx::contains(r.screenText, "Help -- Page")) << r.screenText;
   EXPECT_FALSE(fx::contains(r.screenText, "help file could not")) << r.screenText;
+  // F1 only sounds a tone: one more than the same run without it.
+  auto without = run({}, "key Enter\nkey Esc\nkey Enter\n");
+  ASSERT_EQ(r.tones.size(), without.tones.size() + 1);
+  EXPECT_TRUE(std::equal(without.tones.begin(), without.tones.end(), r.tones.begin()));
+  EXPECT_EQ(r.screenText, without.screenText);
 }
 
 TEST_F(HelpEndToEnd, AHelpFileOfAnotherVersionIsNotUsed) {
