@@ -183,5 +183,33 @@ TEST_F(HelpFileReading, DamagedListsAreRefusedWhole) {
   }
 }
 
+TEST_F(HelpFileReading, EveryFailedReadIsNoticed) {
+  // The n-th read fails, for n = 1, 2, ... until a pass reads everything.
+  const std::vector<uint8_t> bytes = fixture();
+  ASSERT_EQ(openBytes(bytes), HelpHeaderCheck::Valid);
+  const auto whole = file.page(2);
+  ASSERT_TRUE(whole);
+  for (uint64_t n = 1;; ++n) {
+    platform::setFileFaults({.failRead = n});
+    const HelpHeaderCheck opened = file.open(path.string());
+    bool complete = opened == HelpHeaderCheck::Valid;
+    EXPECT_EQ(file.isOpen(), complete) << n;
+    if (complete) {
+      auto page = file.page(2);
+      auto contents = file.contents();
+      if (page) EXPECT_EQ(page->lines, whole->lines) << n;
+      complete = page && contents;
+    }
+    const uint64_t reads = platform::fileReadsCounted();
+    platform::clearFileFaults();
+    if (reads < n) {  // no read failed: everything read
+      EXPECT_TRUE(complete);
+      break;
+    }
+    EXPECT_FALSE(complete) << "read " << n << " failed unnoticed";
+    ASSERT_LT(n, 100u);
+  }
+}
+
 }  // namespace
 }  // namespace tv::dialogs
