@@ -77,6 +77,16 @@ TEST_F(HelpEndToEnd, TheHelpMenuItemOpensItsOwnPageAndF1ThereDoesNothing) {
   EXPECT_EQ(r.screenText, shot(r, "next.txt"));
 }
 
+TEST_F(HelpEndToEnd, F1InTheDesignersDialogOpensThatDialogsPage) {
+  // New CardFile with none open starts the designer; Add Object shows the
+  // object-type menu, whose topic is 612.
+  auto r = run({}, fx::kContinue + fx::menuPick(tv::data::ShellCommand::NewCardfile) +
+                       "type BOOKS\nkey Enter\nkey Enter\nkey Enter\nscreen menu.txt\nkey F1\nscreen help.txt\nkey Esc\n");
+  ASSERT_TRUE(fx::contains(shot(r, "menu.txt"), "What type of object would you like:")) << shot(r, "menu.txt");
+  EXPECT_TRUE(fx::contains(shot(r, "help.txt"), titleOf(help.pageForTopic(612)))) << shot(r, "help.txt");
+  EXPECT_EQ(r.screenText, shot(r, "menu.txt"));
+}
+
 TEST_F(HelpEndToEnd, PageDownOnTheLastPageAndBackUpAtOnceDoNothing) {
   const int n = help.pageCount();
   auto r = runOnCard("key F1\nscreen opened.txt\nkey End\nkey Enter\nscreen backup.txt\n" +

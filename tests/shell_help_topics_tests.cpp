@@ -21,11 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Topics named in the code: a help topic constant (kHelpTopicSomething =
-// n), a number stored into the topic word or handed to setHelpTopic, in
-// every subsystem's sources.
+// n), a number stored into the topic word or handed to setHelpTopic, and
+// the designer's dialog topics, in every subsystem's sources.
 std::map<uint16_t, std::string> topicsInSources() {
   const std::regex named(R"(\bkHelpTopic\w+\s*=\s*(\d+))");
   const std::regex literal(R"((?:setHelpTopic\([^,()]+,|helpTopic\(\)\s*=)\s*(\d+)\b)");
+  const std::regex designerTopics(R"(namespace DesignerTopic \{([^}]*)\})");
+  const std::regex constant(R"(\bk\w+\s*=\s*(\d+))");
   std::map<uint16_t, std::string> found;
   for (const char* folder : {"shell", "runtime", "cards", "store", "dialogs", "designer", "data"}) {
     const fs::path dir = fs::path(TV_SOURCE_DIR) / folder;
@@ -39,6 +41,13 @@ std::map<uint16_t, std::string> topicsInSources() {
       for (const std::regex* re : {&named, &literal})
         for (std::sregex_iterator m(s.begin(), s.end(), *re), end; m != end; ++m)
           found[uint16_t(std::stoi((*m)[1]))] = fs::relative(e.path(), TV_SOURCE_DIR).string();
+      // The designer's dialogs: every constant of its topic namespace.
+      std::smatch block;
+      if (std::regex_search(s, block, designerTopics)) {
+        const std::string body = block[1];
+        for (std::sregex_iterator m(body.begin(), body.end(), constant), end; m != end; ++m)
+          found[uint16_t(std::stoi((*m)[1]))] = fs::relative(e.path(), TV_SOURCE_DIR).string();
+      }
     }
   }
   return found;
@@ -58,6 +67,8 @@ TEST(HelpTopics, EveryTopicTheProgramSetsHasItsOwnPage) {
     for (uint16_t t : perMenu[m])
       if (t != 0) topics[t] = "menu " + std::to_string(m + 1);
   ASSERT_GT(topics.size(), 20u);
+  // The scan still sees the designer's dialogs (a renamed namespace would hide them).
+  EXPECT_TRUE(topics.count(607) && topics.count(999)) << "the designer's dialog topics were not found";
   // A topic that falls back to page 1 has no page of its own (page 1 itself
   // has no topic).
   for (const auto& [topic, where] : topics) {
