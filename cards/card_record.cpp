@@ -75,6 +75,19 @@ void CardObject::setListCapacity(uint16_t capacity) const {
   if (!isCompact()) storeLE<uint16_t>(at(46), capacity);
 }
 
+uint16_t CardObject::originalOffset() const { return isCompact() ? 0 : loadLE<uint16_t>(at(40)); }
+
+void CardObject::setOriginalOffset(uint16_t offset) const {
+  if (!isCompact()) storeLE<uint16_t>(at(40), offset);
+}
+
+void clearValues(const Card& card) {
+  const std::span<uint8_t> values = card.valueArea();
+  std::fill(values.begin(), values.end(), 0);
+  for (CardObject o : card.objects())
+    if (o.isList()) card.listHeaderOf(o).capacity() = o.listCapacity();
+}
+
 size_t itemValueSize(const CardObject& object) {
   switch (object.kind()) {
     case ObjectKind::Picture:

@@ -108,7 +108,7 @@ FileError openFile(const std::string& path, FileMode mode, FileHandle& out) {
     case FileMode::Read: flags |= O_RDONLY; break;
     case FileMode::ReadWrite: flags |= O_RDWR; break;
     case FileMode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
-    case FileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case FileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   int fd;
   do fd = ::open(path.c_str(), flags, 0666);

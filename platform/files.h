@@ -39,7 +39,7 @@ enum class FileMode : uint8_t {
   Read,           // existing file, read only
   ReadWrite,      // existing file
   OpenOrCreate,   // read/write, made when missing, never truncated
-  CreateNew,      // read/write, fails with Exists when the name is taken
+  CreateNew,      // read/write, fails with Exists when the name is taken (a link too)
 };
 
 struct IoResult {

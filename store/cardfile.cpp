@@ -439,4 +439,14 @@ uint8_t CloseCardfile(CardfileHandle& h) {
   return closeResultOf(code);
 }
 
+void discardCardfile(CardfileHandle& h) {
+  if (!h.isOpen()) return;
+  platform::closeFile(h.tableFile);
+  platform::closeFile(h.cardfile);
+  platform::deleteFile(h.tableFileName);
+  platform::deleteFile(h.cardfileName);
+  releaseOwnedDesign(h);
+  resetHandle(h);
+}
+
 }  // namespace tv::store

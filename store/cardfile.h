@@ -126,6 +126,10 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& f
 // falls back on a small buffer of its own, so result 3 does not arise.
 uint8_t CloseCardfile(CardfileHandle& handle);
 
+// Gives up a cardfile made for a moment (a rebuild that failed): both of
+// its files are closed without writing anything and deleted.
+void discardCardfile(CardfileHandle& handle);
+
 // Runtime service 22h: both 0 when nothing is open.
 void GetCardCounts(const CardfileHandle& handle, uint32_t& total, uint32_t& current);
 // Runtime service 23h. `cardNumber` is read by mode 5, `key` by modes 0
@@ -155,6 +159,13 @@ uint8_t WriteCardId(CardfileHandle& handle, const CardId& id);
 // it is only read. Returns 0 or the internal code (2 short write, 8 not
 // open, 9 refused, 10 a block whose length does not fit its bytes).
 uint16_t AddPicture(CardfileHandle& handle, std::span<const uint8_t> block, uint32_t& pictureNumber);
+
+// Copies picture `oldNumber` of `from` into `to` as a new picture (the
+// stored block as it is, piece by piece). `newNumber` receives its number
+// there, or 0 when `from` has no such picture or cannot read it back.
+// Returns 0 or the internal code (2 short write, 6 no memory, 8 not open,
+// 9 refused, 10 a read that failed).
+uint16_t copyPicture(CardfileHandle& from, uint32_t oldNumber, CardfileHandle& to, uint32_t& newNumber);
 
 // Reads picture n's data (behind the block's length word) into a new arena
 // block of ((length - 5) / 16) + 1 paragraphs.
