@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/arena.h"
 #include "platform/bytes.h"
@@ -475,6 +476,11 @@ Card cardView(std::span<uint8_t> bytes);
 // Empties a card's values: all zero, every list header holding its
 // object's capacity (what the clear service does).
 void clearValues(const Card& card);
+
+// Offsets of the background picture items that name a picture stored in
+// the cardfile (BackgroundItem::isPictureReference, the whole reference
+// inside the card), in order.
+std::vector<size_t> pictureReferenceOffsets(const Card& card);
 
 // --- indirect cards ---------------------------------------------------------
 // Points an indirect card at a card in the arena (kNoRef empties the slot).

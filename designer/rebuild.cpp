@@ -1,5 +1,6 @@
 #include "designer/rebuild.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cards/card_validate.h"
@@ -70,6 +71,48 @@ class PictureCopies {
   ArenaRef map_ = kNoRef;
 };
 
+// The bytes an item says it has (its length, inside the card).
+std::span<const uint8_t> itemBytes(const cards::BackgroundItem& item) {
+  return item.bytes().first(std::min<size_t>(item.length(), item.size()));
+}
+
+// Background pictures that the new design keeps from the old one (the same
+// item, byte for byte) are stored in the old cardfile already: they are
+// copied from there, not imported again from picture files that may be
+// gone. For the create they are marked as embedded, which it leaves alone.
+std::vector<size_t> markKeptPictures(const cards::Card& oldDesign, const cards::Card& newDesign) {
+  std::vector<size_t> kept;
+  const std::vector<size_t> old = cards::pictureReferenceOffsets(oldDesign);
+  for (size_t at : cards::pictureReferenceOffsets(newDesign)) {
+    cards::BackgroundItem item = newDesign.backgroundItemAt(at);
+    if (item.pictureNumber() == 0) continue;
+    for (size_t o : old) {
+      std::span<const uint8_t> a = itemBytes(oldDesign.backgroundItemAt(o)), b = itemBytes(item);
+      if (std::equal(a.begin(), a.end(), b.begin(), b.end())) {
+        item.itemFlags() = uint8_t(item.itemFlags() | cards::ItemFlag::kEmbedded);
+        kept.push_back(at);
+        break;
+      }
+    }
+  }
+  return kept;
+}
+
+// The kept pictures take their numbers in the new file, and the design
+// goes to the file again.
+bool copyKeptPictures(CardfileHandle& rebuilt, const std::vector<size_t>& kept, PictureCopies& pictures) {
+  if (kept.empty()) return true;
+  const cards::Card design = cards::cardInArena(*rebuilt.arena, rebuilt.cardInUse);
+  for (size_t at : kept) {
+    cards::BackgroundItem item = design.backgroundItemAt(at);
+    item.itemFlags() = uint8_t(item.itemFlags() & ~cards::ItemFlag::kEmbedded);
+    std::optional<uint32_t> n = pictures(item.pictureNumber());
+    if (!n) return false;
+    item.pictureNumber() = *n;
+  }
+  return store::writeDesign(rebuilt);
+}
+
 // The old cardfile's passwords, protected flag and granted level go to the
 // new one, so that a design change keeps the protection.
 bool carryProtection(CardfileHandle& from, CardfileHandle& to) {
@@ -80,10 +123,11 @@ bool carryProtection(CardfileHandle& from, CardfileHandle& to) {
   return true;
 }
 
-// Copies every card of `old` into `rebuilt` and the protection after them.
-bool copyCards(CardfileHandle& old, CardfileHandle& rebuilt) {
+// Copies the kept background pictures, every card of `old` into `rebuilt`
+// and the protection after them.
+bool copyCards(CardfileHandle& old, CardfileHandle& rebuilt, const std::vector<size_t>& keptPictures) {
   PictureCopies pictures(old, rebuilt);
-  if (!pictures.make()) return false;
+  if (!pictures.make() || !copyKeptPictures(rebuilt, keptPictures, pictures)) return false;
   const cards::Card oldDesign = cards::cardInArena(*old.arena, old.cardInUse);
   const cards::Card newDesign = cards::cardInArena(*rebuilt.arena, rebuilt.cardInUse);
   const PictureMap map = [&](uint32_t n) { return pictures(n); };
@@ -125,13 +169,14 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
 
   // Made only where no file is: a name that is taken (by a file left from
   // an earlier stop, or a link) is never written through.
+  const std::vector<size_t> kept = markKeptPictures(cards::cardInArena(arena, h.cardInUse), cards::cardInArena(arena, design));
   CardfileHandle rebuilt;
   bool made = false;
   for (int digit = 1; digit <= kTemporaryNames && !made; ++digit)
     made = store::OpenCardfile(store::OpenMode::kCreateNew, rebuilt, temporaryName(h, digit), arena, design) ==
            store::OpenResult::kSuccess;
   const ArenaRef oldDesign = h.cardInUse;
-  if (!made || !copyCards(h, rebuilt) || !store::switchToRebuiltCardfile(h, rebuilt, target)) {
+  if (!made || !copyCards(h, rebuilt, kept) || !store::switchToRebuiltCardfile(h, rebuilt, target)) {
     store::discardCardfile(rebuilt);
     arena.free(design);
     return kRebuildFailed;

@@ -268,6 +268,13 @@ bool writeHeader(CardfileHandle& h) {
   return platform::writeAt(h.cardfile, 0, d).ok();
 }
 
+bool writeDesign(CardfileHandle& h) {
+  if (!h.isOpen() || h.cardInUse == kNoRef) return false;
+  const cards::Card design = cards::cardInArena(*h.arena, h.cardInUse);
+  if (design.valueOffset() != h.designLength) return false;
+  return platform::writeAt(h.cardfile, kDesignOffset, design.bytes().first(h.designLength)).ok();
+}
+
 size_t readDataArea(const CardfileHandle& h, uint64_t offset, std::span<uint8_t> out) {
   if (!h.isOpen() || !detail::insideDataArea(h, offset, out.size())) return 0;
   const platform::IoResult r = platform::readAt(h.cardfile, offset, out);

@@ -189,6 +189,10 @@ bool readPasswordBlock(CardfileHandle& handle, std::span<uint8_t, kPasswordBlock
 bool writePasswordBlock(CardfileHandle& handle, std::span<const uint8_t, kPasswordBlockSize> block);
 // Writes the handle's header (bytes 0..25) to the cardfile.
 bool writeHeader(CardfileHandle& handle);
+// Writes the design of the card in use over the stored one (picture
+// numbers of its background items changed); false on a short write or
+// when the design is not the stored one's length.
+bool writeDesign(CardfileHandle& handle);
 
 // Reads `count` entries from position `first` of the table into `out`
 // (12 bytes each); false on a short read or beyond the card count. Writes

@@ -140,16 +140,11 @@ class Rebuild {
 
     // Background pictures first, then the cards' pictures in card order.
     cards::Card card(design_.data(), design_.size());
-    size_t offset = card.backgroundOffset();
-    for (int i = 0; i < card.backgroundItemCount() && offset + cards::BackgroundItem::kPictureReferenceSize <= card.valueOffset(); ++i) {
+    for (size_t offset : cards::pictureReferenceOffsets(card)) {
       cards::BackgroundItem item = card.backgroundItemAt(offset);
-      if (item.isPictureReference()) {
-        uint32_t m = 0;
-        if (!translate(item.pictureNumber(), m)) return Result::Failed;
-        item.pictureNumber() = m;
-      }
-      if (item.length() == 0) break;
-      offset += item.length();
+      uint32_t m = 0;
+      if (!translate(item.pictureNumber(), m)) return Result::Failed;
+      item.pictureNumber() = m;
     }
     std::vector<size_t> pictureValues;
     for (cards::CardObject o : card.objects())

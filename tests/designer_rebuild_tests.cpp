@@ -173,5 +173,49 @@ TEST_F(Rebuild, CountsTheCardsThatWouldLoseValues) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// A background picture that the changed design keeps comes over from the
+// cardfile (shared with the cards, copied once); one added in the design
+// run is imported from its picture file, which here cannot be had.
+TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
+  auto withPicture = [](std::vector<uint8_t> design, std::initializer_list<std::pair<uint16_t, uint32_t>> items) {
+    cards::CardBuilder b = cards::CardBuilder::fromCard(cards::cardView(design));
+    for (auto [x, number] : items) {
+      std::vector<uint8_t> body(8, 0);  // x, y, the picture's number
+      storeLE<uint16_t>(body.data(), x);
+      storeLE<uint32_t>(body.data() + 4, number);
+      b.rawItem(uint8_t(cards::BackgroundKind::Picture), 0, body);
+    }
+    return cards::buildOrDie(b);
+  };
+  CloseCardfile(h);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("pic.tyf"), arena, place(withPicture(peopleDesign(), {{0, 0}}))), 1);
+  uint32_t n = 0;
+  for (uint8_t fill : {0x11, 0x22}) ASSERT_EQ(AddPicture(h, makePicture(4, fill), n), 0);
+  const std::vector<uint8_t> shown = storedPicture(h, 2);
+  cards::Card design = cardAt(h.cardInUse);
+  const size_t item = cards::pictureReferenceOffsets(design).at(0);
+  design.backgroundItemAt(item).pictureNumber() = 2;
+  ASSERT_TRUE(writeDesign(h));
+  setValues(h, "Ada", 0);
+  storeLE<uint32_t>(value(h, People::kPhoto).data(), 2);
+  ASSERT_EQ(InsertCard(h), 1);
+  ASSERT_EQ(CloseCardfile(h), 1);
+  openPeople(h, path("pic.tyf"));
+
+  ASSERT_EQ(rebuildCardfile(h, path("pic.tyf"), withPicture(changedDesign(h), {{0, 2}, {64, 2}})), designer::kRebuildDone);
+  ASSERT_EQ(CloseCardfile(h), 1);
+  openPeople(h, path("pic.tyf"));
+  design = cardAt(h.cardInUse);
+  const std::vector<size_t> items = cards::pictureReferenceOffsets(design);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(design.backgroundItemAt(items[0]).pictureNumber(), 1u);
+  EXPECT_EQ(design.backgroundItemAt(items[0]).itemFlags(), 0);
+  EXPECT_EQ(design.backgroundItemAt(items[1]).pictureNumber(), 0u);
+  EXPECT_EQ(h.pictureCount(), 1u);
+  EXPECT_EQ(storedPicture(h, 1), shown);
+  ASSERT_EQ(ReadCard(h), 1);
+  EXPECT_EQ(loadLE<uint32_t>(value(h, People::kPhoto).data()), 1u);
+}
+
 }  // namespace
 }  // namespace tv::store::testing
