@@ -153,7 +153,7 @@ uint8_t insertCopiedCard(CardfileHandle& rebuilt, const store::CardId& id) {
 uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::span<const uint8_t> newDesign) {
   if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || !(h.flags() & HeaderFlag::kOwnsDesign))
     return kRebuildFailed;
-  if (store::CheckAccess(h, store::Access::kMaster) != 0) return kRebuildFailed;
+  if (store::CheckAccess(h, store::Access::kMaster) != 0 || !store::settleCardfile(h)) return kRebuildFailed;
   // A whole card, value area included: its values are what gets written.
   if (newDesign.size() < cards::kCardHeaderSize || !cards::validateCard(newDesign).ok ||
       loadLE<uint16_t>(newDesign.data() + 4) != newDesign.size())
@@ -193,7 +193,8 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
 }
 
 std::optional<uint32_t> countCardsLosingValues(CardfileHandle& h, std::span<const uint8_t> newDesign) {
-  if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || !cards::validateCard(newDesign).ok)
+  if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || !cards::validateCard(newDesign).ok ||
+      !store::settleCardfile(h))
     return std::nullopt;
   std::vector<uint8_t> scratch(newDesign.begin(), newDesign.end());
   const cards::Card newCard = cards::cardView(scratch);

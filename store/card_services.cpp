@@ -268,6 +268,8 @@ bool writeHeader(CardfileHandle& h) {
   return platform::writeAt(h.cardfile, 0, d).ok();
 }
 
+bool settleCardfile(CardfileHandle& h) { return !h.needsRepair || detail::prepareChange(h) == 0; }
+
 bool writeDesign(CardfileHandle& h) {
   if (!h.isOpen() || h.cardInUse == kNoRef) return false;
   const cards::Card design = cards::cardInArena(*h.arena, h.cardInUse);

@@ -126,6 +126,11 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& f
 // falls back on a small buffer of its own, so result 3 does not arise.
 uint8_t CloseCardfile(CardfileHandle& handle);
 
+// Sets right on disk what an earlier failed change left, so that the
+// table reads as the handle's counts say; true when nothing was left or
+// it is set right.
+bool settleCardfile(CardfileHandle& handle);
+
 // Gives up a cardfile made for a moment (a rebuild that failed): both of
 // its files are closed without writing anything and deleted.
 void discardCardfile(CardfileHandle& handle);

@@ -303,7 +303,7 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
 uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
   if (!h.isOpen()) return 4;
   if (CheckAccess(h, 2) != 0) return 5;
-  if (h.needsRepair && detail::prepareChange(h) != 0) return 3;
+  if (!settleCardfile(h)) return 3;
   const uint32_t savedNumber = h.currentIndex + 1;
   const std::string target = fileName.empty() ? h.cardfileName : fileName;
   for (unsigned k = 1; k <= 9; ++k) {
