@@ -129,5 +129,28 @@ TEST_F(RebuildFaults, AStopAtEveryWriteLeavesTheOldOrTheNewCardfile) {
   }
 }
 
+// Memory that runs short at any allocation of the rebuild: it fails as a
+// whole or goes through, never half.
+TEST_F(RebuildFaults, MemoryShortAtAnyAllocationLeavesTheCardfileAsItWasOrRebuilt) {
+  int failed = 0;
+  for (uint32_t n = 1; n <= 40; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    restore();
+    CardfileHandle h;
+    openPeople(h, file);
+    const std::vector<uint8_t> design = changedDesign(h);
+    arena.failAllocationAfter(n);
+    uint8_t r = designer::rebuildCardfile(h, file, design);
+    arena.failAllocationAfter(0);
+    ASSERT_TRUE(r == designer::kRebuildFailed || r == designer::kRebuildDone) << int(r);
+    failed += r == designer::kRebuildFailed;
+    EXPECT_EQ(names(h).size(), 3u);
+    EXPECT_TRUE(leftovers().empty());
+    ASSERT_EQ(CloseCardfile(h), 1);
+    EXPECT_EQ(snapshot(), r == designer::kRebuildDone ? after : before);
+  }
+  EXPECT_GT(failed, 0);
+}
+
 }  // namespace
 }  // namespace tv::store::testing
