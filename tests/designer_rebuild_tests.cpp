@@ -217,5 +217,21 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
   EXPECT_EQ(loadLE<uint32_t>(value(h, People::kPhoto).data()), 1u);
 }
 
+// Changes made since the cardfile was opened (its table only in the table
+// file so far) come over, and the old table file goes.
+TEST_F(Rebuild, TakesTheChangesOfTheSession) {
+  MoveToCard(h, MoveMode::kEnd);
+  setValues(h, "Dee", 1);
+  ASSERT_EQ(InsertCard(h), 1);
+  MoveToCard(h, MoveMode::kNumber, 1);
+  ASSERT_EQ(DeleteCard(h), 1);
+  const std::string oldTable = h.tableFileName;
+  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
+  EXPECT_FALSE(platform::fileExists(oldTable));
+  ASSERT_EQ(CloseCardfile(h), 1);
+  openPeople(h, file);
+  EXPECT_EQ(names(h), (std::vector<std::string>{"Bob", "Cy", "Dee"}));
+}
+
 }  // namespace
 }  // namespace tv::store::testing
