@@ -24,6 +24,13 @@ struct Frame {
   const uint8_t* pixels = nullptr;   // widthPixels * heightPixels
   const uint16_t* cells = nullptr;   // rows * columns
   const uint32_t* paletteRgb = nullptr;  // 16 entries, 0xRRGGBB
+  // The text cursor while the program waits with one (C1h, the field editor):
+  // its cell, and the first of the cell's pixel rows that it inverts (0 for a
+  // block, 6 for an underline). The pixels already show it; presenters with a
+  // cursor of their own use this to put it there instead. Row -1: none.
+  int cursorRow = -1;
+  int cursorColumn = -1;
+  int cursorFirstPixelRow = 0;
 };
 constexpr uint16_t kNoGlyph = 0xFFFF;
 

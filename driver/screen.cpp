@@ -69,7 +69,8 @@ void Screen::uninstall() {
 // ---- The frame ---------------------------------------------------------------
 
 Frame Screen::frame() const {
-  return {width_, height_, rows_, columns_, pixels_.data(), cells_.data(), palette_.data()};
+  return {width_,        height_,        rows_,   columns_, pixels_.data(), cells_.data(), palette_.data(),
+          cursorRow_, cursorColumn_, cursorFirstPixelRow_};
 }
 
 uint8_t Screen::pixel(int x, int y) const {

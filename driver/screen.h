@@ -525,6 +525,8 @@ class Screen {
   uint8_t ink_ = kBlack, paper_ = kWhite;
   bool inverse_ = false, dimmed_ = false;
   FillMode fillMode_;
+  // The text cursor shown by eventWithCursor while it waits (row -1: none).
+  int cursorRow_ = -1, cursorColumn_ = 0, cursorFirstPixelRow_ = 0;
   PixelRect clip_;
   uint16_t drawingContext_ = 0, chooserMode_ = 0;
   TextEnd lastTextEnd_;

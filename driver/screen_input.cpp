@@ -59,7 +59,13 @@ EventResult Screen::eventWithCursor(int row, int column) {
       for (int x = column * 8; x < column * 8 + 8; ++x) xorPixel(x, y, 15);
   };
   toggle();
+  if (shown) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    cursorFirstPixelRow_ = firstRow;
+  }
   EventResult r = nextEvent();
+  cursorRow_ = -1;
   toggle();
   return r;
 }

@@ -5,6 +5,7 @@
 
 #include "frontends/headless.h"
 #include "frontends/sdl_window.h"
+#include "frontends/terminal.h"
 
 namespace tv::frontends {
 namespace {
@@ -26,6 +27,8 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
     };
     if (a == "--headless") {
       options.headless = true;
+    } else if (a == "--terminal") {
+      options.terminal = true;
     } else if (a == "--script") {
       if (!value(options.scriptPath)) return false;
       scriptGiven = true;
@@ -54,6 +57,10 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       error = "only one cardfile may be named";
       return false;
     }
+  }
+  if (options.headless && options.terminal) {
+    error = "--headless and --terminal exclude each other";
+    return false;
   }
   if (options.headless && !scriptGiven) {
     error = "--headless needs --script FILE";
@@ -91,6 +98,7 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut);
   }
   driver::ScreenSettings s = options.screenSettings();
+  if (options.terminal) return openTerminal(s.rows, error);
   return openSdlWindow(640, s.rows * 8, error);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Choosing and opening the presenter, from the program's command line:
 //   tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE]]
-//             [--rows N] [--one-plane] [CARDFILE]
+//             [--terminal] [--rows N] [--one-plane] [CARDFILE]
 #include <memory>
 #include <string>
 
@@ -12,6 +12,7 @@ namespace tv::frontends {
 
 struct PresenterOptions {
   bool headless = false;
+  bool terminal = false;   // the text-terminal presenter
   std::string scriptPath;
   std::string screenOut;
   std::string pngOut;
@@ -26,7 +27,8 @@ struct PresenterOptions {
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error);
 
 // The headless presenter when asked for (nullptr, with `error` set, when its
-// script cannot be read or parsed); otherwise the SDL2 window when a display
+// script cannot be read or parsed); the terminal when asked for (nullptr and
+// `error` when it cannot start); otherwise the SDL2 window when a display
 // is available; otherwise nullptr (the caller then writes its two-line message).
 std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options, std::string* error = nullptr);
 

@@ -1,4 +1,4 @@
-// tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE]]
+// tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] | --terminal]
 //           [--rows N] [--planes 1|4] [--memory BYTES] [CARDFILE]
 #include <charconv>
 #include <cstdio>
@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
   switch (tv::runtime::loadDisplay(rt, options, display, error)) {
     case tv::runtime::LoadOutcome::NoDisplay:
       tv::runtime::writeNoDisplayMessage(stdout);
+      std::fprintf(stderr, "tallyvane: no window could be opened; in a text terminal run tallyvane --terminal\n");
       return 0;
-    case tv::runtime::LoadOutcome::BadScript:
+    case tv::runtime::LoadOutcome::Refused:
       std::fprintf(stderr, "tallyvane: %s\n", error.c_str());
       return 1;
     case tv::runtime::LoadOutcome::Loaded:

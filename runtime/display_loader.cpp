@@ -72,7 +72,7 @@ bool ensureOptionDirectory(const std::string& optionFile) {
 LoadOutcome loadDisplay(Runtime& rt, const frontends::PresenterOptions& options, LoadedDisplay& out,
                         std::string& error) {
   out.presenter = frontends::openPresenter(options, &error);
-  if (!out.presenter) return options.headless ? LoadOutcome::BadScript : LoadOutcome::NoDisplay;
+  if (!out.presenter) return options.headless || options.terminal ? LoadOutcome::Refused : LoadOutcome::NoDisplay;
   out.screen = std::make_unique<driver::Screen>(options.screenSettings(), &rt.arena());
   out.screen->setPresenter(out.presenter.get());
   rt.homeDirectory = findHomeDirectory();

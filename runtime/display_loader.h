@@ -1,6 +1,6 @@
 #pragma once
-// Finding the display at start: the headless presenter when asked for, else
-// the SDL2 window when a display is available. The loader hands the display
+// Finding the display at start: the headless presenter or the terminal when
+// asked for, else the SDL2 window when a display is available. The loader hands the display
 // the program's home directory and its glyph table, and tells the runtime
 // where the option file lives.
 #include <cstdio>
@@ -30,7 +30,8 @@ struct LoadedDisplay {
 enum class LoadOutcome {
   Loaded,     // the runtime has its display
   NoDisplay,  // nothing could be opened: write the two lines, exit 0
-  BadScript,  // the headless script could not be read (error says why)
+  Refused,    // the headless script could not be read, or the terminal asked
+              // for cannot be used (error says why)
 };
 
 // Opens a presenter and the screen over it, sets the home directory, the

@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libsodium-dev console-setup-linux
-  sqlite3 libsqlite3-dev xvfb xauth)
+  sqlite3 libsqlite3-dev xvfb xauth
+  libncurses-dev libvterm-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

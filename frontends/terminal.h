@@ -1,0 +1,28 @@
+#pragma once
+// The text-terminal presenter (--terminal): the screen's cells drawn with
+// ncurses in any terminal (xterm, the Linux console, tmux, over SSH). Every
+// curses call of the program is in terminal.cpp.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "driver/keys.h"
+#include "driver/presenter.h"
+
+namespace tv::frontends {
+
+// A presenter on the process's own terminal for a screen of `rows` x 80
+// cells; nullptr (and `error`) when standard input or output is not a
+// terminal or curses cannot start. The screen is centred in a larger
+// terminal; a smaller one shows a one-line notice until it is made larger.
+// A hang-up (the SSH connection dropped) or the end of input counts as
+// closing the window, so the open cardfile is closed and saved.
+std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error = nullptr);
+
+// What a key read from the terminal means to the program, for the keys
+// whose meaning does not depend on the terminal's description: a character
+// (a Unicode code point; Ctrl letters arrive as 1..26), with `alt` when it
+// came after a lone Esc. nullopt for characters the code page lacks.
+std::optional<driver::KeyCode> terminalCharacterKey(char32_t character, bool alt);
+
+}  // namespace tv::frontends

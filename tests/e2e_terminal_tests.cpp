@@ -1,0 +1,167 @@
+// The real program in --terminal mode on a pseudo-terminal, read back
+// through a terminal emulator and compared with the headless run of the
+// same keys.
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "tests/support/e2e.h"
+#include "tests/support/pty_terminal.h"
+
+namespace tv::testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What an xterm sends for the script's key names (keypad transmit mode,
+// which curses turns on).
+std::string terminalBytes(const std::string& line) {
+  static const std::map<std::string, std::string> kKeys = {
+      {"Alt", "\x1b[21~"}, {"F10", "\x1b[21~"}, {"Enter", "\r"},    {"Esc", "\x1b"},    {"Tab", "\t"},
+      {"Up", "\x1bOA"},    {"Down", "\x1bOB"},  {"Right", "\x1bOC"}, {"Left", "\x1bOD"}, {"PgDn", "\x1b[6~"},
+      {"PgUp", "\x1b[5~"}, {"Home", "\x1bOH"},  {"End", "\x1bOF"},
+  };
+  if (line.rfind("key ", 0) == 0) {
+    auto it = kKeys.find(line.substr(4));
+    EXPECT_NE(it, kKeys.end()) << "no terminal bytes for " << line;
+    return it == kKeys.end() ? "" : it->second;
+  }
+  if (line.rfind("type ", 0) == 0) return line.substr(5);
+  return "";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Splits UTF-8 text into characters.
+std::vector<std::string> characters(const std::string& line) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < line.size();) {
+    size_t n = 1;
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 0xF0) n = 4;
+    else if (c >= 0xE0) n = 3;
+    else if (c >= 0xC0) n = 2;
+    out.push_back(line.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// Every character the headless dump shows is on the terminal at the same
+// cell; where the dump is blank (pixels only: field frames) the terminal
+// may show a line or shade.
+bool sameCells(const std::string& terminal, const std::string& dump, std::string* why = nullptr) {
+  std::vector<std::string> t = lines(terminal), d = lines(dump);
+  if (t.size() < d.size()) return false;
+  for (size_t r = 0; r < d.size(); ++r) {
+    std::vector<std::string> tc = characters(t[r]), dc = characters(d[r]);
+    for (size_t c = 0; c < dc.size(); ++c) {
+      if (dc[c] == " ") continue;
+      if (c >= tc.size() || tc[c] != dc[c]) {
+        if (why) *why = "row " + std::to_string(r) + " column " + std::to_string(c) + ": terminal \"" + t[r] +
+                        "\" against \"" + d[r] + "\"";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+class TerminalEndToEnd : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    fs::create_directories(dir / "pty");
+    for (const char* where : {"run", "pty"})
+      fs::copy_file(std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF", dir / where / "SAMPLE.TYF");
+  }
+  bool startTerminal(PtyTerminal& term) {
+    return term.start({tallyvaneBinary(), "--terminal", "SAMPLE.TYF"},
+                      {"TERM=xterm-256color", "LANG=C.UTF-8", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                       "TALLYVANE_DATA_DIR=" + (dir / "data").string()},
+                      (dir / "pty").string());
+  }
+  // Types the script's keys, a little apart so a lone Esc is not read as Alt.
+  void type(PtyTerminal& term, const std::string& script) {
+    for (const std::string& line : lines(script)) {
+      term.send(terminalBytes(line));
+      term.waitFor([](const std::string&) { return false; }, 60);
+    }
+  }
+  void expectScreen(PtyTerminal& term, const std::string& dump) {
+    std::string why;
+    bool same = term.waitFor([&](const std::string& s) { return sameCells(s, dump); });
+    sameCells(term.text(), dump, &why);
+    EXPECT_TRUE(same) << why << "\n--- terminal\n" << term.text() << "--- headless\n" << dump;
+  }
+};
+
+TEST_F(TerminalEndToEnd, BrowsingAndFindShowTheSameCellsAsHeadless) {
+  const std::string toNext = std::string(kContinue) + menuPick(data::ShellCommand::NextCard);
+  const std::string toFind = menuPick(data::ShellCommand::FindCard);
+  HeadlessRun headless = run({"SAMPLE.TYF"}, toNext + "screen next.txt\n" + toFind + "screen find.txt\n");
+  ASSERT_EQ(headless.exitCode, 2) << headless.stderrText;
+  const std::string next = shot(headless, "next.txt"), find = shot(headless, "find.txt");
+  ASSERT_TRUE(contains(next, "Bram")) << next;
+
+  PtyTerminal term(25, 80);
+  ASSERT_TRUE(startTerminal(term));
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
+  type(term, toNext);
+  expectScreen(term, next);
+  // The field frames that only pixels draw become box lines.
+  EXPECT_TRUE(contains(term.text(), "┌───")) << term.text();
+  // The picture of a terminal that the README shows.
+  EXPECT_TRUE(term.writePng(std::string(TV_BINARY_DIR) + "/terminal-screenshot.png"));
+  type(term, toFind);
+  expectScreen(term, find);
+  type(term, "key Esc\n" + leaveScript());
+  EXPECT_EQ(term.waitExit(), 0);
+}
+
+TEST_F(TerminalEndToEnd, AClickOnTheNextArrowGoesToTheNextCard) {
+  HeadlessRun headless = run({"SAMPLE.TYF"}, std::string(kContinue) + "click 132 172\n");
+  ASSERT_EQ(headless.exitCode, 2);
+  PtyTerminal term(25, 80);
+  ASSERT_TRUE(startTerminal(term));
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); }));
+  type(term, kContinue);
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Ada"); })) << term.text();
+  // Cell (row 21, column 16), 1-based in the report: the centre of that cell is pixel (132, 172).
+  term.send("\x1b[<0;17;22M\x1b[<0;17;22m");
+  expectScreen(term, headless.screenText);
+}
+
+TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeAndALargerOneCentresTheScreen) {
+  PtyTerminal term(20, 60);
+  ASSERT_TRUE(startTerminal(term));
+  EXPECT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "at least 80 x 25"); })) << term.text();
+  term.resize(31, 100);
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
+  std::vector<std::string> rows = lines(term.text());
+  // 6 spare rows and 20 spare columns: the screen starts at row 3, column 10.
+  ASSERT_GT(rows.size(), 3u);
+  EXPECT_EQ(characters(rows[3]).size(), 100u);
+  EXPECT_EQ(characters(rows[3])[10] + characters(rows[3])[11] + characters(rows[3])[12], " ..") << term.text();
+}
+
+TEST_F(TerminalEndToEnd, AHangUpClosesTheProgramAsLeavingDoes) {
+  PtyTerminal term(25, 80);
+  ASSERT_TRUE(startTerminal(term));
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); }));
+  type(term, kContinue);
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Ada"); }));
+  term.hangUp();
+  EXPECT_EQ(term.waitExit(), 0);
+  // Closed properly: no temporary table file is left beside the cardfile.
+  for (const auto& entry : fs::directory_iterator(dir / "pty"))
+    EXPECT_EQ(entry.path().filename().string().find("~LW~"), std::string::npos) << entry.path();
+}
+
+}  // namespace
+}  // namespace tv::testsupport

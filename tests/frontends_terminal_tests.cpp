@@ -1,0 +1,136 @@
+// What the terminal presenter shows for a cell, where it puts the screen,
+// and what the keys it reads mean.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/glyphs.h"
+#include "driver/keys.h"
+#include "frontends/terminal.h"
+#include "frontends/terminal_cells.h"
+
+namespace tv::frontends {
+namespace {
+
+// A one-row frame whose cell 0 holds `pattern` ('#' ink of colour `ink`,
+// anything else `paper`) and, optionally, a glyph in the text layer.
+struct OneCell {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 8, 0);
+  std::vector<uint16_t> cells = std::vector<uint16_t>(80, driver::kNoGlyph);
+  uint32_t palette[16] = {};
+  driver::Frame frame() { return {640, 8, 1, 80, pixels.data(), cells.data(), palette}; }
+  void paint(const char* const rows[8], uint8_t ink, uint8_t paper) {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) pixels[size_t(y * 640 + x)] = rows[y][x] == '#' ? ink : paper;
+  }
+  void glyph(driver::GlyphCode g, uint8_t ink, uint8_t paper) {
+    cells[0] = g;
+    const uint8_t* bits = driver::builtinGlyphTable().data() + size_t(g) * 8;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) pixels[size_t(y * 640 + x)] = (bits[y] >> (7 - x)) & 1 ? ink : paper;
+  }
+  TerminalCell read() { return terminalCell(frame(), 0, 0, driver::builtinGlyphTable().data()); }
+};
+
+struct PatternCase {
+  const char* name;
+  const char* rows[8];
+  const char* expected;
+};
+
+TEST(TerminalCells, PixelOnlyCellsBecomeTheNearestCharacter) {
+  const PatternCase cases[] = {
+      {"empty", {"........", "........", "........", "........", "........", "........", "........", "........"}, " "},
+      {"frame top", {"........", "........", "........", "........", "........", "........", "########", "........"}, "─"},
+      {"frame side", {"...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#...."}, "│"},
+      {"top left corner", {"........", "........", "........", "........", "........", "........", "...#####", "...#...."}, "┌"},
+      {"top right corner", {"........", "........", "........", "........", "........", "........", "####....", "...#...."}, "┐"},
+      {"bottom left corner", {"...#....", "...#####", "........", "........", "........", "........", "........", "........"}, "└"},
+      {"bottom right corner", {"...#....", "####....", "........", "........", "........", "........", "........", "........"}, "┘"},
+      {"full", {"########", "########", "########", "########", "########", "########", "########", "########"}, " "},
+      {"upper half", {"########", "########", "########", "########", "........", "........", "........", "........"}, "▀"},
+      {"right half", {"....####", "....####", "....####", "....####", "....####", "....####", "....####", "....####"}, "▐"},
+      {"checkerboard", {"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#"}, "▒"},
+  };
+  for (const PatternCase& c : cases) {
+    OneCell cell;
+    // Ink white on black: a half-and-half cell's background is then the black.
+    cell.paint(c.rows, 15, 0);
+    TerminalCell t = cell.read();
+    EXPECT_EQ(t.text, c.expected) << c.name;
+  }
+  // A cell all of one colour is its background: a blank in that colour.
+  OneCell solid;
+  const char* const full[8] = {"########", "########", "########", "########",
+                               "########", "########", "########", "########"};
+  solid.paint(full, 1, 2);
+  EXPECT_EQ(solid.read().text, " ");
+  EXPECT_EQ(solid.read().background, 1);
+}
+
+TEST(TerminalCells, AGlyphCellShowsItsCharacterInItsOwnColours) {
+  OneCell normal;
+  normal.glyph('A', 0, 15);
+  EXPECT_EQ(normal.read(), (TerminalCell{"A", 0, 15}));
+  // An inverted label (a push button) keeps its character, colours swapped.
+  OneCell inverted;
+  inverted.glyph('A', 15, 0);
+  EXPECT_EQ(inverted.read(), (TerminalCell{"A", 15, 0}));
+  // The cursor's inverted underline is the terminal's own cursor, not part of the cell.
+  OneCell cursor;
+  cursor.glyph('A', 0, 15);
+  for (int y = 6; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) cursor.pixels[size_t(y * 640 + x)] ^= 15;
+  driver::Frame f = cursor.frame();
+  f.cursorRow = 0;
+  f.cursorColumn = 0;
+  f.cursorFirstPixelRow = 6;
+  EXPECT_EQ(terminalCell(f, 0, 0, driver::builtinGlyphTable().data()), (TerminalCell{"A", 0, 15}));
+  // A glyph cleared over since (every pixel one colour) no longer shows.
+  OneCell cleared;
+  cleared.cells[0] = 'A';
+  EXPECT_EQ(cleared.read().text, " ");
+}
+
+TEST(TerminalCells, TheScreenIsCentredAndMousePositionsMapToCellCentres) {
+  EXPECT_FALSE(placeScreen(24, 80, 25, 80).fits);
+  EXPECT_FALSE(placeScreen(25, 79, 25, 80).fits);
+  TerminalPlacement exact = placeScreen(25, 80, 25, 80);
+  EXPECT_TRUE(exact.fits);
+  EXPECT_EQ(exact.originRow, 0);
+  TerminalPlacement large = placeScreen(31, 101, 25, 80);
+  EXPECT_EQ(large.originRow, 3);
+  EXPECT_EQ(large.originColumn, 10);
+  int x = 0, y = 0;
+  ASSERT_TRUE(terminalCellToPixel(large, 25, 80, 3 + 21, 10 + 16, x, y));
+  EXPECT_EQ(x, 132);
+  EXPECT_EQ(y, 172);
+  EXPECT_FALSE(terminalCellToPixel(large, 25, 80, 2, 10, x, y));
+  EXPECT_FALSE(terminalCellToPixel(large, 25, 80, 3, 90, x, y));
+}
+
+TEST(TerminalKeys, CharactersMapToTheProgramsKeys) {
+  struct Case {
+    char32_t ch;
+    bool alt;
+    std::optional<driver::KeyCode> expected;
+  };
+  const Case cases[] = {
+      {'a', false, driver::keyForCharacter('a')},
+      {'\r', false, driver::kKeyEnter},
+      {'\t', false, driver::kKeyTab},
+      {127, false, driver::kKeyBackspace},
+      {27, false, driver::kKeyEsc},
+      {14, false, driver::ctrlLetter('n')},  // Ctrl-N
+      {3, false, driver::ctrlLetter('c')},   // Ctrl-C reaches the program, not a signal
+      {'f', true, driver::altLetter('f')},
+      {'F', true, driver::altLetter('f')},
+      {U'é', false, driver::keyForCharacter(0x82)},  // in the code page
+      {U'€', false, std::nullopt},                  // not in it
+      {'1', true, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminalCharacterKey(c.ch, c.alt), c.expected) << uint32_t(c.ch);
+}
+
+}  // namespace
+}  // namespace tv::frontends
