@@ -193,6 +193,7 @@ std::vector<uint8_t> preferenceCard() {
               {"Confirm all Deletions", "Print Cards One to a Page", "Allow Menus to wrap Horizontally",
                "Allow Menus to wrap Vertically"},
               true)
+      .display(DisplayFlag::kOnOffSwitch)  // each option is switched on and off
       .initialValue(std::array<uint8_t, 1>{kConfirmDeletions});
   labelledButton(b, "Continue", {18, 13, 11, 2}, " Continue");
   labelledButton(b, "Cancel", {40, 13, 9, 2}, " Cancel").cancelButton(1);

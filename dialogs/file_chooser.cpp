@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialogs/private/modal_screen.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
@@ -73,32 +74,6 @@ void drawBoxTitle(Screen& s, int top, int left, int width, std::string_view titl
 bool readable(const std::string& folder) {
   return platform::forEachEntry(folder, [](std::string_view, platform::EntryKind) { return false; });
 }
-
-// What the chooser borrows from the screen and gives back: its hot spots
-// (the box is modal: presses on the card behind it mean nothing) and the
-// key list.
-class ScreenStateGuard {
- public:
-  explicit ScreenStateGuard(Screen& s)
-      : s_(s), hotSpots_(s.hotSpots()), second_(s.secondHotSpots()), keys_(s.keyList()) {
-    s.withdrawHotSpots();
-    s.installSecondHotSpots(platform::kNoRef);
-    s.withdrawKeyList();
-  }
-  ~ScreenStateGuard() {
-    s_.installHotSpots(hotSpots_);
-    s_.installSecondHotSpots(second_);
-    if (keys_.mode == 2)
-      s_.installKeyList(keys_.keys);
-    else
-      s_.withdrawKeyList();
-  }
-
- private:
-  Screen& s_;
-  platform::ArenaRef hotSpots_, second_;
-  driver::KeyListReport keys_;
-};
 
 class Chooser {
  public:
@@ -458,10 +433,11 @@ ChooserResult runLending(runtime::Runtime& rt, ChooserRequest request, uint32_t 
 }  // namespace
 
 ChooserResult chooseFileToOpenLending(runtime::Runtime& rt, std::string pattern, uint32_t wantedParagraphs,
-                                      uint16_t fileTag) {
+                                      uint16_t fileTag, size_t maxPathBytes) {
   ChooserRequest request;
   request.pattern = std::move(pattern);
   request.fileTag = fileTag;
+  request.maxPathBytes = maxPathBytes;
   return runLending(rt, std::move(request), wantedParagraphs, true);
 }
 

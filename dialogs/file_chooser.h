@@ -58,8 +58,9 @@ ChooserResult chooseFileToSave(runtime::Runtime& rt, const ChooserRequest& reque
 // paragraphs, the picture import and the link chooser 256.
 constexpr uint32_t kRetrieveWorkParagraphs = 512;
 constexpr uint32_t kPictureWorkParagraphs = 256;
+// `maxPathBytes` as in ChooserRequest (0: a path of any length comes back).
 ChooserResult chooseFileToOpenLending(runtime::Runtime& rt, std::string pattern, uint32_t wantedParagraphs,
-                                      uint16_t fileTag);
+                                      uint16_t fileTag, size_t maxPathBytes = kNameBufferBytes - 1);
 ChooserResult chooseFileToSaveLending(runtime::Runtime& rt, std::string suggested, uint32_t wantedParagraphs,
                                       uint16_t fileTag);
 

@@ -451,6 +451,15 @@ class Screen {
   // click chooses (key 0), Esc cancels; Tab, Shift-Tab, a significant key or
   // a left press off the buttons (its nextEvent code) ends the row with it.
   ButtonChoice chooseButton(int count, int row, int firstColumn, int startButton = 1);
+  // The same for `count` push buttons drawn one below the other in
+  // `column`, the first on `firstRow`; Up and Down move as Left and Right.
+  ButtonChoice chooseButtonInColumn(int count, int column, int firstRow, int startButton = 1);
+  // Either of the two until a button is chosen or Esc ends it, Tab and
+  // Shift-Tab moving the focus as the arrows do (for a dialog that has
+  // nothing but its buttons). Returns the button from 1, 0 for Esc; `focus`
+  // keeps the button that had the focus.
+  int chooseOnlyButton(int count, int row, int firstColumn, int& focus);
+  int chooseOnlyButtonInColumn(int count, int column, int firstRow, int& focus);
   // 22h: the check boxes of a group. Arrows move (an arrow past the group's
   // edge ends the choice with it), Enter or Space chooses (key Enter), a
   // click on a box chooses it (key 0); Tab, Shift-Tab, Esc, significant keys
@@ -500,6 +509,10 @@ class Screen {
   void takePointer(const InputEvent& e);
   void drawScrollBarNow();
   void registerButton(int row, int column, int widthCells);
+  // The `count` buttons registered on a row (or in a column) from `first` on.
+  std::vector<ButtonPlace> buttonsInLine(int count, bool row, int line, int first) const;
+  ButtonChoice chooseAmong(const std::vector<ButtonPlace>& buttons, int startButton);
+  int chooseOnlyAmong(const std::vector<ButtonPlace>& buttons, int& focus);
   void forgetButtons(const CellRect& rect);
   void drawMenuTitle(const MenuModel& model, int menu, bool highlighted);
   CellRect pullDownRect(const MenuModel& model, int menu) const;

@@ -32,15 +32,54 @@ int thumbRow(const ScrollBar& b) {
 }  // namespace
 
 ButtonChoice Screen::chooseButton(int count, int row, int firstColumn, int startButton) {
-  if (count < 1) return {1, true, kKeyEsc};
-  std::vector<ButtonPlace> buttons;
-  for (const ButtonPlace& b : buttonPlaces_)
-    if (b.row == row && b.column >= firstColumn) buttons.push_back(b);
-  std::sort(buttons.begin(), buttons.end(), [](const ButtonPlace& a, const ButtonPlace& b) { return a.column < b.column; });
-  if (buttons.size() > size_t(count)) buttons.resize(size_t(count));
-  while (buttons.size() < size_t(count))
-    buttons.push_back({row, firstColumn + int(buttons.size()) * kFallbackButtonSpacing, kFallbackButtonWidth});
+  return chooseAmong(buttonsInLine(count, true, row, firstColumn), startButton);
+}
 
+ButtonChoice Screen::chooseButtonInColumn(int count, int column, int firstRow, int startButton) {
+  return chooseAmong(buttonsInLine(count, false, column, firstRow), startButton);
+}
+
+int Screen::chooseOnlyButton(int count, int row, int firstColumn, int& focus) {
+  return chooseOnlyAmong(buttonsInLine(count, true, row, firstColumn), focus);
+}
+
+int Screen::chooseOnlyButtonInColumn(int count, int column, int firstRow, int& focus) {
+  return chooseOnlyAmong(buttonsInLine(count, false, column, firstRow), focus);
+}
+
+int Screen::chooseOnlyAmong(const std::vector<ButtonPlace>& buttons, int& focus) {
+  const int count = int(buttons.size());
+  if (count < 1) return 0;
+  for (;;) {
+    const ButtonChoice c = chooseAmong(buttons, focus);
+    focus = c.number;
+    if (c.cancelled) return 0;
+    if (c.key == kKeyEnter || c.key == kKeySpace || c.key == 0) return c.number;
+    if (c.key == kKeyTab) focus = focus % count + 1;
+    if (c.key == kKeyShiftTab) focus = (focus + count - 2) % count + 1;
+  }
+}
+
+std::vector<Screen::ButtonPlace> Screen::buttonsInLine(int count, bool row, int line, int first) const {
+  std::vector<ButtonPlace> buttons;
+  if (count < 1) return buttons;
+  auto along = [row](const ButtonPlace& b) { return row ? b.column : b.row; };
+  for (const ButtonPlace& b : buttonPlaces_)
+    if ((row ? b.row : b.column) == line && along(b) >= first) buttons.push_back(b);
+  std::sort(buttons.begin(), buttons.end(), [&](const ButtonPlace& a, const ButtonPlace& b) { return along(a) < along(b); });
+  if (buttons.size() > size_t(count)) buttons.resize(size_t(count));
+  // Buttons drawn by other means stand where the fallback spacing puts them.
+  while (buttons.size() < size_t(count)) {
+    const int n = int(buttons.size());
+    buttons.push_back(row ? ButtonPlace{line, first + n * kFallbackButtonSpacing, kFallbackButtonWidth}
+                          : ButtonPlace{first + n * 2, line, kFallbackButtonWidth});
+  }
+  return buttons;
+}
+
+ButtonChoice Screen::chooseAmong(const std::vector<ButtonPlace>& buttons, int startButton) {
+  const int count = int(buttons.size());
+  if (count < 1) return {1, true, kKeyEsc};
   int focus = std::clamp(startButton, 1, count) - 1;
   // The focus frame is inverted: drawing it a second time takes it away.
   auto toggleFrame = [&](int i) {

@@ -223,6 +223,10 @@ void HeadlessPresenter::writeOutputs(const driver::Frame& frame) {
   if (!pngOut_.empty() && !writePng(frame, pngOut_)) std::fprintf(stderr, "tallyvane: cannot write %s\n", pngOut_.c_str());
 }
 
+void HeadlessPresenter::tone(int pitch, int durationMs) {
+  std::fprintf(stderr, "tallyvane: tone %d %d\n", pitch, durationMs);
+}
+
 void HeadlessPresenter::finish(const driver::Frame& frame) { writeOutputs(frame); }
 
 }  // namespace tv::frontends

@@ -50,6 +50,9 @@ class HeadlessPresenter : public driver::Presenter {
   void present(const driver::Frame& frame) override {}
   driver::InputEvent nextInput(const driver::Frame& frame, bool wait) override;
   void finish(const driver::Frame& frame) override;
+  // Headless there is nothing to hear: each tone is noted on standard error
+  // ("tallyvane: tone PITCH MS"), so a script's run shows where one sounded.
+  void tone(int pitch, int durationMs) override;
   // Writes --screen-out and --png-out (those that were asked for).
   void writeOutputs(const driver::Frame& frame);
   size_t remaining() const { return script_.size() - next_; }

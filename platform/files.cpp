@@ -137,6 +137,20 @@ FileError closeFile(FileHandle& handle) {
   return rc == 0 ? FileError::None : fromErrno(errno);
 }
 
+FileError reopenForReading(FileHandle h, FileHandle& out) {
+  out = kNoFile;
+  if (h == kNoFile) return FileError::BadHandle;
+  // The same file through its descriptor's link: a description of its own,
+  // whatever name the file has now.
+  const std::string link = "/proc/self/fd/" + std::to_string(h);
+  int fd;
+  do fd = ::open(link.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fromErrno(errno);
+  out = fd;
+  return FileError::None;
+}
+
 IoResult readAt(FileHandle h, uint64_t position, std::span<uint8_t> buffer) {
   if (readFails()) return {FileError::Io, 0};
   return loopIo(buffer.size(), [&](size_t done) {

@@ -51,6 +51,9 @@ struct IoResult {
 FileError openFile(const std::string& path, FileMode mode, FileHandle& out);
 // Closes and sets the handle to kNoFile; kNoFile is ignored.
 FileError closeFile(FileHandle& handle);
+// A second handle on the file `h` is open on, for reading only: writes
+// through it fail, and closing it leaves `h` and its lock alone.
+FileError reopenForReading(FileHandle h, FileHandle& out);
 
 // Reads up to buffer.size() bytes; fewer only at the end of the file.
 IoResult readAt(FileHandle h, uint64_t position, std::span<uint8_t> buffer);

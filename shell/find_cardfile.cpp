@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "platform/files.h"
 #include "runtime/runtime.h"
@@ -30,6 +33,16 @@ bool opensForReadWrite(const std::string& path) {
   if (platform::openFile(path, platform::FileMode::ReadWrite, h) != platform::FileError::None) return false;
   platform::closeFile(h);
   return true;
+}
+
+// A path as CardfileName can hold it: itself, or, when it is too long, the
+// same file named from the current folder; nullopt when neither fits.
+std::optional<std::string> nameThatFits(const std::string& path) {
+  if (path.size() <= kNameChars) return path;
+  std::error_code ec;
+  const std::string relative = std::filesystem::proximate(path, ec).string();
+  if (ec || relative.empty() || relative.size() > kNameChars) return std::nullopt;
+  return relative;
 }
 
 }  // namespace
@@ -79,23 +92,34 @@ std::vector<std::string> cardfileSearchPaths(const std::string& name, const std:
 
 uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
                      platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName) {
-  uint8_t result = openCardfileAt(rt, handle, mode, nameOffset, card, resultOffset);
-  if (result != store::OpenResult::kNotFound) return result;
   const std::string name = textOf({rt.mainData() + nameOffset, kNameBytes});
-  const char* path = std::getenv("PATH");
-  for (const std::string& candidate : cardfileSearchPaths(name, holderName, rt.homeDirectory, path ? path : "")) {
-    if (candidate.size() > kNameChars || candidate == name || !opensForReadWrite(candidate)) continue;
-    platform::ArenaRef found = rt.arena().allocate(platform::paragraphsFor(candidate.size() + 1));
-    if (found == platform::kNoRef) return result;
-    std::memcpy(rt.arena().ptr(found), candidate.c_str(), candidate.size() + 1);
-    result = openCardfileAt(rt, handle, mode, mainRef(rt, found), card, resultOffset);
+  // Opens the cardfile at `path` as the name variable's; on success the
+  // variable takes that path.
+  auto openFound = [&](const std::string& path) {
+    platform::ArenaRef found = rt.arena().allocate(platform::paragraphsFor(path.size() + 1));
+    if (found == platform::kNoRef) return rt.mainData()[resultOffset] = store::OpenResult::kNoMemory;
+    std::memcpy(rt.arena().ptr(found), path.c_str(), path.size() + 1);
+    const uint8_t result = openCardfileAt(rt, handle, mode, mainRef(rt, found), card, resultOffset);
     rt.arena().free(found);
     if (result == store::OpenResult::kSuccess) {
       uint8_t* field = rt.mainData() + nameOffset;
       std::memset(field, 0, kNameBytes);
-      std::memcpy(field, candidate.data(), candidate.size());
+      std::memcpy(field, path.data(), path.size());
     }
     return result;
+  };
+  // A relative name (a link whose full path was too long to keep) is
+  // relative to the folder of the cardfile that holds the link.
+  if (!name.empty() && name.front() != '/' && !folderOf(holderName).empty())
+    if (auto beside = nameThatFits(folderOf(holderName) + name); beside && opensForReadWrite(*beside))
+      return openFound(*beside);
+  uint8_t result = openCardfileAt(rt, handle, mode, nameOffset, card, resultOffset);
+  if (result != store::OpenResult::kNotFound) return result;
+  const char* path = std::getenv("PATH");
+  for (const std::string& candidate : cardfileSearchPaths(name, holderName, rt.homeDirectory, path ? path : "")) {
+    const std::optional<std::string> fitting = nameThatFits(candidate);
+    if (!fitting || candidate == name || !opensForReadWrite(*fitting)) continue;
+    return openFound(*fitting);
   }
   return result;
 }

@@ -34,12 +34,14 @@ uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uin
 
 // Opens the cardfile named by the text variable at `nameOffset` (main data
 // area) with service 20h in `mode` for the handle numbered `handle`, the
-// result byte into the choice at `resultOffset`. Only when the file is not
-// found there (result 2) are the places of cardfileSearchPaths tried (the
-// PATH of the environment); the first that opens for reading and writing
-// is opened as the cardfile, and on success its path is copied into the
-// name variable (when it fits its 80 characters; otherwise that place is
-// passed over). Returns the result of the last open.
+// result byte into the choice at `resultOffset`. A relative name is first
+// looked for beside `holderName`. Only when the file is not found (result
+// 2) are the places of cardfileSearchPaths tried (the PATH of the
+// environment); the first that opens for reading and writing is opened as
+// the cardfile, and on success its path is copied into the name variable.
+// A path too long for the variable's 80 characters is named from the
+// current folder when that fits; otherwise that place is passed over.
+// Returns the result of the last open.
 uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
                      platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName);
 

@@ -1,14 +1,17 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "cards/card_record.h"
 #include "data/program_cards.h"
+#include "dialogs/link_chooser.h"
 #include "driver/font.h"
 #include "driver/screen.h"
+#include "platform/files.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
@@ -18,6 +21,8 @@
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
+#include "shell/key_choices.h"
+#include "shell/preferences.h"
 #include "shell/retrieve.h"
 #include "store/protection.h"
 
@@ -91,13 +96,27 @@ platform::ArenaRef Shell::arenaText(const std::string& text) {
 
 namespace {
 
-constexpr size_t kPreferenceOptionsValue = 153;  // "Preference Options" in the value area
+// The option file is written beside itself under this name and renamed
+// over the old one, so a stop during the write leaves the old file whole.
+std::string optionFileWorkName(const std::string& optionFile) {
+  const std::filesystem::path p(optionFile);
+  return (p.parent_path() / "~LO~1").string();
+}
 
 }  // namespace
 
+PreferenceRecord Shell::preferences() {
+  if (preferenceCard_ == platform::kNoRef) return {};
+  cards::Card card = cards::cardInArena(rt_.arena(), preferenceCard_);
+  std::span<uint8_t> values = card.bytes().subspan(card.valueOffset());
+  if (values.size() < kPreferenceRecordBytes) return {};
+  return PreferenceRecord(values.first(kPreferenceRecordBytes));
+}
+
 void Shell::readOptionFile() {
   vars().optionsResult() = 0;
-  if (preferenceCard_ == platform::kNoRef || rt_.optionFilePath.empty()) return;
+  PreferenceRecord record = preferences();
+  if (!record.valid() || rt_.optionFilePath.empty()) return;
   platform::ArenaRef name = arenaText(rt_.optionFilePath);
   if (name == platform::kNoRef) return;
   ServiceArgs args;
@@ -110,38 +129,48 @@ void Shell::readOptionFile() {
   if (!opened) return;  // any failure leaves the defaults, and says nothing
   args = {};
   args.value[0] = optionHandle_;
-  if (succeeded(callService(rt_, runtime::kServiceReadCard | kMainDataFlag, args))) {
-    cards::Card card = cards::cardInArena(rt_.arena(), preferenceCard_);
-    std::span<uint8_t> values = card.bytes().subspan(card.valueOffset());
-    if (values.size() > kPreferenceOptionsValue) preferenceOptions = values[kPreferenceOptionsValue];
-    // Applying the key assignments read is the Ctrl-key choices' (not built).
-  }
+  const bool read = succeeded(callService(rt_, runtime::kServiceReadCard | kMainDataFlag, args));
+  // A record that does not hold together counts as a damaged file.
+  if (!read || !record.isSound(menuBlock())) record.setDefaults();
+  ApplyKeyMarks(menuBlock(), kMenuCount, record);
+  preferenceOptions = record.options();
   args = {};
   args.value[0] = optionHandle_;
   callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args);
 }
 
-void Shell::writeOptionFile() {
-  if (preferenceCard_ == platform::kNoRef || rt_.optionFilePath.empty()) return;
-  if (!runtime::ensureOptionDirectory(rt_.optionFilePath)) return;
-  cards::Card card = cards::cardInArena(rt_.arena(), preferenceCard_);
-  std::span<uint8_t> values = card.bytes().subspan(card.valueOffset());
-  if (values.size() > kPreferenceOptionsValue) values[kPreferenceOptionsValue] = preferenceOptions;
-  platform::ArenaRef name = arenaText(rt_.optionFilePath);
-  if (name == platform::kNoRef) return;
+bool Shell::writeOptionFile() {
+  PreferenceRecord record = preferences();
+  if (!record.valid() || rt_.optionFilePath.empty()) return true;
+  record.options() = preferenceOptions;
+  if (!runtime::ensureOptionDirectory(rt_.optionFilePath)) return false;
+  const std::string work = optionFileWorkName(rt_.optionFilePath);
+  platform::ArenaRef name = arenaText(work);
+  if (name == platform::kNoRef) return false;
   ServiceArgs args;
   args.value = {optionHandle_, store::OpenMode::kCreateReplace};
   args.ref[0] = rt_.plainRef(name);
   args.ref[1] = rt_.plainRef(preferenceCard_);
-  bool created = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
+  bool written = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
   rt_.arena().free(name);
-  if (!created) return;  // results are ignored: the program ends normally
-  args = {};
-  args.value[0] = optionHandle_;
-  callService(rt_, runtime::kServiceInsertCard | kMainDataFlag, args);
-  args = {};
-  args.value[0] = optionHandle_;
-  callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args);
+  // A close that fails keeps the table file for a repair; a work file that
+  // is thrown away needs no repair.
+  const std::string workTable = written ? optionFile_.tableFileName : std::string();
+  if (written) {
+    args = {};
+    args.value[0] = optionHandle_;
+    written = succeeded(callService(rt_, runtime::kServiceInsertCard | kMainDataFlag, args));
+    args = {};
+    args.value[0] = optionHandle_;
+    written = succeeded(callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args)) && written;
+  }
+  written = written && platform::renameFile(work, rt_.optionFilePath) == platform::FileError::None;
+  if (written) platform::flushFolderOf(rt_.optionFilePath);
+  if (!written) {
+    platform::deleteFile(work);
+    if (!workTable.empty()) platform::deleteFile(workTable);
+  }
+  return written;
 }
 
 ShellVariablesView Shell::vars() { return ShellVariablesView(rt_.mainData(), runtime::Runtime::kMainDataBytes); }
@@ -250,6 +279,8 @@ void Shell::startUp() {
   std::copy(block.begin(), block.end(), v.menuBlock().begin());
   if (screen) screen->installMenuBar(kMenuBarText, v.menuBlock().first(block.size()));
   installRecords();
+  // The card engine asks the link chooser for a link's target.
+  dialogs::installLinkChooser(rt_);
   // 4. The help file (the help viewer's service; without it there is no help).
   {
     ServiceArgs args;
@@ -367,10 +398,12 @@ void Shell::setUpVariables() {
   // CardfileState, SearchState, LinkState := 1; the two arrow events.
   for (const auto& [record, target] : startupRecords_) assign(record, target);
   v.protectStatus() = 1;
-  // The Preference Card with its defaults (only "Confirm all Deletions"),
-  // then the option file over them.
-  preferenceOptions = 0x01;
+  // No Ctrl-key marks; the Preference Card with its defaults (no keys, only
+  // "Confirm all Deletions"), then the option file over them.
+  ClearKeyMarks(menuBlock(), kMenuCount);
+  preferenceOptions = PreferenceOption::kDefaults;
   if (preferenceCard_ == platform::kNoRef) preferenceCard_ = programCardBlock(data::ProgramCard::kPreferenceCard);
+  if (PreferenceRecord record = preferences(); record.valid()) record.setDefaults();
   if (searchCard_ == platform::kNoRef) searchCard_ = programCardBlock(data::ProgramCard::kSearchCard);
   readOptionFile();
   // Browsing and the card commands work on the user's cardfile by its handle.
@@ -429,12 +462,12 @@ void Shell::updateMenu() {
 void Shell::getNextEvent() {
   assignHelpTopic(kHelpTopicLoop);
   driver::Screen* screen = rt_.display();
+  const PreferenceRecord keys = preferences();
   if (screen) {
-    screen->setMenuWrapHorizontal(preferenceOptions & 0x04);
-    screen->setMenuWrapVertical(preferenceOptions & 0x08);
-    // The assigned Ctrl keys end the wait (none until the option file is read).
-    const driver::KeyCode noKeys[] = {0};
-    screen->installKeyList(noKeys);
+    screen->setMenuWrapHorizontal(preferenceOptions & PreferenceOption::kWrapHorizontally);
+    screen->setMenuWrapVertical(preferenceOptions & PreferenceOption::kWrapVertically);
+    // The assigned Ctrl keys end the wait.
+    screen->installKeyList(keys.valid() ? endKeyList(keys) : std::vector<driver::KeyCode>{0});
   }
   if (!holds(data::ShellTest::WaitWithoutCard)) {
     // The current card in browse mode, its arrows turned into menu choices.
@@ -448,7 +481,11 @@ void Shell::getNextEvent() {
   if (screen) screen->withdrawKeyList();
   // A closed window is the choice "Leave Tallyvane".
   cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
-  if (e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit) leaveOnQuit();
+  if (e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit) {
+    leaveOnQuit();
+    return;
+  }
+  if (keys.valid()) TranslateKeyEvent(e, keys, menuBlock());
 }
 
 void Shell::dispatchEvent() {
@@ -509,11 +546,14 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::PrintCardfile: printCardfile(*this); break;
     case C::ShowCardfileInfo: showCardfileInfo(*this); break;
     case C::RetrieveCardfile: retrieveCardfile(*this); break;
-    case C::SetKeyChoices:
     case C::SetPreferences:
+      preferenceOptions = setPreferences(rt_, preferenceCard_);
+      break;
+    case C::SetKeyChoices:
+      if (PreferenceRecord keys = preferences(); keys.valid()) KeyChoicesDialog(rt_, keys, menuBlock());
+      break;
     case C::SortCardfile:
-      // The preference and key dialogs and sorting are not built yet:
-      // choosing them does nothing.
+      // Sorting is not built yet: choosing it does nothing.
       break;
   }
 }
@@ -521,8 +561,10 @@ void Shell::runCommand(data::ShellCommand command) {
 void Shell::leave() {
   // 1. The user's cardfile, if one is open (a search in progress ends too).
   CloseCurrentCardfile(rt_);
-  // 2. The option file, made anew.
-  writeOptionFile();
+  // 2. The option file, made anew. The program ends normally whatever
+  // happens; a failure is said where it does not stand in the user's way.
+  if (!writeOptionFile())
+    std::fprintf(stderr, "tallyvane: the settings could not be saved in %s\n", rt_.optionFilePath.c_str());
   // 3. Stop the runtime.
   callService(rt_, runtime::kServiceStop | kMainDataFlag);
 }

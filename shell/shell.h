@@ -19,6 +19,7 @@
 #include "runtime/services.h"
 #include "runtime/windows.h"
 #include "shell/conditions.h"
+#include "shell/key_choices.h"
 #include "store/cardfile.h"
 #include "data/command_table.h"
 #include "shell/menu_bar.h"
@@ -78,6 +79,10 @@ class Shell {
   std::optional<data::ShellCommand> lastCommand() const { return lastCommand_; }
   int passes() const { return passes_; }
 
+  // The Preference Card's values: the Ctrl-key tables and the options as the
+  // option file keeps them (an invalid view when memory was short).
+  PreferenceRecord preferences();
+
   // Preference options (bit 0 confirm deletions, 1 one card a page, 2 wrap
   // menus horizontally, 3 vertically) until the option file says otherwise.
   uint8_t preferenceOptions = 0x01;
@@ -99,7 +104,8 @@ class Shell {
   void assignHelpTopic(uint16_t topic);
   void leaveOnQuit();
   void readOptionFile();
-  void writeOptionFile();
+  // False when the file could not be written whole.
+  bool writeOptionFile();
   // A text copied into a fresh arena block (kNoRef when memory is short).
   platform::ArenaRef arenaText(const std::string& text);
 

@@ -417,6 +417,30 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
   return openResultOf(OpenCode::kOk);
 }
 
+bool copyForBrowsing(const CardfileHandle& open, ArenaRef design, CardfileHandle& copy) {
+  CloseCardfile(copy);
+  if (!open.isOpen() || design == kNoRef) return false;
+  if (platform::reopenForReading(open.cardfile, copy.cardfile) != FileError::None) return false;
+  if (platform::reopenForReading(open.tableFile, copy.tableFile) != FileError::None) {
+    platform::closeFile(copy.cardfile);
+    return false;
+  }
+  copy.currentRecordOffset = open.currentRecordOffset;
+  copy.currentIndex = open.currentIndex;
+  copy.headerBytes = open.headerBytes;
+  // The design block is the caller's, never the copy's to release.
+  copy.setFlags(uint16_t(open.flags() & ~HeaderFlag::kOwnsDesign));
+  copy.cardInUse = copy.callersCard = design;
+  copy.tableFileName.clear();
+  copy.cardfileName = open.cardfileName;
+  copy.arena = open.arena;
+  copy.designLength = open.designLength;
+  copy.recordBytes = open.recordBytes;
+  copy.markedOnDisk = false;
+  copy.needsRepair = false;
+  return true;
+}
+
 uint8_t CloseCardfile(CardfileHandle& h) {
   if (!h.isOpen()) return closeResultOf(6);
   uint16_t code = 0;
@@ -424,7 +448,7 @@ uint8_t CloseCardfile(CardfileHandle& h) {
   if (code == 0 && h.markedOnDisk && !detail::writeTableBack(h)) code = 5;
   platform::closeFile(h.tableFile);
   // The table file goes only once the cardfile no longer needs it.
-  if (code == 0) platform::deleteFile(h.tableFileName);
+  if (code == 0 && !h.tableFileName.empty()) platform::deleteFile(h.tableFileName);
   platform::closeFile(h.cardfile);
   releaseOwnedDesign(h);
   h.setFlags(uint16_t(h.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)));

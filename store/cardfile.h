@@ -135,6 +135,16 @@ bool settleCardfile(CardfileHandle& handle);
 // its files are closed without writing anything and deleted.
 void discardCardfile(CardfileHandle& handle);
 
+// A copy of an open cardfile's handle for reading its cards without
+// disturbing it (the link chooser browses the open cardfile this way): the
+// same position and table, `design` (a block of the design's totalSize) as
+// its card in use, and descriptors of its own that only read. Moving and
+// reading through the copy leave `open`, its position and its table file
+// as they were; the copy names no table file, so closing it (or letting it
+// go) deletes and writes nothing. False when `open` is not open or the
+// files cannot be opened again.
+bool copyForBrowsing(const CardfileHandle& open, platform::ArenaRef design, CardfileHandle& copy);
+
 // Runtime service 22h: both 0 when nothing is open.
 void GetCardCounts(const CardfileHandle& handle, uint32_t& total, uint32_t& current);
 // Runtime service 23h. `cardNumber` is read by mode 5, `key` by modes 0

@@ -251,6 +251,29 @@ TEST(ButtonRowChooser, KeysMoveEnterChoosesEscCancels) {
   }
 }
 
+// A dialog of buttons alone: Tab and Shift-Tab move round like the arrows,
+// the row or column runs until a button is chosen or Esc ends it.
+TEST(ButtonRowChooser, OnlyButtonsTabMovesRoundUntilChosen) {
+  struct Case { std::vector<KeyCode> keys; int chosen; int focus; };
+  for (const Case& c : {Case{{kKeyTab, kKeyTab, kKeyEnter}, 3, 3}, Case{{kKeyShiftTab, kKeyEnter}, 3, 3},
+                        Case{{kKeyTab, kKeyTab, kKeyTab, kKeyEnter}, 1, 1}, Case{{kKeyDown, kKeyEsc}, 0, 2}}) {
+    InputScreen row, column;
+    for (int i = 0; i < 3; ++i) {
+      row.screen.drawPushButton(17, 18 + 17 * i, 10, " Button", false);
+      column.screen.drawPushButton(10 + 3 * i, 20, 10, " Button", false);
+    }
+    for (KeyCode k : c.keys) {
+      row.input.pushKey(k);
+      column.input.pushKey(k);
+    }
+    int rowFocus = 1, columnFocus = 1;
+    EXPECT_EQ(row.screen.chooseOnlyButton(3, 17, 18, rowFocus), c.chosen);
+    EXPECT_EQ(rowFocus, c.focus);
+    EXPECT_EQ(column.screen.chooseOnlyButtonInColumn(3, 20, 10, columnFocus), c.chosen);
+    EXPECT_EQ(columnFocus, c.focus);
+  }
+}
+
 TEST(ButtonRowChooser, ClickChoosesOnlyWhenReleasedOnTheSameButton) {
   ButtonRow row(3);
   Screen& screen = row.s.screen;

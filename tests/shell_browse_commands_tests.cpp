@@ -207,5 +207,39 @@ TEST_F(BrowseTest, FindCardfileLooksInTheDataDirectoryAndPassesOverNamesTooLong)
   EXPECT_EQ(textOf(vars().cardfileName()), "/nowhere/NONE.TYF");
 }
 
+// A relative name, as a link keeps a target whose full path is too long,
+// is the name from the folder of the cardfile that holds the link: looked
+// for there before anywhere else, and named from the current folder when
+// the path there is too long for the name variable.
+TEST_F(BrowseTest, FindCardfileTakesARelativeNameFromTheHoldersFolder) {
+  fs::create_directories(dir / "h" / "sub");
+  fs::create_directories(dir / "here" / "sub");
+  ASSERT_EQ(fx::makeCardfile(path("h/sub/X.TYF"), fx::fixtureDesign(), {"Beside"}).size(), 1u);
+  // The same name from the current folder is another file.
+  ASSERT_EQ(fx::makeCardfile(path("here/sub/X.TYF"), fx::fixtureDesign(), {"Decoy"}).size(), 1u);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir / "here");
+  setName(vars().cardfileName(), "sub/X.TYF");
+  const uint8_t beside = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, kCardfileName,
+                                      currentCardRef(rt), kOpenResult, path("h/HOLD.TYF"));
+  fs::current_path(before);
+  EXPECT_EQ(beside, store::OpenResult::kSuccess);
+  EXPECT_EQ(textOf(vars().cardfileName()), path("h/sub/X.TYF"));
+  store::CloseCardfile(handle);
+
+  const std::string deep = path(std::string(70, 'd'));
+  fs::create_directories(deep);
+  ASSERT_EQ(fx::makeCardfile(deep + "/X.TYF", fx::fixtureDesign(), {"Deep"}).size(), 1u);
+  ASSERT_GT((deep + "/X.TYF").size(), size_t(kNameChars));
+  fs::current_path(dir);
+  setName(vars().cardfileName(), "X.TYF");
+  const uint8_t fromHere = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, kCardfileName,
+                                        currentCardRef(rt), kOpenResult, deep + "/HOLD.TYF");
+  fs::current_path(before);
+  EXPECT_EQ(fromHere, store::OpenResult::kSuccess);
+  EXPECT_EQ(textOf(vars().cardfileName()), std::string(70, 'd') + "/X.TYF");
+  store::CloseCardfile(handle);
+}
+
 }  // namespace
 }  // namespace tv::shell::browse_test

@@ -5,6 +5,7 @@
 
 #include "cards/card_builder.h"
 #include "cards/card_record.h"
+#include "data/program_cards.h"
 #include "platform/arena.h"
 #include "store/cardfile.h"
 #include "store/file_helpers.h"
@@ -17,6 +18,11 @@ constexpr size_t kArenaBytes = size_t(4) << 20;
 
 cards::Card cardInUse(store::CardfileHandle& h) { return cards::cardInArena(*h.arena, h.cardInUse); }
 
+bool openWithItsDesign(store::CardfileHandle& h, const std::string& path, platform::Arena& arena) {
+  return store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path, arena, platform::kNoRef) ==
+         store::OpenResult::kSuccess;
+}
+
 }  // namespace
 
 std::vector<uint8_t> fixtureDesign(const FixtureDesignOptions& options) {
@@ -27,7 +33,8 @@ std::vector<uint8_t> fixtureDesign(const FixtureDesignOptions& options) {
   b.text("Name", kFixtureNameChars).at(9, 1).size(kFixtureNameChars, 1);
   if (options.withLink) {
     ItemRef label = b.labels({kFixtureLinkLabel}, ItemFlag::kLabel | ItemFlag::kLinkLabel);
-    b.object(ObjectKind::LinkButton, "Link").at(9, 4).size(14, 2).label(label);
+    ObjectSpec& link = b.object(ObjectKind::LinkButton, "Link").at(9, 4).size(14, 2).label(label);
+    if (options.linkToSameFile) link.display(DisplayFlag::kSameFileLink);
   }
   const int row = options.heightCells - 3;
   if (options.withDoneButtons)
@@ -76,8 +83,7 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
 bool setLink(const std::string& path, int cardIndex, const store::CardId& target, const std::string& targetFileName) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path, arena, platform::kNoRef) !=
-      store::OpenResult::kSuccess)
+  if (!openWithItsDesign(h, path, arena))
     return false;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> link = c.findObject("Link");
@@ -93,6 +99,28 @@ bool setLink(const std::string& path, int cardIndex, const store::CardId& target
     ok = store::WriteCard(h) == store::CardResult::kSuccess;
   }
   return store::CloseCardfile(h) == 1 && ok;
+}
+
+std::optional<FixtureLink> readLink(const std::string& path, int cardIndex) {
+  platform::Arena arena(kArenaBytes);
+  store::CardfileHandle h;
+  if (!openWithItsDesign(h, path, arena))
+    return std::nullopt;
+  const cards::Card c = cardInUse(h);
+  std::optional<cards::CardObject> link = c.findObject("Link");
+  std::optional<FixtureLink> out;
+  if (link && c.valueOf(*link).size() >= store::kLinkValueBytes) {
+    store::MoveToCard(h, store::MoveMode::kNumber, uint32_t(cardIndex + 1));
+    if (store::ReadCard(h) == store::CardResult::kSuccess) {
+      FixtureLink l;
+      store::SplitLinkValue(std::span<const uint8_t, store::kLinkValueBytes>(c.valueOf(*link).data(),
+                                                                             store::kLinkValueBytes),
+                            l.target, l.fileName);
+      out = l;
+    }
+  }
+  store::CloseCardfile(h);
+  return out;
 }
 
 bool setPreferenceOptions(const std::string& optionFile, uint8_t options) {
@@ -111,11 +139,26 @@ bool setPreferenceOptions(const std::string& optionFile, uint8_t options) {
   return store::CloseCardfile(h) == 1 && ok;
 }
 
+std::optional<std::vector<uint8_t>> readPreferenceRecord(const std::string& optionFile) {
+  platform::Arena arena(kArenaBytes);
+  platform::ArenaRef card = cards::copyCardToArena(arena, data::programCard(data::ProgramCard::kPreferenceCard));
+  store::CardfileHandle h;
+  if (card == platform::kNoRef ||
+      store::OpenCardfile(store::OpenMode::kOpenMatching, h, optionFile, arena, card) != store::OpenResult::kSuccess)
+    return std::nullopt;
+  std::optional<std::vector<uint8_t>> out;
+  if (h.cardCount() == 1 && store::ReadCard(h) == store::CardResult::kSuccess) {
+    std::span<const uint8_t> v = h.valueArea();
+    out.emplace(v.begin(), v.end());
+  }
+  store::CloseCardfile(h);
+  return out;
+}
+
 std::optional<std::vector<std::string>> readCardNames(const std::string& path) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path, arena, platform::kNoRef) !=
-      store::OpenResult::kSuccess)
+  if (!openWithItsDesign(h, path, arena))
     return std::nullopt;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> name = c.findObject("Name");

@@ -23,6 +23,7 @@ namespace tv::testsupport {
 struct FixtureDesignOptions {
   std::string cardName = "Fixture Card";
   bool withLink = false;
+  bool linkToSameFile = false;  // the Link Button is marked "A Link to a Card in the same File"
   bool withDoneButtons = true;
   bool withArrows = true;
   int widthCells = 48;
@@ -44,9 +45,22 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
 // Link Button: `target` and `targetFileName` ("" for the same cardfile).
 bool setLink(const std::string& path, int cardIndex, const store::CardId& target, const std::string& targetFileName);
 
+// The link value of card `cardIndex` (from 0): its target and the target's
+// cardfile name; nullopt when the file, the card or its Link Button is not
+// there.
+struct FixtureLink {
+  store::CardId target{};
+  std::string fileName;
+};
+std::optional<FixtureLink> readLink(const std::string& path, int cardIndex);
+
 // Sets the "Preference Options" of the option file's card (bit 0 "Confirm
 // all Deletions", 1 one card a page, 2 and 3 menus wrap).
 bool setPreferenceOptions(const std::string& optionFile, uint8_t options);
+
+// The option file's record (the Preference Card's 154 value bytes); nullopt
+// when it does not open with the Preference Card's design or has no card.
+std::optional<std::vector<uint8_t>> readPreferenceRecord(const std::string& optionFile);
 
 // The "Name" of every card, in order; nullopt when the file does not open
 // as a cardfile.

@@ -1,0 +1,221 @@
+// Setting a link while filling in a card, end to end: the link target
+// chooser on the open cardfile and on another one, the links followed
+// afterwards, and the open cardfile left as it was by the browsing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "shell/menu_bar.h"
+#include "tests/support/e2e.h"
+#include "tests/support/fixture_cardfiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = tv::testsupport;
+using tv::data::ShellCommand;
+using fx::contains;
+using fx::kContinue;
+using fx::readText;
+using Names = std::vector<std::string>;
+
+// In Edit this Card the focus starts on the Name field; Tab goes on to the
+// Link Button, whose Enter opens the chooser.
+constexpr char kToLink[] = "key Tab\nkey Enter\n";
+// From the Link Button to the card's " Continue".
+constexpr char kLinkToContinue[] = "key Tab\nkey Enter\n";
+// In the browsing row the focus starts on "  Next"; Accept is two to the right.
+constexpr char kNextCard[] = "key Enter\n";
+constexpr char kAccept[] = "key Right\nkey Right\nkey Enter\n";
+
+class LinkChooserEndToEnd : public fx::EndToEndTest {
+ protected:
+  std::vector<tv::store::CardId> make(const std::string& name, const Names& cards, bool sameFile = false) {
+    fx::FixtureDesignOptions o;
+    o.withLink = true;
+    o.linkToSameFile = sameFile;
+    auto ids = fx::makeCardfile(path(name), fx::fixtureDesign(o), cards);
+    EXPECT_EQ(ids.size(), cards.size());
+    return ids;
+  }
+  fx::HeadlessRun runOn(const std::string& cardfile, const std::string& script) const {
+    fx::HeadlessOptions o;
+    o.png = true;
+    return run({path(cardfile)}, script, o);
+  }
+  const std::string kEdit = fx::menuPick(ShellCommand::EditCard);
+  const std::string kLeave = fx::leaveScript();
+};
+
+TEST_F(LinkChooserEndToEnd, LinkToACardOfTheSameFileIsSetAndFollowedAndBack) {
+  const auto ids = make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + "screen question.txt\npng question.png\n" +
+                                   "key Enter\nscreen browse.txt\npng browse.png\n" + kNextCard + "screen bob.txt\n" +
+                                   kAccept + kLinkToContinue + "screen edited.txt\n" + "key Enter\nscreen followed.txt\n" +
+                                   fx::menuPick(ShellCommand::PreviousLinkedCard) + "screen back.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string question = shot(r, "question.txt");
+  EXPECT_TRUE(contains(question, "Would you like to link this card to")) << question;
+  EXPECT_TRUE(contains(question, "another card in the same cardfile?"));
+  EXPECT_TRUE(contains(shot(r, "browse.txt"), "Accept")) << shot(r, "browse.txt");
+  EXPECT_TRUE(contains(shot(r, "bob.txt"), "Bob")) << shot(r, "bob.txt");
+  EXPECT_TRUE(contains(shot(r, "followed.txt"), "Bob")) << shot(r, "followed.txt");
+  EXPECT_TRUE(contains(shot(r, "back.txt"), "Ann")) << shot(r, "back.txt");
+  auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, ids[1]);
+  EXPECT_EQ(link->fileName, "");
+}
+
+TEST_F(LinkChooserEndToEnd, LinkToAnotherCardfileKeepsItsPathAndIsFollowedAndBack) {
+  make("PEOPLE.TYF", {"Ann", "Bob"});
+  fx::FixtureDesignOptions o;
+  o.withLink = true;
+  const auto other = fx::makeCardfile(inRun("OTHER.TYF"), fx::fixtureDesign(o), {"Zoe", "Yan"});
+  ASSERT_EQ(other.size(), 2u);
+  // "  No" to the question; in the file chooser the parent entry comes
+  // first, then OTHER.TYF.
+  const std::string chooseOther = "key Right\nkey Enter\nkey Down\nkey Enter\n";
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + chooseOther + "screen zoe.txt\n" + kAccept +
+                                   kLinkToContinue + "key Enter\nscreen followed.txt\n" +
+                                   fx::menuPick(ShellCommand::PreviousLinkedCard) + "screen back.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "zoe.txt"), "Zoe")) << shot(r, "zoe.txt");
+  EXPECT_TRUE(contains(shot(r, "followed.txt"), "Zoe")) << shot(r, "followed.txt");
+  EXPECT_TRUE(contains(shot(r, "back.txt"), "Ann")) << shot(r, "back.txt");
+  auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, other[0]);
+  EXPECT_EQ(fs::path(link->fileName), fs::absolute(inRun("OTHER.TYF")));
+
+  // Moved beside the cardfile that links to it, it is found there.
+  fs::rename(inRun("OTHER.TYF"), path("OTHER.TYF"));
+  auto moved = runOn("PEOPLE.TYF", std::string(kContinue) + "key Enter\n");
+  EXPECT_TRUE(contains(moved.screenText, "Zoe")) << moved.screenText;
+}
+
+// A target whose full path does not fit the link value is kept by its path
+// from the linking cardfile's folder, and followed from there; one too far
+// away to name either way is refused, the value left as it was.
+TEST_F(LinkChooserEndToEnd, ATargetWithALongPathIsKeptRelativeOrRefused) {
+  make("PEOPLE.TYF", {"Ann"});
+  // Folders of ten letters, one in another, below the run folder; the keys
+  // that answer "  No" and walk the file chooser down to OTHER.TYF.
+  auto deepTarget = [&](int levels, char firstLetter, std::string& relative, std::string& walk) {
+    fs::path deep = dir / "run";
+    relative = "run";
+    walk = "key Right\nkey Enter\n";
+    for (int i = 0; i < levels; ++i) {
+      const std::string folder(10, char(firstLetter + i));
+      deep /= folder;
+      relative += "/" + folder;
+      // Past the parent entry (and, at the top, the folders of the trees made before).
+      walk += i == 0 && firstLetter != 'a' ? "key Down\nkey Down\nkey Enter\n" : "key Down\nkey Enter\n";
+    }
+    fs::create_directories(deep);
+    fx::FixtureDesignOptions o;
+    o.withLink = true;
+    relative += "/OTHER.TYF";
+    walk += "key Down\nkey Enter\n";
+    return fx::makeCardfile((deep / "OTHER.TYF").string(), fx::fixtureDesign(o), {"Zoe"});
+  };
+  std::string relative, walk;
+  const auto other = deepTarget(6, 'a', relative, walk);
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_GT(fs::absolute(dir / relative).string().size(), 79u);
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + walk + "screen zoe.txt\n" + kAccept +
+                                   kLinkToContinue + "key Enter\nscreen followed.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "zoe.txt"), "Zoe")) << shot(r, "zoe.txt");
+  EXPECT_TRUE(contains(shot(r, "followed.txt"), "Zoe")) << shot(r, "followed.txt");
+  auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, other[0]);
+  EXPECT_EQ(link->fileName, relative);
+
+  // Eight levels down even the relative path is longer than 79 characters.
+  std::string tooFar, tooFarWalk;
+  ASSERT_EQ(deepTarget(8, 'p', tooFar, tooFarWalk).size(), 1u);  // a tree of its own beside the first
+  ASSERT_GT(tooFar.size(), 79u);
+  auto refused = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + tooFarWalk + "screen message.txt\n" +
+                                         "key Right\nkey Enter\n" + kLinkToContinue + kLeave);
+  EXPECT_EQ(refused.exitCode, 0) << refused.stderrText;
+  const std::string message = shot(refused, "message.txt");
+  EXPECT_TRUE(contains(message, "too long")) << message;
+  EXPECT_TRUE(contains(message, "Try Again"));
+  link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, other[0]);  // the link set before, unchanged
+  EXPECT_EQ(link->fileName, relative);
+}
+
+TEST_F(LinkChooserEndToEnd, ALinkMarkedForTheSameFileNeverAsks) {
+  make("PEOPLE.TYF", {"Ann", "Bob"}, true);
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + "screen browse.txt\n");
+  const std::string browse = shot(r, "browse.txt");
+  EXPECT_FALSE(contains(browse, "Would you like to link")) << browse;
+  EXPECT_TRUE(contains(browse, "Accept")) << browse;
+  EXPECT_TRUE(contains(browse, "Ann"));
+}
+
+TEST_F(LinkChooserEndToEnd, NextOnTheLastAndPreviousOnTheFirstSoundTheToneAndStay) {
+  make("PEOPLE.TYF", {"Ann", "Bob"}, true);
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + "key Enter\nscreen last.txt\n" +
+                                   "key Enter\nscreen stays.txt\n" + "key Right\nkey Enter\nkey Enter\n" +
+                                   "screen first.txt\n");
+  EXPECT_TRUE(contains(shot(r, "last.txt"), "Bob"));
+  EXPECT_TRUE(contains(shot(r, "stays.txt"), "Bob")) << shot(r, "stays.txt");
+  EXPECT_TRUE(contains(shot(r, "first.txt"), "Ann")) << shot(r, "first.txt");
+  size_t tones = 0;
+  for (size_t at = r.stderrText.find("tone"); at != std::string::npos; at = r.stderrText.find("tone", at + 1)) ++tones;
+  EXPECT_EQ(tones, 2u) << r.stderrText;  // Next on Bob, Previous on Ann: the two moves that went nowhere
+}
+
+TEST_F(LinkChooserEndToEnd, AFileThatIsNotACardfileShowsMessage13AndOffersToChooseAgain) {
+  make("PEOPLE.TYF", {"Ann"});
+  { std::ofstream(inRun("JUNK.TYF")) << "not a cardfile at all"; }
+  const std::string chooseJunk = "key Right\nkey Enter\nkey Down\nkey Enter\n";
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + chooseJunk + "screen message.txt\n" +
+                                   "key Enter\nscreen again.txt\nkey Esc\nscreen after.txt\n");
+  const std::string message = shot(r, "message.txt");
+  EXPECT_TRUE(contains(message, "This File cannot be loaded.")) << message;
+  EXPECT_TRUE(contains(message, "Try Again"));
+  EXPECT_TRUE(contains(shot(r, "again.txt"), "JUNK.TYF")) << shot(r, "again.txt");  // the file chooser again
+  EXPECT_TRUE(contains(shot(r, "after.txt"), "Ann"));  // back in the card, the link unchanged
+  auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->fileName, "");
+  EXPECT_EQ(link->target, tv::store::CardId{});
+}
+
+// The open cardfile's table file holds the same bytes whether or not the
+// chooser browsed it, and its current card stays the one shown.
+TEST_F(LinkChooserEndToEnd, BrowsingLeavesTheOpenCardfilesPositionAndTableAlone) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"}, true);
+  const std::string toBob = std::string(kContinue) + fx::menuPick(ShellCommand::NextCard);
+  auto tableAfter = [&](const std::string& script) {
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("~LW~", 0) == 0) fs::remove(e.path());
+    auto r = runOn("PEOPLE.TYF", script);  // stopped with the script: the table file stays
+    EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+    return std::make_pair(fx::readText(dir / "~LW~1"), r.screenText);
+  };
+  const auto [plain, plainScreen] = tableAfter(toBob);
+  // Browse to Cy and back to Ann, cancel the chooser, cancel the edit.
+  const auto [browsed, browsedScreen] =
+      tableAfter(toBob + kEdit + kToLink + "key Enter\nkey Enter\nscreen cy.txt\nkey Right\nkey Enter\nkey Enter\n" +
+                 "key Right\nkey Right\nkey Enter\nkey Esc\n");
+  EXPECT_TRUE(contains(readText(dir / "run" / "cy.txt"), "Cy"));
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(browsed, plain);
+  EXPECT_TRUE(contains(browsedScreen, "Bob")) << browsedScreen;
+  auto link = fx::readLink(path("PEOPLE.TYF"), 1);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, tv::store::CardId{});
+}
+
+}  // namespace
