@@ -1,6 +1,5 @@
 // tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] | --terminal]
 //           [--rows N] [--planes 1|4] [--memory BYTES] [CARDFILE]
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,31 +9,6 @@
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "shell/shell.h"
-
-namespace {
-
-// BYTES, optionally with a K, M or G suffix (powers of 1024).
-bool parseMemory(std::string_view text, size_t& bytes) {
-  uint64_t scale = 1;
-  if (!text.empty()) {
-    switch (text.back()) {
-      case 'K': case 'k': scale = uint64_t(1) << 10; break;
-      case 'M': case 'm': scale = uint64_t(1) << 20; break;
-      case 'G': case 'g': scale = uint64_t(1) << 30; break;
-      default: break;
-    }
-    if (scale != 1) text.remove_suffix(1);
-  }
-  uint64_t v = 0;
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || p != text.data() + text.size() || v == 0) return false;
-  // The arena addresses its bytes with 32-bit references.
-  if (v > (uint64_t(4) << 30) / scale) return false;
-  bytes = size_t(v * scale);
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   size_t memory = tv::runtime::memoryBytesFromEnvironment();
@@ -48,7 +22,7 @@ int main(int argc, char** argv) {
       }
       std::string_view v = argv[++i];
       if (a == "--memory") {
-        if (!parseMemory(v, memory)) {
+        if (!tv::runtime::parseMemoryBytes(v, memory)) {
           std::fprintf(stderr, "tallyvane: --memory needs a number of bytes (up to 4G)\n");
           return 1;
         }

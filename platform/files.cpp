@@ -35,6 +35,7 @@ FileError fromErrno(int e) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ELOOP:  // a symbolic link where none may be followed
       return FileError::Access;
     case ENOSPC:
     case EDQUOT:
@@ -107,7 +108,8 @@ FileError openFile(const std::string& path, FileMode mode, FileHandle& out) {
   switch (mode) {
     case FileMode::Read: flags |= O_RDONLY; break;
     case FileMode::ReadWrite: flags |= O_RDWR; break;
-    case FileMode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+    case FileMode::OpenOrCreate: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
+    // A new file is made where its name says, never through a link there.
     case FileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   int fd;
@@ -215,6 +217,27 @@ FileError truncateFile(FileHandle h, uint64_t size) {
 }
 
 FileError flushFile(FileHandle h) { return ::fsync(h) == 0 ? FileError::None : fromErrno(errno); }
+
+bool nameTaken(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isPlainFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void takeModeOf(const std::string& model, FileHandle h) {
+  struct stat st;
+  if (h == kNoFile || ::stat(model.c_str(), &st) != 0) return;
+  // Group first: a change of group may clear set-id bits, and the bits below
+  // are what counts.
+  if (::fchown(h, uid_t(-1), st.st_gid) != 0) {
+  }
+  if (::fchmod(h, st.st_mode & 0666) != 0) {
+  }
+}
 
 bool fileExists(const std::string& path) {
   struct stat st;

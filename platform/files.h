@@ -38,8 +38,8 @@ constexpr FileHandle kNoFile = -1;
 enum class FileMode : uint8_t {
   Read,           // existing file, read only
   ReadWrite,      // existing file
-  OpenOrCreate,   // read/write, made when missing, never truncated
-  CreateNew,      // read/write, fails with Exists when the name is taken (a link too)
+  OpenOrCreate,   // read/write, made when missing, never truncated; never through a symbolic link
+  CreateNew,      // read/write, fails with Exists when the name is taken (by a link too)
 };
 
 struct IoResult {
@@ -71,6 +71,16 @@ FileError truncateFile(FileHandle h, uint64_t size);
 FileError flushFile(FileHandle h);
 
 bool fileExists(const std::string& path);
+// Whether anything has this name: a file, a folder, or a symbolic link, even
+// one that leads nowhere. Choose free temporary names with this, not fileExists.
+bool nameTaken(const std::string& path);
+// Whether the name is a regular file itself (not a link to one).
+bool isPlainFile(const std::string& path);
+// Gives the file open as `h` the permission bits and group of `model`, so a
+// file made beside a cardfile (its table, a new copy of it) is never more
+// readable than the cardfile. Nothing when `model` cannot be read; a group
+// the user may not set is left as it is.
+void takeModeOf(const std::string& model, FileHandle h);
 FileError deleteFile(const std::string& path);
 // Replaces `to` atomically when it exists.
 FileError renameFile(const std::string& from, const std::string& to);

@@ -1,12 +1,17 @@
 #include "platform/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 #include "platform/directory.h"
@@ -117,7 +122,8 @@ bool writeAll(int fd, const std::string& bytes, bool socket) {
 
 bool FilePrinter::deliver(const std::string& job) {
   // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+  // O_NOFOLLOW: a link planted under the name must not send the job elsewhere.
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, job, false);
@@ -154,7 +160,9 @@ bool CommandPrinter::deliver(const std::string& job) {
   }
   pid_t pid = fork();
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec. Its own process
+    // group, so a command past its time is stopped with all it started.
+    setpgid(0, 0);
     if (dup2(fds[1], 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0) _exit(127);
     execv(program.c_str(), args.data());
     _exit(127);
@@ -165,11 +173,45 @@ bool CommandPrinter::deliver(const std::string& job) {
     ::close(fds[0]);
     return false;
   }
-  bool written = writeAll(fds[0], job, true);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+  auto msLeft = [&] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::max<long long>(0, left));
+  };
+  // A command that does not read must not hold the program: the job goes
+  // out as fast as it is taken, up to the deadline.
+  bool written = ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK) == 0;
+  for (size_t done = 0; written && done < job.size();) {
+    ssize_t n = ::send(fds[0], job.data() + done, job.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{fds[0], POLLOUT, 0};
+      if (msLeft() == 0 || (::poll(&p, 1, msLeft()) < 0 && errno != EINTR)) written = false;
+    } else {
+      written = false;
+    }
+  }
   ::close(fds[0]);
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) return false;
+  bool exited = false;
+  for (;;) {
+    pid_t r = waitpid(pid, &wstatus, WNOHANG);
+    if (r == pid) {
+      exited = true;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;
+    if (msLeft() == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, msLeft())));
+  }
+  if (!exited) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    return false;
   }
   return written && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
 }
@@ -225,7 +267,15 @@ PrinterSettings parsePrinterSetting(std::string_view setting) {
 
 PrinterSettings printerSettingsFromEnvironment() {
   const char* value = std::getenv("TALLYVANE_PRINTER");
-  return parsePrinterSetting(value ? value : "");
+  PrinterSettings s = parsePrinterSetting(value ? value : "");
+  if (const char* t = std::getenv("TALLYVANE_PRINT_TIMEOUT")) {
+    std::string_view text = t;
+    int seconds = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec == std::errc() && end == text.data() + text.size() && seconds >= 1 && seconds <= 86400)
+      s.timeoutSeconds = seconds;
+  }
+  return s;
 }
 
 std::unique_ptr<Printer> makePrinter(const PrinterSettings& settings, std::string_view currentFolder) {
@@ -233,11 +283,11 @@ std::unique_ptr<Printer> makePrinter(const PrinterSettings& settings, std::strin
     case PrinterSettings::Destination::File:
       return std::make_unique<FilePrinter>(normalisePath(settings.filePath, currentFolder));
     case PrinterSettings::Destination::Command:
-      return std::make_unique<CommandPrinter>(settings.command);
+      return std::make_unique<CommandPrinter>(settings.command, settings.timeoutSeconds * 1000);
     case PrinterSettings::Destination::Automatic:
       break;
   }
-  if (std::string lp = findProgram("lp"); !lp.empty()) return std::make_unique<CommandPrinter>(std::vector<std::string>{lp});
+  if (std::string lp = findProgram("lp"); !lp.empty()) return std::make_unique<CommandPrinter>(std::vector<std::string>{lp}, settings.timeoutSeconds * 1000);
   return std::make_unique<FilePrinter>(joinPath(currentFolder, kDefaultPrintFile));
 }
 

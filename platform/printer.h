@@ -116,13 +116,19 @@ class FilePrinter : public JobPrinter {
   std::string path_;
 };
 
+// How long a print command may take to read its job and exit.
+constexpr int kDefaultPrintTimeoutSeconds = 60;
+
 // Runs a command for each job (fork and exec of an argument vector, never a
 // shell) with the job on its standard input; its output is discarded. The
-// job counts as delivered when the command exits with code 0.
+// job counts as delivered when the command exits with code 0 within the
+// time limit; one still running then is killed (with anything it started)
+// and the job counts as failed.
 class CommandPrinter : public JobPrinter {
  public:
   // argv[0] is a path or a name searched in PATH.
-  explicit CommandPrinter(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+  explicit CommandPrinter(std::vector<std::string> argv, int timeoutMilliseconds = kDefaultPrintTimeoutSeconds * 1000)
+      : argv_(std::move(argv)), timeoutMs_(timeoutMilliseconds) {}
   ~CommandPrinter() override { flushPending(); }
   const std::vector<std::string>& argv() const { return argv_; }
 
@@ -133,6 +139,7 @@ class CommandPrinter : public JobPrinter {
 
  private:
   std::vector<std::string> argv_;
+  int timeoutMs_;
 };
 
 struct PrinterSettings {
@@ -140,6 +147,7 @@ struct PrinterSettings {
   Destination destination = Destination::Automatic;
   std::string filePath;              // File: absolute, or relative to the current folder
   std::vector<std::string> command;  // Command: the argument vector
+  int timeoutSeconds = kDefaultPrintTimeoutSeconds;  // for a command, `lp` included
 };
 
 // The file jobs go to when no spooler is installed: in the current folder.
@@ -149,6 +157,8 @@ constexpr std::string_view kDefaultPrintFile = "TALLYV.PRN";
 // "command:PROGRAM ARG ..." (split at blanks, no quoting, never a shell).
 // Anything else is taken as Automatic.
 PrinterSettings parsePrinterSetting(std::string_view setting);
+// TALLYVANE_PRINTER, and TALLYVANE_PRINT_TIMEOUT (whole seconds, 1 to 86400;
+// anything else keeps the default).
 PrinterSettings printerSettingsFromEnvironment();
 
 // Automatic: the spooler `lp` when it is found in PATH, else the file

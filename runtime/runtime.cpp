@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,26 @@
 #include "store/protection.h"
 
 namespace tv::runtime {
+
+bool parseMemoryBytes(std::string_view text, size_t& bytes) {
+  uint64_t scale = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K': case 'k': scale = uint64_t(1) << 10; break;
+      case 'M': case 'm': scale = uint64_t(1) << 20; break;
+      case 'G': case 'g': scale = uint64_t(1) << 30; break;
+      default: break;
+    }
+    if (scale != 1) text.remove_suffix(1);
+  }
+  uint64_t v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size() || v == 0) return false;
+  // The arena addresses its bytes with 32-bit references.
+  if (v > (uint64_t(4) << 30) / scale) return false;
+  bytes = size_t(v * scale);
+  return true;
+}
 
 size_t memoryBytesFromEnvironment() {
   if (const char* text = std::getenv("TALLYVANE_MEMORY")) {

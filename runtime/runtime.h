@@ -51,6 +51,9 @@ struct CommandTail : ByteView {
 
 // Arena budget from the environment (TALLYVANE_MEMORY, bytes) or the default.
 size_t memoryBytesFromEnvironment();
+// A memory budget as given on a command line: BYTES, optionally with a K,
+// M or G suffix (powers of 1024), at most 4 GiB. False when it is none.
+bool parseMemoryBytes(std::string_view text, size_t& bytes);
 
 class Runtime {
  public:

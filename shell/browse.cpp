@@ -307,9 +307,9 @@ void newCard(runtime::Runtime& rt) {
     window.close();
     if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kSecondButtonOffset))) {
       moveTo(rt, store::MoveMode::kEnd);
-      serveHandle(rt, runtime::kServiceInsertCard);
+      serveCardChange(rt, runtime::kServiceInsertCard);
     } else if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kFirstButtonOffset))) {
-      serveHandle(rt, runtime::kServiceInsertCard);
+      serveCardChange(rt, runtime::kServiceInsertCard);
     }
   }
   ShowCurrentCard(rt);
@@ -329,7 +329,7 @@ void deleteCard(runtime::Runtime& rt) {
     assignDeleteEvent(rt, kSecondButtonOffset);
   }
   if (holds(rt, eventIsButton(rt, "DeleteEvent", BrowseCard::NoYesCancel, kSecondButtonOffset))) {
-    serveHandle(rt, runtime::kServiceDeleteCard);
+    serveCardChange(rt, runtime::kServiceDeleteCard);
     refreshCounts(rt);
     // Back one only from the empty position behind the last card, so that
     // deleting a card in the middle shows the card that followed it.
@@ -344,7 +344,7 @@ void editThisCard(runtime::Runtime& rt) {
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
   fillCurrentCard(rt);
-  if (!holds(rt, eventIsEmpty("CardEvent"))) serveHandle(rt, runtime::kServiceWriteCard);
+  if (!holds(rt, eventIsEmpty("CardEvent"))) serveCardChange(rt, runtime::kServiceWriteCard);
   ShowCurrentCard(rt);
 }
 

@@ -5,8 +5,10 @@
 
 #include "data/program_cards.h"
 #include "driver/screen.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
+#include "store/cardfile.h"
 
 namespace tv::shell {
 
@@ -99,6 +101,23 @@ runtime::Flag serveHandle(runtime::Runtime& rt, uint16_t service) {
   ServiceArgs args;
   args.value[0] = browseState(rt).userHandle;
   return serve(rt, service, args);
+}
+
+bool serveCardChange(runtime::Runtime& rt, uint16_t service) {
+  for (;;) {
+    ServiceArgs args;
+    args.value[0] = browseState(rt).userHandle;
+    if (succeeded(serve(rt, service, args))) return true;
+    uint16_t message = 0;
+    switch (args.result[0]) {
+      case store::CardResult::kDiskFull: message = 5; break;
+      case store::CardResult::kNoMemory: message = 12; break;
+      case store::CardResult::kOther: message = 4; break;
+      default: return false;  // nothing the user can do about it here
+    }
+    if (runtime::showError(rt, message, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+      return false;
+  }
 }
 
 bool holds(runtime::Runtime& rt, std::span<const uint8_t> record) {

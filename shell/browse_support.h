@@ -70,7 +70,13 @@ uint32_t mainRef(runtime::Runtime& rt, platform::ArenaRef ref);
 
 // A service in the main data area.
 runtime::Flag serve(runtime::Runtime& rt, uint16_t service, runtime::ServiceArgs& args);
-runtime::Flag serveHandle(runtime::Runtime& rt, uint16_t service);  // v0 = the user's handle
+runtime::Flag serveHandle(runtime::Runtime& rt, uint16_t service);
+// Runs a card service that changes the cardfile (InsertCard, WriteCard,
+// DeleteCard). A failure the user can act on shows the error box with Try
+// Again and Cancel: the full disk (message 5), too little memory (12), the
+// device failing (4). The card's values stay as typed, so Try Again stores
+// them again. True once the service succeeded.
+bool serveCardChange(runtime::Runtime& rt, uint16_t service);  // v0 = the user's handle
 
 // Service 31h on a condition record; 32h on an assignment.
 bool holds(runtime::Runtime& rt, std::span<const uint8_t> record);

@@ -638,7 +638,7 @@ bool assignExpression(std::span<const uint8_t> record, const AssignTarget& targe
     copy = std::min(copy, itemSize);
   }
   if (dest.size() < copy) return false;
-  std::memcpy(dest.data(), scratch.data(), copy);
+  if (copy) std::memcpy(dest.data(), scratch.data(), copy);  // a zero-size target may have no bytes at all
   return true;
 }
 

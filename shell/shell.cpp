@@ -24,6 +24,7 @@
 #include "shell/key_choices.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
+#include "shell/sort_command.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -552,9 +553,7 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::SetKeyChoices:
       if (PreferenceRecord keys = preferences(); keys.valid()) KeyChoicesDialog(rt_, keys, menuBlock());
       break;
-    case C::SortCardfile:
-      // Sorting is not built yet: choosing it does nothing.
-      break;
+    case C::SortCardfile: sortCardfileCommand(*this); break;
   }
 }
 

@@ -301,4 +301,21 @@ bool writeTableEntries(CardfileHandle& h, uint32_t first, std::span<const uint8_
   return detail::editTable(h, uint64_t(first) * kEntrySize, uint32_t(entries.size()), entries, same) == 0;
 }
 
+uint16_t replaceCardEntries(CardfileHandle& h, const EntryMaker& next) {
+  if (!h.isOpen()) return CardCode::kNotOpen;
+  const uint64_t bytes = uint64_t(h.cardCount()) * kEntrySize;
+  if (bytes > 0xFFFFFFFFull) return CardCode::kOther;
+  bool refused = false;
+  // The edit's buffers hold whole entries, so it asks for whole entries.
+  const detail::InsertMaker make = [&](std::span<uint8_t> out) {
+    refused = out.size() % kEntrySize != 0 || !next(out);
+    for (size_t e = 0; !refused && e < out.size(); e += kEntrySize)
+      refused = !detail::insideDataArea(h, loadLE<uint32_t>(&out[e]), h.recordBytes);
+    return !refused;
+  };
+  const detail::HeaderBytes same = h.headerBytes;
+  const uint16_t code = detail::editTable(h, 0, uint32_t(bytes), bytes, make, same);
+  return code != CardCode::kOk && refused ? CardCode::kOther : code;
+}
+
 }  // namespace tv::store

@@ -202,6 +202,7 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
     h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);
     if (platform::openFile(h.tableFileName, platform::FileMode::ReadWrite, h.tableFile) != FileError::None)
       return OpenCode::kTableMissing;
+    platform::lockFile(h.tableFile);  // in use: not a stopped run's to remove
     h.markedOnDisk = true;
     // An edit cut off by a stop is finished or undone before the table is read.
     if (detail::applyJournal(h.cardfile, h.tableFile, disk) == detail::JournalOutcome::Broken) {

@@ -11,6 +11,7 @@
 // insertion had returned: see docs/cardfile-format.md ("Durability").
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -216,6 +217,15 @@ bool writeDesign(CardfileHandle& handle);
 // table file itself: the store keeps the table consistent for a crash.
 bool readTableEntries(CardfileHandle& handle, uint32_t first, uint32_t count, std::span<uint8_t> out);
 bool writeTableEntries(CardfileHandle& handle, uint32_t first, std::span<const uint8_t> entries);
+// Puts all card entries in a new order in one journalled table edit: a
+// failure or a stop at any write leaves the old order or the new, every
+// card in it once. `next` fills each span it is given with the next entries
+// (whole entries, in order; the edit asks for the card count in all) or
+// returns false. Returns 0, 2 a write failed, 6 no memory for the edit, 8
+// nothing open, 10 `next` failed or made an entry naming no record; after
+// a failure the table is as it was.
+using EntryMaker = std::function<bool(std::span<uint8_t> entries)>;
+uint16_t replaceCardEntries(CardfileHandle& handle, const EntryMaker& next);
 
 // Puts a rebuilt cardfile in the place of the open one: `rebuilt` (open,
 // under a temporary name beside it) is made whole on disk and renamed over

@@ -106,6 +106,24 @@ class Rebuild {
     }
   }
 
+  bool createWorkFile(const std::string& target) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      FileError e = platform::openFile(target, platform::FileMode::CreateNew, file_);
+      if (e == FileError::None) {
+        if (platform::lockFile(file_) == FileError::None) return true;
+        platform::closeFile(file_);
+        return false;
+      }
+      if (e != FileError::Exists || attempt > 0 || !platform::isPlainFile(target)) return false;
+      FileHandle stale = kNoFile;
+      if (platform::openFile(target, platform::FileMode::ReadWrite, stale) != FileError::None) return false;
+      bool free = platform::lockFile(stale) == FileError::None;
+      platform::closeFile(stale);
+      if (!free || platform::deleteFile(target) != FileError::None) return false;
+    }
+    return false;
+  }
+
   // Builds `target`; on success `out` is open on it (its table file made).
   Result run(const std::string& target, bool withCards, CardfileHandle& out) {
     design_.assign(old_.designLength + old_.recordBytes, 0);
@@ -119,11 +137,18 @@ class Rebuild {
       if (map_ == kNoRef) return Result::Failed;
       std::memset(arena_.ptr(map_), 0xFF, size_t(oldPictures) * 4);
     }
-    if (platform::openFile(target, platform::FileMode::OpenOrCreate, file_) != FileError::None)
-      return Result::CannotCreate;
-    if (platform::lockFile(file_) != FileError::None) {
-      platform::closeFile(file_);
-      return Result::CannotCreate;
+    if (withCards) {
+      // A work file of ours: made afresh, never through a link planted under
+      // its name; one left by a stopped run (a plain file nobody holds) goes.
+      if (!createWorkFile(target)) return Result::CannotCreate;
+      platform::takeModeOf(old_.cardfileName, file_);
+    } else {
+      if (platform::openFile(target, platform::FileMode::OpenOrCreate, file_) != FileError::None)
+        return Result::CannotCreate;
+      if (platform::lockFile(file_) != FileError::None) {
+        platform::closeFile(file_);
+        return Result::CannotCreate;
+      }
     }
     targetName_ = target;
     if (platform::truncateFile(file_, 0) != FileError::None) return Result::Failed;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "store/private/table.h"
+#include "store/work_files.h"
 
 namespace tv::store::detail {
 using platform::FileError;
@@ -198,12 +199,24 @@ uint16_t prepareChange(CardfileHandle& h) {
 
 uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, std::span<const uint8_t> insert,
                    const HeaderBytes& newHeader) {
+  size_t made = 0;
+  const InsertMaker copy = [&](std::span<uint8_t> out) {
+    std::memcpy(out.data(), insert.data() + made, out.size());
+    made += out.size();
+    return true;
+  };
+  return editTable(h, position, removeBytes, insert.size(), copy, newHeader);
+}
+
+uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, uint64_t insertBytes,
+                   const InsertMaker& make, const HeaderBytes& newHeader) {
+  if (insertBytes > 0xFFFFFFFFull) return CardCode::kOther;
   uint16_t code = prepareChange(h);
   if (code != CardCode::kOk) return code;
   const uint64_t oldEnd = tableEnd(h.header());
   if (position + removeBytes > oldEnd) return CardCode::kOther;
   const uint64_t saved = oldEnd - position;
-  const uint64_t newEnd = oldEnd - removeBytes + insert.size();
+  const uint64_t newEnd = oldEnd - removeBytes + insertBytes;
   const uint64_t scratch = std::max(oldEnd, newEnd);
   WorkBuffer work(h.arena, false);
   if (!work.ok()) return CardCode::kNoMemory;
@@ -216,7 +229,7 @@ uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, s
     r.magic() = kJournalMagic;
     r.position() = position;
     r.removeBytes() = removeBytes;
-    r.insertBytes() = uint32_t(insert.size());
+    r.insertBytes() = uint32_t(insertBytes);
     r.savedBytes() = saved;
     r.scratchPosition() = scratch;
     r.savedHash() = savedHash;
@@ -227,7 +240,7 @@ uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, s
   if (platform::truncateFile(h.tableFile, oldEnd) != FileError::None) return CardCode::kShortWrite;
   bool written = true;
   const uint64_t newTail = saved - removeBytes;
-  if (2 * saved + insert.size() + JournalRecord::kSize <= buf.size()) {
+  if (2 * saved + insertBytes + JournalRecord::kSize <= buf.size()) {
     // A short tail (an insertion near the end): saved bytes and record go
     // out in one write, the new tail in another, all from memory.
     std::span<uint8_t> keep = buf.first(size_t(saved));
@@ -241,9 +254,10 @@ uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, s
       return CardCode::kShortWrite;
     }
     uint8_t* out = buf.data() + saved + recordBytes.size();
-    if (!insert.empty()) std::memcpy(out, insert.data(), insert.size());
-    std::memcpy(out + insert.size(), buf.data() + removeBytes, size_t(newTail));
-    written = writeWhole(h.tableFile, position, std::span<const uint8_t>(out, insert.size() + size_t(newTail)));
+    const size_t in = size_t(insertBytes);
+    written = in == 0 || make({out, in});
+    std::memcpy(out + in, buf.data() + removeBytes, size_t(newTail));
+    written = written && writeWhole(h.tableFile, position, std::span<const uint8_t>(out, in + size_t(newTail)));
   } else {
     // 1. Save the bytes that will be overwritten, behind the table.
     Hash hash;
@@ -270,13 +284,17 @@ uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, s
     // saved bytes behind the removed ones.
     uint64_t out = position, from = removeBytes;
     size_t fill = 0;
-    if (insert.size() + 12 <= buf.size()) {
+    if (insertBytes + 12 <= buf.size()) {
       // Small insertions go out with the first piece of the tail.
-      if (!insert.empty()) std::memcpy(buf.data(), insert.data(), insert.size());
-      fill = insert.size();
+      fill = size_t(insertBytes);
+      written = fill == 0 || make(buf.first(fill));
     } else {
-      written = writeWhole(h.tableFile, out, insert);
-      out += insert.size();
+      for (uint64_t done = 0; written && done < insertBytes;) {
+        const size_t n = size_t(std::min<uint64_t>(buf.size(), insertBytes - done));
+        written = make(buf.first(n)) && writeWhole(h.tableFile, out, buf.first(n));
+        out += n;
+        done += n;
+      }
     }
     while (written && (from < saved || fill > 0)) {
       size_t n = size_t(std::min<uint64_t>(buf.size() - fill, saved - from));
@@ -352,17 +370,17 @@ uint16_t createTemporaryFile(const std::string& cardfilePath, const char* prefix
                              unsigned& number) {
   for (unsigned n = 1; n <= 255; ++n) {
     std::string candidate = temporaryFileName(cardfilePath, prefix, n);
-    FileHandle probe;
-    FileError e = platform::openFile(candidate, platform::FileMode::Read, probe);
-    if (e == FileError::None) {
-      platform::closeFile(probe);
-      continue;
-    }
-    if (e == FileError::Access) continue;
-    if (e != FileError::NotFound) return 5;
-    e = platform::openFile(candidate, platform::FileMode::CreateNew, fd);
+    // A name a stopped run left taken is taken up again.
+    if (platform::nameTaken(candidate) && !removeStaleWorkFile(candidate)) continue;
+    FileError e = platform::openFile(candidate, platform::FileMode::CreateNew, fd);
     if (e == FileError::Exists || e == FileError::Access) continue;
     if (e != FileError::None) return 5;
+    // Held while in use, so no other program takes it for a stopped run's.
+    if (platform::lockFile(fd) != FileError::None) {
+      platform::closeFile(fd);
+      continue;
+    }
+    platform::takeModeOf(cardfilePath, fd);
     name = candidate;
     number = n;
     return 0;

@@ -79,4 +79,14 @@ TEST_F(ErrorBoxEndToEnd, TryAgainAsksAgainAndCancelOrEscDropsTheJob) {
   }
 }
 
+TEST_F(ErrorBoxEndToEnd, APrintCommandThatNeverEndsIsGivenUpAtItsTimeLimit) {
+  setenv("TALLYVANE_PRINTER", "command:sleep 600", 1);
+  setenv("TALLYVANE_PRINT_TIMEOUT", "1", 1);
+  auto r = run(std::string(kContinue) + kPrintCard);
+  unsetenv("TALLYVANE_PRINT_TIMEOUT");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;  // waiting in the box, not on the command
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_GE(r.rowContaining(kMessage4), 0) << r.screenText;
+}
+
 }  // namespace

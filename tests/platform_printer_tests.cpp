@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,16 @@ TEST(FilePrinter, RefusesToWriteIntoSomethingThatIsNotAFile) {
   EXPECT_FALSE(printer.endJob());  // no reader: would block; refused instead
 }
 
+TEST(FilePrinter, NeverWritesThroughALinkPlantedUnderItsName) {
+  TempFolder dir;
+  { std::ofstream(dir.path("victim")) << "precious"; }
+  fs::create_symlink(dir.path("victim"), dir.path("TALLYV.PRN"));
+  FilePrinter printer(dir.path("TALLYV.PRN"));
+  sendAll(printer, "job");
+  EXPECT_FALSE(printer.endJob());
+  EXPECT_EQ(readFile(dir.path("victim")), "precious");
+}
+
 TEST(CommandPrinter, RunsTheArgumentVectorWithoutAShell) {
   TempFolder dir;
   // Shell syntax in an argument stays one literal argument.
@@ -113,6 +125,25 @@ TEST(CommandPrinter, FailingOrMissingCommandReportsAnIoError) {
     EXPECT_EQ(printer.status(), ps::kNotBusy | ps::kIoError);
     EXPECT_TRUE(ps::isError(printer.initialise()));
   }
+}
+
+TEST(CommandPrinter, ACommandPastItsTimeIsKilledAndTheJobFails) {
+  // One that never ends, and one that never reads a job too big for the
+  // socket's buffer: both are given up at the limit, not waited for.
+  for (size_t jobBytes : {size_t(10), size_t(1) << 20}) {
+    SCOPED_TRACE(jobBytes);
+    CommandPrinter printer({"sleep", "30"}, 300);
+    for (size_t i = 0; i < jobBytes; ++i) printer.send('x');
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(printer.endJob());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(ps::isError(printer.status()));
+  }
+  setenv("TALLYVANE_PRINT_TIMEOUT", "5", 1);
+  EXPECT_EQ(printerSettingsFromEnvironment().timeoutSeconds, 5);
+  setenv("TALLYVANE_PRINT_TIMEOUT", "0", 1);
+  EXPECT_EQ(printerSettingsFromEnvironment().timeoutSeconds, kDefaultPrintTimeoutSeconds);
+  unsetenv("TALLYVANE_PRINT_TIMEOUT");
 }
 
 TEST(PrinterSettings, ParsesTheSetting) {

@@ -343,6 +343,10 @@ TEST(ConditionEvalTest, AssignmentTargets) {
   // Targets outside the area store nothing.
   EXPECT_FALSE(m.run({expressionRecord(build::number(1)), AssignTarget{MainArea::kBytes - 4, kTypeDouble, 8}}));
   EXPECT_FALSE(m.run({expressionRecord(build::number(1)), AssignTarget{0xFFFF, kTypeInt16, 2}}));
+  // A target of no bytes, even in a data area of none, takes nothing.
+  const build::Bytes record = expressionRecord(text("abc"));
+  for (uint8_t type : {kTypeText, kTypeDouble, kTypeInt32})
+    EXPECT_TRUE(assignExpression(record, AssignTarget{0, type, 0}, DataAreas{{}, m.span(), nullptr}));
 }
 
 TEST(ConditionEvalTest, ListItems) {

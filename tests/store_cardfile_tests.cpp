@@ -139,15 +139,21 @@ TEST_F(StoreTest, TableFileNamesCountInHexLowestDigitFirst) {
   EXPECT_EQ(temporaryFileName("/d/x.tyf", "~LW~", 16), "/d/~LW~01");
   EXPECT_EQ(temporaryFileName("/d/x.tyf", "~LW~", 17), "/d/~LW~11");
   EXPECT_EQ(temporaryFileName("x.tyf", "~LW~", 255), "~LW~FF");
-  // Names already taken are passed over.
+  // Names that running programs hold are passed over.
   makeCardfile(path("n.tyf"), {});
-  writeWholeFile(path("~LW~1"), {});
-  writeWholeFile(path("~LW~2"), {});
+  platform::FileHandle held[2] = {platform::kNoFile, platform::kNoFile};
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = path(i == 0 ? "~LW~1" : "~LW~2");
+    writeWholeFile(name, {});
+    ASSERT_EQ(platform::openFile(name, platform::FileMode::ReadWrite, held[i]), platform::FileError::None);
+    ASSERT_EQ(platform::lockFile(held[i]), platform::FileError::None);
+  }
   CardfileHandle h;
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("n.tyf"), arena, platform::kNoRef), 1);
   EXPECT_EQ(h.tableFileName, path("~LW~3"));
   EXPECT_EQ(h.flags() & 0xFF, 3);
   CloseCardfile(h);
+  for (platform::FileHandle& f : held) platform::closeFile(f);
 }
 
 TEST_F(StoreTest, ModeFiveTakesTheDesignAndCloseReleasesIt) {

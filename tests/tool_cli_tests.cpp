@@ -3,9 +3,11 @@
 // find stops where the program's Find a Card does, and bad input leaves
 // nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -185,6 +187,15 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
   EXPECT_TRUE(card.object(card.objectCount() - 1).isArrowButton());
   EXPECT_TRUE(card.object(card.objectCount() - 2).isArrowButton());
   EXPECT_EQ(store::CloseCardfile(h), 1);
+}
+
+TEST_F(ToolTest, NumbersFarOutsideEveryWholeNumberKindStillImport) {
+  // Checked against the whole-number ranges before any conversion.
+  const std::string csv = "Name,Big\r\nAnn,1e300\r\nBob,-99999999999999999999\r\nCy,nan\r\n";
+  writeText(dir_ / "big.csv", csv);
+  ToolRun r = tool({"import", "BIG.TYF", "--csv", "big.csv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(tool({"export", "BIG.TYF"}).out, csv);
 }
 
 // Bytes of a file and typed views of its header and table, for corrupting it.
@@ -430,8 +441,43 @@ TEST_F(ToolTest, InfoFiguresAndCompaction) {
   EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"}));
 }
 
+TEST_F(ToolTest, SortOrdersTheCardsAsSortCardfileDoes) {
+  writeText(dir_ / "p.csv", "Name,Rank\r\nb,2\r\nA,2\r\na,1\r\nC,-1\r\na,-7\r\n[,0\r\n");
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+  ToolRun sorted = tool({"sort", "P.TYF", "--key", "name"});
+  ASSERT_EQ(sorted.exitCode, 0) << sorted.err;
+  EXPECT_EQ(sorted.out, "P.TYF: 6 cards sorted\n");
+  // Without regard to case, ties in their old order; "[" after the letters.
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name,Rank\r\nA,2\r\na,1\r\na,-7\r\nb,2\r\nC,-1\r\n[,0\r\n");
+  ASSERT_EQ(tool({"sort", "P.TYF", "--key", "Name", "--key", "Rank", "--exact-case"}).exitCode, 0);
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name,Rank\r\nA,2\r\nC,-1\r\n[,0\r\na,-7\r\na,1\r\nb,2\r\n");
+  // A budget that holds only some of the cards at a time: runs and merges, the same order.
+  std::string many = "Word,Number\r\n";
+  for (int i = 0; i < 1500; ++i)
+    many += std::string(1, char('a' + (i * 7) % 26)) + char('A' + (i * 11) % 26) + "," + std::to_string(i % 13) + "\r\n";
+  writeText(dir_ / "many.csv", many);
+  ASSERT_EQ(tool({"import", "A.TYF", "--csv", "many.csv"}).exitCode, 0);
+  fs::copy_file(dir_ / "A.TYF", dir_ / "B.TYF");
+  ASSERT_EQ(tool({"sort", "A.TYF", "--key", "Word", "--key", "Number"}).exitCode, 0);
+  ToolRun small = tool({"sort", "B.TYF", "--key", "Word", "--key", "Number", "--memory", "16K"});
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  EXPECT_NE(small.out.find(" runs of "), std::string::npos) << small.out;
+  EXPECT_EQ(tool({"export", "A.TYF"}).out, tool({"export", "B.TYF"}).out);
+  EXPECT_NE(tool({"export", "A.TYF"}).out, many);
+  EXPECT_EQ(files(), (std::vector<std::string>{"A.TYF", "B.TYF", "P.TYF", "many.csv", "p.csv"}));
+
+  const std::vector<std::string> eleven(11, "Name");
+  std::vector<std::string> tooMany = {"sort", "P.TYF"};
+  for (const std::string& k : eleven) tooMany.insert(tooMany.end(), {"--key", k});
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"sort", "P.TYF"}, {"sort", "--key", "Name"}, {"sort", "P.TYF", "--key", "Nothing"}, tooMany,
+           {"sort", "P.TYF", "--key", "Name", "--memory", "lots"}})
+    EXPECT_EQ(tool(bad).exitCode, 2) << bad.back();
+  EXPECT_EQ(tool({"sort", "NONE.TYF", "--key", "Name"}).exitCode, 3);
+}
+
 TEST_F(ToolTest, HelpForEveryCommandNamesTheExitCodes) {
-  for (const char* command : {"info", "check", "export", "import", "find", "compact"}) {
+  for (const char* command : {"info", "check", "export", "import", "find", "compact", "sort"}) {
     ToolRun r = tool({command, "--help"});
     EXPECT_EQ(r.exitCode, 0) << command;
     EXPECT_NE(r.out.find("Exit codes:"), std::string::npos) << command;
@@ -496,3 +542,113 @@ TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
 }
 
 }  // namespace
+
+// Files made beside a cardfile: never through a link planted under their
+// names, never more readable than the cardfile, and a cardfile a running
+// program holds is not replaced under it.
+class WorkFileTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    writeText(dir_ / "p.csv", "Name\r\nAnn\r\nBob\r\n");
+    ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+    writeText(dir_ / "victim", "precious");
+  }
+  fs::perms mode(const std::string& name) const { return fs::status(dir_ / name).permissions() & fs::perms::all; }
+};
+
+TEST_F(WorkFileTest, LinksPlantedUnderWorkFileNamesAreNeverFollowed) {
+  fs::create_symlink(dir_ / "victim", dir_ / "~LC~1");
+  ToolRun compact = tool({"compact", "P.TYF"});
+  EXPECT_EQ(compact.exitCode, 0) << compact.err;
+  EXPECT_EQ(readText(dir_ / "victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "P.TYF"));
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nAnn\r\nBob\r\n");
+
+  // A link to nowhere takes its name too: the new cardfile is not made where it points.
+  fs::create_symlink(dir_ / "made-through-link", dir_ / "~LI~1");
+  ToolRun import = tool({"import", "Q.TYF", "--csv", "p.csv", "--design", "P.TYF"});
+  EXPECT_EQ(import.exitCode, 0) << import.err;
+  EXPECT_FALSE(fs::exists(dir_ / "made-through-link"));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "Q.TYF"));
+}
+
+TEST_F(WorkFileTest, APrivateCardfileAndItsWorkFilesStayPrivate) {
+  fs::permissions(dir_ / "P.TYF", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms privateMode = fs::perms::owner_read | fs::perms::owner_write;
+  {
+    platform::Arena arena(1 << 20);
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+    ASSERT_FALSE(h.tableFileName.empty());
+    EXPECT_EQ(fs::status(h.tableFileName).permissions() & fs::perms::all, privateMode);
+    ASSERT_EQ(store::CloseCardfile(h), 1);
+  }
+  ASSERT_EQ(tool({"compact", "P.TYF"}).exitCode, 0);
+  EXPECT_EQ(mode("P.TYF"), privateMode);
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv", "--replace"}).exitCode, 0);
+  EXPECT_EQ(mode("P.TYF"), privateMode);
+}
+
+TEST_F(WorkFileTest, ACardfileOpenInAnotherProgramIsNotReplaced) {
+  const std::string before = readText(dir_ / "P.TYF");
+  writeText(dir_ / "other.csv", "Name\r\nZed\r\n");
+  platform::Arena arena(1 << 20);
+  store::CardfileHandle h;
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+  ToolRun r = tool({"import", "P.TYF", "--csv", "other.csv", "--replace"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("open in another program"), std::string::npos) << r.err;
+  ASSERT_EQ(store::CloseCardfile(h), 1);
+  EXPECT_EQ(readText(dir_ / "P.TYF"), before);
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nAnn\r\nBob\r\n");
+}
+
+TEST_F(WorkFileTest, WorkFilesOfStoppedRunsAreListedAndTakenUpAgain) {
+  writeText(dir_ / "~LI~1", std::string(4096, 'x'));  // an import that was killed
+  writeText(dir_ / "~LW~2", "x");                      // a program that was killed
+  ToolRun check = tool({"check", "P.TYF"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_NE(check.out.find("~LI~1: a work file left by a run that stopped"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("~LW~2: a work file left by a run that stopped"), std::string::npos) << check.out;
+  ASSERT_EQ(tool({"import", "Q.TYF", "--csv", "p.csv"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "~LI~1"));
+}
+
+TEST_F(WorkFileTest, MessagesNameTheRealCause) {
+  fs::create_directory(dir_ / "folder.tyf");
+  ASSERT_EQ(mkfifo(path("pipe.tyf").c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "loop.tyf", dir_ / "loop.tyf");
+  const std::string longPath = std::string(5048, 'a');
+  const std::pair<std::string, std::string> cases[] = {
+      {"folder.tyf", "It is a folder"},
+      {"pipe.tyf", "not a plain file"},
+      {"loop.tyf", std::strerror(ELOOP)},
+      {longPath, std::strerror(ENAMETOOLONG)},
+  };
+  for (const auto& [name, cause] : cases) {
+    for (const char* command : {"export", "compact"}) {
+      ToolRun r = tool({command, name});
+      EXPECT_NE(r.exitCode, 0) << command;
+      EXPECT_NE(r.err.find(cause), std::string::npos) << command << ": " << r.err.substr(0, 300);
+      EXPECT_EQ(r.err.find("another program"), std::string::npos) << command << ": " << r.err.substr(0, 300);
+    }
+  }
+  // Only a cardfile another program holds is said to be open elsewhere.
+  platform::Arena arena(1 << 20);
+  store::CardfileHandle h;
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+  EXPECT_NE(tool({"export", "P.TYF"}).err.find("It is open in another program"), std::string::npos);
+
+  // Compacting takes Card Editing rights, not the Master's.
+  store::ProtectionRequest request;
+  request.protect = true;
+  request.fields[0].text = "Boss";   // Master
+  request.fields[1].text = "Edit";   // Card Editing
+  request.fields[2].text = "Add";    // Card Adding
+  ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
+  ASSERT_EQ(store::CloseCardfile(h), 1);
+  ToolRun adding = tool({"compact", "P.TYF", "--password-stdin"}, "Add\n");
+  EXPECT_NE(adding.err.find("Card Editing"), std::string::npos) << adding.err;
+  EXPECT_EQ(tool({"compact", "P.TYF", "--password-stdin"}, "Edit\n").exitCode, 0);
+}

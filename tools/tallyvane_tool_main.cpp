@@ -1,5 +1,5 @@
 // tallyvane-tool: cardfiles from the command line (info, check, export,
-// import, find, compact).
+// import, find, compact, sort).
 #include <iostream>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 // table checks.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -52,6 +53,12 @@ uint16_t prepareChange(CardfileHandle& h);
 // the handle keeps its old counts; returns 0, 2, 6 or 10.
 uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, std::span<const uint8_t> insert,
                    const HeaderBytes& newHeader);
+// The same with the inserted bytes made piece by piece, in order, into the
+// edit's own buffer (`make` fills the whole span, or returns false and the
+// edit is undone). The bytes need not exist in memory all at once.
+using InsertMaker = std::function<bool(std::span<uint8_t> out)>;
+uint16_t editTable(CardfileHandle& h, uint64_t position, uint32_t removeBytes, uint64_t insertBytes,
+                   const InsertMaker& make, const HeaderBytes& newHeader);
 
 enum class JournalOutcome { None, RolledBack, RolledForward, Stale, Broken };
 // Looks for an unfinished table edit in `tableFile` and completes or undoes

@@ -21,6 +21,7 @@
 #include "shell/find_card_copy.h"
 #include "shell/find_card_search.h"
 #include "store/cardfile.h"
+#include "tests/bench/bench_settings.h"
 
 namespace {
 
@@ -28,14 +29,8 @@ using namespace tv;
 
 const char* kNeedle = "zebulon";
 
-std::string benchDir() {
-  const char* d = std::getenv("TV_FIND_BENCH_DIR");
-  return d ? d : "/tmp/tv-find-bench";
-}
-uint32_t benchCards() {
-  const char* n = std::getenv("TV_FIND_BENCH_CARDS");
-  return n ? uint32_t(std::strtoul(n, nullptr, 10)) : 1000000u;
-}
+std::string benchDir() { return bench::settingText("TV_FIND_BENCH_DIR", "/tmp/tv-find-bench"); }
+uint32_t benchCards() { return bench::settingCount("TV_FIND_BENCH_CARDS", 1000000); }
 
 // About 100 bytes a card: two texts, numbers, boxes, a picture number.
 std::vector<uint8_t> benchDesign() {

@@ -12,26 +12,10 @@
 #include "platform/arena.h"
 #include "platform/files.h"
 #include "store/cardfile.h"
+#include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-std::string folder() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/tv-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return dir;
-}
-
-void put(const std::string& path, const uint8_t* data, size_t size) {
-  tv::platform::FileHandle f;
-  tv::platform::deleteFile(path);
-  if (tv::platform::openFile(path, tv::platform::FileMode::CreateNew, f) != tv::platform::FileError::None) abort();
-  tv::platform::writeAt(f, 0, std::span<const uint8_t>(data, size));
-  tv::platform::closeFile(f);
-}
-
-}  // namespace
+using tv::fuzz::folder;
+using tv::fuzz::put;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tv::store;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,12 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || err < 0 || chdir(run.workDir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (options.fileSizeLimitBytes) {
+      // A write past the limit then fails with EFBIG instead of killing the program.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{rlim_t(options.fileSizeLimitBytes), rlim_t(options.fileSizeLimitBytes)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(binary.c_str(), argv.data());
     _exit(127);
   }

@@ -9,6 +9,7 @@
 // Each run gets a fresh working directory (kept for inspection, removed by
 // the OS's temp cleaning); the script, the screen dump, the PNG and the
 // program's output live there.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct HeadlessOptions {
   std::vector<std::string> args;      // further arguments, e.g. a cardfile name
   std::string workDir;                // working directory of the run; a fresh one when empty
   int timeoutSeconds = 60;            // the process is killed after this
+  // Largest file the program may write (RLIMIT_FSIZE; a write past it fails
+  // as on a full disk); 0 for no limit.
+  uint64_t fileSizeLimitBytes = 0;
 };
 
 struct HeadlessRun {

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "store/format.h"
 #include "store/protection.h"
+#include "store/work_files.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/session.h"
 
@@ -299,6 +300,9 @@ int runCheck(const Args& args, ToolIo io) {
   if (problems.count() == 0)
     io.out << path << ": sound (" << h.cardCount() << " cards, " << h.pictureCount() << " pictures, "
            << stateText(path, h.flags()) << ")\n";
+  // Not a fault of this file, but worth knowing: what stopped runs left in its folder.
+  for (const std::string& stray : store::staleWorkFiles(store::folderPart(path)))
+    io.out << store::folderPart(path) << stray << ": a work file left by a run that stopped; nothing needs it\n";
   return done();
 }
 

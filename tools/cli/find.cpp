@@ -130,7 +130,7 @@ int runCompact(const Args& args, ToolIo io) {
   const uint8_t r = store::compactCardfile(s.handle(), path);
   if (r != 1) {
     io.err << path << ": "
-           << (r == 5 ? "the protection does not allow compacting (it needs the Master password)"
+           << (r == 5 ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
                       : "the cardfile could not be compacted; it is as it was")
            << "\n";
     return Exit::kFailed;

@@ -9,6 +9,7 @@
 #include "cards/card_validate.h"
 #include "platform/files.h"
 #include "store/cardfile.h"
+#include "store/work_files.h"
 #include "tools/cli/card_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/csv.h"
@@ -22,6 +23,26 @@ namespace {
 constexpr size_t kMaxInputBytes = size_t(256) << 20;
 constexpr size_t kMaxLayoutBytes = size_t(1) << 20;
 
+const char* cardResultCause(uint8_t result) {
+  switch (result) {
+    case store::CardResult::kDiskFull: return "the disk is full";
+    case store::CardResult::kNoMemory: return "not enough memory";
+    case store::CardResult::kRefused: return "the protection does not allow adding";
+    default: return "the file could not be written";
+  }
+}
+
+constexpr char kHeldElsewhere[] = "it is open in another program; close it there first";
+
+// Whether another program holds the cardfile's lock; when not, `held` keeps
+// the lock (and the file open) until the caller closes it.
+bool heldElsewhere(const std::string& path, platform::FileHandle& held) {
+  if (platform::openFile(path, platform::FileMode::Read, held) != platform::FileError::None) return false;
+  if (platform::lockFile(held) == platform::FileError::None) return false;
+  platform::closeFile(held);
+  return true;
+}
+
 // The new cardfile under a temporary name beside its final one; removed
 // again unless it was put in place.
 class PendingCardfile {
@@ -33,7 +54,8 @@ class PendingCardfile {
   bool chooseName() {
     for (unsigned n = 1; n <= 255; ++n) {
       std::string name = store::temporaryFileName(finalName_, "~LI~", n);
-      if (!platform::fileExists(name)) {
+      // A link, even one to nowhere, takes the name; a stopped import's file is taken up again.
+      if (!platform::nameTaken(name) || store::removeStaleWorkFile(name)) {
         name_ = name;
         return true;
       }
@@ -50,8 +72,19 @@ class PendingCardfile {
       if (!tableName.empty()) platform::deleteFile(tableName);
       return finalName_ + ": the new cardfile could not be written completely";
     }
-    if (platform::renameFile(name_, finalName_) != platform::FileError::None)
-      return finalName_ + ": the new cardfile could not be put in place";
+    // A cardfile being replaced keeps its permissions and group, and one
+    // that a running program holds (its lock) is not replaced under it.
+    platform::FileHandle held = platform::kNoFile, fresh = platform::kNoFile;
+    if (platform::fileExists(finalName_)) {
+      if (heldElsewhere(finalName_, held)) return finalName_ + ": " + kHeldElsewhere;
+      if (platform::openFile(name_, platform::FileMode::ReadWrite, fresh) == platform::FileError::None) {
+        platform::takeModeOf(finalName_, fresh);
+        platform::closeFile(fresh);
+      }
+    }
+    const bool renamed = platform::renameFile(name_, finalName_) == platform::FileError::None;
+    platform::closeFile(held);
+    if (!renamed) return finalName_ + ": the new cardfile could not be put in place";
     platform::flushFolderOf(finalName_);
     name_.clear();
     return {};
@@ -136,6 +169,12 @@ int runImport(const Args& args, ToolIo io) {
   if (!replace && platform::fileExists(target)) {
     io.err << target << ": the file already exists (give --replace to replace it)\n";
     return Exit::kFailed;
+  }
+  if (platform::FileHandle held = platform::kNoFile; heldElsewhere(target, held)) {
+    io.err << target << ": " << kHeldElsewhere << "\n";
+    return Exit::kFailed;
+  } else {
+    platform::closeFile(held);
   }
 
   // The input, whole and checked, before anything is written.
@@ -281,8 +320,7 @@ int runImport(const Args& args, ToolIo io) {
     store::MoveToCard(h, store::MoveMode::kEnd);
     const uint8_t result = store::InsertCard(h);
     if (result != store::CardResult::kSuccess) {
-      io.err << target << ": card " << r << " could not be added"
-             << (result == store::CardResult::kRefused ? " (the protection does not allow adding)" : "") << "\n";
+      io.err << target << ": card " << r << " could not be added (" << cardResultCause(result) << ")\n";
       return Exit::kFailed;
     }
   }

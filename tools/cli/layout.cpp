@@ -1,5 +1,7 @@
 #include "tools/cli/layout.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -39,7 +41,8 @@ bool allNumbers(const ColumnSample& c, ObjectKind kind) {
     } else {
       const double lo = kind == ObjectKind::ShortNumber ? -32767 : -2147483648.0;
       const double hi = kind == ObjectKind::ShortNumber ? 32767 : 2147483647.0;
-      if (d != double(int64_t(d)) || d < lo || d > hi) return false;
+      // Range first: converting a double outside it to an integer is undefined.
+      if (!(d >= lo && d <= hi) || d != std::trunc(d)) return false;
       if (kind == ObjectKind::ShortNumber)
         storeLE<int16_t>(bytes, int16_t(d));
       else

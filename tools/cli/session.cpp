@@ -1,5 +1,13 @@
 #include "tools/cli/session.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <istream>
 
 #include "store/access.h"
@@ -13,18 +21,35 @@ namespace {
 // touches what it hands out.
 constexpr size_t kToolMemoryBytes = size_t(64) << 20;
 
-runtime::RuntimeSettings toolSettings() {
+runtime::RuntimeSettings toolSettings(size_t memoryBytes) {
   runtime::RuntimeSettings s;
-  s.memoryBytes = kToolMemoryBytes;
+  s.memoryBytes = memoryBytes;
   return s;
 }
 
 }  // namespace
 
-Session::Session() : rt_(std::make_unique<runtime::Runtime>(toolSettings())) {}
+Session::Session() : Session(kToolMemoryBytes) {}
+
+Session::Session(size_t memoryBytes) : rt_(std::make_unique<runtime::Runtime>(toolSettings(memoryBytes))) {}
 
 Session::~Session() {
   if (handle_.isOpen()) store::CloseCardfile(handle_);
+}
+
+// Why a file the store could not open failed, found out by looking at it
+// again: only a lock held elsewhere means another program has it.
+std::string openFailureCause(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::string(std::strerror(errno)) + ".";
+  if (S_ISDIR(st.st_mode)) return "It is a folder, not a cardfile.";
+  if (!S_ISREG(st.st_mode)) return "It is not a plain file (a device, a pipe or a socket).";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::string(std::strerror(errno)) + " (it must be readable and writable).";
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  if (locked) return "It is open in another program.";
+  return "It could not be read as a cardfile.";
 }
 
 std::string openFailureText(const std::string& path, uint8_t result) {
@@ -55,7 +80,7 @@ std::string openFailureText(const std::string& path, uint8_t result) {
             "the ~LW file holding the temporary CardFile table information is present.";
       break;
     default:
-      why = "This File could not be retrieved. It may be open in another program.";
+      why = "This File could not be retrieved. " + openFailureCause(path);
       break;
   }
   return path + ": " + why;

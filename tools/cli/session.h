@@ -29,6 +29,8 @@ struct PasswordSource {
 class Session {
  public:
   Session();
+  // With an arena of `memoryBytes` (the tool's default otherwise).
+  explicit Session(size_t memoryBytes);
   ~Session();  // closes the cardfile when it is still open
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -30,6 +30,7 @@ Commands:
                                  make a new cardfile from a CSV file
   find FILE --field NAME=VALUE ...  the numbers of the cards Find a Card finds
   compact FILE                   drop deleted cards' records and unused pictures
+  sort FILE --key NAME ...       put the cards in the order of up to ten objects
 
 Run "tallyvane-tool COMMAND --help" for the details of a command.
 )";
@@ -108,6 +109,26 @@ void printHelp(const std::string& command, std::ostream& out) {
            "and identities. The new file replaces the old in one rename.\n"
         << kPasswordNote << "\n"
         << kExitCodes;
+  } else if (command == "sort") {
+    out << "usage: tallyvane-tool sort FILE --key NAME [--key NAME ...] [--exact-case] [--memory BYTES]\n"
+           "                           [--password-stdin]\n\n"
+           "Sorts the cards as Sort CardFile does: by the first key object, cards equal on it\n"
+           "by the second, and so on (up to ten keys, each the name of an object that is not a\n"
+           "Button, without regard to case). Cards equal on every key keep their order.\n"
+           "  Texts       letter by letter without regard to case (a-z as A-Z); a text that\n"
+           "              ends first sorts first\n"
+           "  Numbers     by value, negative before positive\n"
+           "  Check Boxes one box: none first, then box 1, 2, ...; many boxes: by their bits,\n"
+           "              boxes 1 to 8 first\n"
+           "  Lists       by their first item\n"
+           "  --exact-case  texts compare byte for byte (capitals before small letters)\n"
+           "  --memory BYTES  the memory the sort may use (K, M or G may follow; default 256M):\n"
+           "                  with less than the cards need, sorted runs go to a sort file\n"
+           "                  (~LS~n) beside the cardfile and are merged; it is always removed\n"
+           "Only the order of the table changes, in one step: an interrupted sort leaves the\n"
+           "old order or the new.\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
   } else {
     out << kToolHelp << "\n" << kExitCodes;
   }
@@ -161,6 +182,7 @@ int runTool(const Args& args, ToolIo io) {
   if (command == "import") return runImport(rest, io);
   if (command == "find") return runFind(rest, io);
   if (command == "compact") return runCompact(rest, io);
+  if (command == "sort") return runSort(rest, io);
   io.err << "tallyvane-tool: unknown command \"" << command << "\"\n\n" << kToolHelp;
   return Exit::kUsage;
 }

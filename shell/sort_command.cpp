@@ -1,0 +1,122 @@
+#include "shell/sort_command.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cards/card_fill.h"
+#include "cards/list_value.h"
+#include "data/program_cards.h"
+#include "runtime/cardfile_handles.h"
+#include "runtime/runtime.h"
+#include "runtime/windows.h"
+#include "shell/browse.h"
+#include "shell/browse_support.h"
+#include "shell/cardfile_commands.h"
+#include "shell/cardfile_commands_dialogs.h"
+#include "shell/shell.h"
+#include "shell/sort_cardfile.h"
+#include "store/cardfile.h"
+
+namespace tv::shell {
+
+using build::shellVar;
+using cards::ObjectKind;
+
+namespace {
+
+bool maskSelects(uint16_t mask, ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Picture: return mask & ObjectNameMask::kPicture;
+    case ObjectKind::LongNumber:
+    case ObjectKind::ShortNumber:
+    case ObjectKind::DecimalNumber: return mask & ObjectNameMask::kNumbers;
+    case ObjectKind::Text: return mask & ObjectNameMask::kText;
+    case ObjectKind::CheckBoxes: return mask & ObjectNameMask::kCheckBoxes;
+    case ObjectKind::LinkButton: return mask & ObjectNameMask::kLinkButton;
+    case ObjectKind::Button: return mask & ObjectNameMask::kButton;
+  }
+  return false;
+}
+
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c; }
+
+// Whether the line at `line` (ended by a code of 13 or below) sorts before
+// `name`.
+bool lineBefore(const uint8_t* line, std::string_view name) {
+  for (size_t i = 0;; ++i) {
+    const bool lineEnds = line[i] <= cards::kCr;
+    if (i == name.size()) return false;  // the name is not greater
+    if (lineEnds) return true;
+    const uint8_t a = upper(line[i]), b = upper(uint8_t(name[i]));
+    if (a != b) return a < b;
+  }
+}
+
+}  // namespace
+
+void ListObjectNames(platform::Arena& arena, const cards::Card& card, uint16_t kindMask, std::span<uint8_t> list) {
+  if (list.size() <= cards::kListHeaderSize) return;
+  const cards::Card design = cards::followIndirect(arena, card);
+  cards::ListHeader header(list.data(), cards::kListHeaderSize);
+  const std::span<uint8_t> room = list.subspan(cards::kListHeaderSize);
+  // The text before its NUL (an empty list counts as no text at all).
+  size_t length = 0;
+  while (length < room.size() && room[length] != 0) ++length;
+  if (length == room.size()) return;  // no NUL: not a text this can extend
+  for (const cards::CardObject o : design.objects()) {
+    if (!maskSelects(kindMask, o.kind())) continue;
+    const std::string_view name = o.name();
+    if (name.empty()) continue;  // nothing a user could pick
+    if (header.lineCount() >= header.capacity()) continue;
+    if (length + name.size() + 2 + 1 > room.size()) continue;
+    size_t at = 0;
+    while (at < length && lineBefore(&room[at], name)) {
+      while (at < length && room[at] > cards::kCr) ++at;  // past the line and its LF CR
+      while (at < length && room[at] <= cards::kCr) ++at;
+    }
+    std::memmove(&room[at + name.size() + 2], &room[at], length + 1 - at);
+    std::memcpy(&room[at], name.data(), name.size());
+    room[at + name.size()] = cards::kLf;
+    room[at + name.size() + 1] = cards::kCr;
+    length += name.size() + 2;
+    header.dataLength() = uint16_t(length + 1);
+    header.lineCount() = uint16_t(header.lineCount() + 1);
+  }
+}
+
+void sortCardfileCommand(runtime::Runtime& rt) {
+  setHelpTopic(rt, kHelpTopicSortCardfile);
+  store::CardfileHandle* open = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  DialogCard sortCard(rt, data::ProgramCard::kSortCard);
+  if (open && open->isOpen() && sortCard.ok()) {
+    const cards::Card card = sortCard.card();
+    cards::clearCardValues(rt, &card);
+    const auto cardVars = card.findObject("List of Card Vars");
+    const auto sortItems = card.findObject("List of Sort Items");
+    if (cardVars && sortItems) {
+      ListObjectNames(rt.arena(), currentDesign(rt), ObjectNameMask::kSortKeys, card.valueOf(*cardVars));
+      // Logical row 13 with (-9, 4) for both corners: column 4, row 4 on
+      // a 25-row screen, further down on taller ones.
+      runtime::ServiceArgs args;
+      const uint32_t corner = uint32_t(uint8_t(int8_t(-9))) << 8 | 4;
+      args.value = {runtime::selectorWord(13, 13, false), corner, corner};
+      serve(rt, runtime::kServiceSetWindow, args);
+      const runtime::CellWindow w = rt.windows.window;
+      assignRecord(rt, build::assign(shellVar("SortEvent"), build::emptyEvent()));
+      sortCard.fillIn(w.top, w.left, 0, kSortEvent);
+      const bool sortChosen = holds(rt, build::compare(build::eventOf(shellVar("SortEvent")), CompareOp::Equal,
+                                                       build::objectEvent(kSortFileButtonOffset,
+                                                                          kCardfileCommandsCardSlot, 0)));
+      if (sortChosen) {
+        uint8_t result = 0;
+        SortCardfile(*open, card.valueOf(*sortItems), 1, result);
+        shellVars(rt).sortResult() = result;
+      }
+    }
+  }
+  ShowCurrentCard(rt);
+}
+
+void sortCardfileCommand(Shell& shell) { sortCardfileCommand(shell.runtime()); }
+
+}  // namespace tv::shell

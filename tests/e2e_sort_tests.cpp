@@ -1,0 +1,118 @@
+// Sort CardFile in the running program, headless, on the bundled address
+// book: the keys are moved into the sort list with Enter, " Sort File"
+// sorts, the cards then come in that order (and stay so in the closed
+// file), the card number shown stays; Esc sorts nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tv;
+
+const std::string kTool = std::string(TV_BINARY_DIR) + "/tallyvane-tool";
+const std::string kSample = std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF";
+
+struct Person {
+  std::string first, last;
+  bool operator==(const Person&) const = default;
+};
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return s;
+}
+
+class E2eSort : public testsupport::EndToEndTest {
+ protected:
+  // The names of the cards in file order, through the tool's export.
+  std::vector<Person> exported(const std::string& file) const {
+    const std::string out = (dir / "export.csv").string();
+    EXPECT_EQ(std::system(("'" + kTool + "' export '" + file + "' > '" + out + "'").c_str()), 0);
+    std::istringstream csv(testsupport::readText(out));
+    std::vector<Person> people;
+    std::string line;
+    std::getline(csv, line);  // the column names: First Name, Last Name, ...
+    while (std::getline(csv, line)) {
+      const size_t a = line.find(','), b = line.find(',', a + 1);
+      people.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1)});
+    }
+    return people;
+  }
+
+  // "Sort CardFile", then Last Name and First Name into the sort list: the
+  // object list is in alphabetical order (Categories, City, Email, First
+  // Name, Last Name, ...); Enter moves an item over and the focus on.
+  static std::string sortByLastThenFirst() {
+    return testsupport::menuPick(data::ShellCommand::SortCardfile) +
+           "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+           "key ShiftTab\nkey Up\nkey Enter\n"
+           "screen chosen.txt\n";
+  }
+};
+
+TEST_F(E2eSort, SortByLastNameThenFirstName) {
+  ASSERT_TRUE(fs::exists(kSample)) << "build the sample first";
+  const std::string file = path("SAMPLE.TYF");
+  fs::copy_file(kSample, file);
+  const std::vector<Person> before = exported(file);
+  ASSERT_GT(before.size(), 10u);
+  std::vector<Person> expected = before;
+  std::stable_sort(expected.begin(), expected.end(), [](const Person& a, const Person& b) {
+    return std::pair(upper(a.last), upper(a.first)) < std::pair(upper(b.last), upper(b.first));
+  });
+  ASSERT_NE(expected, before);
+
+  // From card 3: the number stays, the card now third is shown.
+  const std::string next = testsupport::menuPick(data::ShellCommand::NextCard, {5});
+  std::string script = std::string(testsupport::kContinue) + next + next;
+  script += sortByLastThenFirst() + "key Tab\nkey Enter\nscreen third.txt\n";
+  for (int i = 3; i < 6; ++i) script += next + "screen card" + std::to_string(i + 1) + ".txt\n";
+  script += testsupport::leaveScript();
+  const auto r = run({file}, script);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.screenText;
+
+  const std::string chosen = shot(r, "chosen.txt");
+  EXPECT_TRUE(testsupport::contains(chosen, "Objects to Sort with:")) << chosen;
+  const size_t last = chosen.find("Last Name", chosen.find("Objects to Sort with:"));
+  EXPECT_NE(last, std::string::npos) << chosen;
+
+  const auto shows = [](const std::string& screen, const Person& p) {
+    return testsupport::contains(screen, p.first) && testsupport::contains(screen, p.last);
+  };
+  EXPECT_TRUE(shows(shot(r, "third.txt"), expected[2])) << shot(r, "third.txt");
+  for (int i = 3; i < 6; ++i) {
+    const std::string screen = shot(r, "card" + std::to_string(i + 1) + ".txt");
+    EXPECT_TRUE(shows(screen, expected[size_t(i)])) << "card " << i + 1 << "\n" << screen;
+  }
+  EXPECT_EQ(exported(file), expected);
+  for (const auto& e : fs::directory_iterator(dir / "run"))
+    EXPECT_FALSE(e.path().filename().string().starts_with("~LS~")) << e.path();
+}
+
+TEST_F(E2eSort, CancelAndEscSortNothing) {
+  const std::string file = path("SAMPLE.TYF");
+  fs::copy_file(kSample, file);
+  const std::vector<Person> before = exported(file);
+  std::string script = std::string(testsupport::kContinue);
+  script += sortByLastThenFirst() + "key Tab\nkey Tab\nkey Enter\nscreen cancelled.txt\n";  // " Cancel"
+  script += sortByLastThenFirst() + "key Esc\nscreen escaped.txt\n";
+  script += testsupport::leaveScript();
+  const auto r = run({file}, script);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText << r.screenText;
+  for (const char* screen : {"cancelled.txt", "escaped.txt"}) {
+    const std::string s = shot(r, screen);
+    EXPECT_FALSE(testsupport::contains(s, "Objects to Sort with:")) << s;
+    EXPECT_TRUE(testsupport::contains(s, before[0].first) && testsupport::contains(s, before[0].last)) << s;
+  }
+  EXPECT_EQ(exported(file), before);
+}
+
+}  // namespace
