@@ -178,6 +178,18 @@ int Fill::initialSpot() const {
     for (size_t i = 0; i < spots_.size(); ++i)
       if (index >= 0 && spots_[i].objectIndex == index) return int(i);
   }
+  if (flags_ & FillFlag::kViewOnly) {
+    // Viewing starts on a button: a list is there to be scrolled when asked.
+    std::vector<SpotRect> buttons;
+    std::vector<int> index;
+    for (size_t i = 0; i < spots_.size(); ++i)
+      if (!card_.object(spots_[i].objectIndex).isList()) {
+        buttons.push_back(spots_[i].rect);
+        index.push_back(int(i));
+      }
+    const int first = firstSpot(buttons);
+    if (first != kNoSpot) return index[size_t(first)];
+  }
   return firstSpot(rects_);
 }
 
@@ -189,13 +201,14 @@ void Fill::showMark() {
     return;
   }
   if (spots_[size_t(current_)].type == kSpotOnArrival) return;
-  s_.drawFocusFrame(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  const SpotRect& m = spots_[size_t(current_)].mark;
+  s_.drawFocusFrame(m.left, m.top, m.right - m.left + 1, m.bottom - m.top + 1);
   markShown_ = true;
 }
 
 void Fill::hideMark() {
   if (!markShown_) return;
-  const SpotRect& r = spots_[size_t(current_)].rect;
+  const SpotRect& r = spots_[size_t(current_)].mark;
   s_.drawFocusFrame(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
   markShown_ = false;
 }
@@ -233,7 +246,15 @@ Handled Fill::handleField(int spot) {
   const CardObject object = card_.object(sp.objectIndex);
   EditorField field = editorFieldFor(card_, object, false);
   field.scrollArea = scrollArea(sp);
+  const bool viewing = flags_ & FillFlag::kViewOnly;
+  if (viewing) field.mode |= FieldMode::kViewOnly;
   const KeyCode key = editField(s_, &arena(), field);
+  if (viewing) {
+    Handled h;
+    if (key != driver::kKeyEnter) h.key = key;
+    h.mouseMode = driver::isHotSpotCode(key);
+    return h;
+  }
   // The field is shown again in its stored form (a number with its commas).
   drawObject(s_, card_, sp.objectIndex, context_, &cardPictureHooks(rt_));
   Handled h;
@@ -435,7 +456,8 @@ bool isFocusable(const Card& card, const CardObject& object, uint8_t fillFlags) 
       return !empty || (fillFlags & FillFlag::kEditMode);
     }
     default:
-      return !(fillFlags & FillFlag::kViewOnly);
+      // While viewing, a list with a scroll bar takes the focus to be scrolled.
+      return !(fillFlags & FillFlag::kViewOnly) || (object.isList() && object.hasScrollBar());
   }
 }
 
@@ -455,16 +477,18 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
     FillSpot sp;
     sp.objectIndex = i;
     const bool arrival = o.kind() == ObjectKind::CheckBoxes ||
-                         (isNumberOrText(o.kind()) && (fillFlags & FillFlag::kAutoSelect));
+                         (isNumberOrText(o.kind()) && (fillFlags & FillFlag::kAutoSelect) &&
+                          !(fillFlags & FillFlag::kViewOnly));
     sp.type = arrival ? kSpotOnArrival : 0;
     if (o.usesPixelGeometry()) {
-      sp.rect = pixelSpot(card, o);
+      sp.rect = sp.mark = pixelSpot(card, o);
       spots.push_back(sp);
       continue;
     }
     if (o.kind() == ObjectKind::Button) {
       for (int b = 0; b < std::max<int>(1, o.count()); ++b) {
-        sp.rect = cellSpot(card, itemCells(o, b));
+        sp.rect = sp.mark = cellSpot(card, itemCells(o, b));
+        sp.mark.bottom = std::min(sp.mark.bottom, sp.mark.top + 7);
         sp.groupButton = b + 1;
         spots.push_back(sp);
       }
@@ -474,8 +498,12 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
       CellRect whole = objectCells(o);
       sp.rect = cellSpot(card, whole);
     } else {
-      sp.rect = cellSpot(card, {o.column(), o.row(), o.width(), o.height()});
+      // A list being viewed reacts on its scroll bar too.
+      const bool viewedBar = (fillFlags & FillFlag::kViewOnly) && o.isList() && o.hasScrollBar();
+      sp.rect = cellSpot(card, {o.column(), o.row(), o.width() + (viewedBar ? 2 : 0), o.height()});
     }
+    sp.mark = sp.rect;
+    if (o.kind() == ObjectKind::LinkButton) sp.mark.bottom = std::min(sp.mark.bottom, sp.mark.top + 7);
     if (o.hasScrollBar()) {
       sp.scrollAreaOffset = uint16_t(nextArea);
       nextArea += kScrollAreaBytes;

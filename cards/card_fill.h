@@ -41,6 +41,9 @@ constexpr uint16_t kPresentDrawOnly = 0x8000;   // drawOptions: do not fill in
 // One hot spot of a fill, as planned from the card.
 struct FillSpot {
   SpotRect rect;
+  // Where the focus frame goes: the spot, except that a button in cells is
+  // drawn on its item's first row only, however tall the item.
+  SpotRect mark;
   uint8_t type = 0;        // 0x41 handled on arrival, 0 on Enter or a click
   int objectIndex = 0;
   int groupButton = 1;     // Buttons: number within the group, from 1

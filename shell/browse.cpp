@@ -78,6 +78,9 @@ void setEditable(const cards::CardObject& o, bool editable) {
 
 // Lets the user fill in the current card (edit mode), the ending event into CardEvent.
 void fillCurrentCard(runtime::Runtime& rt) {
+  // A new card or an edit starts at the first object that takes input: the
+  // event that ended the last fill-in (its Continue) is not resumed.
+  std::fill_n(rt.mainData() + kCardEvent, kEventBytes, uint8_t(0));
   ServiceArgs args;
   args.ref[0] = kCardEvent;
   args.ref[1] = mainRef(rt, currentCardRef(rt));

@@ -16,6 +16,7 @@
 #include "shell/cardfile_commands_dialogs.h"
 #include "shell/cardfile_open.h"
 #include "shell/shell.h"
+#include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/protection.h"
 
@@ -239,8 +240,9 @@ void cardfileProtection(runtime::Runtime& rt) {
 
 void compactCardfile(runtime::Runtime& rt) {
   // Its failures are the store's to report; the loop shows the card again.
-  if (store::CardfileHandle* open = userCardfile(rt))
-    store::compactCardfile(*open, textOf(shellVars(rt).cardfileName()));
+  if (store::CardfileHandle* open = userCardfile(rt);
+      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == 1)
+    setTitleNotice(rt, "CardFile compacted");
 }
 
 void showCardfileInfo(runtime::Runtime& rt) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "cards/card_record.h"
 #include "data/program_cards.h"
@@ -18,13 +19,16 @@
 #include "runtime/services.h"
 #include "shell/condition_builder.h"
 #include "shell/browse.h"
+#include "shell/browse_keys.h"
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
+#include "shell/find_card_search.h"
 #include "shell/key_choices.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
 #include "shell/sort_command.h"
+#include "shell/window_title.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -450,6 +454,7 @@ void Shell::mainLoop() {
   while (!leaveChosen()) {
     ++passes_;
     updateMenu();
+    updateWindowTitle(rt_);
     getNextEvent();
     dispatchEvent();
   }
@@ -467,8 +472,13 @@ void Shell::getNextEvent() {
   if (screen) {
     screen->setMenuWrapHorizontal(preferenceOptions & PreferenceOption::kWrapHorizontally);
     screen->setMenuWrapVertical(preferenceOptions & PreferenceOption::kWrapVertically);
-    // The assigned Ctrl keys end the wait.
-    screen->installKeyList(keys.valid() ? endKeyList(keys) : std::vector<driver::KeyCode>{0});
+    // The assigned Ctrl keys end the wait, and so do the keys browsing gives
+    // a meaning of its own (none of them a Ctrl-letter key).
+    std::vector<driver::KeyCode> endKeys = keys.valid() ? endKeyList(keys) : std::vector<driver::KeyCode>{0};
+    if (!endKeys.empty() && endKeys.back() == 0) endKeys.pop_back();
+    for (const BrowseKey& k : browseKeys()) endKeys.push_back(k.key);
+    endKeys.push_back(0);
+    screen->installKeyList(endKeys);
   }
   if (!holds(data::ShellTest::WaitWithoutCard)) {
     // The current card in browse mode, its arrows turned into menu choices.
@@ -480,6 +490,7 @@ void Shell::getNextEvent() {
     callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
   }
   if (screen) screen->withdrawKeyList();
+  translateBrowseKey(rt_);
   // A closed window is the choice "Leave Tallyvane".
   cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
   if (e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit) {
@@ -510,6 +521,7 @@ void Shell::dispatchEvent() {
 void Shell::runCommand(data::ShellCommand command) {
   using C = data::ShellCommand;
   lastCommand_ = command;
+  clearTitleNotice(rt_);
   for (const data::MenuCommand& m : data::menuCommands())
     if (m.command == command && m.helpTopic != 0) assignHelpTopic(m.helpTopic);
   switch (command) {
@@ -537,6 +549,11 @@ void Shell::runCommand(data::ShellCommand command) {
         findACard(env);
       else
         findNextCard(env);
+      // Nothing found leaves the card as it was, which alone says nothing.
+      const ShellVariablesView v = vars();
+      const cards::EventRecord searched(v.searchEvent().data(), cards::kEventRecordSize);
+      const bool ran = command == C::FindCard ? searched.eventKind() != cards::EventKind::kNothing : v.searchState() == 2;
+      if (ran && v.searchState() == 2 && v.searchResult() != kSearchFound) setTitleNotice(rt_, "no card matched");
       break;
     }
     case C::NewCardfile: newCardfile(*this); break;

@@ -119,9 +119,13 @@ TEST_F(ChooserListTest, FullListKeepsWhatWasReadInOrderFoldersFirst) {
     EXPECT_TRUE(r.truncated);
     for (int i = 1; i < list.count(); ++i) {
       EXPECT_EQ(list.tag(i), kFolderTag);
-      if (i > 1) EXPECT_LT(compareEntryNames(list.name(i - 1), list.name(i)), 0);
+      if (i > 1) {
+        EXPECT_LT(compareEntryNames(list.name(i - 1), list.name(i)), 0);
+      }
     }
-    if (list.count() > 0) EXPECT_TRUE(list.isParent(0));
+    if (list.count() > 0) {
+      EXPECT_TRUE(list.isParent(0));
+    }
   }
 }
 

@@ -82,6 +82,14 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpe
   EXPECT_EQ(fx::readCardNames(inRun("PEOPLE.TYF")), (Names{"Ann", "Bob", "Cy"}));
 }
 
+TEST_F(CardfileCommandsEndToEnd, ContinueWithAnEmptyNameSoundsTwoTonesAndStays) {
+  make("PEOPLE.TYF", {"Ann"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + "key Enter\nkey Enter\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_EQ(r.tones, (std::vector<fx::ToneHeard>{{330, 100}, {220, 100}}));
+  EXPECT_FALSE(contains(r.screenText, "using the same card as your current"));
+}
+
 TEST_F(CardfileCommandsEndToEnd, NewCardfileOntoATakenNameAsksBeforeReplacingIt) {
   struct Case {
     const char* what;

@@ -117,6 +117,41 @@ TEST_F(PrintingEndToEnd, PrintCardPrintsTheCurrentCardOnly) {
   EXPECT_EQ(readText(printed), printedCard("Bob") + kFourLines);
 }
 
+// Cards keep code page 437; the printer gets UTF-8 unless told otherwise,
+// with the line ends as they were.
+TEST_F(PrintingEndToEnd, PrintsUtf8OrTheCardsOwnBytes) {
+  ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Zo\x89"}).size(), 1u);
+  struct Case {
+    const char* charset;  // "" leaves it unset
+    std::string name;
+  } cases[] = {{"", "Zo\xC3\xAB"}, {"utf-8", "Zo\xC3\xAB"}, {"cp437", "Zo\x89"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    fs::remove(printed);
+    if (*c.charset) setenv("TALLYVANE_PRINTER_CHARSET", c.charset, 1);
+    auto r = run(std::string(kContinue) + kPrintCard + kLeave);
+    unsetenv("TALLYVANE_PRINTER_CHARSET");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    std::string expected = printedCard("Zo\x89") + kFourLines;
+    expected.replace(expected.find("Zo\x89"), 3, c.name);
+    EXPECT_EQ(readText(printed), expected);
+  }
+}
+
+// With no printer named and no spooler, the first job says where it went.
+TEST_F(PrintingEndToEnd, WithoutASpoolerTheFirstJobNamesItsFile) {
+  unsetenv("TALLYVANE_PRINTER");
+  const char* oldPath = std::getenv("PATH");
+  const std::string keep = oldPath ? oldPath : "";
+  setenv("PATH", path("no-programs").c_str(), 1);
+  auto r = run(std::string(kContinue) + kPrintCard + kPrintCard + kLeave);
+  setenv("PATH", keep.c_str(), 1);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const fs::path file = fs::path(r.workDir) / "TALLYV.PRN";
+  EXPECT_EQ(readText(file), printedCard("Ann") + kFourLines + printedCard("Ann") + kFourLines);
+  EXPECT_EQ(r.stderrText, "tallyvane: no print spooler (lp) is installed; printing to " + file.string() + "\n");
+}
+
 TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) {
   // A print command that is not installed is not ready before any job.
   const std::string printed = (dir / "printed.txt").string();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -34,24 +35,14 @@ bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
     }
     const int c = driver::cp437FromUnicode(cp);
     if (c < 0x80) {
-      problem = "the character U+" + std::to_string(uint32_t(cp)) + " has no place in the card character set";
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", unsigned(cp));
+      problem = "the character " + std::string(code) + " has no place in the card character set";
       return false;
     }
     out.push_back(char(c));
   }
   return true;
-}
-
-std::string utf8FromCp437(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    const auto c = uint8_t(ch);
-    if (c < 0x80)
-      out.push_back(ch);
-    else
-      out += driver::glyphToUtf8(driver::GlyphCode(c));
-  }
-  return out;
 }
 
 bool hasExportedValue(const CardObject& object) {

@@ -26,13 +26,15 @@ constexpr int kArrowWidth = 8;
 constexpr int kMinTextWidth = 12;
 constexpr int kMaxObjectName = int(cards::kObjectNameSize) - 1;
 
-// Whether every value of a column is a number of `kind` whose plain form is
-// exactly the value.
+// Whether every non-empty value of a column (and there is one) is a number
+// of `kind` whose plain form is exactly the value. An empty cell is 0 on a
+// card of that kind, as a Number field left empty is.
 bool allNumbers(const ColumnSample& c, ObjectKind kind) {
-  if (c.values.empty()) return false;
   uint8_t bytes[8];
+  bool any = false;
   for (const std::string& v : c.values) {
-    if (v.empty()) return false;
+    if (v.empty()) continue;
+    any = true;
     const cards::NumberScan scan = cards::scanNumber(v);
     if (scan.noNumber || scan.endOffset != v.size()) return false;
     const double d = scan.value;
@@ -50,7 +52,7 @@ bool allNumbers(const ColumnSample& c, ObjectKind kind) {
     }
     if (plainNumberText(kind, {bytes, cards::numberKindSize(uint8_t(kind))}) != v) return false;
   }
-  return true;
+  return any;
 }
 
 size_t cardChars(std::string_view utf8) {
