@@ -67,6 +67,7 @@ class Fill {
       : rt_(rt), s_(screen), card_(card), context_(context), result_(result), flags_(flags) {}
 
   uint16_t run();
+  bool noMemory() const { return noMemory_; }
 
  private:
   bool setUp();
@@ -115,6 +116,7 @@ class Fill {
   uint8_t endKind_ = 0;
   uint16_t endValue_ = 0;
   uint16_t endWord_ = 0;
+  bool noMemory_ = false;  // no block for the hot-spot table: the card was never filled in
 };
 
 bool Fill::setUp() {
@@ -432,6 +434,7 @@ uint16_t Fill::run() {
     tearDown();
   } else {
     end(EventKind::kNothing, 0, 0);  // no memory for the table: nothing to wait on
+    noMemory_ = true;
   }
   if ((flags_ & FillFlag::kResume) && result_.valid()) result_.set(endKind_, endValue_, card_.nameField());
   return endWord_;
@@ -543,7 +546,8 @@ void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, Ca
 }
 
 uint16_t fillCard(runtime::Runtime& rt, const Card& card, CardfileContext context, EventRecord result,
-                  uint8_t fillFlags) {
+                  uint8_t fillFlags, bool* noMemory) {
+  if (noMemory) *noMemory = false;
   if (card.hasFlag(CardFlag::kAutoSelect)) fillFlags |= FillFlag::kAutoSelect;
   Screen* screen = rt.display();
   if (!screen || card.objectCount() == 0) {
@@ -551,12 +555,15 @@ uint16_t fillCard(runtime::Runtime& rt, const Card& card, CardfileContext contex
     return 0;
   }
   Fill fill(rt, *screen, card, context, result, fillFlags);
-  return fill.run();
+  const uint16_t word = fill.run();
+  if (noMemory) *noMemory = fill.noMemory();
+  return word;
 }
 
-void presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext context, EventRecord result,
+bool presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext context, EventRecord result,
                  uint16_t options, uint16_t waitOptions, uint16_t drawOptions) {
-  if (!cardRef || !cardRef->valid()) return;
+  if (!cardRef || !cardRef->valid()) return true;
+  bool noMemory = false;
   const Card card = followIndirect(rt.arena(), *cardRef);
   if (!(options & kPresentPassContext)) context = kNoCardfile;
   const bool edit = options & kPresentEditMode;
@@ -572,7 +579,7 @@ void presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext cont
         result.set(EventKind::kNothing, 0, name);
         break;
       }
-      fillCard(rt, card, context, result, flags);
+      fillCard(rt, card, context, result, flags, &noMemory);
       if (result.eventKind() != EventKind::kKey) break;
       const KeyCode key = result.eventValue();
       const uint8_t scan = driver::scanOf(key);
@@ -591,6 +598,7 @@ void presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext cont
     endWaiting(rt, waiting);
   }
   card.modeFlags() = uint8_t(card.modeFlags() & ~ModeFlag::kShowEmptyLinks);
+  return !noMemory;
 }
 
 void clearCardValues(runtime::Runtime& rt, const Card* cardRef) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cards/list_value.h"
 #include "cards/numbers.h"
 #include "driver/glyphs.h"
 #include "driver/screen.h"
@@ -81,8 +82,8 @@ void layOutText(GridWriter& out, const Card& card, const CardObject& object) {
   int lines = 1;
   if (object.isList()) {
     ListHeader header = card.listHeaderOf(object);
-    lines = std::min<int>(object.height(), header.lineCount());
     text = text.first(std::min<size_t>(text.size(), header.dataLength()));
+    lines = header.lineCount() == 0 ? 0 : std::min<int>(object.height(), int(countTextLines(text)));
   }
   int row = object.row(), column = object.column(), line = 0;
   for (uint8_t ch : text) {
@@ -172,12 +173,6 @@ PrintState& stateOf(runtime::Runtime& rt) { return rt.state<PrintState>(); }
 
 bool isError(uint8_t status) { return ps::isError(status); }
 
-// Message 4 with Try Again and Cancel; true for Try Again.
-bool askTryAgain(runtime::Runtime& rt) {
-  rt.errorCode = 4;
-  return runtime::showError(rt, 4, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) == 0;
-}
-
 }  // namespace
 
 namespace {
@@ -255,7 +250,7 @@ uint8_t statusWhenNotBusy(platform::Printer& p) {
 // when the user cancelled.
 bool sendWithRetry(runtime::Runtime& rt, platform::Printer& p, uint8_t ch) {
   while (isError(p.send(ch)))
-    if (!askTryAgain(rt)) return false;
+    if (!runtime::askTryAgain(rt)) return false;
   return true;
 }
 
@@ -289,7 +284,7 @@ bool makePrinterReady(runtime::Runtime& rt) {
     uint8_t s = statusWhenNotBusy(p);
     if (!isError(s)) return true;
     if (!isError(p.initialise())) return true;
-    if (!askTryAgain(rt)) return false;
+    if (!runtime::askTryAgain(rt)) return false;
   }
 }
 
@@ -308,7 +303,7 @@ bool endPrintJob(runtime::Runtime& rt) {
     return true;
   }
   for (;;) {
-    if (!askTryAgain(rt)) {
+    if (!runtime::askTryAgain(rt)) {
       p.discardJob();
       return false;
     }

@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
     rest.push_back(argv[i]);
   }
 
+  if (memory < tv::runtime::kLeastRunningBudgetBytes) {
+    std::fprintf(stderr, "tallyvane: a memory budget of %zu bytes is too small: the program needs at least %zu\n",
+                 memory, tv::runtime::kLeastRunningBudgetBytes);
+    return 1;
+  }
+
   tv::frontends::PresenterOptions options;
   std::string error;
   if (!tv::frontends::parseCommandLine(int(rest.size()), rest.data(), options, error)) {

@@ -326,7 +326,12 @@ void Shell::showWelcome() {
   callService(rt_, runtime::kServicePushFrame | kMainDataFlag, args);
   driver::CellRect rect{w.top, w.left, w.bottom, w.right};
   screen->selectWindowLook(0);
+  // Without a save area of its own nothing is saved: never into another's.
+  const platform::ArenaRef otherArea = rt_.windows.currentSaveArea;
+  const uint32_t otherCells = rt_.windows.currentSaveAreaCells;
+  if (!saved) runtime::setCurrentSaveArea(rt_, platform::kNoRef, 0);
   screen->saveAndDrawWindow(rect);
+  if (!saved) runtime::setCurrentSaveArea(rt_, otherArea, otherCells);
   screen->drawTitle(" Welcome  ");
 
   int font = screen->installFont(driver::helvNormal18FontData());
@@ -370,7 +375,8 @@ void Shell::showWelcome() {
   args = windowArgs;
   callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
   screen->selectWindowLook(0);
-  screen->restoreWindow(rect);
+  // What lay under it could not be saved: the box is only cleared away.
+  if (!saved || !screen->restoreWindow(rect)) screen->clearCells(rect);
   if (saved) callService(rt_, runtime::kServiceFreeTopBlock | kMainDataFlag);
 }
 
@@ -425,7 +431,14 @@ void Shell::setUpVariables() {
   std::fill(v.chosenName().begin(), v.chosenName().end(), 0);
   std::copy(name.begin(), name.end(), v.chosenName().begin());
   // CardfileName := ChosenName, opened as Retrieve CardFile opens it.
-  if (!name.empty()) openCommandLineCardfile(rt_);
+  if (!name.empty()) {
+    openCommandLineCardfile(rt_);
+  } else if (tail.find_first_not_of(std::string_view(" \r\0", 3)) != std::string::npos) {
+    // A name was given but no cardfile name can stand for it: it cannot be
+    // opened, and the user is told so as for any other failed open.
+    v.openResult() = store::OpenResult::kOther;
+    showOpenFailure(rt_);
+  }
 }
 
 bool Shell::leaveChosen() { return holds(data::ShellTest::LeaveChosen); }
@@ -484,10 +497,7 @@ void Shell::getNextEvent() {
     // The current card in browse mode, its arrows turned into menu choices.
     presentCurrentCard(rt_);
   } else {
-    ServiceArgs args;
-    args.ref[0] = kCurrentEvent;
-    args.value[0] = 0x0701;
-    callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
+    waitForCommand(rt_);
   }
   if (screen) screen->withdrawKeyList();
   translateBrowseKey(rt_);

@@ -158,12 +158,26 @@ TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) 
   setenv("TALLYVANE_PRINTER", ("command:" + (dir / "no-such-printer").string() + " " + printed).c_str(), 1);
   for (const std::string& command : {kPrintCard, kPrintCardfile}) {
     SCOPED_TRACE(command);
-    auto r = run(std::string(kContinue) + command + "screen message.txt\nkey Enter\nscreen after.txt\n" + kLeave);
+    auto r = run(std::string(kContinue) + kNext + "screen before.txt\n" + command +
+                 "screen message.txt\nkey Enter\nscreen after.txt\n" + kLeave);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_NE(shot(r, "message.txt").find(kPrinterMessage), std::string::npos);
-    EXPECT_EQ(shot(r, "after.txt").find(kPrinterMessage), std::string::npos);
+    // The card under the box is back as it was.
+    EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt"));
     EXPECT_FALSE(fs::exists(printed));
   }
+}
+
+// A print command that takes part of the job and exits has not printed it:
+// the device message with Try Again and Cancel, as for any failed print.
+TEST_F(PrintingEndToEnd, ACommandThatTakesPartOfTheJobIsAFailedPrint) {
+  setenv("TALLYVANE_PRINTER", "command:head -c 100", 1);
+  auto r = run(std::string(kContinue) + kPrintCard + "screen message.txt\nkey Esc\nscreen after.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string message = shot(r, "message.txt");
+  EXPECT_NE(message.find("An error has occurred while trying to access"), std::string::npos) << message;
+  EXPECT_NE(message.find("Try Again"), std::string::npos) << message;
+  EXPECT_EQ(shot(r, "after.txt").find("Try Again"), std::string::npos);
 }
 
 }  // namespace

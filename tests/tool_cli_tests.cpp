@@ -153,6 +153,34 @@ TEST_F(ToolTest, ImportThenExportGivesBackEveryKindOfColumn) {
   EXPECT_NE(json.out.find("\"Notes\": \"first line\\nsecond line\""), std::string::npos) << json.out;
 }
 
+// Background text as the designer writes it: a CR ends every line, the
+// last one included, and the height counts them.
+TEST_F(ToolTest, LayoutBackgroundTextEndsEveryLineWithACr) {
+  writeText(dir_ / "every.layout", kEveryKindLayout);
+  writeText(dir_ / "every.csv", kEveryKindCsv);
+  ASSERT_EQ(tool({"import", "EVERY.TYF", "--csv", "every.csv", "--layout", "every.layout"}).exitCode, 0);
+  writeText(dir_ / "auto.csv", "Name,Town\r\nAnn,Leeds\r\n");
+  ASSERT_EQ(tool({"import", "AUTO.TYF", "--csv", "auto.csv"}).exitCode, 0);
+  for (const char* file : {"EVERY.TYF", "AUTO.TYF"}) {
+    SCOPED_TRACE(file);
+    platform::Arena arena(1 << 20);
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(file), arena, platform::kNoRef), 1);
+    const cards::Card card = cards::cardInArena(arena, h.cardInUse);
+    int texts = 0;
+    for (cards::BackgroundItem item : card.backgroundItems()) {
+      if (item.kind() != cards::BackgroundKind::Text || item.itemFlags() != 0) continue;
+      ++texts;
+      const std::string_view text = item.text();
+      ASSERT_FALSE(text.empty());
+      EXPECT_EQ(text.back(), '\r') << text;
+      EXPECT_EQ(size_t(item.height()), size_t(std::count(text.begin(), text.end(), '\r'))) << text;
+    }
+    EXPECT_GT(texts, 0);
+    store::CloseCardfile(h);
+  }
+}
+
 TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
   // Zip codes with a leading zero stay Texts; an empty cell keeps a column a
   // Number (the card holds 0 there), a column of empty cells is a Text.

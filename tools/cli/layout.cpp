@@ -306,7 +306,7 @@ DesignResult automaticDesign(std::string_view cardName, const std::vector<Column
       return failure("the values of column \"" + c.name + "\" (up to " + std::to_string(f.widthCells - 1) +
                      " characters) do not fit a card on an 80 x 25 screen; give a layout with --layout");
     right = std::max(right, reach);
-    b.backgroundText(labelColumn, row, int(labelChars), 1, c.name + ":");
+    b.backgroundLine(labelColumn, row, c.name + ":");
     cards::ObjectSpec& o = b.object(f.kind, c.name).at(fieldColumn, row).size(f.widthCells, 1);
     if (f.capacity) o.list(f.capacity).size(f.widthCells, f.lines).style(cards::StyleFlag::kScrollBar);
     if (boxed) o.display(DisplayFlag::kBox);
@@ -402,7 +402,7 @@ DesignResult designFromLayout(std::string_view text) {
       if (!t) return fail("\"label\" needs text=");
       std::string cp;
       if (!cardText(*t, cp, problem)) return fail(problem);
-      b.backgroundText(column, row, int(cp.size()), 1, cp);
+      b.backgroundLine(column, row, cp);
     } else if (line.keyword == "text") {
       std::string name;
       if (std::string p = namedObject(name); !p.empty()) return fail(p);
