@@ -107,69 +107,91 @@ std::string_view textOf(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), n};
 }
 
-// The lines of an old value: a plain text is one line; a list gives at
-// most its lineCount lines, split at CR.
-std::vector<std::string_view> oldLines(const CardObject& o, std::span<const uint8_t> value) {
-  std::vector<std::string_view> lines;
+// One line of a text: its characters (up to its first byte of 0Dh or
+// less) and whether the user ended it with Enter (LF CR).
+struct Line {
+  std::string_view text;
+  bool hardBreak = false;
+};
+
+// The lines of an old value: a plain text is one line; a list's text is
+// split as every list text is counted (each CR ends a line, characters
+// behind the last CR make one more), at most lineCount lines.
+std::vector<Line> oldLines(const CardObject& o, std::span<const uint8_t> value) {
+  std::vector<Line> lines;
   if (!o.isList()) {
-    lines.push_back(textOf(value));
+    lines.push_back({lineContent(textOf(value))});
     return lines;
   }
   ListParts old = listParts(value);
   if (!old.header.valid() || old.header.lineCount() == 0 || old.header.dataLength() == 0) return lines;
   std::string_view text = textOf(old.items.first(std::min<size_t>(old.header.dataLength(), old.items.size())));
-  while (lines.size() < old.header.lineCount()) {
-    size_t cr = text.find(char(cards::kCr));
-    lines.push_back(text.substr(0, cr));
-    if (cr == std::string_view::npos) break;
-    text.remove_prefix(cr + 1);
+  while (!text.empty() && lines.size() < old.header.lineCount()) {
+    const size_t cr = text.find(char(cards::kCr));
+    const std::string_view piece = text.substr(0, cr);
+    lines.push_back({lineContent(piece), cr != std::string_view::npos && !piece.empty() && piece.back() == cards::kLf});
+    text.remove_prefix(cr == std::string_view::npos ? text.size() : cr + 1);
   }
   return lines;
+}
+
+// Writes lines cut to n characters into a new text list, each ended by CR
+// (LF CR where the user had ended it with Enter and the room allows), the
+// whole by NUL; empty lines at the end carry nothing and are left out.
+CarryResult writeTextList(std::vector<Line> lines, size_t n, ListParts made) {
+  CarryResult r;
+  while (!lines.empty() && lines.back().text.empty()) lines.pop_back();
+  if (!made.header.valid() || lines.empty()) return r;
+  size_t at = 0, written = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view t = lines[i].text;
+    const size_t k = std::min(t.size(), n);
+    r.cut |= t.size() > n;
+    // Room for this line and a CR for each line still to come, and the NUL.
+    const size_t rest = lines.size() - i - 1;
+    const size_t room = made.items.size() - at;
+    if (k + 1 + rest + 1 > room) {
+      r.cut = true;
+      break;
+    }
+    std::memcpy(made.items.data() + at, t.data(), k);
+    at += k;
+    if (lines[i].hardBreak && k + 2 + rest + 1 <= room) made.items[at++] = cards::kLf;
+    made.items[at++] = cards::kCr;
+    ++written;
+  }
+  made.items[at++] = 0;
+  made.header.lineCount() = uint16_t(written);
+  made.header.dataLength() = uint16_t(at);
+  return r;
 }
 
 CarryResult carryText(const CardObject& oldObject, std::span<const uint8_t> oldValue, const CardObject& newObject,
                       std::span<uint8_t> newValue) {
   const size_t width = std::min(oldObject.width(), newObject.width());
   const size_t n = width == 0 ? 0 : width - 1;
-  std::vector<std::string_view> lines = oldLines(oldObject, oldValue);
+  std::vector<Line> lines = oldLines(oldObject, oldValue);
   CarryResult r;
   if (!oldObject.isList() && !newObject.isList()) {
     // A plain text: its first n bytes; the cleared bytes behind end it.
-    std::string_view t = lines.front();
+    std::string_view t = textOf(oldValue);
     r.cut = t.size() > n;
     size_t k = std::min({t.size(), n, newValue.size() - 1});
     std::memcpy(newValue.data(), t.data(), k);
     return r;
   }
   const size_t limit = newObject.isList() ? newObject.listCapacity() : 1;
-  for (size_t i = limit; i < lines.size() && !r.cut; ++i) r.cut = !lineContent(lines[i]).empty();
+  for (size_t i = limit; i < lines.size() && !r.cut; ++i) r.cut = !lines[i].text.empty();
   lines.resize(std::min(lines.size(), limit));
-  if (!newObject.isList()) {
-    // The first line of a list as a plain text.
-    std::string_view t = lineContent(lines.empty() ? std::string_view() : lines.front());
-    r.cut |= t.size() > n;
-    size_t k = std::min({t.size(), n, newValue.size() - 1});
-    std::memcpy(newValue.data(), t.data(), k);
+  if (newObject.isList()) {
+    r |= writeTextList(std::move(lines), n, listParts(newValue));
     return r;
   }
-  ListParts made = listParts(newValue);
-  if (!made.header.valid() || lines.empty()) return r;
-  // Lines cut to n characters, separated by CR, ended by NUL.
-  size_t at = 0, written = 0;
-  for (std::string_view line : lines) {
-    std::string_view t = lineContent(line);
-    r.cut |= t.size() > n;
-    size_t k = std::min(t.size(), n);
-    size_t need = (written > 0 ? 1 : 0) + k + 1;
-    if (at + need > made.items.size()) break;
-    if (written > 0) made.items[at++] = cards::kCr;
-    std::memcpy(made.items.data() + at, t.data(), k);
-    at += k;
-    ++written;
-  }
-  made.items[at++] = 0;
-  made.header.lineCount() = uint16_t(written);
-  made.header.dataLength() = uint16_t(at);
+  // The first line of a list as a plain text.
+  std::string_view t = lines.empty() ? std::string_view() : lines.front().text;
+  r.cut |= t.size() > n;
+  size_t k = std::min({t.size(), n, newValue.size() - 1});
+  std::memcpy(newValue.data(), t.data(), k);
   return r;
 }
 

@@ -73,7 +73,8 @@ Bytes text(const std::string& s, size_t width) {
 // A list value: header (dataLength, lineCount, capacity), then the items
 // padded to the room.
 Bytes list(uint16_t lines, const Bytes& items, uint16_t capacity, size_t room) {
-  Bytes b(kListHeaderSize + room, 0);
+  EXPECT_LE(items.size(), room) << "a case whose list does not fit its room";
+  Bytes b(kListHeaderSize + std::max(room, items.size()), 0);
   ListHeader h(b.data(), kListHeaderSize);
   h.dataLength() = uint16_t(items.size());
   h.lineCount() = lines;
@@ -129,16 +130,20 @@ TEST(CarryValues, EveryConversionOfKindWidthListAndBoxes) {
       {"empty number list to one number", Obj{K::LongNumber, 10, 3}, list(0, {}, 3, 12), lng, i32(0)},
       {"text cut to the new width", Obj{K::Text, 20}, text("Hello World", 20), Obj{K::Text, 6}, text("Hello", 6), false, true},
       {"text into a wider one", Obj{K::Text, 6}, text("Hello", 6), Obj{K::Text, 20}, text("Hello", 20)},
-      {"text to list", Obj{K::Text, 10}, text("alpha", 10), Obj{K::Text, 10, 3}, list(1, textItems("alpha"), 0, 33)},
+      {"text to list", Obj{K::Text, 10}, text("alpha", 10), Obj{K::Text, 10, 3}, list(1, textItems("alpha\r"), 0, 33)},
       {"list to text: the first line", Obj{K::Text, 10, 3}, list(2, textItems("one\n\rtwo"), 3, 33), Obj{K::Text, 10},
        text("one", 10), false, true},
       {"list of one line to text", Obj{K::Text, 10, 3}, list(1, textItems("only"), 3, 33), Obj{K::Text, 10}, text("only", 10)},
       {"5-line list into capacity 3", Obj{K::Text, 8, 5}, list(5, textItems("l1\rl2\n\rl3\rl4\rl5"), 5, 45),
-       Obj{K::Text, 8, 3}, list(3, textItems("l1\rl2\rl3"), 0, 27), false, true},
+       Obj{K::Text, 8, 3}, list(3, textItems("l1\rl2\n\rl3\r"), 0, 27), false, true},
       {"list lines cut to the new width", Obj{K::Text, 10, 2}, list(2, textItems("abcdefgh\rxy"), 2, 22),
-       Obj{K::Text, 4, 2}, list(2, textItems("abc\rxy"), 0, 10), false, true},
+       Obj{K::Text, 4, 2}, list(2, textItems("abc\rxy\r"), 0, 10), false, true},
       {"empty lines beyond the capacity are no loss", Obj{K::Text, 8, 3}, list(3, textItems("a\r\r"), 3, 27),
-       Obj{K::Text, 8, 1}, list(1, textItems("a"), 0, 9)},
+       Obj{K::Text, 8, 1}, list(1, textItems("a\r"), 0, 9)},
+      {"hard breaks kept while the room allows", Obj{K::Text, 6, 2}, list(2, textItems("abcd\n\rfghij\n\r"), 2, 14),
+       Obj{K::Text, 5, 2}, list(2, textItems("abcd\n\rfghi\r"), 0, 12), false, true},
+      {"a final CR ends the last line", Obj{K::Text, 4, 3}, list(3, textItems("ab\rcd\r"), 3, 15), Obj{K::Text, 4, 3},
+       list(2, textItems("ab\rcd\r"), 0, 15)},
       {"one box to one box", Obj{K::CheckBoxes, 4, 0, 5}, boxes({4}), Obj{K::CheckBoxes, 4, 0, 6}, boxes({4})},
       {"one box beyond the new group", Obj{K::CheckBoxes, 4, 0, 5}, boxes({5}), Obj{K::CheckBoxes, 4, 0, 3}, boxes({0})},
       {"many boxes to fewer", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0xFF, 0x0F}), Obj{K::CheckBoxes, 4, 0, 9, true},
