@@ -211,17 +211,4 @@ std::optional<uint32_t> countCardsLosingValues(CardfileHandle& h, std::span<cons
   return count;
 }
 
-uint8_t changeDesignAndRebuild(runtime::Runtime& rt, CardfileHandle& h, const std::string& fileName,
-                               const DesignEditor& edit) {
-  constexpr uint8_t kNotAccepted = 2, kCancelled = 3;
-  if (!h.isOpen() || !(h.flags() & HeaderFlag::kOwnsDesign) || h.cardInUse == kNoRef || !edit) return kNotAccepted;
-  if (store::CheckAccess(h, store::Access::kMaster) != 0) return kNotAccepted;
-  const FinishCheck mayFinish = [&](std::span<const uint8_t> finished) {
-    return confirmDesignChange(rt, h, finished);
-  };
-  std::optional<std::vector<uint8_t>> finished = edit(rt, cards::cardInArena(*h.arena, h.cardInUse), mayFinish);
-  if (!finished) return kCancelled;
-  return rebuildCardfile(h, fileName, *finished);
-}
-
 }  // namespace tv::designer

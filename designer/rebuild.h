@@ -9,7 +9,6 @@
 // whole old cardfile or the whole new one. A rebuild that fails deletes
 // its new file and leaves the open cardfile as it was.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,20 +51,5 @@ std::string valuesLostMessage(uint32_t cards);
 // and lets the user go back. True: go on and rebuild; false: back to the
 // design, unchanged.
 bool confirmDesignChange(runtime::Runtime& rt, store::CardfileHandle& handle, std::span<const uint8_t> newDesign);
-
-// The designer's part of Change CardFile Design: edits a copy of `design`
-// and returns the finished design, or none when the user cancels. At
-// Continue it asks `mayFinish` with the finished design and goes back to
-// the design run when the answer is false.
-using FinishCheck = std::function<bool(std::span<const uint8_t> finished)>;
-using DesignEditor = std::function<std::optional<std::vector<uint8_t>>(runtime::Runtime& rt, const cards::Card& design,
-                                                                        const FinishCheck& mayFinish)>;
-
-// Change CardFile Design: the designer edits the open design, and the
-// design it finishes rebuilds the cardfile. The designer's result byte: 1
-// done, 2 not accepted (no design block of its own, or no master access),
-// 3 cancelled, 4 the rebuild failed.
-uint8_t changeDesignAndRebuild(runtime::Runtime& rt, store::CardfileHandle& handle, const std::string& fileName,
-                               const DesignEditor& edit);
 
 }  // namespace tv::designer

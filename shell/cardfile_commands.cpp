@@ -30,13 +30,6 @@ using runtime::ServiceArgs;
 
 CardfileCommandHooks& cardfileCommandHooks(runtime::Runtime& rt) { return rt.state<CardfileCommandHooks>(); }
 
-void attachDesignEditor(runtime::Runtime& rt, designer::DesignEditor editor) {
-  cardfileCommandHooks(rt).changeDesign = [editor = std::move(editor)](runtime::Runtime& r, store::CardfileHandle& h,
-                                                                      const std::string& name) {
-    return designer::changeDesignAndRebuild(r, h, name, editor);
-  };
-}
-
 namespace {
 
 // The user's cardfile while one is open (the commands that work on it are
@@ -260,7 +253,7 @@ void changeCardfileDesign(runtime::Runtime& rt) {
   store::CardfileHandle* open = userCardfile(rt);
   if (const auto& change = cardfileCommandHooks(rt).changeDesign; change && open) {
     // A rebuilt cardfile's card may have another size: it is placed again.
-    if (change(rt, *open, textOf(shellVars(rt).cardfileName())) == designer::kRebuildDone && !PlaceCard(rt)) return;
+    if (change(rt, *open, textOf(shellVars(rt).cardfileName())) == kDesignFinished && !PlaceCard(rt)) return;
   }
   ShowCurrentCard(rt);
 }

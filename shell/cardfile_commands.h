@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "designer/rebuild.h"
 #include "platform/arena.h"
 #include "shell/shell_variables.h"
 
@@ -68,11 +67,6 @@ struct CardfileCommandHooks {
   std::function<std::optional<std::string>(runtime::Runtime&, const std::string& suggested)> chooseSaveName;
 };
 CardfileCommandHooks& cardfileCommandHooks(runtime::Runtime& rt);
-
-// Hangs the card designer's part of Change CardFile Design on the hook:
-// `editor` edits the open design, and the design it finishes rebuilds the
-// cardfile (designer/rebuild.h).
-void attachDesignEditor(runtime::Runtime& rt, designer::DesignEditor editor);
 
 // The name New CardFile gives a chosen path: the extension of its last
 // component (from the last full stop that is not the component's first

@@ -14,6 +14,7 @@
 #include "cards/card_builder.h"
 #include "cards/card_record.h"
 #include "cards/printing.h"
+#include "designer/designer.h"
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "platform/printer.h"
@@ -23,6 +24,7 @@
 #include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
+#include "shell/designer_hooks.h"
 #include "shell/printer_status.h"
 #include "store/cardfile.h"
 #include "tests/support/fixture_cardfiles.h"
@@ -348,8 +350,9 @@ TEST_F(CardfileCommandsTest, APrinterFailingDuringPrintCardfileEndsItAtThatCard)
   EXPECT_STREQ(reinterpret_cast<const char*>(card.valueOf(*card.findObject("Name")).data()), "Cy");
 }
 
-// Change CardFile Design with a designer that adds a Number "Age" (and, in
-// some cases, makes the Name 3 characters wide), asks at its Continue, and
+// Change CardFile Design with the shell's designer hooks and a stand-in for
+// the design run that adds a Number "Age" (and, in some cases, makes the
+// Name 3 characters wide), asks at its Continue as the designer does, and
 // gives up when the answer is to go back.
 TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesignerFinishes) {
   struct Case {
@@ -372,19 +375,21 @@ TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesigne
     ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(o), {"Ann", "Bob", "Cy"}).size(), 3u);
     open("PEOPLE.TYF");
     store::MoveToCard(user, store::MoveMode::kNumber, 2);
+    attachDesigner(rt, platform::kNoRef);
     int runs = 0;
-    attachDesignEditor(rt, [&](runtime::Runtime&, const cards::Card& design,
-                               const designer::FinishCheck& mayFinish) -> std::optional<std::vector<uint8_t>> {
+    cardfileCommandHooks(rt).changeDesign = [&](runtime::Runtime& r, store::CardfileHandle& h, const std::string& name) {
       ++runs;
-      if (!c.finishes) return std::nullopt;
+      if (!c.finishes) return designer::DesignResult::kCancelled;
+      const cards::Card design = cards::cardInArena(r.arena(), h.cardInUse);
       cards::CardBuilder b = cards::CardBuilder::fromCard(design);
       for (int i = 0; i < b.objectCount(); ++i) b.objectAt(i).record().setOriginalOffset(uint16_t(design.objectOffset(i)));
       if (c.nameWidth) b.objectAt(design.findObjectIndex("Name")).record().width() = uint8_t(c.nameWidth);
       b.object(cards::ObjectKind::LongNumber, "Age").at(30, 1).size(8, 1);
       std::vector<uint8_t> finished = cards::buildOrDie(b);
-      if (!mayFinish(finished)) return std::nullopt;
-      return finished;
-    });
+      const designer::DesignerHooks& hooks = designer::designerHooks(r);
+      if (!hooks.confirmFinish(r, cards::cardView(finished))) return designer::DesignResult::kCancelled;
+      return hooks.rebuild(r, h, name, cards::cardView(finished));
+    };
     input.screens.clear();
     input.pushKeys(c.keys);
 
