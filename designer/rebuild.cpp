@@ -19,6 +19,15 @@ namespace {
 
 constexpr int kTemporaryNames = 9;  // "~LC~1" to "~LC~9"
 
+// A card given in a buffer that may be longer (a working block): its
+// totalSize bytes, checked; empty when they are no sound card.
+std::span<const uint8_t> wholeCard(std::span<const uint8_t> bytes) {
+  if (bytes.size() < cards::kCardHeaderSize) return {};
+  const size_t total = loadLE<uint16_t>(bytes.data() + 4);
+  if (total > bytes.size() || !cards::validateCard(bytes.first(total)).ok) return {};
+  return bytes.first(total);
+}
+
 std::string temporaryName(const CardfileHandle& h, int digit) {
   return store::folderPart(h.tableFileName) + "~LC~" + char('0' + digit);
 }
@@ -155,9 +164,8 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
     return kRebuildFailed;
   if (store::CheckAccess(h, store::Access::kMaster) != 0 || !store::settleCardfile(h)) return kRebuildFailed;
   // A whole card, value area included: its values are what gets written.
-  if (newDesign.size() < cards::kCardHeaderSize || !cards::validateCard(newDesign).ok ||
-      loadLE<uint16_t>(newDesign.data() + 4) != newDesign.size())
-    return kRebuildFailed;
+  newDesign = wholeCard(newDesign);
+  if (newDesign.empty()) return kRebuildFailed;
   platform::Arena& arena = *h.arena;
   const std::string target = fileName.empty() ? h.cardfileName : fileName;
   const uint32_t savedNumber = h.currentIndex + 1;
@@ -193,8 +201,8 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
 }
 
 std::optional<uint32_t> countCardsLosingValues(CardfileHandle& h, std::span<const uint8_t> newDesign) {
-  if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || !cards::validateCard(newDesign).ok ||
-      !store::settleCardfile(h))
+  newDesign = wholeCard(newDesign);
+  if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || newDesign.empty() || !store::settleCardfile(h))
     return std::nullopt;
   std::vector<uint8_t> scratch(newDesign.begin(), newDesign.end());
   const cards::Card newCard = cards::cardView(scratch);

@@ -29,7 +29,8 @@ constexpr uint8_t kRebuildFailed = 4;
 
 // Rebuilds the cardfile open in `handle` (which must own its design block
 // and grant master access) with `newDesign`, a whole card whose objects
-// carry their originalOffset. On success the handle describes the rebuilt
+// carry their originalOffset (a longer buffer, such as the designer's
+// working block, is taken up to the card's totalSize). On success the handle describes the rebuilt
 // file, owns the new design (the caller's indirect card points at it) and
 // stands on the card that was current. `fileName` empty: the handle's own.
 uint8_t rebuildCardfile(store::CardfileHandle& handle, const std::string& fileName,

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cards/card_builder.h"
 #include "platform/arena.h"
 #include "store/cardfile.h"
 #include "tests/support/design_script.h"
@@ -121,12 +121,10 @@ TEST_F(RebuildEndToEnd, ChangeCardFileDesignAddsANumberAndErasesATextOnTheSample
                              "screen frame.txt\n" + d.text + "screen after.txt\n";
   fx::HeadlessOptions o;
   o.rows = 30;
-  o.png = getenv("TV_REBUILD_PNG") != nullptr;
   auto r = run({sample}, script, o);
   ASSERT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "names.txt"), "Choose the desired object")) << shot(r, "names.txt");
   EXPECT_TRUE(contains(shot(r, "card.txt"), "Name of the Card: Address Book")) << shot(r, "card.txt");
-  if (o.png) fs::copy_file(r.pngPath, getenv("TV_REBUILD_PNG"), fs::copy_options::overwrite_existing);
 
   // The card shown is the one that was current, in the new design.
   const std::string shown = shot(r, "after.txt");
@@ -148,6 +146,60 @@ TEST_F(RebuildEndToEnd, ChangeCardFileDesignAddsANumberAndErasesATextOnTheSample
   auto followed = run({inRun("HOME.TYF")}, std::string(fx::kContinue) + "key Enter\n");
   EXPECT_TRUE(contains(followed.screenText, fifth)) << followed.screenText;
   EXPECT_FALSE(contains(followed.screenText, "could not be")) << followed.screenText;
+}
+
+// A Number made 16-bit where a card holds 40,000: Continue first says how
+// many cards lose values. Cancel goes back to the design (and Cancel there
+// leaves the cardfile as it was); Continue clamps the value.
+TEST_F(RebuildEndToEnd, ContinueSaysHowManyCardsLoseValuesBeforeTheRebuild) {
+  tv::cards::CardBuilder b("Counts");
+  b.at(2, 2).size(40, 8);
+  b.object(tv::cards::ObjectKind::LongNumber, "Count").at(1, 1).size(10, 1);
+  tv::cards::ItemRef label = b.labels({" Done"});
+  b.button("Done").at(1, 4).size(8, 2).label(label);
+  const std::vector<uint8_t> design = tv::cards::buildOrDie(b);
+  const std::string file = inRun("COUNTS.TYF");
+  {
+    tv::platform::Arena arena(size_t(4) << 20);
+    tv::store::CardfileHandle h;
+    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, file, arena, tv::cards::copyCardToArena(arena, design)), 1);
+    for (int32_t v : {40000, 5}) {
+      tv::storeLE<int32_t>(h.valueArea().data(), v);
+      tv::store::MoveToCard(h, tv::store::MoveMode::kEnd);
+      ASSERT_EQ(tv::store::InsertCard(h), 1);
+    }
+    ASSERT_EQ(tv::store::CloseCardfile(h), 1);
+  }
+  // Alter Object, an object, Count: the 16-bit kind; display options and
+  // area as they are; Continue with the name and options as they are, no
+  // arrows.
+  fx::DesignScript d;
+  d.keys({"Down", "Enter", "Right", "Enter", "Enter"});
+  d.keys({"Tab", "Down", "Space", "Tab", "Tab", "Tab", "Tab", "Enter"}).keys({"Tab", "Tab", "Enter", "Enter", "Enter"});
+  d.keys({"Up", "Up", "Enter", "Tab", "Tab", "Enter", "Right", "Enter"}).screen("question.txt");
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool backToDesign;
+    std::vector<std::string> counts;
+  } cases[] = {
+      // Cancel: the design again; its own Cancel ends the run.
+      {"back to the design", "key Right\nkey Enter\nscreen design.txt\nkey Esc\n", true, {"40000", "5"}},
+      {"Continue", "key Enter\n", false, {"32767", "5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string script = std::string(fx::kContinue) + fx::menuPick(ShellCommand::ChangeCardfileDesign) + d.text +
+                               c.answer + "screen after.txt\n";
+    auto r = run({file}, script);
+    ASSERT_EQ(r.exitCode, 2) << r.stderrText;
+    EXPECT_TRUE(contains(shot(r, "question.txt"), "1 card holds values that do not fit the")) << shot(r, "question.txt");
+    const std::vector<Row> rows = exported(file);
+    std::vector<std::string> counts;
+    for (size_t i = 1; i < rows.size(); ++i) counts.push_back(rows[i].at(0));
+    EXPECT_EQ(counts, c.counts);
+    if (c.backToDesign) EXPECT_TRUE(contains(shot(r, "design.txt"), "Design A Card")) << shot(r, "design.txt");
+  }
 }
 
 }  // namespace
