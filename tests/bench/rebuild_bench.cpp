@@ -1,6 +1,7 @@
 // Rebuilding a cardfile of 100,000 cards of 105 bytes for a changed design
 // (one Number added, every other object carried over), beside compacting
-// the same file: both read every card and write a whole new cardfile.
+// the same file: both read every card and write a whole new cardfile. And
+// the count of cards that would lose values, which reads every card.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -87,6 +88,14 @@ void BM_RebuildForChangedDesign(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_RebuildForChangedDesign)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The question's count at the designer's Continue reads every card too.
+void BM_CountCardsLosingValues(benchmark::State& state) {
+  rewriteWholeFile(state, [](CardfileHandle& h, const std::string&) {
+    return tv::designer::countCardsLosingValues(h, changedDesign(h)).has_value();
+  });
+}
+BENCHMARK(BM_CountCardsLosingValues)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CompactSameFile(benchmark::State& state) {
   rewriteWholeFile(state, [](CardfileHandle& h, const std::string& file) { return compactCardfile(h, file) == 1; });
