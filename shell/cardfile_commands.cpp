@@ -252,8 +252,12 @@ void changeCardfileDesign(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicChangeDesign);
   store::CardfileHandle* open = userCardfile(rt);
   if (const auto& change = cardfileCommandHooks(rt).changeDesign; change && open) {
-    // A rebuilt cardfile's card may have another size: it is placed again.
-    if (change(rt, *open, textOf(shellVars(rt).cardfileName())) == kDesignFinished && !PlaceCard(rt)) return;
+    if (change(rt, *open, textOf(shellVars(rt).cardfileName())) == kDesignFinished) {
+      // A search card made from the old design does not fit the new one,
+      // and the new card may have another size: it is placed again.
+      endCurrentSearch(rt);
+      if (!PlaceCard(rt)) return;
+    }
   }
   ShowCurrentCard(rt);
 }

@@ -375,6 +375,7 @@ TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesigne
     ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(o), {"Ann", "Bob", "Cy"}).size(), 3u);
     open("PEOPLE.TYF");
     store::MoveToCard(user, store::MoveMode::kNumber, 2);
+    shellVars(rt).searchState() = 2;  // a search under way
     attachDesigner(rt, platform::kNoRef);
     int runs = 0;
     cardfileCommandHooks(rt).changeDesign = [&](runtime::Runtime& r, store::CardfileHandle& h, const std::string& name) {
@@ -402,6 +403,7 @@ TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesigne
     ASSERT_EQ(shellVars(rt).cardfileState(), 2);
     const bool rebuilt = c.finishes && (!c.asked || c.keys[0] == kKeyEnter);
     EXPECT_EQ(currentDesign(rt).findObjectIndex("Age") >= 0, rebuilt);
+    EXPECT_EQ(shellVars(rt).searchState(), rebuilt ? 1 : 2);  // it ends with the old design
     EXPECT_EQ(user.currentIndex, 1u);  // still the card that was shown
     CloseCurrentCardfile(rt);
     EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")), c.after);
