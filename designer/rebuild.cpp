@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "cards/card_validate.h"
 #include "designer/carry_values.h"
@@ -175,9 +176,10 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
   if (design == kNoRef) return kRebuildFailed;
   std::memcpy(arena.ptr(design), newDesign.data(), newDesign.size());
 
+  const std::vector<size_t> kept =
+      markKeptPictures(cards::cardInArena(arena, h.cardInUse), cards::cardInArena(arena, design));
   // Made only where no file is: a name that is taken (by a file left from
   // an earlier stop, or a link) is never written through.
-  const std::vector<size_t> kept = markKeptPictures(cards::cardInArena(arena, h.cardInUse), cards::cardInArena(arena, design));
   CardfileHandle rebuilt;
   bool made = false;
   for (int digit = 1; digit <= kTemporaryNames && !made; ++digit)
