@@ -141,23 +141,37 @@ bool copyCards(CardfileHandle& old, CardfileHandle& rebuilt, const std::vector<s
   const cards::Card oldDesign = cards::cardInArena(*old.arena, old.cardInUse);
   const cards::Card newDesign = cards::cardInArena(*rebuilt.arena, rebuilt.cardInUse);
   const PictureMap map = [&](uint32_t n) { return pictures(n); };
+  // A batch of a few megabytes: one data write and one table edit each.
+  const size_t recordBytes = rebuilt.recordBytes;
+  const size_t batchCards = std::max<size_t>(1, rebuildBatchBytes / std::max<size_t>(1, recordBytes));
+  std::vector<uint8_t> records;
+  std::vector<store::CardId> ids;
+  auto flush = [&] {
+    if (ids.empty()) return true;
+    const bool ok = insertCopiedCards(rebuilt, records, ids) == CardResult::kSuccess;
+    records.clear();
+    ids.clear();
+    return ok;
+  };
   const bool copied = forEachCard(old, [&] {
     store::CardId id{};
     if (store::ReadCardId(old, id) != CardResult::kSuccess) return false;
     cards::clearValues(newDesign);
     if (carryCardValues(oldDesign, newDesign, map).failed) return false;
-    if (insertCopiedCard(rebuilt, id) != CardResult::kSuccess) return false;
-    store::MoveToCard(rebuilt, MoveMode::kNext);
-    return true;
+    const std::span<const uint8_t> values = newDesign.valueArea();
+    if (values.size() != recordBytes) return false;
+    records.insert(records.end(), values.begin(), values.end());
+    ids.push_back(id);
+    return ids.size() < batchCards || flush();
   });
-  return copied && carryProtection(old, rebuilt);
+  return copied && flush() && carryProtection(old, rebuilt);
 }
 
 }  // namespace
 
-uint8_t insertCopiedCard(CardfileHandle& rebuilt, const store::CardId& id) {
-  uint8_t r = store::InsertCard(rebuilt);
-  return r == CardResult::kSuccess ? store::WriteCardId(rebuilt, id) : r;
+uint8_t insertCopiedCards(CardfileHandle& rebuilt, std::span<const uint8_t> records,
+                          std::span<const store::CardId> ids) {
+  return store::InsertCards(rebuilt, records, ids);
 }
 
 uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::span<const uint8_t> newDesign) {

@@ -42,9 +42,14 @@ uint8_t rebuildCardfile(store::CardfileHandle& handle, const std::string& fileNa
 // handle stays on its card.
 std::optional<uint32_t> countCardsLosingValues(store::CardfileHandle& handle, std::span<const uint8_t> newDesign);
 
-// Adds the card in `rebuilt`'s value area at its current position, with
-// identity `id`. Every copied card enters the new file through here.
-uint8_t insertCopiedCard(store::CardfileHandle& rebuilt, const store::CardId& id);
+// Copied cards enter the new file in batches through the store's bulk
+// insert: `records` holds whole records side by side, `ids` their
+// identities. They go in at `rebuilt`'s position, which moves past them.
+uint8_t insertCopiedCards(store::CardfileHandle& rebuilt, std::span<const uint8_t> records,
+                          std::span<const store::CardId> ids);
+// The size of one batch, in bytes of records (a few megabytes; the fault
+// tests make it small so that a rebuild crosses many batches).
+inline size_t rebuildBatchBytes = size_t(4) << 20;
 
 // The question asked before a rebuild in which `cards` cards lose values.
 std::string valuesLostMessage(uint32_t cards);

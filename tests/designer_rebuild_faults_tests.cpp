@@ -28,6 +28,8 @@ class RebuildFaults : public RebuildTest {
     makePeople(file);
     pristine = readWholeFile(file);
     before = *snapshot();
+    // A card a batch: every step between batches is tried too.
+    designer::rebuildBatchBytes = 1;
     CardfileHandle h;
     openPeople(h, file);
     platform::setFileFaults({});
@@ -39,6 +41,12 @@ class RebuildFaults : public RebuildTest {
     ASSERT_NE(before, after);
     ASSERT_GT(totalWrites, 20u);
   }
+
+  void TearDown() override {
+    designer::rebuildBatchBytes = kDefaultBatchBytes;
+    RebuildTest::TearDown();
+  }
+  static inline const size_t kDefaultBatchBytes = designer::rebuildBatchBytes;
 
   // The folder as it was before the rebuild: the cardfile alone.
   void restore() {
