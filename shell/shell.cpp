@@ -9,6 +9,7 @@
 #include "cards/card_record.h"
 #include "data/program_cards.h"
 #include "dialogs/link_chooser.h"
+#include "dialogs/pictures.h"
 #include "driver/font.h"
 #include "driver/screen.h"
 #include "platform/files.h"
@@ -282,6 +283,8 @@ void Shell::startUp() {
   installRecords();
   // The card engine asks the link chooser for a link's target.
   dialogs::installLinkChooser(rt_);
+  // Pictures: drawn on cards, chosen for Picture objects, imported with designs.
+  dialogs::installPictures(rt_);
   // 4. The help file (the help viewer's service; without it there is no help).
   {
     ServiceArgs args;
