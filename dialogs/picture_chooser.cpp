@@ -334,8 +334,8 @@ class Chooser {
     s_.drawText(1, (columns - int(prompt.size())) / 2, prompt);
     s_.setInverse(false);
     drawPictureData(s_, 0, kWindowTop, m.buffer);
-    const std::string hint = "Arrows move, PgUp PgDn scroll, Enter or a click marks, Esc goes back   lines " +
-                             std::to_string(m.scroll + 1) + "-" + std::to_string(m.scroll + m.lines);
+    const std::string hint = "Arrows move  PgUp PgDn scroll  Enter or click marks  Esc back  lines " +
+                             std::to_string(m.scroll + 1) + "-" + std::to_string(std::min(m.scroll + m.lines, int(m.pct.lines)));
     s_.drawText((kWindowTop + m.lines) / 8, 0, hint.substr(0, size_t(columns)));
   }
 

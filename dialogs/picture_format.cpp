@@ -38,20 +38,25 @@ size_t reducePlanes(std::span<uint8_t> data) {
   return kPictureHeaderBytes + planeBytes;
 }
 
-std::optional<PctFile> checkPct(platform::FileHandle file) {
-  uint8_t head[kPctHeaderBytes];
-  const platform::IoResult r = platform::readAt(file, 0, head);
-  if (!r.ok() || r.bytes != kPctHeaderBytes) return std::nullopt;
-  if (head[0] != 0 || loadLE<uint16_t>(&head[3]) != kPctWidthPixels) return std::nullopt;
+std::optional<PctFile> pctHeaderOf(std::span<const uint8_t> head, uint64_t fileBytes) {
+  if (head.size() < kPctHeaderBytes || head[0] != 0 || loadLE<uint16_t>(&head[3]) != kPctWidthPixels)
+    return std::nullopt;
   PctFile pct;
   pct.lines = loadLE<uint16_t>(&head[1]);
   pct.planes = head[5];
-  if (pct.lines == 0 || pct.lines > kMaxPctLines || pct.planes == 0 || pct.planes > kMaxPicturePlanes)
-    return std::nullopt;
-  uint64_t size = 0;
-  if (platform::fileSize(file, size) != platform::FileError::None || size < pct.planeOffset(pct.planes))
+  if (pct.lines == 0 || pct.lines > kMaxPctLines || pct.planes == 0 || pct.planes > kMaxPicturePlanes ||
+      fileBytes < pct.planeOffset(pct.planes))
     return std::nullopt;
   return pct;
+}
+
+std::optional<PctFile> checkPct(platform::FileHandle file) {
+  uint8_t head[kPctHeaderBytes];
+  const platform::IoResult r = platform::readAt(file, 0, head);
+  uint64_t size = 0;
+  if (!r.ok() || r.bytes != kPctHeaderBytes || platform::fileSize(file, size) != platform::FileError::None)
+    return std::nullopt;
+  return pctHeaderOf(head, size);
 }
 
 PictureRect PictureRect::normalised() const {

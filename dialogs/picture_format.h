@@ -66,6 +66,8 @@ struct PctFile {
 // below 32,768 and above 0, 1 to 4 planes, and a file long enough for all
 // its planes. nullopt for anything else (not a .PCT file).
 std::optional<PctFile> checkPct(platform::FileHandle file);
+// The same check on a header's first six bytes and the file's size.
+std::optional<PctFile> pctHeaderOf(std::span<const uint8_t> head, uint64_t fileBytes);
 
 // A rectangle of a picture in pixels, inclusive; corners in any order.
 struct PictureRect {

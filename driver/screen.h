@@ -38,6 +38,11 @@ enum Colour : uint8_t {
   kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
 };
 
+// Their RGB values (0xRRGGBB), the standard colour scheme.
+inline constexpr std::array<uint32_t, 16> kEgaPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 struct CellRect {
   int top = 0, left = 0, bottom = 0, right = 0;  // inclusive
   int widthCells() const { return right - left + 1; }
