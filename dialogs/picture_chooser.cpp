@@ -30,7 +30,6 @@ constexpr uint16_t kMessageMemory = 12;
 constexpr uint8_t kTryAgainCancel = runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit;
 constexpr int kBeepPitch = 880, kBeepMs = 120;
 constexpr uint32_t kMaxLentBytes = 65536;
-constexpr int kMinMarkingLines = 56;
 constexpr int kMaxTemporaryNames = 99;
 
 // The menu, made for a 25-row screen.
@@ -254,15 +253,11 @@ class Chooser {
   // The marking window on an open, checked .PCT file. Esc at the first
   // corner goes back to the file chooser.
   Outcome markAndTake(platform::FileHandle f, const PctFile& pct, const std::string& path) {
-    const int screenHeight = s_.frame().heightPixels;
-    const uint64_t lineBytes = uint64_t(pct.planes) * kPctLineBytes;
-    int lines = int(std::min<uint64_t>(lendableBytes(rt_) / lineBytes, uint64_t(screenHeight - 24)) / 8 * 8);
-    if (lines < kMinMarkingLines) {
+    const int lines = markingWindowLines(lendableBytes(rt_), pct, s_.frame().heightPixels);
+    if (lines == 0) {
       runtime::showError(rt_, kMessageMemory, 0);
       return toMenu();
     }
-    // A short picture gets a window no taller than it needs, 56 lines at the least.
-    lines = std::min(lines, std::max(kMinMarkingLines, (int(pct.lines) + 7) / 8 * 8));
     const size_t bufferBytes = size_t(pictureDataBytes(uint64_t(lines), kPctWidthPixels, pct.planes));
     const platform::ArenaRef buffer = rt_.arena().allocate(platform::paragraphsFor(bufferBytes));
     if (buffer == platform::kNoRef) {
@@ -387,6 +382,14 @@ class Chooser {
 };
 
 }  // namespace
+
+int markingWindowLines(uint64_t lendableBytes, const PctFile& pct, int screenHeightPixels) {
+  const uint64_t lineBytes = uint64_t(std::max<uint8_t>(pct.planes, 1)) * kPctLineBytes;
+  const int lines = int(std::min<uint64_t>(lendableBytes / lineBytes, uint64_t(std::max(0, screenHeightPixels - 24))) / 8 * 8);
+  if (lines < kMinMarkingLines) return 0;
+  // A short picture gets a window no taller than it needs, 56 lines at the least.
+  return std::min(lines, std::max(kMinMarkingLines, (int(pct.lines) + 7) / 8 * 8));
+}
 
 std::string writeTemporaryPicture(std::span<const uint8_t> pictureData) {
   const std::vector<uint8_t> descriptor = inlineDescriptor(pictureData);

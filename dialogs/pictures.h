@@ -64,6 +64,13 @@ struct PictureChoice {
 
 PictureChoice choosePicture(runtime::Runtime& rt, uint16_t options, store::CardfileHandle* open);
 
+// The marking window's height in pixel lines: the lines of the picture
+// that `lendableBytes` hold, in multiples of 8, at most the screen's height
+// less 24; no taller than a short picture needs, but 56 at the least. 0 when
+// fewer than 56 fit (message 12).
+constexpr int kMinMarkingLines = 56;
+int markingWindowLines(uint64_t lendableBytes, const PctFile& pct, int screenHeightPixels);
+
 // The ~LP~ file of design mode: the first free name ~LP~1 .. ~LP~99 in the
 // current folder, made exclusively, holding an inline descriptor. Empty
 // when none could be made.
