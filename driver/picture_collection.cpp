@@ -132,7 +132,7 @@ struct CellPos {
   int row = 0, column = 0;
 };
 
-constexpr int kAcross = 6, kCellColumns = 13, kCellRows = 10, kShownRows = 2;
+constexpr int kAcross = 6, kCellColumns = 13, kCellRows = 9, kShownRows = 2;
 constexpr int kWidthCells = kAcross * kCellColumns + 2, kHeightCells = kShownRows * kCellRows + 3;
 
 std::optional<std::vector<CollectionPicture>> loadCollection(const std::string& homeDirectory) {
