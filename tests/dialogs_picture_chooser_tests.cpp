@@ -12,6 +12,7 @@
 
 #include "dialogs/pictures.h"
 #include "driver/screen.h"
+#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "store/cardfile.h"
 #include "tests/store_fixture.h"
@@ -190,6 +191,39 @@ TEST_F(PictureChooserTest, PctFilesAreCheckedAndMarkedOrReturnedAsReferences) {
   EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(data)), 4);      // lines
   EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(data) + 2), 24);  // pixels across
   rt.arena().free(data);
+}
+
+TEST_F(PictureChooserTest, TheServicesTakeTheirArgumentsAndReportThroughTheFlag) {
+  // 16h: an inline descriptor drawn clipped to the box.
+  const std::vector<uint8_t> d = inlineDescriptor(pictureData(16, 16, 1, 0xFF));
+  const platform::ArenaRef ref = rt.arena().allocate(platform::paragraphsFor(d.size()));
+  std::copy(d.begin(), d.end(), rt.arena().ptr(ref));
+  runtime::ServiceArgs a;
+  a.value = {100, 50, 107, 53};
+  a.ref[0] = rt.plainRef(ref);
+  ASSERT_TRUE(runtime::succeeded(runtime::callService(rt, runtime::kServiceDrawPictureClipped, a)));
+  EXPECT_EQ(screen.pixel(107, 53), driver::kWhite);
+  EXPECT_NE(screen.pixel(108, 53), driver::kWhite);
+  EXPECT_NE(screen.pixel(100, 54), driver::kWhite);
+  EXPECT_EQ(screen.clip(), (driver::PixelRect{0, 0, 639, 199}));
+  storeLE<uint16_t>(rt.arena().ptr(ref), 2);  // shorter than a descriptor's head
+  EXPECT_FALSE(runtime::succeeded(runtime::callService(rt, runtime::kServiceDrawPictureClipped, a)));
+  rt.arena().free(ref);
+
+  // 15h: a collection picture stored; its number in the result buffer.
+  const platform::ArenaRef out = rt.arena().allocate(platform::paragraphsFor(kChooserResultBytes));
+  const uint32_t handle = runtime::registerCardfileHandle(rt, &open);
+  runtime::ServiceArgs c;
+  c.value = {0, handle};
+  c.ref[0] = rt.plainRef(out);
+  presenter.keys = {kKeyDown, kKeyEnter, kKeyEnter};
+  ASSERT_TRUE(runtime::succeeded(runtime::callService(rt, runtime::kServicePictures, c)));
+  EXPECT_EQ(c.result[0], PictureResult::kCollection);
+  EXPECT_EQ(loadLE<uint32_t>(rt.arena().ptr(out)), 1u);
+  presenter.keys = {kKeyEsc};
+  EXPECT_FALSE(runtime::succeeded(runtime::callService(rt, runtime::kServicePictures, c)));
+  runtime::unregisterCardfileHandle(rt, handle);
+  rt.arena().free(out);
 }
 
 TEST(MarkingWindow, ItsHeightFollowsMemoryTheScreenAndThePicture) {
