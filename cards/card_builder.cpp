@@ -232,6 +232,10 @@ ItemRef CardBuilder::backgroundText(int column, int row, int widthCells, int hei
   return {int(items_.size()) - 1};
 }
 
+ItemRef CardBuilder::backgroundLine(int column, int row, std::string_view text) {
+  return backgroundText(column, row, int(text.size()), 1, std::string(text) + "\r");
+}
+
 ItemRef CardBuilder::labels(std::initializer_list<std::string_view> labels, uint8_t itemFlags) {
   return rawItem(uint8_t(BackgroundKind::Text), itemFlags, labelBody(labels));
 }

@@ -136,6 +136,8 @@ class CardBuilder {
   // Background items, drawn in this order.
   ItemRef backgroundText(int column, int row, int widthCells, int heightLines, std::string_view text,
                          uint8_t itemFlags = 0);
+  // One line of background text as the designer writes it: ended by CR.
+  ItemRef backgroundLine(int column, int row, std::string_view text);
   ItemRef labels(std::initializer_list<std::string_view> labels, uint8_t itemFlags = ItemFlag::kLabel);
   ItemRef labels(const std::vector<std::string>& labels, uint8_t itemFlags = ItemFlag::kLabel);
   ItemRef picture(int xPixels, int yPixels, std::span<const uint8_t> pictureBytes, uint8_t itemFlags);

@@ -67,6 +67,7 @@ class Fill {
       : rt_(rt), s_(screen), card_(card), context_(context), result_(result), flags_(flags) {}
 
   uint16_t run();
+  bool noMemory() const { return noMemory_; }
 
  private:
   bool setUp();
@@ -115,6 +116,7 @@ class Fill {
   uint8_t endKind_ = 0;
   uint16_t endValue_ = 0;
   uint16_t endWord_ = 0;
+  bool noMemory_ = false;  // no block for the hot-spot table: the card was never filled in
 };
 
 bool Fill::setUp() {
@@ -178,6 +180,18 @@ int Fill::initialSpot() const {
     for (size_t i = 0; i < spots_.size(); ++i)
       if (index >= 0 && spots_[i].objectIndex == index) return int(i);
   }
+  if (flags_ & FillFlag::kViewOnly) {
+    // Viewing starts on a button: a list is there to be scrolled when asked.
+    std::vector<SpotRect> buttons;
+    std::vector<int> index;
+    for (size_t i = 0; i < spots_.size(); ++i)
+      if (!card_.object(spots_[i].objectIndex).isList()) {
+        buttons.push_back(spots_[i].rect);
+        index.push_back(int(i));
+      }
+    const int first = firstSpot(buttons);
+    if (first != kNoSpot) return index[size_t(first)];
+  }
   return firstSpot(rects_);
 }
 
@@ -189,13 +203,14 @@ void Fill::showMark() {
     return;
   }
   if (spots_[size_t(current_)].type == kSpotOnArrival) return;
-  s_.drawFocusFrame(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  const SpotRect& m = spots_[size_t(current_)].mark;
+  s_.drawFocusFrame(m.left, m.top, m.right - m.left + 1, m.bottom - m.top + 1);
   markShown_ = true;
 }
 
 void Fill::hideMark() {
   if (!markShown_) return;
-  const SpotRect& r = spots_[size_t(current_)].rect;
+  const SpotRect& r = spots_[size_t(current_)].mark;
   s_.drawFocusFrame(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
   markShown_ = false;
 }
@@ -233,7 +248,15 @@ Handled Fill::handleField(int spot) {
   const CardObject object = card_.object(sp.objectIndex);
   EditorField field = editorFieldFor(card_, object, false);
   field.scrollArea = scrollArea(sp);
+  const bool viewing = flags_ & FillFlag::kViewOnly;
+  if (viewing) field.mode |= FieldMode::kViewOnly;
   const KeyCode key = editField(s_, &arena(), field);
+  if (viewing) {
+    Handled h;
+    if (key != driver::kKeyEnter) h.key = key;
+    h.mouseMode = driver::isHotSpotCode(key);
+    return h;
+  }
   // The field is shown again in its stored form (a number with its commas).
   drawObject(s_, card_, sp.objectIndex, context_, &cardPictureHooks(rt_));
   Handled h;
@@ -411,6 +434,7 @@ uint16_t Fill::run() {
     tearDown();
   } else {
     end(EventKind::kNothing, 0, 0);  // no memory for the table: nothing to wait on
+    noMemory_ = true;
   }
   if ((flags_ & FillFlag::kResume) && result_.valid()) result_.set(endKind_, endValue_, card_.nameField());
   return endWord_;
@@ -435,7 +459,8 @@ bool isFocusable(const Card& card, const CardObject& object, uint8_t fillFlags) 
       return !empty || (fillFlags & FillFlag::kEditMode);
     }
     default:
-      return !(fillFlags & FillFlag::kViewOnly);
+      // While viewing, a list with a scroll bar takes the focus to be scrolled.
+      return !(fillFlags & FillFlag::kViewOnly) || (object.isList() && object.hasScrollBar());
   }
 }
 
@@ -455,16 +480,18 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
     FillSpot sp;
     sp.objectIndex = i;
     const bool arrival = o.kind() == ObjectKind::CheckBoxes ||
-                         (isNumberOrText(o.kind()) && (fillFlags & FillFlag::kAutoSelect));
+                         (isNumberOrText(o.kind()) && (fillFlags & FillFlag::kAutoSelect) &&
+                          !(fillFlags & FillFlag::kViewOnly));
     sp.type = arrival ? kSpotOnArrival : 0;
     if (o.usesPixelGeometry()) {
-      sp.rect = pixelSpot(card, o);
+      sp.rect = sp.mark = pixelSpot(card, o);
       spots.push_back(sp);
       continue;
     }
     if (o.kind() == ObjectKind::Button) {
       for (int b = 0; b < std::max<int>(1, o.count()); ++b) {
-        sp.rect = cellSpot(card, itemCells(o, b));
+        sp.rect = sp.mark = cellSpot(card, itemCells(o, b));
+        sp.mark.bottom = std::min(sp.mark.bottom, sp.mark.top + 7);
         sp.groupButton = b + 1;
         spots.push_back(sp);
       }
@@ -474,8 +501,12 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
       CellRect whole = objectCells(o);
       sp.rect = cellSpot(card, whole);
     } else {
-      sp.rect = cellSpot(card, {o.column(), o.row(), o.width(), o.height()});
+      // A list being viewed reacts on its scroll bar too.
+      const bool viewedBar = (fillFlags & FillFlag::kViewOnly) && o.isList() && o.hasScrollBar();
+      sp.rect = cellSpot(card, {o.column(), o.row(), o.width() + (viewedBar ? 2 : 0), o.height()});
     }
+    sp.mark = sp.rect;
+    if (o.kind() == ObjectKind::LinkButton) sp.mark.bottom = std::min(sp.mark.bottom, sp.mark.top + 7);
     if (o.hasScrollBar()) {
       sp.scrollAreaOffset = uint16_t(nextArea);
       nextArea += kScrollAreaBytes;
@@ -515,7 +546,8 @@ void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, Ca
 }
 
 uint16_t fillCard(runtime::Runtime& rt, const Card& card, CardfileContext context, EventRecord result,
-                  uint8_t fillFlags) {
+                  uint8_t fillFlags, bool* noMemory) {
+  if (noMemory) *noMemory = false;
   if (card.hasFlag(CardFlag::kAutoSelect)) fillFlags |= FillFlag::kAutoSelect;
   Screen* screen = rt.display();
   if (!screen || card.objectCount() == 0) {
@@ -523,12 +555,15 @@ uint16_t fillCard(runtime::Runtime& rt, const Card& card, CardfileContext contex
     return 0;
   }
   Fill fill(rt, *screen, card, context, result, fillFlags);
-  return fill.run();
+  const uint16_t word = fill.run();
+  if (noMemory) *noMemory = fill.noMemory();
+  return word;
 }
 
-void presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext context, EventRecord result,
+bool presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext context, EventRecord result,
                  uint16_t options, uint16_t waitOptions, uint16_t drawOptions) {
-  if (!cardRef || !cardRef->valid()) return;
+  if (!cardRef || !cardRef->valid()) return true;
+  bool noMemory = false;
   const Card card = followIndirect(rt.arena(), *cardRef);
   if (!(options & kPresentPassContext)) context = kNoCardfile;
   const bool edit = options & kPresentEditMode;
@@ -544,7 +579,7 @@ void presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext cont
         result.set(EventKind::kNothing, 0, name);
         break;
       }
-      fillCard(rt, card, context, result, flags);
+      fillCard(rt, card, context, result, flags, &noMemory);
       if (result.eventKind() != EventKind::kKey) break;
       const KeyCode key = result.eventValue();
       const uint8_t scan = driver::scanOf(key);
@@ -563,6 +598,7 @@ void presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext cont
     endWaiting(rt, waiting);
   }
   card.modeFlags() = uint8_t(card.modeFlags() & ~ModeFlag::kShowEmptyLinks);
+  return !noMemory;
 }
 
 void clearCardValues(runtime::Runtime& rt, const Card* cardRef) {

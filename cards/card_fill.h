@@ -41,6 +41,9 @@ constexpr uint16_t kPresentDrawOnly = 0x8000;   // drawOptions: do not fill in
 // One hot spot of a fill, as planned from the card.
 struct FillSpot {
   SpotRect rect;
+  // Where the focus frame goes: the spot, except that a button in cells is
+  // drawn on its item's first row only, however tall the item.
+  SpotRect mark;
   uint8_t type = 0;        // 0x41 handled on arrival, 0 on Enter or a click
   int objectIndex = 0;
   int groupButton = 1;     // Buttons: number within the group, from 1
@@ -79,11 +82,14 @@ CardChooserHooks& cardChooserHooks(runtime::Runtime& rt);
 // 7 is then ignored). Returns, for a pressed button, its number in the group
 // in the low byte and its buttonCode in the high byte; for a followed link
 // FFh and the link object's byte 10; else 0 (cancelled, a key, a mouse answer).
+// `noMemory`, when given, tells whether the card could not be filled in
+// for want of memory for its hot-spot table (the event is then "nothing").
 uint16_t fillCard(runtime::Runtime& rt, const Card& card, CardfileContext context, EventRecord result,
-                  uint8_t fillFlags);
+                  uint8_t fillFlags, bool* noMemory = nullptr);
 
-// Service 13h. A null card does nothing.
-void presentCard(runtime::Runtime& rt, const Card* card, CardfileContext context, EventRecord result,
+// Service 13h. A null card does nothing. False when the card could not be
+// filled in for want of memory (the service then sets its status flag).
+bool presentCard(runtime::Runtime& rt, const Card* card, CardfileContext context, EventRecord result,
                  uint16_t options, uint16_t waitOptions, uint16_t drawOptions);
 
 // Service 25h: zero the value area (an indirect card is followed; an empty

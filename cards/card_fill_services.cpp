@@ -51,9 +51,9 @@ Flag servicePresentCard(runtime::Runtime& rt, ServiceArgs& a) {
   auto card = cardArgument(rt, a.ref[1]);
   EventRecord result = eventArgument(rt, a.ref[0]);
   if (!card || !result.valid()) return Flag::Set;
-  presentCard(rt, &*card, contextArgument(rt, a.value[3]), result, uint16_t(a.value[0]), uint16_t(a.value[1]),
-              uint16_t(a.value[2]));
-  return Flag::Clear;
+  const bool presented = presentCard(rt, &*card, contextArgument(rt, a.value[3]), result, uint16_t(a.value[0]),
+                                     uint16_t(a.value[1]), uint16_t(a.value[2]));
+  return presented ? Flag::Clear : Flag::Set;
 }
 
 Flag serviceShowCard(runtime::Runtime& rt, ServiceArgs& a) {

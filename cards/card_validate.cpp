@@ -3,6 +3,8 @@
 #include <set>
 #include <vector>
 
+#include "cards/list_value.h"
+
 namespace tv::cards {
 
 namespace {
@@ -199,6 +201,8 @@ CardProblem validateCardValues(const Card& design, std::span<const uint8_t> valu
         return bad("list position beyond its data");
       if (o.kind() == ObjectKind::Text) {
         if (h.dataLength() > 0 && items[h.dataLength() - 1] != 0) return bad("text list not ended by NUL");
+        if (countTextLines(items.first(h.dataLength())) > o.listCapacity())
+          return bad("list holds more lines than its capacity");
       } else {
         if (h.dataLength() % itemSize != 0) return bad("number list data not whole items");
       }

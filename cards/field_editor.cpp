@@ -7,6 +7,9 @@
 #include <string>
 
 #include "cards/numbers.h"
+#include "driver/glyphs.h"
+#include "driver/presenter.h"
+#include "driver/utf8.h"
 
 namespace tv::cards {
 
@@ -42,7 +45,8 @@ class FieldSession {
   FieldSession(Screen& screen, platform::Arena* arena, const EditorField& f)
       : s_(screen), arena_(arena), f_(f), height_(std::max(1, f.rect.heightCells())),
         width_(std::max(1, f.rect.widthCells())), isText_(f.kind() == FieldKind::Text),
-        chooseOnly_((f.mode & FieldMode::kChooseOnly) && f.header.valid()) {}
+        chooseOnly_((f.mode & FieldMode::kChooseOnly) && f.header.valid()),
+        viewOnly_((f.mode & FieldMode::kViewOnly) && f.header.valid()) {}
 
   KeyCode run();
 
@@ -57,6 +61,12 @@ class FieldSession {
   void scrollIntoView();
   void chooseCursorLine();
   void drawScrollBar();
+  // --- the clipboard ---
+  void clipboardKey(KeyCode key);
+  std::string currentLineText() const;
+  // --- a list looked at ---
+  KeyCode runViewOnly();
+  void scrollViewBy(int lines);
   // --- numbers ---
   size_t itemSize() const { return numberKindSize(objectKindOf(f_.kind())); }
   std::span<uint8_t> item(int index) const { return f_.items.subspan(size_t(index) * itemSize(), itemSize()); }
@@ -84,6 +94,7 @@ class FieldSession {
   int height_, width_;
   bool isText_;
   bool chooseOnly_;
+  bool viewOnly_;
   int topLine_ = 0;
   int selected_ = -1;  // choose-only lists: the selected line
   // Text
@@ -105,7 +116,7 @@ void FieldSession::start() {
   if (isText_) {
     std::span<uint8_t> room = f_.items;
     if (empty) {
-      if (f_.displayOnly()) {
+      if (f_.displayOnly() || viewOnly_) {
         room = emptyText_;
       } else if (!room.empty()) {
         room[0] = 0;
@@ -126,7 +137,7 @@ void FieldSession::start() {
     count_ = std::clamp<int>(f_.header.lineCount(), 0, std::min(capacity, f_.lineLimit));
     if (empty || count_ == 0) {
       count_ = 1;
-      if (f_.displayOnly()) {
+      if (f_.displayOnly() || viewOnly_) {
         emptyNumbers_ = true;
       } else if (capacity > 0) {
         std::fill_n(f_.items.begin(), itemSize(), 0);
@@ -493,6 +504,7 @@ KeyCode FieldSession::run() {
   }
   // The field's bar becomes the current one: from the fill's area, or drawn.
   if (f_.scrollBar && (f_.scrollArea.empty() || !s_.loadScrollBar(f_.scrollArea))) drawScrollBar();
+  if (viewOnly_) return runViewOnly();
   setInsertMode(false);
   installHotSpots();
   scrollIntoView();
@@ -527,6 +539,11 @@ KeyCode FieldSession::run() {
       s_.pause(100);
       continue;
     }
+    if (key == driver::kKeyCtrlIns || key == driver::kKeyShiftIns || key == driver::kKeyShiftDel) {
+      clipboardKey(key);
+      scrollIntoView();
+      continue;
+    }
     const uint16_t normalized = (key & 0xFF00) == kFieldPressCode ? 0xF000 : key;
     auto leave = isText_ ? textKey(normalized, ev) : numberKey(normalized, ev);
     if (leave) {
@@ -538,6 +555,132 @@ KeyCode FieldSession::run() {
   withdrawHotSpots();
   finish();
   if (f_.scrollBar && !f_.scrollArea.empty()) s_.storeScrollBar(f_.scrollArea);
+  return leaveWith;
+}
+
+// The field's text, or a list's current (chosen) line, as the clipboard
+// takes it.
+std::string FieldSession::currentLineText() const {
+  if (!isText_) return std::string(number_ ? number_->text() : std::string_view());
+  const int line = chooseOnly_ && selected_ >= 0 ? selected_ : text_->cursorLine();
+  const std::string_view t = text_->lineText(line);
+  return std::string(t.substr(0, std::min(t.size(), size_t(text_->lineEnd(line) - text_->lineStart(line)))));
+}
+
+// Ctrl+Ins copies, Shift+Del cuts, Shift+Ins pastes: the pasted text is
+// typed, character by character, through the same checks as the keyboard's;
+// a character the card cannot show becomes "?" with a tone.
+void FieldSession::clipboardKey(KeyCode key) {
+  driver::Presenter* presenter = s_.presenter();
+  if (!presenter) return;
+  const driver::EventResult none;
+  auto press = [&](KeyCode k) { isText_ ? textKey(k, none) : numberKey(k, none); };
+  const bool editable = !chooseOnly_;
+  if (key == driver::kKeyCtrlIns || key == driver::kKeyShiftDel) {
+    presenter->setClipboardText(driver::utf8FromCp437(currentLineText()));
+    if (key == driver::kKeyCtrlIns || !editable) return;
+    // The line (a single field: its text) goes.
+    press(driver::kKeyHome);
+    const size_t chars = currentLineText().size();
+    for (size_t i = 0; i < chars; ++i) press(driver::kKeyDel);
+    return;
+  }
+  if (!editable) return;
+  const std::string text = presenter->clipboardText();
+  bool substituted = false;
+  for (size_t at = 0; at < text.size();) {
+    const char32_t u = driver::decodeUtf8(text, at);
+    if (u == '\r') continue;
+    if (u == '\n') {
+      if (!f_.header.valid()) break;  // a single field takes the first line
+      press(driver::kKeyEnter);
+      continue;
+    }
+    const int ch = driver::cp437FromUnicode(u == '\t' ? char32_t(' ') : u);
+    KeyCode typed = ch < 0 ? 0 : driver::keyForCharacter(uint8_t(ch));
+    if (!typed || !isTypedKey(typed)) {
+      typed = driver::keyForCharacter('?');
+      substituted = true;
+    }
+    press(typed);
+  }
+  if (substituted) s_.tone(880, 60);
+}
+
+void FieldSession::scrollViewBy(int lines) {
+  // A list's text ends with a line break: the empty line after it is not shown.
+  int shown = lineCount();
+  if (isText_ && shown > 1 && text_->lineLength(shown - 1) == 0) --shown;
+  const int top = std::clamp(topLine_ + lines, 0, std::max(0, shown - height_));
+  if (top == topLine_) return;
+  topLine_ = top;
+  drawRows(0);
+  if (f_.scrollBar) s_.setScrollThumb(topLine_);
+}
+
+KeyCode FieldSession::runViewOnly() {
+  installHotSpots();
+  // Entered by a press on one of the bar's arrows: that press scrolls.
+  if (f_.scrollBar && s_.pointerX() / 8 > f_.rect.right && s_.pointerX() / 8 <= f_.rect.right + 2) {
+    const int row = s_.pointerY() / 8;
+    if (row == f_.rect.top) scrollViewBy(-1);
+    else if (row == f_.rect.bottom) scrollViewBy(1);
+  }
+  // The list and its bar are framed while they have the focus.
+  const int frameRight = (f_.rect.right + 1 + (f_.scrollBar ? 2 : 0)) * 8;
+  auto frame = [&] {
+    s_.drawFocusFrame(f_.rect.left * 8, f_.rect.top * 8, frameRight - f_.rect.left * 8, height_ * 8);
+  };
+  KeyCode leaveWith = 0;
+  for (;;) {
+    frame();
+    const driver::EventResult ev = s_.nextEvent();
+    frame();
+    const KeyCode key = ev.code;
+    // The moving keys are the list's even where they would end the wait.
+    const int lines = key == driver::kKeyUp     ? -1
+                      : key == driver::kKeyDown ? 1
+                      : key == driver::kKeyPgUp ? -height_
+                      : key == driver::kKeyPgDn ? height_
+                      : key == driver::kKeyHome ? -lineCount()
+                      : key == driver::kKeyEnd  ? lineCount()
+                                                : 0;
+    if (lines) {
+      scrollViewBy(lines);
+      continue;
+    }
+    if (key == driver::kKeyQuit || (ev.isKey() && s_.isSignificantKey(key))) {
+      leaveWith = key;
+      break;
+    }
+    if ((key & 0xFF00) == kScrollArrowCode) {
+      scrollViewBy(s_.lastGridIndex() == 2 ? 1 : -1);
+      s_.pause(100);
+      continue;
+    }
+    if ((key & 0xFF00) == kFieldPressCode) {
+      s_.trackButton();
+      continue;
+    }
+    switch (driver::scanOf(key)) {
+      case 0x0F:  // Tab, Shift-Tab
+      case 0x1C:  // Enter
+      case 0xFF:  // a press on another hot spot
+        leaveWith = key;
+        break;
+      default: break;
+    }
+    if (leaveWith) break;
+  }
+  withdrawHotSpots();
+  if (f_.scrollBar && !f_.scrollArea.empty()) s_.storeScrollBar(f_.scrollArea);
+  // Only where the view stands is kept; an empty list is left as it was.
+  const bool empty = isText_ ? text_->textLength() == 0 : emptyNumbers_;
+  if (!empty) {
+    ListHeader h = f_.header;
+    h.topLine() = uint16_t(topLine_);
+    h.topOffset() = uint16_t(isText_ ? text_->lineStart(topLine_) : size_t(topLine_) * itemSize());
+  }
   return leaveWith;
 }
 

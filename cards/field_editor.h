@@ -23,6 +23,10 @@ constexpr uint8_t kKindShift = 2;  // bits 2 and 3: FieldKind
 constexpr uint8_t kKindMask = 0x0C;
 constexpr uint8_t kLeaveAtEdges = 0x10;  // Up/Down/Enter past the edges leave the field
 constexpr uint8_t kChooseOnly = 0x20;
+// A list looked at while browsing: Up, Down, PgUp, PgDn, Home, End and the
+// scroll bar's arrows move the lines shown; nothing is edited or selected,
+// and only the list's top line is written back.
+constexpr uint8_t kViewOnly = 0x40;
 }  // namespace FieldMode
 
 // Codes the editor's own hot spots report.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cards/list_value.h"
+
 namespace tv::cards {
 
 // ---------------------------------------------------------------- text ---
@@ -24,20 +26,26 @@ TextEditModel::TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineL
   reindex();
 }
 
-void TextEditModel::reindex() {
-  lineStarts_.clear();
-  lineStarts_.push_back(0);
-  for (size_t i = 0; i < textLength_; ++i)
-    if (bytes_[i] == kCharCr) lineStarts_.push_back(i + 1);
+void TextEditModel::reindex() { countTextLines(bytes_.first(textLength_), &lineStarts_); }
+
+bool TextEditModel::endsWithCr() const { return textLength_ > 0 && bytes_[textLength_ - 1] == kCharCr; }
+
+size_t TextEditModel::textEnd() const { return textLength_ - (endsWithCr() ? 1 : 0); }
+
+void TextEditModel::endLastLine() {
+  if (endsWithCr()) return;
+  const size_t cursor = cursor_;
+  insertByte(textLength_, kCharCr);
+  cursor_ = cursor;
 }
 
 size_t TextEditModel::lineBreak(int line) const {
   if (size_t(line) + 1 < lineStarts_.size()) return lineStarts_[size_t(line) + 1] - 1;
-  return textLength_;
+  return textEnd();
 }
 
 bool TextEditModel::hardBreak(int line) const {
-  if (size_t(line) + 1 >= lineStarts_.size()) return false;
+  if (size_t(line) + 1 >= lineStarts_.size() && !endsWithCr()) return false;
   size_t br = lineBreak(line);
   return br > lineStart(line) && bytes_[br - 1] == kCharLf;
 }
@@ -54,7 +62,7 @@ int TextEditModel::cursorLine() const {
 }
 
 void TextEditModel::setCursor(size_t offset) {
-  cursor_ = std::min(offset, textLength_);
+  cursor_ = std::min(offset, textEnd());
   // Never between the LF and the CR of a hard break: typing there would part them.
   if (cursor_ > 0 && bytes_[cursor_] == kCharCr && bytes_[cursor_ - 1] == kCharLf) --cursor_;
 }
@@ -117,8 +125,11 @@ bool TextEditModel::wrapForward(int line) {
     if (last || hard) {
       // A new line: on the last line behind the break; on a line with a hard
       // break the rest keeps its LF CR as a line of its own, so the LF stays
-      // directly before its CR.
-      if (lineCount() >= lineLimit_ || textLength_ + 2 > bytes_.size()) return false;
+      // directly before its CR. A break at the very end leaves an empty line,
+      // which counts only when a CR ends it.
+      const bool endNeeded = last && pos == textLength_;
+      if (lineCount() >= lineLimit_ || textLength_ + 2 + (endNeeded ? 1 : 0) > bytes_.size()) return false;
+      if (endNeeded) endLastLine();
       insertByte(pos, kCharCr);
       ++line;
       continue;
@@ -213,7 +224,7 @@ EditResult TextEditModel::type(uint8_t ch) {
 }
 
 EditResult TextEditModel::del() {
-  if (cursor_ >= textLength_) return EditResult::Done;
+  if (cursor_ >= textEnd()) return EditResult::Done;  // the NUL, or the CR that ends the last line
   if (bytes_[cursor_] == kCharCr) {
     const Snapshot before = snapshot();
     eraseByte(cursor_);
@@ -246,7 +257,7 @@ EditResult TextEditModel::left() {
 }
 
 EditResult TextEditModel::right() {
-  if (cursor_ >= textLength_) return EditResult::Done;
+  if (cursor_ >= textEnd()) return EditResult::Done;
   const int line = cursorLine();
   if (cursor_ >= lineEnd(line) || cursorColumn() + 1 >= width_) {
     if (line + 1 >= lineCount()) return cursor_ >= lineEnd(line) ? EditResult::Done : EditResult::AtEdge;
@@ -287,10 +298,13 @@ EditResult TextEditModel::enter() {
     cursor_ = lineStart(line + 1);
     return EditResult::Done;
   }
-  if (textLength_ + 3 > bytes_.size()) return EditResult::Refused;  // no room for LF CR
+  // At the very end the new line is empty and counts only when a CR ends it.
+  const bool endNeeded = cursor_ == textLength_;
+  if (textLength_ + 3 + (endNeeded ? 1 : 0) > bytes_.size()) return EditResult::Refused;  // no room for LF CR
   // Behind a line that already holds `width` characters the LF would make
   // it longer than the field: refused.
   if (cursorColumn() + 1 > width_) return EditResult::Refused;
+  if (endNeeded) endLastLine();
   const size_t at = cursor_;
   insertByte(at, kCharLf);
   insertByte(at + 1, kCharCr);

@@ -53,7 +53,7 @@ class TextEditModel {
   int cursorColumn() const { return int(cursor_ - lineStart(cursorLine())); }
   size_t textLength() const { return textLength_; }  // bytes before the NUL
   size_t lineStart(int line) const { return lineStarts_[size_t(line)]; }
-  // Offset of the line's CR (or of the NUL for the last line).
+  // Offset of the line's CR (or of the NUL for a last line without one).
   size_t lineBreak(int line) const;
   // Characters up to the CR, the LF of a hard break included.
   int lineLength(int line) const { return int(lineBreak(line) - lineStart(line)); }
@@ -92,6 +92,13 @@ class TextEditModel {
 
  private:
   void reindex();
+  // A text may end with the CR of its last line (as imported) or without one
+  // (as typed); either way no empty line follows that CR.
+  bool endsWithCr() const;
+  // The furthest the cursor goes: the NUL, or the last line's CR.
+  size_t textEnd() const;
+  // Puts a CR behind the last line unless one is there (the cursor stays).
+  void endLastLine();
   void insertByte(size_t pos, uint8_t b);
   void eraseByte(size_t pos);
   void markChanged(size_t pos);

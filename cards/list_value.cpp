@@ -64,6 +64,25 @@ size_t textListLength(const ListValue& list) {
   return std::min(n, list.items.size() - 1);
 }
 
+size_t countTextLines(std::span<const uint8_t> text, std::vector<size_t>* starts) {
+  if (starts) {
+    starts->clear();
+    starts->push_back(0);
+  }
+  size_t lines = 0;
+  bool rest = false;  // characters since the last CR
+  for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+    if (text[i] != kCr) {
+      rest = true;
+      continue;
+    }
+    ++lines;
+    rest = false;
+    if (starts && i + 1 < text.size() && text[i + 1] != 0) starts->push_back(i + 1);
+  }
+  return lines + (rest ? 1 : 0);
+}
+
 size_t listItemSizeForKind(uint8_t kind) {
   switch (kind) {
     case 4: return 4;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "cards/card_record.h"
 #include "platform/arena.h"
@@ -39,6 +40,14 @@ struct ListValue {
 // Length of a text list's text before its NUL, within dataLength and
 // always leaving the room's last byte for the NUL.
 size_t textListLength(const ListValue& list);
+
+// The lines of a list text (its bytes, up to a NUL): every CR ends a line,
+// and characters behind the last CR make one more line. The empty text has
+// none (an empty list, shown as one empty line). Every reader, writer and
+// editor of list texts counts lines with this, so that none of them sees a
+// line the others do not. `starts`, when given, receives each line's offset
+// (one empty line at 0 for the empty text).
+size_t countTextLines(std::span<const uint8_t> text, std::vector<size_t>* starts = nullptr);
 
 // The variable record that service 1Ch fills in.
 struct ListVariableRecord : ByteView {

@@ -1,9 +1,14 @@
 #include "cards/printing.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "cards/list_value.h"
 #include "cards/numbers.h"
+#include "driver/glyphs.h"
+#include "driver/screen.h"
 #include "platform/directory.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
@@ -77,8 +82,8 @@ void layOutText(GridWriter& out, const Card& card, const CardObject& object) {
   int lines = 1;
   if (object.isList()) {
     ListHeader header = card.listHeaderOf(object);
-    lines = std::min<int>(object.height(), header.lineCount());
     text = text.first(std::min<size_t>(text.size(), header.dataLength()));
+    lines = header.lineCount() == 0 ? 0 : std::min<int>(object.height(), int(countTextLines(text)));
   }
   int row = object.row(), column = object.column(), line = 0;
   for (uint8_t ch : text) {
@@ -168,17 +173,55 @@ PrintState& stateOf(runtime::Runtime& rt) { return rt.state<PrintState>(); }
 
 bool isError(uint8_t status) { return ps::isError(status); }
 
-// Message 4 with Try Again and Cancel; true for Try Again.
-bool askTryAgain(runtime::Runtime& rt) {
-  rt.errorCode = 4;
-  return runtime::showError(rt, 4, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) == 0;
+}  // namespace
+
+namespace {
+
+// Cards hold code page 437; a printer of today reads UTF-8. Each character
+// from 128 up goes out as its UTF-8 bytes; the rest (and so CR, LF and form
+// feeds) as it is. The status is the first error, else the last status.
+class Utf8Printer : public platform::Printer {
+ public:
+  explicit Utf8Printer(std::unique_ptr<platform::Printer> inner) : inner_(std::move(inner)) {}
+  ~Utf8Printer() override { inner_->endJob(); }
+  uint8_t status() override { return inner_->status(); }
+  uint8_t initialise() override { return inner_->initialise(); }
+  uint8_t send(uint8_t byte) override {
+    if (byte < 0x80) return inner_->send(byte);
+    uint8_t status = 0;
+    for (char b : driver::glyphToUtf8(driver::GlyphCode(byte))) {
+      status = inner_->send(uint8_t(b));
+      if (ps::isError(status)) break;
+    }
+    return status;
+  }
+  bool endJob() override { return inner_->endJob(); }
+  void discardJob() override { inner_->discardJob(); }
+
+ private:
+  std::unique_ptr<platform::Printer> inner_;
+};
+
+// TALLYVANE_PRINTER_CHARSET=cp437 keeps the card's bytes for a printer
+// that wants them; anything else prints UTF-8.
+bool printsRawBytes() {
+  const char* v = std::getenv("TALLYVANE_PRINTER_CHARSET");
+  return v && (std::string_view(v) == "cp437" || std::string_view(v) == "CP437");
 }
 
 }  // namespace
 
 platform::Printer& printerOf(runtime::Runtime& rt) {
   PrintState& s = stateOf(rt);
-  if (!s.printer) s.printer = platform::makePrinter(platform::printerSettingsFromEnvironment(), platform::currentFolder());
+  if (!s.printer) {
+    const platform::PrinterSettings settings = platform::printerSettingsFromEnvironment();
+    std::unique_ptr<platform::Printer> made = platform::makePrinter(settings, platform::currentFolder());
+    // Without a spooler the jobs go to a file the user never named: say where, once.
+    if (auto* file = dynamic_cast<platform::FilePrinter*>(made.get());
+        file && settings.destination == platform::PrinterSettings::Destination::Automatic)
+      s.unnamedFile = file->path();
+    s.printer = printsRawBytes() ? std::move(made) : std::make_unique<Utf8Printer>(std::move(made));
+  }
   return *s.printer;
 }
 
@@ -207,7 +250,7 @@ uint8_t statusWhenNotBusy(platform::Printer& p) {
 // when the user cancelled.
 bool sendWithRetry(runtime::Runtime& rt, platform::Printer& p, uint8_t ch) {
   while (isError(p.send(ch)))
-    if (!askTryAgain(rt)) return false;
+    if (!runtime::askTryAgain(rt)) return false;
   return true;
 }
 
@@ -241,15 +284,26 @@ bool makePrinterReady(runtime::Runtime& rt) {
     uint8_t s = statusWhenNotBusy(p);
     if (!isError(s)) return true;
     if (!isError(p.initialise())) return true;
-    if (!askTryAgain(rt)) return false;
+    if (!runtime::askTryAgain(rt)) return false;
   }
 }
 
 bool endPrintJob(runtime::Runtime& rt) {
   platform::Printer& p = printerOf(rt);
-  if (p.endJob()) return true;
+  if (p.endJob()) {
+    PrintState& s = stateOf(rt);
+    if (!s.unnamedFile.empty()) {
+      const std::string note = "no print spooler (lp) is installed; printing to " + s.unnamedFile;
+      if (driver::Screen* screen = rt.display(); screen && screen->presenter())
+        screen->presenter()->note(note);  // the window's title, or standard error
+      else
+        std::fprintf(stderr, "tallyvane: %s\n", note.c_str());
+      s.unnamedFile.clear();
+    }
+    return true;
+  }
   for (;;) {
-    if (!askTryAgain(rt)) {
+    if (!runtime::askTryAgain(rt)) {
       p.discardJob();
       return false;
     }

@@ -52,12 +52,17 @@ struct PrintState {
   std::unique_ptr<platform::Printer> printer;  // made on first use
   std::array<char, kReportLineColumns + 1> line{};
   int column = 0;  // 0..79
+  // The file jobs go to when no printer was named and no spooler is
+  // installed, until the first job has said so.
+  std::string unnamedFile;
   PrintState();
   ~PrintState();
 };
 
-// The runtime's printer: the one installed by setPrinter, else one made from
-// TALLYVANE_PRINTER and the current folder (platform/printer.h).
+// The runtime's printer: the one installed by setPrinter (which gets the
+// bytes as they are), else one made from TALLYVANE_PRINTER and the current
+// folder (platform/printer.h) that prints UTF-8, or the card's code page 437
+// bytes with TALLYVANE_PRINTER_CHARSET=cp437.
 platform::Printer& printerOf(runtime::Runtime& rt);
 void setPrinter(runtime::Runtime& rt, std::unique_ptr<platform::Printer> printer);
 // The report line as it stands (80 characters) and its column.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "driver/screen.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 
@@ -64,7 +65,12 @@ bool runMenuBar(runtime::Runtime& rt, EventRecord result) {
   driver::Screen* screen = rt.display();
   if (!screen || !screen->menuBarInstalled()) return false;
   uint32_t paragraphs = platform::paragraphsFor(screen->menuSaveBytes());
-  if (!runtime::allocBlock(rt, paragraphs)) return false;
+  if (!runtime::allocBlock(rt, paragraphs)) {
+    // Nothing can be chosen; the user is told why instead of menus that
+    // silently never open.
+    runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
+    return false;
+  }
   std::span<uint8_t> area = rt.arena().block(rt.windows.saveAreas[rt.windows.saveAreaCount - 1]);
 
   // The display's menu state, put back after the run.

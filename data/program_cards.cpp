@@ -18,7 +18,7 @@ namespace {
 
 // A line of background text; like the designer's, it ends with CR.
 ItemRef caption(CardBuilder& b, int column, int row, std::string_view text) {
-  return b.backgroundText(column, row, int(text.size()), 1, std::string(text) + "\r");
+  return b.backgroundLine(column, row, text);
 }
 
 // Several lines of background text as one item, each line ended by CR.

@@ -78,6 +78,9 @@ ListingResult buildChooserList(ChooserList& list, const std::string& folder, std
       return true;
     }
     if (kind != platform::EntryKind::Folder) return true;
+    // A folder whose name has an extension is never listed (the list holds
+    // folders as "*." finds them).
+    if (name.find('.', 1) != std::string_view::npos) return true;
     if (!list.add(name, kFolderTag)) return result.truncated = true, false;
     return true;
   });

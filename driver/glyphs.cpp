@@ -179,6 +179,18 @@ GlyphCode symbolGlyphPart(uint8_t symbolCode, int index) {
   }
 }
 
+std::string utf8FromCp437(std::string_view cp437) {
+  std::string out;
+  for (char ch : cp437) {
+    const auto c = uint8_t(ch);
+    if (c < 0x80)
+      out.push_back(ch);
+    else
+      out += glyphToUtf8(GlyphCode(c));
+  }
+  return out;
+}
+
 std::string glyphToUtf8(GlyphCode glyph) {
   std::string s;
   if (glyph < kCodePageGlyphs) appendUtf8(s, kCp437Unicode[glyph]);

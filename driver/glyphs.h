@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tv::driver {
 
@@ -86,6 +87,9 @@ constexpr uint8_t kSymbolUnchecked = 0x58;
 // arrows, check boxes). Code page 437 maps to its usual Unicode characters;
 // control-range glyphs to their pictorial forms.
 std::string glyphToUtf8(GlyphCode glyph);
+// Code page 437 text as UTF-8: bytes below 128 as they are (control bytes
+// too), the others as their usual Unicode characters.
+std::string utf8FromCp437(std::string_view cp437);
 // The code page 437 character for a Unicode code point (printable ASCII and
 // the characters 128..255), or -1 when it has none.
 int cp437FromUnicode(char32_t codePoint);

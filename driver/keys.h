@@ -25,6 +25,11 @@ constexpr KeyCode kKeyPgUp = 0x4900;
 constexpr KeyCode kKeyPgDn = 0x5100;
 constexpr KeyCode kKeyIns = 0x5200;
 constexpr KeyCode kKeyDel = 0x5300;
+// The clipboard keys. BIOS codes give Shift+Ins and Shift+Del no code of
+// their own (the keypad's would type "0" and "."): these scan codes are ours.
+constexpr KeyCode kKeyShiftIns = 0xD200;
+constexpr KeyCode kKeyShiftDel = 0xD300;
+constexpr KeyCode kKeyCtrlIns = 0x9200;
 constexpr KeyCode kKeyCtrlHome = 0x7700;
 constexpr KeyCode kKeyCtrlEnd = 0x7500;
 constexpr KeyCode kKeyCtrlLeft = 0x7300;

@@ -1,6 +1,7 @@
 #include "driver/menu.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tv::driver {
 namespace {
@@ -29,6 +30,30 @@ int stepItem(const Menu& menu, int item, int step, bool wrap) {
 }
 
 }  // namespace
+
+std::vector<char> menuAccessLetters(const MenuModel& model) {
+  std::vector<char> letters;
+  for (const Menu& m : model.menus) {
+    char chosen = 0;
+    for (char c : m.title) {
+      const char up = char(std::toupper(uint8_t(c)));
+      if (up < 'A' || up > 'Z') continue;
+      if (std::find(letters.begin(), letters.end(), up) == letters.end()) {
+        chosen = up;
+        break;
+      }
+    }
+    letters.push_back(chosen);
+  }
+  return letters;
+}
+
+int menuForAltKey(const MenuModel& model, KeyCode key) {
+  const std::vector<char> letters = menuAccessLetters(model);
+  for (size_t i = 0; i < letters.size(); ++i)
+    if (letters[i] && altLetter(letters[i]) == key) return int(i);
+  return -1;
+}
 
 std::optional<MenuModel> parseMenus(std::string_view barText, std::span<const uint8_t> block) {
   MenuModel model;

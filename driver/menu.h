@@ -44,6 +44,13 @@ struct MenuModel {
 // Menus named on the bar but missing from the block have no items.
 std::optional<MenuModel> parseMenus(std::string_view barText, std::span<const uint8_t> block);
 
+// The letter Alt opens each menu with: the first letter of its title that no
+// menu before it took (so of "Cards" and "CardFiles" the first takes C, the
+// second A), upper case; 0 for a menu left without one.
+std::vector<char> menuAccessLetters(const MenuModel& model);
+// The menu (from 0) that Alt+letter `key` opens, or -1.
+int menuForAltKey(const MenuModel& model, KeyCode key);
+
 struct MenuWrap {
   bool horizontal = false;  // Left on the first menu goes to the last (85h on, 86h off)
   bool vertical = false;    // Up on the first item goes to the last (87h on, 88h off)

@@ -69,8 +69,19 @@ class Presenter {
   virtual void finish(const Frame& frame) {}
   // Pause for a time (driver 17h); headless presenters need not sleep.
   virtual void pauseMilliseconds(int ms) {}
-  // A tone of a pitch and length (driver 01h, 16h); may be silent.
+  // A tone of a pitch (hertz) and length (driver 01h, 16h); may be silent.
+  // A new tone cuts off the one still sounding.
   virtual void tone(int pitch, int durationMs) {}
+  // The window's title line: the open cardfile, where the user is and what
+  // the last command came to. Presenters without a title may keep it.
+  virtual void setTitle(const std::string& title) {}
+  // A line the screen does not show: a failure's cause (which file, and why)
+  // or where printing went. A window puts it in its title, a run without one
+  // writes it to standard error.
+  virtual void note(const std::string& text) {}
+  // The system clipboard, as UTF-8 ("" when empty or there is none).
+  virtual std::string clipboardText() { return {}; }
+  virtual void setClipboardText(const std::string& utf8) {}
   // The mouse pointer is shown or hidden (77h, 78h) or moved by the program
   // (7Ah), in framebuffer pixels. Presenters without a pointer ignore these.
   virtual void setPointerVisible(bool visible) {}

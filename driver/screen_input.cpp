@@ -185,6 +185,16 @@ EventResult Screen::nextEvent(uint16_t) {
         return {kKeyQuit, pointerX_, pointerY_, buttons_};
       case InputKind::Key:
         if (handleHotKey(e.key)) continue;
+        // Where the bar answers a press, Alt with a menu's letter opens that
+        // menu as a press on its title would.
+        if (barPressArmed_ && menuInstalled_ && menusEnabled_)
+          if (auto model = menuModel()) {
+            const int menu = menuForAltKey(*model, e.key);
+            if (menu >= 0) {
+              pendingBarMenu_ = menu;
+              return {kKeyAlt, pointerX_, pointerY_, buttons_};
+            }
+          }
         return {e.key, pointerX_, pointerY_, buttons_};
       case InputKind::MousePress: {
         if (e.button == 2) return {kMouseRightPress, pointerX_, pointerY_, buttons_};

@@ -36,8 +36,8 @@ const std::map<std::string, KeyCode>& namedKeys() {
         {"space", driver::kKeySpace},      {"alt", driver::kKeyAlt},         {"ctrl+home", driver::kKeyCtrlHome},
         {"ctrl+end", driver::kKeyCtrlEnd}, {"ctrl+left", driver::kKeyCtrlLeft}, {"ctrl+right", driver::kKeyCtrlRight},
         {"ctrl+pgup", driver::kKeyCtrlPgUp}, {"ctrl+pgdn", driver::kKeyCtrlPgDn}, {"ctrl+enter", 0x1C0A},
-        {"ctrl+backspace", 0x0E7F},        {"shift+ins", 0x5200},            {"shift+del", 0x5300},
-        {"ctrl+ins", 0x9200},              {"ctrl+del", 0x9300},             {"ctrl+up", 0x8D00},
+        {"ctrl+backspace", 0x0E7F},        {"shift+ins", driver::kKeyShiftIns}, {"shift+del", driver::kKeyShiftDel},
+        {"ctrl+ins", driver::kKeyCtrlIns},              {"ctrl+del", 0x9300},             {"ctrl+up", 0x8D00},
         {"ctrl+down", 0x9100},             {"alt+tab", 0xA500},              {"ctrl+tab", 0x9400},
     };
     for (int n = 1; n <= 10; ++n) {
@@ -138,6 +138,19 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
         c.input.kind = K::MouseRelease;
         out.push_back(c);
       }
+    } else if (word == "clipboard") {
+      ScriptCommand c;
+      c.line = lineNumber;
+      c.kind = ScriptCommand::Kind::SetClipboard;
+      for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
+          c.path += '\n';
+          ++i;
+        } else {
+          c.path += rest[i];
+        }
+      }
+      out.push_back(c);
     } else if (word == "screen" || word == "png") {
       std::string path(args);
       if (path.empty()) return fail(word + " needs a file name");
@@ -188,8 +201,12 @@ bool writePng(const driver::Frame& frame, const std::string& path) {
   return std::fclose(f) == 0;
 }
 
-HeadlessPresenter::HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut)
-    : script_(std::move(script)), screenOut_(std::move(screenOut)), pngOut_(std::move(pngOut)) {}
+HeadlessPresenter::HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut,
+                                     std::string tonesOut, std::string titleOut)
+    : script_(std::move(script)), screenOut_(std::move(screenOut)), pngOut_(std::move(pngOut)),
+      tonesOut_(std::move(tonesOut)), titleOut_(std::move(titleOut)) {}
+
+void HeadlessPresenter::note(const std::string& text) { std::fprintf(stderr, "tallyvane: %s\n", text.c_str()); }
 
 driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool wait) {
   while (next_ < script_.size()) {
@@ -202,6 +219,9 @@ driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool
         break;
       case ScriptCommand::Kind::WritePng:
         if (!writePng(frame, c.path)) std::fprintf(stderr, "tallyvane: cannot write %s\n", c.path.c_str());
+        break;
+      case ScriptCommand::Kind::SetClipboard:
+        clipboard_ = c.path;
         break;
     }
   }
@@ -221,9 +241,20 @@ void HeadlessPresenter::writeOutputs(const driver::Frame& frame) {
   if (!screenOut_.empty() && !writeScreenText(frame, screenOut_))
     std::fprintf(stderr, "tallyvane: cannot write %s\n", screenOut_.c_str());
   if (!pngOut_.empty() && !writePng(frame, pngOut_)) std::fprintf(stderr, "tallyvane: cannot write %s\n", pngOut_.c_str());
+  if (!tonesOut_.empty()) {
+    std::ofstream out(tonesOut_, std::ios::binary | std::ios::trunc);
+    for (const Tone& t : tones_) out << t.pitch << ' ' << t.durationMs << '\n';
+    if (!out.flush()) std::fprintf(stderr, "tallyvane: cannot write %s\n", tonesOut_.c_str());
+  }
+  if (!titleOut_.empty()) {
+    std::ofstream out(titleOut_, std::ios::binary | std::ios::trunc);
+    out << title_ << '\n';
+    if (!out.flush()) std::fprintf(stderr, "tallyvane: cannot write %s\n", titleOut_.c_str());
+  }
 }
 
 void HeadlessPresenter::tone(int pitch, int durationMs) {
+  tones_.push_back({pitch, durationMs});
   std::fprintf(stderr, "tallyvane: tone %d %d\n", pitch, durationMs);
 }
 

@@ -14,9 +14,17 @@
 //   press X Y / release X Y / move X Y
 //   screen FILE     write the text dump now
 //   png FILE        write a PNG of the screen now
+//   clipboard TEXT  the clipboard holds the rest of the line (UTF-8; "\n" a line break)
 // When the script is used up and the program waits for input, the presenter
 // writes the --screen-out and --png-out files and ends the process with exit
 // code 2 at once, closing and saving nothing.
+//
+// Tones are not played but kept in order; with --tones-out the presenter
+// writes them beside the screen dump, one line a tone: the pitch in hertz
+// and the length in milliseconds ("880 60"). The file is written (empty when
+// nothing sounded) whenever the screen dump is. The window title the program
+// last set goes to --title-out (one line) the same way; notes on failures
+// go to standard error as they come.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +35,10 @@
 namespace tv::frontends {
 
 struct ScriptCommand {
-  enum class Kind { Input, WriteScreen, WritePng };
+  enum class Kind { Input, WriteScreen, WritePng, SetClipboard };
   Kind kind = Kind::Input;
   driver::InputEvent input;  // Kind::Input
-  std::string path;          // WriteScreen, WritePng
+  std::string path;          // WriteScreen, WritePng; the text of SetClipboard
   int line = 0;              // script line, for messages
 };
 
@@ -46,14 +54,25 @@ bool writePng(const driver::Frame& frame, const std::string& path);
 
 class HeadlessPresenter : public driver::Presenter {
  public:
-  HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut);
+  HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut,
+                    std::string tonesOut = {}, std::string titleOut = {});
   void present(const driver::Frame& frame) override {}
+  // Headless there is nothing to hear: each tone is kept for --tones-out and
+  // noted on standard error ("tallyvane: tone PITCH MS") as it sounds.
+  void tone(int pitch, int durationMs) override;
+  void setTitle(const std::string& title) override { title_ = title; }
+  void note(const std::string& text) override;
+  // A clipboard of the run's own, which the script's "clipboard" line fills.
+  std::string clipboardText() override { return clipboard_; }
+  void setClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
+  const std::string& title() const { return title_; }
   driver::InputEvent nextInput(const driver::Frame& frame, bool wait) override;
   void finish(const driver::Frame& frame) override;
-  // Headless there is nothing to hear: each tone is noted on standard error
-  // ("tallyvane: tone PITCH MS"), so a script's run shows where one sounded.
-  void tone(int pitch, int durationMs) override;
-  // Writes --screen-out and --png-out (those that were asked for).
+  struct Tone {
+    int pitch = 0, durationMs = 0;
+  };
+  const std::vector<Tone>& tones() const { return tones_; }
+  // Writes --screen-out, --png-out, --tones-out and --title-out (those that were asked for).
   void writeOutputs(const driver::Frame& frame);
   size_t remaining() const { return script_.size() - next_; }
   // Tests replace the ending of the process with a flag.
@@ -63,7 +82,9 @@ class HeadlessPresenter : public driver::Presenter {
  private:
   std::vector<ScriptCommand> script_;
   size_t next_ = 0;
-  std::string screenOut_, pngOut_;
+  std::string screenOut_, pngOut_, tonesOut_, titleOut_;
+  std::vector<Tone> tones_;
+  std::string title_, clipboard_;
   bool exitOnExhaustion_ = true;
   bool exhausted_ = false;
 };

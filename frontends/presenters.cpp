@@ -12,6 +12,29 @@ namespace {
 constexpr size_t kMaxScriptBytes = 16 << 20;
 }
 
+const char* const kUsage =
+    "Usage: tallyvane [OPTIONS] [CARDFILE]\n"
+    "Opens CARDFILE (\".TYF\" is added to a name without an extension) in a window.\n"
+    "\n"
+    "  --rows 25|30|43|50|60     screen rows (default 25)\n"
+    "  --planes 1|4              two or sixteen colours (default 4)\n"
+    "  --memory BYTES            the program's memory, K, M or G allowed (default 256M)\n"
+    "  --pixels classic|square   the screen's shape: 4:3 like a monitor, or square pixels\n"
+    "  --tones sound|off|visual  tones heard, silent, or a flash of the menu bar\n"
+    "                            (both remembered in window.conf beside the option file)\n"
+    "  --terminal                run in this text terminal instead of a window\n"
+    "  --headless --script FILE  run without a window, driven by an event script\n"
+    "  --screen-out FILE         headless: the screen as text at the end\n"
+    "  --png-out FILE            headless: the screen as a PNG at the end\n"
+    "  --tones-out FILE          headless: every tone sounded, one line a tone (pitch, length)\n"
+    "  --title-out FILE          headless: the window title at the end\n"
+    "  --help                    this text\n";
+
+std::string noDisplayExplanation(const std::string& openError) {
+  return "no window could be opened (" + (openError.empty() ? std::string("no display") : openError) +
+         "); in a text terminal run tallyvane --terminal, or use --headless --script FILE";
+}
+
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error) {
   options = {};
   bool scriptGiven = false;
@@ -36,8 +59,28 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       if (!value(options.screenOut)) return false;
     } else if (a == "--png-out") {
       if (!value(options.pngOut)) return false;
+    } else if (a == "--tones-out") {
+      if (!value(options.tonesOut)) return false;
+    } else if (a == "--title-out") {
+      if (!value(options.titleOut)) return false;
     } else if (a == "--one-plane") {
       options.onePlane = true;
+    } else if (a == "--pixels" || a == "--tones") {
+      std::string v;
+      if (!value(v)) return false;
+      if (a == "--pixels") {
+        options.pixels = pixelShapeNamed(v);
+        if (!options.pixels) {
+          error = "--pixels must be classic or square";
+          return false;
+        }
+      } else {
+        options.tones = toneModeNamed(v);
+        if (!options.tones) {
+          error = "--tones must be sound, off or visual";
+          return false;
+        }
+      }
     } else if (a == "--rows") {
       std::string v;
       if (!value(v)) return false;
@@ -66,8 +109,10 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
     error = "--headless needs --script FILE";
     return false;
   }
-  if (!options.headless && (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty())) {
-    error = "--script, --screen-out and --png-out need --headless";
+  if (!options.headless &&
+      (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty() || !options.tonesOut.empty() ||
+                             !options.titleOut.empty())) {
+    error = "--script and the --...-out options need --headless";
     return false;
   }
   return true;
@@ -95,11 +140,23 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     }
     auto script = parseScript(text, why);
     if (!script) return nullptr;
-    return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut);
+    return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut,
+                                               options.tonesOut, options.titleOut);
   }
-  driver::ScreenSettings s = options.screenSettings();
-  if (options.terminal) return openTerminal(s.rows, error);
-  return openSdlWindow(640, s.rows * 8, error);
+  if (options.terminal) return openTerminal(options.screenSettings().rows, error);
+  SdlWindowOptions window;
+  window.width = 640;
+  window.height = options.screenSettings().rows * 8;
+  window.settingsPath = windowSettingsPath();
+  window.settings = readWindowSettings(window.settingsPath);
+  WindowSettings given = window.settings;
+  if (options.pixels) given.pixels = *options.pixels;
+  if (options.tones) given.tones = *options.tones;
+  if (!(given == window.settings)) {
+    window.settings = given;
+    writeWindowSettings(window.settingsPath, given);
+  }
+  return openSdlWindow(window, error);
 }
 
 void finishPresenter(driver::Presenter* presenter, const driver::Screen& screen) {

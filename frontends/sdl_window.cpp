@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver/glyphs.h"
 #include "driver/keys.h"
 #include "driver/utf8.h"
+#include "frontends/window_settings.h"
 
 namespace tv::frontends {
 namespace {
@@ -28,31 +31,71 @@ constexpr SpecialKey kSpecialKeys[] = {
     {SDLK_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00},     {SDLK_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},
     {SDLK_HOME, 0x4700, 0x4700, 0x7700, 0x9700},     {SDLK_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},
     {SDLK_PAGEUP, 0x4900, 0x4900, 0x8400, 0x9900},   {SDLK_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0xA100},
-    {SDLK_INSERT, 0x5200, 0x5200, 0x9200, 0xA200},   {SDLK_DELETE, 0x5300, 0x5300, 0x9300, 0xA300},
+    {SDLK_INSERT, 0x5200, driver::kKeyShiftIns, driver::kKeyCtrlIns, 0xA200},
+    {SDLK_DELETE, 0x5300, driver::kKeyShiftDel, 0x9300, 0xA300},
     {SDLK_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100},   {SDLK_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
     {SDLK_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}, {SDLK_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},
     {SDLK_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
 };
 
+// The size the screen is shown at before scaling: 640 x 480 (4:3) for
+// classic pixels, the framebuffer itself for square ones.
+SDL_Point logicalSize(int w, int h, PixelShape shape) {
+  if (shape == PixelShape::Square) return {w, h};
+  return {w, w * 3 / 4};
+}
+
+// The default window: the largest size of the logical shape inside nine
+// tenths of the display's usable area, its height a whole multiple of the
+// framebuffer's (rows stay even) unless that wastes a fifth of the room.
+SDL_Point defaultWindowSize(SDL_Point logical, int fbHeight) {
+  SDL_Rect usable{0, 0, 1280, 960};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1280, 960};
+  const int maxW = usable.w * 9 / 10, maxH = usable.h * 9 / 10;
+  const double fit = std::min(double(maxW) / logical.x, double(maxH) / logical.y);
+  const SDL_Point fitted{std::max(kMinWindowSide, int(logical.x * fit)), std::max(kMinWindowSide, int(logical.y * fit))};
+  SDL_Point whole{0, 0};
+  for (int k = 1; k <= 16; ++k) {
+    const int h = fbHeight * k;
+    const int w = int(std::lround(double(h) * logical.x / logical.y));
+    if (w > maxW || h > maxH) break;
+    whole = {w, h};
+  }
+  return whole.y * 5 >= fitted.y * 4 ? whole : fitted;
+}
+
 class SdlWindow : public driver::Presenter {
  public:
-  SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int w, int h, int sx, int sy)
-      : window_(window), renderer_(renderer), texture_(texture), width_(w), height_(h), scaleX_(sx), scaleY_(sy),
-        rgb_(size_t(w) * size_t(h)) {}
+  SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const SdlWindowOptions& o)
+      : window_(window), renderer_(renderer), texture_(texture), width_(o.width), height_(o.height),
+        settings_(o.settings), settingsPath_(o.settingsPath), remembered_(o.settings),
+        rgb_(size_t(o.width) * size_t(o.height)) {
+    applyShape();
+    SDL_GetWindowSize(window_, &openedWidth_, &openedHeight_);
+  }
   ~SdlWindow() override {
+    // A size the user gave the window is kept for the next run.
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (w != openedWidth_ || h != openedHeight_) {
+        settings_.width = std::clamp(w, kMinWindowSide, kMaxWindowSide);
+        settings_.height = std::clamp(h, kMinWindowSide, kMaxWindowSide);
+      }
+    }
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!settingsPath_.empty() && !(settings_ == remembered_)) writeWindowSettings(settingsPath_, settings_);
   }
 
   void present(const driver::Frame& f) override {
     if (f.widthPixels != width_ || f.heightPixels != height_) return;
-    for (size_t i = 0; i < rgb_.size(); ++i) rgb_[i] = 0xFF000000u | f.paletteRgb[f.pixels[i] & 15];
-    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), width_ * 4);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    last_ = f;
+    render(f, false);
   }
 
   InputEvent nextInput(const driver::Frame& f, bool wait) override {
@@ -73,19 +116,148 @@ class SdlWindow : public driver::Presenter {
   void setPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
   void movePointer(int x, int y) override {
-    if (SDL_GetMouseFocus() == window_) SDL_WarpMouseInWindow(window_, x * scaleX_ + scaleX_ / 2, y * scaleY_ + scaleY_ / 2);
+    if (SDL_GetMouseFocus() != window_) return;
+    // From framebuffer pixels to window points through the scaled picture.
+    SDL_Rect r = pictureRect();
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow <= 0 || oh <= 0) return;
+    const double px = r.x + (x + 0.5) * r.w / width_, py = r.y + (y + 0.5) * r.h / height_;
+    SDL_WarpMouseInWindow(window_, int(px * ww / ow), int(py * wh / oh));
   }
 
+  void tone(int pitch, int durationMs) override {
+    if (pitch <= 0 || durationMs <= 0) return;
+    switch (settings_.tones) {
+      case ToneMode::Off: return;
+      case ToneMode::Visual: flash(); return;
+      case ToneMode::Sound: break;
+    }
+    if (!openAudio()) return;
+    // A new tone replaces what is still queued, so a burst of refusals does
+    // not lag behind the screen.
+    SDL_ClearQueuedAudio(audio_);
+    const int samples = int(int64_t(audioSpec_.freq) * durationMs / 1000);
+    const double halfPeriod = double(audioSpec_.freq) / (2.0 * std::clamp(pitch, 20, 20000));
+    std::vector<int16_t> wave(size_t(std::max(0, samples)));
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = (int64_t(double(i) / halfPeriod) % 2) ? -kToneAmplitude : kToneAmplitude;
+    SDL_QueueAudio(audio_, wave.data(), Uint32(wave.size() * sizeof(int16_t)));
+  }
+
+  void setTitle(const std::string& title) override {
+    if (title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  // Shown after the title until the title next changes, unless the title
+  // says it already.
+  void note(const std::string& text) override {
+    if (title_.find(text) != std::string::npos) return;
+    SDL_SetWindowTitle(window_, (title_ + " - " + text).c_str());
+  }
+
+  std::string clipboardText() override {
+    if (!SDL_HasClipboardText()) return {};
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+  }
+
+  void setClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+
+  sdl_testing::WindowLook look() const {
+    sdl_testing::WindowLook l;
+    SDL_GetWindowSize(window_, &l.width, &l.height);
+    l.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    l.title = SDL_GetWindowTitle(window_);
+    const SDL_Rect r = pictureRect();
+    l.pictureX = r.x, l.pictureY = r.y, l.pictureWidth = r.w, l.pictureHeight = r.h;
+    l.flashes = flashes_;
+    return l;
+  }
+  void resize(int w, int h) { SDL_SetWindowSize(window_, w, h); }
+
  private:
+  static constexpr int16_t kToneAmplitude = 6000;
+
+  bool openAudio() {
+    if (audio_ || audioFailed_) return audio_ != 0;
+    // No audio device is not an error: tones are then silent.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      audioFailed_ = true;
+      return false;
+    }
+    audioStarted_ = true;
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &audioSpec_, 0);
+    if (!audio_) {
+      audioFailed_ = true;
+      return false;
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+    return true;
+  }
+
+  // The visual bell: the menu bar shown inverted for a moment.
+  void flash() {
+    if (!last_.pixels) return;
+    ++flashes_;
+    render(last_, true);
+    SDL_Delay(90);
+    render(last_, false);
+  }
+
+  void applyShape() {
+    const SDL_Point l = logicalSize(width_, height_, settings_.pixels);
+    logicalW_ = l.x;
+    logicalH_ = l.y;
+  }
+
+  // Where the picture goes in the renderer's output: the largest rectangle
+  // of the logical shape, centred.
+  SDL_Rect pictureRect() const {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow <= 0 || oh <= 0) return {0, 0, width_, height_};
+    const double f = std::min(double(ow) / logicalW_, double(oh) / logicalH_);
+    const int w = std::max(1, int(logicalW_ * f)), h = std::max(1, int(logicalH_ * f));
+    return {(ow - w) / 2, (oh - h) / 2, w, h};
+  }
+
+  void render(const driver::Frame& f, bool invertBar) {
+    for (size_t i = 0; i < rgb_.size(); ++i) rgb_[i] = 0xFF000000u | f.paletteRgb[f.pixels[i] & 15];
+    if (invertBar)
+      for (size_t i = 0; i < std::min(rgb_.size(), size_t(width_) * 8); ++i) rgb_[i] ^= 0x00FFFFFFu;
+    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), width_ * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect r = pictureRect();
+    SDL_RenderCopy(renderer_, texture_, nullptr, &r);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void toggleFullscreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
   bool translate(const SDL_Event& e, const driver::Frame& f, InputEvent& out) {
     switch (e.type) {
       case SDL_QUIT:
         out.kind = InputKind::Quit;
         return true;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present(f);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present(f);
         return false;
       case SDL_KEYDOWN:
+        if (e.key.repeat && isWindowKey(e.key.keysym)) return false;
         return keyDown(e.key.keysym, out);
       case SDL_KEYUP:
         if ((e.key.keysym.sym == SDLK_LALT || e.key.keysym.sym == SDLK_RALT) && altAlone_) {
@@ -121,30 +293,95 @@ class SdlWindow : public driver::Presenter {
     }
   }
 
+  static bool isWindowKey(const SDL_Keysym& k) {
+    return k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT));
+  }
+
   bool keyDown(const SDL_Keysym& k, InputEvent& out) {
     if (k.sym == SDLK_LALT || k.sym == SDLK_RALT) {
       altAlone_ = true;
       return false;
     }
     altAlone_ = false;
+    // The window's own keys: never seen by the program.
+    if (isWindowKey(k)) {
+      toggleFullscreen();
+      return false;
+    }
     KeyCode code = sdlKeyToCode(k.sym, k.mod);
     if (!code) return false;  // printable keys arrive as text input
     out = {InputKind::Key, code};
     return true;
   }
 
-  int toX(int x) const { return std::clamp(x / scaleX_, 0, width_ - 1); }
-  int toY(int y) const { return std::clamp(y / scaleY_, 0, height_ - 1); }
+  // Window points to framebuffer pixels, through the scaled picture.
+  int toX(int x) const { return toFramebuffer(x, true); }
+  int toY(int y) const { return toFramebuffer(y, false); }
+  int toFramebuffer(int v, bool horizontal) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect r = pictureRect();
+    const double output = horizontal ? (ww > 0 ? double(v) * ow / ww : v) : (wh > 0 ? double(v) * oh / wh : v);
+    const double rel = horizontal ? (output - r.x) / r.w : (output - r.y) / r.h;
+    const int size = horizontal ? width_ : height_;
+    return std::clamp(int(std::floor(rel * size)), 0, size - 1);
+  }
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
-  int width_, height_, scaleX_, scaleY_;
+  int width_, height_;
+  int logicalW_ = 0, logicalH_ = 0;
+  int openedWidth_ = 0, openedHeight_ = 0;
+  WindowSettings settings_;
+  std::string settingsPath_;
+  WindowSettings remembered_;  // as read: written back only when changed
   std::vector<uint32_t> rgb_;
+  driver::Frame last_{};
+  std::string title_;
   bool altAlone_ = false;
+  int flashes_ = 0;
+  SDL_AudioDeviceID audio_ = 0;
+  SDL_AudioSpec audioSpec_{};
+  bool audioStarted_ = false, audioFailed_ = false;
 };
 
 }  // namespace
+
+namespace sdl_testing {
+
+WindowLook look(driver::Presenter& window) {
+  auto* w = dynamic_cast<SdlWindow*>(&window);
+  return w ? w->look() : WindowLook{};
+}
+
+void resize(driver::Presenter& window, int width, int height) {
+  if (auto* w = dynamic_cast<SdlWindow*>(&window)) w->resize(width, height);
+}
+
+void pushKey(int32_t sym, uint16_t mod) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+}
+
+void pushClick(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+}
+
+}  // namespace sdl_testing
 
 driver::KeyCode sdlKeyToCode(int32_t sym, uint16_t mod) {
   bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
@@ -162,11 +399,21 @@ driver::KeyCode sdlKeyToCode(int32_t sym, uint16_t mod) {
   return 0;
 }
 
-std::unique_ptr<driver::Presenter> openSdlWindow(int width, int height, std::string* error) {
+std::unique_ptr<driver::Presenter> openSdlWindow(const SdlWindowOptions& options, std::string* error) {
   auto fail = [&](const char* what) -> std::unique_ptr<driver::Presenter> {
     if (error) *error = std::string(what) + ": " + SDL_GetError();
     return nullptr;
   };
+  // Without a display server to talk to SDL has nothing to open (and its
+  // probes would only print their own complaints).
+  auto named = [](const char* name) {
+    const char* v = SDL_getenv(name);
+    return v && *v;
+  };
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) {
+    if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
   // SDL falls back to drivers that show nothing when no display is there;
   // those count only when asked for by name.
@@ -178,21 +425,21 @@ std::unique_ptr<driver::Presenter> openSdlWindow(int width, int height, std::str
     if (error) *error = "no display";
     return nullptr;
   }
-  // An integer scale on each axis, chosen so the whole screen shows at about 4:3.
-  SDL_Rect usable{0, 0, 1280, 960};
+  const int width = options.width, height = options.height;
+  // The size it last had, unless the display is now too small for it.
+  SDL_Point size{options.settings.width, options.settings.height};
+  SDL_Rect usable{0, 0, kMaxWindowSide, kMaxWindowSide};
   SDL_GetDisplayUsableBounds(0, &usable);
-  int best = 1;
-  for (int s = 1; s <= 8; ++s) {
-    int sy = std::max(1, int(std::lround(double(s) * width * 3 / 4 / height)));
-    if (width * s <= usable.w && height * sy <= usable.h) best = s;
-  }
-  int scaleX = best, scaleY = std::max(1, int(std::lround(double(best) * width * 3 / 4 / height)));
-  SDL_Window* window = SDL_CreateWindow("Tallyvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scaleX,
-                                        height * scaleY, 0);
+  if (size.x <= 0 || size.y <= 0 || size.x > usable.w || size.y > usable.h)
+    size = defaultWindowSize(logicalSize(width, height, options.settings.pixels), height);
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                        size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open a window");
   }
+  SDL_SetWindowMinimumSize(window, kMinWindowSide, kMinWindowSide);
+  // Crisp pixels: nearest scaling, never a blur.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   SDL_Texture* texture =
@@ -203,9 +450,10 @@ std::unique_ptr<driver::Presenter> openSdlWindow(int width, int height, std::str
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot draw in the window");
   }
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_ShowCursor(SDL_ENABLE);
   SDL_StartTextInput();
-  return std::make_unique<SdlWindow>(window, renderer, texture, width, height, scaleX, scaleY);
+  return std::make_unique<SdlWindow>(window, renderer, texture, options);
 }
 
 }  // namespace tv::frontends

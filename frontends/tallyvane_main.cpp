@@ -1,4 +1,5 @@
-// tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] | --terminal]
+// tallyvane [--headless --script FILE [--screen-out FILE] [--png-out FILE] [--tones-out FILE]
+//            [--title-out FILE] | --terminal]
 //           [--rows N] [--planes 1|4] [--memory BYTES] [CARDFILE]
 #include <cstdio>
 #include <string>
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
   std::vector<const char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(tv::frontends::kUsage, stdout);
+      return 0;
+    }
     if (a == "--memory" || a == "--planes") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "tallyvane: %s needs a value\n", argv[i]);
@@ -37,6 +42,12 @@ int main(int argc, char** argv) {
     rest.push_back(argv[i]);
   }
 
+  if (memory < tv::runtime::kLeastRunningBudgetBytes) {
+    std::fprintf(stderr, "tallyvane: a memory budget of %zu bytes is too small: the program needs at least %zu\n",
+                 memory, tv::runtime::kLeastRunningBudgetBytes);
+    return 1;
+  }
+
   tv::frontends::PresenterOptions options;
   std::string error;
   if (!tv::frontends::parseCommandLine(int(rest.size()), rest.data(), options, error)) {
@@ -52,9 +63,10 @@ int main(int argc, char** argv) {
   tv::runtime::LoadedDisplay display;
   switch (tv::runtime::loadDisplay(rt, options, display, error)) {
     case tv::runtime::LoadOutcome::NoDisplay:
+      // Nothing ran: a script must not take this for success.
       tv::runtime::writeNoDisplayMessage(stdout);
-      std::fprintf(stderr, "tallyvane: no window could be opened; in a text terminal run tallyvane --terminal\n");
-      return 0;
+      std::fprintf(stderr, "tallyvane: %s\n", tv::frontends::noDisplayExplanation(error).c_str());
+      return 1;
     case tv::runtime::LoadOutcome::Refused:
       std::fprintf(stderr, "tallyvane: %s\n", error.c_str());
       return 1;

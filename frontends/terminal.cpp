@@ -16,10 +16,12 @@
 #include <clocale>
 #include <cstring>
 #include <deque>
+#include <string_view>
 #include <map>
 #include <vector>
 
 #include "driver/glyphs.h"
+#include "driver/utf8.h"
 #include "frontends/terminal_cells.h"
 
 namespace tv::frontends {
@@ -101,6 +103,7 @@ class TerminalPresenter : public driver::Presenter {
  public:
   TerminalPresenter(SCREEN* screen, int rows) : screen_(screen), rows_(rows) {
     utf8_ = localeIsUtf8();
+    titled_ = terminalHasTitle(std::getenv("TERM"));
     colours_ = has_colors();
     if (colours_) {
       start_color();
@@ -182,6 +185,17 @@ class TerminalPresenter : public driver::Presenter {
   }
 
   void finish(const driver::Frame&) override { end(); }
+  // The title goes to the terminal's own title bar where it has one; notes
+  // join it there, since anything written to the screen would break it.
+  void setTitle(const std::string& title) override {
+    title_ = title;
+    showTitle(title_);
+  }
+  void note(const std::string& text) override { showTitle(title_.empty() ? text : title_ + " - " + text); }
+  // Copy and paste between fields; the terminal's own selection stays the
+  // terminal's.
+  std::string clipboardText() override { return clipboard_; }
+  void setClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
   void pauseMilliseconds(int ms) override { napms(std::clamp(ms, 0, 5000)); }
   void tone(int, int) override {
     if (!ended_) beep();
@@ -194,6 +208,13 @@ class TerminalPresenter : public driver::Presenter {
     attrset(A_NORMAL);
     curs_set(1);
     endwin();
+  }
+
+  void showTitle(const std::string& text) {
+    if (ended_ || !titled_) return;
+    std::string sequence = "\x1b]2;" + terminalTitleText(text) + "\x07";
+    putp(sequence.c_str());
+    fflush(stdout);
   }
 
   int attributes(uint8_t fg, uint8_t bg, const uint32_t* palette) {
@@ -291,6 +312,8 @@ class TerminalPresenter : public driver::Presenter {
   bool ended_ = false;
   bool noticeShown_ = false;
   bool inputGone_ = false;
+  bool titled_ = false;
+  std::string title_, clipboard_;
   bool buttonDown_[2] = {false, false};
   TerminalPlacement placement_;
   std::vector<TerminalCell> shown_;
@@ -300,6 +323,27 @@ class TerminalPresenter : public driver::Presenter {
 };
 
 }  // namespace
+
+bool terminalHasTitle(const char* term) {
+  if (!term) return false;
+  std::string_view t = term;
+  for (std::string_view family : {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "vte", "gnome",
+                                  "konsole", "st-", "wezterm"})
+    if (t.starts_with(family)) return true;
+  return false;
+}
+
+std::string terminalTitleText(std::string_view text) {
+  // A cardfile's name comes from outside: no control character of it may
+  // reach the terminal, where it could end the title and start a command.
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = driver::decodeUtf8(text, i);
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == driver::kReplacementCharacter) continue;
+    driver::appendUtf8(out, c);
+  }
+  return out;
+}
 
 std::optional<KeyCode> terminalCharacterKey(char32_t ch, bool alt) {
   if (alt) {

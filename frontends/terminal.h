@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "driver/keys.h"
 #include "driver/presenter.h"
@@ -24,5 +25,11 @@ std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error = n
 // (a Unicode code point; Ctrl letters arrive as 1..26), with `alt` when it
 // came after a lone Esc. nullopt for characters the code page lacks.
 std::optional<driver::KeyCode> terminalCharacterKey(char32_t character, bool alt);
+
+// Whether a terminal of this TERM has a title bar the program may set.
+bool terminalHasTitle(const char* term);
+// The window title as the terminal is sent it: UTF-8 without any control
+// character (C0, DEL, C1), so a cardfile's name cannot inject a sequence.
+std::string terminalTitleText(std::string_view text);
 
 }  // namespace tv::frontends

@@ -18,10 +18,26 @@ struct FaultState {
   FileFaultPlan plan;
   uint64_t writes = 0;
   uint64_t reads = 0;
+  std::vector<FileOp> ops;
 };
 FaultState& faults() {
   static FaultState state;
   return state;
+}
+
+std::string nameOfHandle(FileHandle h) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(h);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+void recordOp(FileOp::Kind kind, std::string path, std::string to = {}, uint64_t position = 0, size_t bytes = 0) {
+  FaultState& f = faults();
+  if (f.plan.recordOps) f.ops.push_back({kind, std::move(path), std::move(to), position, bytes});
+}
+void recordHandleOp(FileOp::Kind kind, FileHandle h, uint64_t position = 0, size_t bytes = 0) {
+  if (faults().plan.recordOps) recordOp(kind, nameOfHandle(h), {}, position, bytes);
 }
 
 FileError fromErrno(int e) {
@@ -161,6 +177,7 @@ IoResult readAt(FileHandle h, uint64_t position, std::span<uint8_t> buffer) {
 }
 
 IoResult writeAt(FileHandle h, uint64_t position, std::span<const uint8_t> bytes) {
+  recordHandleOp(FileOp::Kind::Write, h, position, bytes.size());
   size_t want = bytes.size();
   switch (writeFault()) {
     case WriteFault::Fail: return {FileError::Io, 0};
@@ -180,6 +197,10 @@ IoResult readFile(FileHandle h, std::span<uint8_t> buffer) {
 }
 
 IoResult writeFile(FileHandle h, std::span<const uint8_t> bytes) {
+  if (faults().plan.recordOps) {
+    const off_t at = ::lseek(h, 0, SEEK_CUR);
+    recordHandleOp(FileOp::Kind::Write, h, at < 0 ? 0 : uint64_t(at), bytes.size());
+  }
   size_t want = bytes.size();
   switch (writeFault()) {
     case WriteFault::Fail: return {FileError::Io, 0};
@@ -216,7 +237,10 @@ FileError truncateFile(FileHandle h, uint64_t size) {
   return rc == 0 ? FileError::None : fromErrno(errno);
 }
 
-FileError flushFile(FileHandle h) { return ::fsync(h) == 0 ? FileError::None : fromErrno(errno); }
+FileError flushFile(FileHandle h) {
+  recordHandleOp(FileOp::Kind::Flush, h);
+  return ::fsync(h) == 0 ? FileError::None : fromErrno(errno);
+}
 
 bool nameTaken(const std::string& path) {
   struct stat st;
@@ -245,16 +269,19 @@ bool fileExists(const std::string& path) {
 }
 
 FileError deleteFile(const std::string& path) {
+  recordOp(FileOp::Kind::Delete, path);
   return ::unlink(path.c_str()) == 0 ? FileError::None : fromErrno(errno);
 }
 
 FileError renameFile(const std::string& from, const std::string& to) {
+  recordOp(FileOp::Kind::Rename, from, to);
   return ::rename(from.c_str(), to.c_str()) == 0 ? FileError::None : fromErrno(errno);
 }
 
 FileError flushFolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  recordOp(FileOp::Kind::FlushFolder, folder);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fromErrno(errno);
   int rc = ::fsync(fd);
@@ -289,10 +316,12 @@ void setFileFaults(FileFaultPlan plan) {
   f.plan = std::move(plan);
   f.writes = 0;
   f.reads = 0;
+  f.ops.clear();
 }
 
 void clearFileFaults() { setFileFaults({}); }
 uint64_t fileWritesCounted() { return faults().writes; }
 uint64_t fileReadsCounted() { return faults().reads; }
+const std::vector<FileOp>& recordedFileOps() { return faults().ops; }
 
 }  // namespace tv::platform

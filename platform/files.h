@@ -10,7 +10,8 @@
 // Fault injection (tests only): the n-th write, counted over the whole process
 // from the moment a plan is set, can fail, come back short, or first call a
 // hook (a test forks, and the child _exits there to stand for a killed
-// program). Reads can be failed the same way.
+// program). Reads can be failed the same way. A plan can also keep the order
+// of the operations that make data durable, for tests of that order.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -103,7 +104,20 @@ struct FileFaultPlan {
   uint64_t failRead = 0;    // n-th read fails with Io
   uint64_t hookWrite = 0;   // hook runs before the n-th write
   std::function<void(uint64_t writeNumber)> hook;
+  bool recordOps = false;   // keep the order of writes, flushes, renames and deletes
 };
+// One recorded operation; `path` is the file's name (a handle's, looked up
+// when it was used), `to` the new name of a rename.
+struct FileOp {
+  enum class Kind : uint8_t { Write, Flush, FlushFolder, Rename, Delete };
+  Kind kind;
+  std::string path;
+  std::string to;
+  uint64_t position = 0;  // writes: where (writeFile: the file position)
+  size_t bytes = 0;
+};
+// The operations since the plan was set, in order.
+const std::vector<FileOp>& recordedFileOps();
 // Sets a plan and restarts the counters at 0.
 void setFileFaults(FileFaultPlan plan);
 void clearFileFaults();

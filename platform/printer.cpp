@@ -193,7 +193,10 @@ bool CommandPrinter::deliver(const std::string& job) {
       written = false;
     }
   }
-  ::close(fds[0]);
+  // The command sees the job's end, and our end stays open until it has
+  // exited: a command that leaves part of the job unread (it read a little
+  // and quit) leaves its reset on our end, a job it never took.
+  ::shutdown(fds[0], SHUT_WR);
   int wstatus = 0;
   bool exited = false;
   for (;;) {
@@ -207,13 +210,18 @@ bool CommandPrinter::deliver(const std::string& job) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, msLeft())));
   }
   if (!exited) {
+    ::close(fds[0]);
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
     return false;
   }
-  return written && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  int unread = 0;
+  socklen_t length = sizeof unread;
+  if (getsockopt(fds[0], SOL_SOCKET, SO_ERROR, &unread, &length) != 0) unread = errno;
+  ::close(fds[0]);
+  return written && unread == 0 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
 }
 
 // ---- Settings --------------------------------------------------------------

@@ -121,9 +121,9 @@ constexpr int kDefaultPrintTimeoutSeconds = 60;
 
 // Runs a command for each job (fork and exec of an argument vector, never a
 // shell) with the job on its standard input; its output is discarded. The
-// job counts as delivered when the command exits with code 0 within the
-// time limit; one still running then is killed (with anything it started)
-// and the job counts as failed.
+// job counts as delivered when the command has read all of it and exits
+// with code 0 within the time limit; one still running then is killed
+// (with anything it started) and the job counts as failed.
 class CommandPrinter : public JobPrinter {
  public:
   // argv[0] is a path or a name searched in PATH.

@@ -16,7 +16,7 @@ namespace tv::runtime {
 class Runtime;
 
 // The two lines written when no display can be opened; the program then
-// ends with exit code 0.
+// ends with exit code 1 and a line on standard error saying why.
 constexpr const char* kNoDisplayLine1 = "THE SCREEN DRIVER IS NOT PRESENT.";
 constexpr const char* kNoDisplayLine2 = "THIS PROGRAM CANNOT CONTINUE.";
 void writeNoDisplayMessage(std::FILE* out);
@@ -29,7 +29,7 @@ struct LoadedDisplay {
 
 enum class LoadOutcome {
   Loaded,     // the runtime has its display
-  NoDisplay,  // nothing could be opened: write the two lines, exit 0
+  NoDisplay,  // nothing could be opened: write the two lines and why, exit 1
   Refused,    // the headless script could not be read, or the terminal asked
               // for cannot be used (error says why)
 };

@@ -260,4 +260,9 @@ int showError(Runtime& rt, uint16_t code, uint8_t options) {
   return showErrorBox(rt, req);
 }
 
+bool askTryAgain(Runtime& rt) {
+  rt.errorCode = kDeviceErrorCode;
+  return showError(rt, kDeviceErrorCode, kErrorBoxTryAgainBit | kErrorBoxCancelBit) == 0;
+}
+
 }  // namespace tv::runtime

@@ -55,6 +55,12 @@ struct ErrorBoxRequest {
 int showErrorBox(Runtime& rt, const ErrorBoxRequest& request);
 // The same with the runtime's ErrorCode and only an options byte.
 int showError(Runtime& rt, uint16_t code, uint8_t options);
+// Error codes the program shows on its own account.
+constexpr uint16_t kDeviceErrorCode = 4;     // a device (most likely a disk) could not be used
+constexpr uint16_t kNoMemoryErrorCode = 12;  // not enough free memory for the operation
+// Message 4 with Try Again and Cancel, the runtime's ErrorCode set to 4;
+// true for Try Again.
+bool askTryAgain(Runtime& rt);
 
 // Taken at runtime start: a save area for 60 x 12 cells kept off the stack.
 void reserveErrorBoxArea(Runtime& rt);

@@ -38,7 +38,7 @@ size_t memoryBytesFromEnvironment() {
   if (const char* text = std::getenv("TALLYVANE_MEMORY")) {
     char* end = nullptr;
     unsigned long long v = std::strtoull(text, &end, 10);
-    if (end != text && *end == '\0' && v >= 4096) return size_t(v);
+    if (end != text && *end == '\0' && v > 0) return size_t(v);  // too small a budget is refused, not ignored
   }
   return kDefaultMemoryBytes;
 }

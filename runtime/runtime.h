@@ -31,6 +31,11 @@ namespace tv::runtime {
 constexpr size_t kDefaultMemoryBytes = size_t(256) << 20;  // 256 MiB
 // Smaller budgets are raised to this: the main data area must fit.
 constexpr size_t kMinimumMemoryBytes = 16384;
+// The least budget the program starts with; smaller ones are refused. Its
+// frame needs the main data area (4 KiB), the error box's reserve (22.5 KiB)
+// and the save area of the longest pull-down menu (about 10 KiB), with room
+// for the hot-spot table of a card: below this the menus could never open.
+constexpr size_t kLeastRunningBudgetBytes = size_t(40) << 10;
 
 struct RuntimeSettings {
   size_t memoryBytes = kDefaultMemoryBytes;

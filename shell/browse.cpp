@@ -1,10 +1,12 @@
 #include "shell/browse.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
 #include "driver/screen.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "shell/browse_support.h"
@@ -45,6 +47,18 @@ void refreshCounts(runtime::Runtime& rt) {
   serve(rt, runtime::kServiceGetCardCounts, args);
 }
 
+// A card that cannot be read shows the device message (Try Again reads it
+// again) and is marked, so that the blank values shown in its place are
+// never written over its record.
+void readCurrentCard(runtime::Runtime& rt) {
+  while (!runtime::succeeded(serveHandle(rt, runtime::kServiceReadCard))) {
+    if (!runtime::askTryAgain(rt)) {
+      browseState(rt).cardUnreadable = true;
+      return;
+    }
+  }
+}
+
 bool cardfileOpen(runtime::Runtime& rt) { return holds(rt, choiceIs("CardfileState", 2)); }
 
 // The card at (CardRow, CardColumn).
@@ -78,6 +92,9 @@ void setEditable(const cards::CardObject& o, bool editable) {
 
 // Lets the user fill in the current card (edit mode), the ending event into CardEvent.
 void fillCurrentCard(runtime::Runtime& rt) {
+  // A new card or an edit starts at the first object that takes input: the
+  // event that ended the last fill-in (its Continue) is not resumed.
+  std::fill_n(rt.mainData() + kCardEvent, kEventBytes, uint8_t(0));
   ServiceArgs args;
   args.ref[0] = kCardEvent;
   args.ref[1] = mainRef(rt, currentCardRef(rt));
@@ -231,10 +248,11 @@ void ShowCurrentCard(runtime::Runtime& rt) {
     return;
   }
   // Behind the last card the cardfile's blank card is shown.
+  browseState(rt).cardUnreadable = false;
   if (holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::Greater, build::valueOf(shellVar("CardCount"))))) {
     clearCurrentValues(rt);
   } else {
-    serveHandle(rt, runtime::kServiceReadCard);
+    readCurrentCard(rt);
   }
   if (!PlaceCard(rt)) return;
   SetArrowButtons(rt);
@@ -247,15 +265,34 @@ void ShowCurrentCard(runtime::Runtime& rt) {
   clearArrowButtons(rt);
 }
 
+void waitForCommand(runtime::Runtime& rt) {
+  ServiceArgs args;
+  args.ref[0] = kCurrentEvent;
+  args.value[0] = 0x0701;
+  serve(rt, runtime::kServiceWaitForCommand, args);
+}
+
 void presentCurrentCard(runtime::Runtime& rt) {
   const cards::Card design = currentDesign(rt);
-  if (!design.valid() || design.isIndirect()) return;
+  if (!design.valid() || design.isIndirect()) {
+    waitForCommand(rt);  // nothing to present: the menus still wait for the user
+    return;
+  }
   SetArrowButtons(rt);
   ServiceArgs args;
   args.ref[0] = kCurrentEvent;
   args.ref[1] = mainRef(rt, currentCardRef(rt));
   args.value = {5, 0x0804, 0x0802, userHandle(rt)};
-  serve(rt, runtime::kServicePresentCard, args);
+  const bool presented = runtime::succeeded(serve(rt, runtime::kServicePresentCard, args));
+  const bool saidBefore = std::exchange(browseState(rt).cardNotPresented, !presented);
+  if (!presented) {
+    // No memory to fill the card in: said once, then the menus alone wait
+    // for the user (presenting it again at once would never wait).
+    clearArrowButtons(rt);
+    if (!saidBefore) runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
+    waitForCommand(rt);
+    return;
+  }
   const Arrows arrows = arrowsOf(design);
   if (arrows.present()) {
     // The arrows are told by the design's name and their offsets.
@@ -341,6 +378,10 @@ void deleteCard(runtime::Runtime& rt) {
 
 void editThisCard(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicEditCard);
+  if (browseState(rt).cardUnreadable) {
+    if (runtime::askTryAgain(rt)) ShowCurrentCard(rt);
+    return;
+  }
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
   fillCurrentCard(rt);

@@ -55,8 +55,11 @@ void DrawCardFrame(runtime::Runtime& rt);
 
 // The main loop's wait with a card: presents the current card in browse
 // mode and puts the event into CurrentEvent, an arrow press turned into
-// the menu choice Previous Card or Next Card.
+// the menu choice Previous Card or Next Card. A card that cannot be
+// presented (no design, no memory) leaves the wait to the menus.
 void presentCurrentCard(runtime::Runtime& rt);
+// The main loop's wait without a card: a menu choice or key into CurrentEvent.
+void waitForCommand(runtime::Runtime& rt);
 
 // The commands.
 void nextCard(runtime::Runtime& rt);

@@ -200,9 +200,11 @@ void clearWorkArea(runtime::Runtime& rt) {
 
 DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert)
     : rt_(rt) {
+  const int middle = (topRow + bottomRow) / 2;
   ServiceArgs args;
-  args.value = {runtime::selectorWord(topRow, bottomRow, false), uint32_t(uint8_t(leftColumn)),
-                uint32_t(uint8_t(rightColumn))};
+  args.value = {runtime::selectorWord(middle, middle, false),
+                uint32_t(uint8_t(int8_t(topRow - middle))) << 8 | uint32_t(uint8_t(leftColumn)),
+                uint32_t(uint8_t(int8_t(bottomRow - middle))) << 8 | uint32_t(uint8_t(rightColumn))};
   serve(rt, runtime::kServiceSetWindow, args);
   const runtime::CellWindow w = rt.windows.window;
   top_ = w.top, left_ = w.left, bottom_ = w.bottom, right_ = w.right;
@@ -240,8 +242,10 @@ void DialogWindow::close() {
   } else if (screen && top_ <= bottom_) {
     // Nothing was saved under it: the window is only cleared away.
     screen->clearCells(rect);
-    top_ = bottom_ + 1;
   }
+  // Closed once: a second close (the destructor's) must not clear what the
+  // first one put back.
+  top_ = bottom_ + 1;
 }
 
 void fillProgramCard(runtime::Runtime& rt, BrowseCard which, int row, int column, uint32_t eventRef) {

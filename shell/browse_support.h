@@ -53,6 +53,12 @@ struct BrowseState {
   platform::ArenaRef searchCard = platform::kNoRef;  // released when the cardfile closes
   platform::ArenaRef cardsBlock = platform::kNoRef;
   uint32_t cardOffset[kBrowseCardCount] = {};   // each card's offset in the block
+  // The shown card could not be read: its place holds no values of it, so
+  // it is not edited and written back.
+  bool cardUnreadable = false;
+  // The last presentation found no memory to fill the card in (its message
+  // is not repeated while that lasts).
+  bool cardNotPresented = false;
 };
 BrowseState& browseState(runtime::Runtime& rt);
 
@@ -104,10 +110,12 @@ std::string textOf(std::span<const uint8_t> field);
 // the work area is cleared to the desktop (the menu bar redrawn).
 void clearWorkArea(runtime::Runtime& rt);
 
-// A window of fixed layout (rows made for a 25-row screen, moved down by
-// the centre offset) with a save area, pushed as the reference frame, its
+// A window of fixed layout (logical rows of a 25-row screen) with a save
+// area, pushed as the reference frame, its
 // box drawn by the display (1Ch, or 1Fh for an alert box). close() drops
-// the frame, restores the screen and frees the save area.
+// the frame, restores the screen and frees the save area. On a taller
+// screen the box keeps its height: its rows are offsets from the screen row
+// of its middle logical row.
 class DialogWindow {
  public:
   DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert = false);

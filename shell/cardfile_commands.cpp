@@ -1,6 +1,7 @@
 #include "shell/cardfile_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "cards/card_fill.h"
@@ -8,6 +9,7 @@
 #include "data/program_cards.h"
 #include "dialogs/file_chooser.h"
 #include "driver/screen.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
@@ -16,6 +18,7 @@
 #include "shell/cardfile_commands_dialogs.h"
 #include "shell/cardfile_open.h"
 #include "shell/shell.h"
+#include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/protection.h"
 
@@ -93,8 +96,9 @@ uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
       const std::optional<std::string> chosen = chooseSaveName(rt, textOf(shellVars(rt).chosenName()));
       const std::optional<std::string> name = chosen ? newCardfileName(*chosen) : std::nullopt;
       if (!name) continue;  // no new name: the question again
-      setText(rt, "ChosenName", *name);
-      result = create(store::OpenMode::kCreateNew, *name);
+      const std::string spelt = existingCardfileSpelling(*name);
+      setText(rt, "ChosenName", spelt);
+      result = create(store::OpenMode::kCreateNew, spelt);
     } else if (question.ok() && replaceEventIs(rt, kReplaceButtonOffset)) {
       result = create(store::OpenMode::kCreateReplace, textOf(shellVars(rt).chosenName()));
     } else {
@@ -133,6 +137,16 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
 
 }  // namespace
 
+namespace {
+
+bool isCardfileExtension(std::string_view ext) {
+  return ext.size() == 3 && std::equal(ext.begin(), ext.end(), "TYF", [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+}  // namespace
+
 std::optional<std::string> newCardfileName(std::string_view chosenPath) {
   const size_t slash = chosenPath.find_last_of('/');
   const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
@@ -140,11 +154,34 @@ std::optional<std::string> newCardfileName(std::string_view chosenPath) {
   if (last.empty()) return std::nullopt;
   std::string name(chosenPath);
   const size_t dot = last.find_last_of('.');
-  // A leading full stop names a hidden file; it is no extension.
-  if (dot != std::string_view::npos && dot > 0) name.resize(start + dot);
-  name += ".TYF";
+  // A leading full stop names a hidden file; it is no extension. The
+  // cardfile extension in any case stays as typed.
+  const bool hasExtension = dot != std::string_view::npos && dot > 0;
+  if (!hasExtension || !isCardfileExtension(last.substr(dot + 1))) {
+    if (hasExtension) name.resize(start + dot);
+    name += ".TYF";
+  }
   if (name.size() > kNameChars) return std::nullopt;
   return name;
+}
+
+std::string existingCardfileSpelling(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string_view last = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const size_t dot = last.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0 || !isCardfileExtension(last.substr(dot + 1))) return path;
+  std::string found;
+  platform::forEachEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
+    const bool sameFile = kind == platform::EntryKind::File && name.size() == last.size() &&
+                          name.substr(0, dot + 1) == last.substr(0, dot + 1) &&
+                          isCardfileExtension(name.substr(dot + 1));
+    if (!sameFile) return true;
+    found = std::string(name);
+    return name != last;  // the name as given wins when it is there
+  });
+  if (found.empty()) return path;
+  return path.substr(0, path.size() - last.size()) + found;
 }
 
 uint32_t cardfileSizeBytes(const store::CardfileHandle& handle) {
@@ -163,7 +200,7 @@ void newCardfile(runtime::Runtime& rt) {
     soundAttention(rt);  // a name CardfileName cannot hold
     return;
   }
-  setText(rt, "ChosenName", *name);
+  setText(rt, "ChosenName", existingCardfileSpelling(*name));
 
   assignRecord(rt, build::assign(shellVar("SameDesignEvent"), noYesCancelButton(rt, kFirstButtonOffset)));
   store::CardfileHandle* open = userCardfile(rt);
@@ -230,8 +267,9 @@ void cardfileProtection(runtime::Runtime& rt) {
 
 void compactCardfile(runtime::Runtime& rt) {
   // Its failures are the store's to report; the loop shows the card again.
-  if (store::CardfileHandle* open = userCardfile(rt))
-    store::compactCardfile(*open, textOf(shellVars(rt).cardfileName()));
+  if (store::CardfileHandle* open = userCardfile(rt);
+      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == 1)
+    setTitleNotice(rt, "CardFile compacted");
 }
 
 void showCardfileInfo(runtime::Runtime& rt) {

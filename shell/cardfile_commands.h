@@ -70,10 +70,15 @@ CardfileCommandHooks& cardfileCommandHooks(runtime::Runtime& rt);
 
 // The name New CardFile gives a chosen path: the extension of its last
 // component (from the last full stop that is not the component's first
-// character) replaced by ".TYF", or ".TYF" appended when it has none. Full
-// stops in folder names are left alone. None when the last component is
-// empty or the result would not fit the 80 characters of CardfileName.
+// character) replaced by ".TYF", or ".TYF" appended when it has none; a
+// cardfile extension in any case is kept as typed. Full stops in folder
+// names are left alone. None when the last component is empty or the
+// result would not fit the 80 characters of CardfileName.
 std::optional<std::string> newCardfileName(std::string_view chosenPath);
+// The cardfile already in the folder whose name differs from `path` only in
+// the case of its extension ("notes.tyf" for "notes.TYF"), or `path`: two
+// such files would be one cardfile to the user.
+std::string existingCardfileSpelling(const std::string& path);
 
 // "File Size" of Show CardFile Info: the table offset plus the table's size.
 uint32_t cardfileSizeBytes(const store::CardfileHandle& handle);

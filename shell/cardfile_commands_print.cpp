@@ -10,6 +10,7 @@
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/printer_status.h"
+#include "shell/window_title.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -71,7 +72,8 @@ bool cardfileOpen(runtime::Runtime& rt) {
 void printCard(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
   printCurrentCard(rt);
-  if (printerReady(rt)) cards::endPrintJob(rt);
+  const bool everyCard = shellVars(rt).printPosition() > shellVars(rt).cardCount();
+  if (printerReady(rt) && cards::endPrintJob(rt) && everyCard) setTitleNotice(rt, "CardFile printed");
 }
 
 void printCardfile(runtime::Runtime& rt) {
@@ -113,7 +115,8 @@ void printCardfile(runtime::Runtime& rt) {
     const std::span<uint8_t> now = cardfile->valueArea();
     if (now.size() == shown.size()) std::copy(shown.begin(), shown.end(), now.begin());
   }
-  if (printerReady(rt)) cards::endPrintJob(rt);
+  const bool everyCard = shellVars(rt).printPosition() > shellVars(rt).cardCount();
+  if (printerReady(rt) && cards::endPrintJob(rt) && everyCard) setTitleNotice(rt, "CardFile printed");
 }
 
 }  // namespace tv::shell

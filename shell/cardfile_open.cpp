@@ -1,11 +1,13 @@
 #include "shell/cardfile_open.h"
 
 #include "driver/screen.h"
+#include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/browse_support.h"
 #include "shell/find_card.h"
 #include "shell/find_cardfile.h"
+#include "shell/window_title.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -39,8 +41,32 @@ void showMessageBox(runtime::Runtime& rt, std::string_view text, bool beep) {
   window.close();
 }
 
+std::string openFailureCause(const std::string& path, uint8_t openResult) {
+  switch (openResult) {
+    case store::OpenResult::kNotFound: return "not found";
+    case store::OpenResult::kNotCardfile: return "not a cardfile";
+    case store::OpenResult::kNoMemory: return "not enough memory";
+    case store::OpenResult::kDiskFull: return "the disk is full or could not be written";
+    case store::OpenResult::kTableFileMissing: return "its table file (~LW) is missing";
+    case store::OpenResult::kPasswordFailed: return "no password was accepted";
+    default: break;
+  }
+  // The store says no more: ask the file, reading nothing and changing nothing.
+  platform::FileHandle f = platform::kNoFile;
+  const platform::FileError e = platform::openFile(path, platform::FileMode::ReadWrite, f);
+  if (e == platform::FileError::NotFound) return "not found";
+  if (e == platform::FileError::Access) return "permission denied";
+  if (e != platform::FileError::None) return "it could not be opened";
+  const bool locked = platform::lockFile(f) != platform::FileError::None;
+  platform::closeFile(f);
+  return locked ? "locked by another program" : "it could not be opened";
+}
+
 void showOpenFailure(runtime::Runtime& rt) {
-  showMessageBox(rt, openFailureMessage(shellVars(rt).openResult()), true);
+  const ShellVariablesView v = shellVars(rt);
+  const std::string path = textOf(v.cardfileName());
+  if (!path.empty()) noteFailure(rt, path + ": " + openFailureCause(path, v.openResult()));
+  showMessageBox(rt, openFailureMessage(v.openResult()), true);
 }
 
 void CloseCurrentCardfile(runtime::Runtime& rt) {

@@ -5,6 +5,7 @@
 // CardfileState, OpenResult, SearchState) and on the user's cardfile handle
 // that the shell hands to attachBrowsing (shell/browse.h).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tv::runtime {
@@ -57,6 +58,10 @@ constexpr std::string_view kCardDoesNotFitMessage =
 
 // The message for an OpenResult other than 1.
 std::string_view openFailureMessage(uint8_t openResult);
+// Why `path` did not open, in a few words ("not found", "permission
+// denied", "locked by another program", "not a cardfile"...), for the window
+// title beside the message. The file is only looked at.
+std::string openFailureCause(const std::string& path, uint8_t openResult);
 
 // The message box: an alert box around the text with the "Cancel Button"
 // card, until the user presses it or Esc. `beep`: the display's tone first

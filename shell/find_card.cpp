@@ -7,6 +7,7 @@
 #include "cards/card_record.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
+#include "shell/browse.h"
 #include "shell/find_card_copy.h"
 #include "shell/find_card_match.h"
 #include "shell/find_card_search.h"
@@ -131,6 +132,9 @@ FindEnvironment standardFindEnvironment(runtime::Runtime& rt, store::CardfileHan
   env.fillIn = [&rt, &cardfile](ArenaRef card, std::span<uint8_t> event) {
     if (!rt.arena().contains(card, cards::kFirstObjectOffset)) return;
     const cards::Card c = cards::cardInArena(rt.arena(), card);
+    // A fresh frame, as for New Card: nothing of the browsed card (its arrow
+    // buttons) stays under the search card.
+    DrawCardFrame(rt);
     cards::presentCard(rt, &c, &cardfile, cards::EventRecord(event.data(), event.size()), kFillOptions,
                        kFillWaitOptions, kFillDrawOptions);
   };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "cards/card_record.h"
 #include "data/program_cards.h"
@@ -19,13 +20,16 @@
 #include "runtime/services.h"
 #include "shell/condition_builder.h"
 #include "shell/browse.h"
+#include "shell/browse_keys.h"
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
+#include "shell/find_card_search.h"
 #include "shell/key_choices.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
 #include "shell/sort_command.h"
+#include "shell/window_title.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -325,7 +329,12 @@ void Shell::showWelcome() {
   callService(rt_, runtime::kServicePushFrame | kMainDataFlag, args);
   driver::CellRect rect{w.top, w.left, w.bottom, w.right};
   screen->selectWindowLook(0);
+  // Without a save area of its own nothing is saved: never into another's.
+  const platform::ArenaRef otherArea = rt_.windows.currentSaveArea;
+  const uint32_t otherCells = rt_.windows.currentSaveAreaCells;
+  if (!saved) runtime::setCurrentSaveArea(rt_, platform::kNoRef, 0);
   screen->saveAndDrawWindow(rect);
+  if (!saved) runtime::setCurrentSaveArea(rt_, otherArea, otherCells);
   screen->drawTitle(" Welcome  ");
 
   int font = screen->installFont(driver::helvNormal18FontData());
@@ -369,7 +378,8 @@ void Shell::showWelcome() {
   args = windowArgs;
   callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
   screen->selectWindowLook(0);
-  screen->restoreWindow(rect);
+  // What lay under it could not be saved: the box is only cleared away.
+  if (!saved || !screen->restoreWindow(rect)) screen->clearCells(rect);
   if (saved) callService(rt_, runtime::kServiceFreeTopBlock | kMainDataFlag);
 }
 
@@ -424,7 +434,14 @@ void Shell::setUpVariables() {
   std::fill(v.chosenName().begin(), v.chosenName().end(), 0);
   std::copy(name.begin(), name.end(), v.chosenName().begin());
   // CardfileName := ChosenName, opened as Retrieve CardFile opens it.
-  if (!name.empty()) openCommandLineCardfile(rt_);
+  if (!name.empty()) {
+    openCommandLineCardfile(rt_);
+  } else if (tail.find_first_not_of(std::string_view(" \r\0", 3)) != std::string::npos) {
+    // A name was given but no cardfile name can stand for it: it cannot be
+    // opened, and the user is told so as for any other failed open.
+    v.openResult() = store::OpenResult::kOther;
+    showOpenFailure(rt_);
+  }
 }
 
 bool Shell::leaveChosen() { return holds(data::ShellTest::LeaveChosen); }
@@ -453,6 +470,7 @@ void Shell::mainLoop() {
   while (!leaveChosen()) {
     ++passes_;
     updateMenu();
+    updateWindowTitle(rt_);
     getNextEvent();
     dispatchEvent();
   }
@@ -470,19 +488,22 @@ void Shell::getNextEvent() {
   if (screen) {
     screen->setMenuWrapHorizontal(preferenceOptions & PreferenceOption::kWrapHorizontally);
     screen->setMenuWrapVertical(preferenceOptions & PreferenceOption::kWrapVertically);
-    // The assigned Ctrl keys end the wait.
-    screen->installKeyList(keys.valid() ? endKeyList(keys) : std::vector<driver::KeyCode>{0});
+    // The assigned Ctrl keys end the wait, and so do the keys browsing gives
+    // a meaning of its own (none of them a Ctrl-letter key).
+    std::vector<driver::KeyCode> endKeys = keys.valid() ? endKeyList(keys) : std::vector<driver::KeyCode>{0};
+    if (!endKeys.empty() && endKeys.back() == 0) endKeys.pop_back();
+    for (const BrowseKey& k : browseKeys()) endKeys.push_back(k.key);
+    endKeys.push_back(0);
+    screen->installKeyList(endKeys);
   }
   if (!holds(data::ShellTest::WaitWithoutCard)) {
     // The current card in browse mode, its arrows turned into menu choices.
     presentCurrentCard(rt_);
   } else {
-    ServiceArgs args;
-    args.ref[0] = kCurrentEvent;
-    args.value[0] = 0x0701;
-    callService(rt_, runtime::kServiceWaitForCommand | kMainDataFlag, args);
+    waitForCommand(rt_);
   }
   if (screen) screen->withdrawKeyList();
+  translateBrowseKey(rt_);
   // A closed window is the choice "Leave Tallyvane".
   cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
   if (e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit) {
@@ -513,6 +534,7 @@ void Shell::dispatchEvent() {
 void Shell::runCommand(data::ShellCommand command) {
   using C = data::ShellCommand;
   lastCommand_ = command;
+  clearTitleNotice(rt_);
   for (const data::MenuCommand& m : data::menuCommands())
     if (m.command == command && m.helpTopic != 0) assignHelpTopic(m.helpTopic);
   switch (command) {
@@ -540,6 +562,11 @@ void Shell::runCommand(data::ShellCommand command) {
         findACard(env);
       else
         findNextCard(env);
+      // Nothing found leaves the card as it was, which alone says nothing.
+      const ShellVariablesView v = vars();
+      const cards::EventRecord searched(v.searchEvent().data(), cards::kEventRecordSize);
+      const bool ran = command == C::FindCard ? searched.eventKind() != cards::EventKind::kNothing : v.searchState() == 2;
+      if (ran && v.searchState() == 2 && v.searchResult() != kSearchFound) setTitleNotice(rt_, "no card matched");
       break;
     }
     case C::NewCardfile: newCardfile(*this); break;

@@ -124,17 +124,16 @@ uint8_t ReadCard(CardfileHandle& h) {
   loadCurrent(h);
   std::span<uint8_t> values = h.valueArea();
   if (values.size() != h.recordBytes) return cardResultOf(CardCode::kOther);
-  if (readDataArea(h, h.currentRecordOffset, values) != values.size()) {
-    std::fill(values.begin(), values.end(), 0);
-    return cardResultOf(CardCode::kOther);
-  }
   // A record is outside input too: one the card engine could not trust is
   // not handed on.
   cards::Card design = cards::cardInArena(*h.arena, h.cardInUse);
-  if (!cards::validateCardValues(design, values).ok) {
+  if (readDataArea(h, h.currentRecordOffset, values) != values.size() ||
+      !cards::validateCardValues(design, values).ok) {
     std::fill(values.begin(), values.end(), 0);
+    h.unreadRecordOffset = h.currentRecordOffset;
     return cardResultOf(CardCode::kOther);
   }
+  h.unreadRecordOffset = CardfileHandle::kNoRecordOffset;
   return cardResultOf(CardCode::kOk);
 }
 
@@ -144,7 +143,8 @@ uint8_t WriteCard(CardfileHandle& h) {
   if (h.currentIndex >= h.cardCount()) return cardResultOf(insertCard(h));
   loadCurrent(h);
   std::span<uint8_t> values = h.valueArea();
-  if (values.size() != h.recordBytes || !detail::insideDataArea(h, h.currentRecordOffset, values.size()))
+  if (values.size() != h.recordBytes || !detail::insideDataArea(h, h.currentRecordOffset, values.size()) ||
+      h.currentRecordOffset == h.unreadRecordOffset)
     return cardResultOf(CardCode::kOther);
   if (h.needsRepair && (code = detail::prepareChange(h)) != 0) return cardResultOf(code);
   bool ok = platform::writeAt(h.cardfile, h.currentRecordOffset, values).ok();

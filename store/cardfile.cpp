@@ -69,6 +69,7 @@ CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
   recordBytes = o.recordBytes;
   markedOnDisk = o.markedOnDisk;
   needsRepair = o.needsRepair;
+  unreadRecordOffset = o.unreadRecordOffset;
   return *this;
 }
 
@@ -348,9 +349,13 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
       return openResultOf(OpenCode::kOther);
     }
     bool made = writeNewCardfile(h.cardfile, given) == OpenCode::kOk;
-    if (made && madeAs != fileName)
+    // The new file is whole on disk before it takes the name; the folder
+    // flush makes the rename itself last.
+    if (made && madeAs != fileName) {
       made = platform::flushFile(h.cardfile) == FileError::None &&
              platform::renameFile(madeAs, fileName) == FileError::None;
+      if (made) platform::flushFolderOf(fileName);
+    }
     platform::closeFile(replaced);
     if (!made) {
       resetHandle(h);

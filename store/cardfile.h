@@ -115,6 +115,10 @@ class CardfileHandle {
   // --- durability state (store internals) ---
   bool markedOnDisk = false;   // the header on disk names the table file
   bool needsRepair = false;    // a failed change left the table file to be set right
+  // The record whose last ReadCard failed: the value area holds nothing of
+  // it, and WriteCard does not write that over it.
+  uint32_t unreadRecordOffset = kNoRecordOffset;
+  static constexpr uint32_t kNoRecordOffset = 0xFFFFFFFFu;
 };
 
 // Runtime service 20h. `card` is the caller's Card in the arena (for mode 5

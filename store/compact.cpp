@@ -353,7 +353,14 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
     // The open design takes the new picture numbers.
     if (h.cardInUse != kNoRef) {
       cards::Card inUse = cards::cardInArena(*h.arena, h.cardInUse);
-      if (inUse.valueOffset() == h.designLength) std::memcpy(inUse.data(), rebuild.design().data(), h.designLength);
+      if (inUse.valueOffset() == h.designLength) {
+        // Only the picture numbers change: the card stays where it was placed,
+        // or its hot spots would no longer lie under what is drawn.
+        const uint8_t row = inUse.row(), column = inUse.column();
+        std::memcpy(inUse.data(), rebuild.design().data(), h.designLength);
+        inUse.row() = row;
+        inUse.column() = column;
+      }
     }
     MoveToCard(h, MoveMode::kNumber, savedNumber);
     if (h.currentIndex < h.cardCount()) ReadCard(h);

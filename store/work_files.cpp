@@ -27,7 +27,7 @@ std::optional<unsigned> workFileNumber(std::string_view name, std::string_view p
     n |= d << shift;
     shift += 4;
   }
-  if (n == 0 || n > 255 || digits.size() == 2 && digits[1] == '0') return std::nullopt;
+  if (n == 0 || n > 255 || (digits.size() == 2 && digits[1] == '0')) return std::nullopt;
   return n;
 }
 

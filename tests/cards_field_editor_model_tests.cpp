@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cards/field_editor_model.h"
+#include "cards/list_value.h"
 #include "driver/keys.h"
 
 namespace tv::cards {
@@ -48,7 +49,7 @@ TEST(TextEditModel, TypingWrapsWordsForwardAndCursorFollows) {
   auto bytes = room("", 5 * 11);
   TextEditModel m(bytes, 10, 5);
   typeAll(m, "the quick brown fox jumps");
-  EXPECT_EQ(show(m), "the quick |brown fox |jumps");
+  EXPECT_EQ(show(m), "the quick |brown fox |jumps|");
   EXPECT_EQ(m.lineCount(), 3);
   EXPECT_EQ(m.cursorLine(), 2);
   EXPECT_EQ(m.cursorColumn(), 5);
@@ -139,6 +140,68 @@ TEST(TextEditModel, EnterAtLineLimit) {
   EXPECT_EQ(m.cursor(), 5u);
   EXPECT_EQ(m.enter(), EditResult::AtEdge);
   EXPECT_EQ(show(m), "one~|two");
+}
+
+// A full list as the importer writes it (every line ended by LF CR, the last
+// included) has as many lines as it has CRs: no empty line after the final
+// CR, so no key can take it beyond its capacity.
+struct FullListCase {
+  const char* name;
+  const char* text;
+  size_t cursor;
+  std::vector<std::string> keys;  // "<" Left, ">" Right, "v" Down, "^" Up, "E" Enter, else typed
+  const char* after;
+  EditResult lastResult;
+};
+
+class FullImportedList : public ::testing::TestWithParam<FullListCase> {};
+
+TEST_P(FullImportedList, StaysWithinItsCapacity) {
+  const FullListCase& c = GetParam();
+  auto bytes = room(c.text, 3 * 11);
+  TextEditModel m(bytes, 10, 3);
+  EXPECT_EQ(m.lineCount(), 3);
+  m.setCursor(c.cursor);
+  EditResult r = EditResult::Done;
+  for (const std::string& k : c.keys) {
+    if (k == "v") r = m.down();
+    else if (k == "^") r = m.up();
+    else if (k == ">") r = m.right();
+    else if (k == "E") r = m.enter();
+    else r = m.type(uint8_t(k[0]));
+  }
+  EXPECT_EQ(r, c.lastResult);
+  EXPECT_EQ(show(m), c.after);
+  EXPECT_EQ(m.lineCount(), 3);
+  EXPECT_EQ(countTextLines(m.bytes().first(m.textLength())), 3u);
+  EXPECT_LE(m.cursorLine(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullImportedList,
+    ::testing::Values(FullListCase{"Overtype", "a~|b~|c~|", 0, {"Z"}, "Z~|b~|c~|", EditResult::Done},
+                      FullListCase{"DownDownEnter", "a~|b~|c~|", 0, {"v", "v", "E"}, "a~|b~|c~|", EditResult::AtEdge},
+                      FullListCase{"DownPastLast", "a~|b~|c~|", 0, {"v", "v", "v"}, "a~|b~|c~|", EditResult::AtEdge},
+                      FullListCase{"RightPastLast", "a~|b~|c~|", 6, {">", ">", ">"}, "a~|b~|c~|", EditResult::Done},
+                      FullListCase{"TypePastFullLastLine", "a~|b~|ccccccccc|", 15, {"x"}, "a~|b~|ccccccccc|",
+                                   EditResult::Refused},
+                      FullListCase{"TypeAtEndOfLastLine", "a~|b~|c~|", 7, {"d"}, "a~|b~|cd~|", EditResult::Done}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Below its capacity the last line's CR stays the last byte: Enter there
+// adds one line, ended by the CR that was there.
+TEST(TextEditModel, EnterOnLastLineEndedByCr) {
+  auto bytes = room("a~|b~|", 3 * 11);
+  TextEditModel m(bytes, 10, 3);
+  EXPECT_EQ(m.lineCount(), 2);
+  m.setCursor(100);
+  EXPECT_EQ(m.cursor(), 4u);  // before the LF of the last line
+  EXPECT_EQ(m.enter(), EditResult::Done);
+  EXPECT_EQ(show(m), "a~|b~|~|");
+  EXPECT_EQ(m.lineCount(), 3);
+  EXPECT_EQ(m.cursorLine(), 2);
+  m.del();  // turns the last break soft: still three lines
+  EXPECT_EQ(m.lineCount(), 3);
 }
 
 // A line ended by Enter that grows to `width` keeps its LF directly before
@@ -288,13 +351,14 @@ namespace {
 struct RandomRun {
   int width, lines;
   uint32_t seed;
+  const char* start = "";  // the text at the start, in the fixture notation
 };
 
 class TextRandomKeys : public ::testing::TestWithParam<RandomRun> {};
 
 TEST_P(TextRandomKeys, KeepTextWellFormed) {
   const int kWidth = GetParam().width, kLines = GetParam().lines;
-  auto bytes = room("", size_t(kWidth + 1) * size_t(kLines));
+  auto bytes = room(GetParam().start, size_t(kWidth + 1) * size_t(kLines));
   TextEditModel m(bytes, kWidth, kLines);
   uint32_t seed = GetParam().seed;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
@@ -315,7 +379,8 @@ TEST_P(TextRandomKeys, KeepTextWellFormed) {
     ASSERT_LT(m.textLength(), bytes.size()) << step;
     ASSERT_EQ(bytes[m.textLength()], 0) << step;
     ASSERT_LE(m.cursor(), m.textLength()) << step;
-    ASSERT_LE(m.lineCount(), kLines) << step << " " << show(m);
+    ASSERT_LE(countTextLines(m.bytes()), size_t(kLines)) << step << " " << show(m);
+    ASSERT_LT(m.cursorLine(), m.lineCount()) << step << " " << show(m);
     for (int l = 0; l < m.lineCount(); ++l) ASSERT_LE(m.lineLength(l), kWidth) << step << " " << show(m);
     for (size_t i = 0; i < m.textLength(); ++i) {
       if (bytes[i] == kCharLf) {
@@ -328,7 +393,9 @@ TEST_P(TextRandomKeys, KeepTextWellFormed) {
 INSTANTIATE_TEST_SUITE_P(Runs, TextRandomKeys,
                          ::testing::Values(RandomRun{12, 6, 12345}, RandomRun{5, 4, 1}, RandomRun{30, 10, 777},
                                            RandomRun{10, 1, 99}, RandomRun{3, 12, 4242}, RandomRun{2, 8, 6},
-                                           RandomRun{1, 3, 5}));
+                                           RandomRun{1, 3, 5},
+                                           // Full lists as the importer writes them.
+                                           RandomRun{10, 3, 31, "a~|b~|c~|"}, RandomRun{4, 2, 8, "abc|d~|"}));
 
 }  // namespace
 }  // namespace tv::cards

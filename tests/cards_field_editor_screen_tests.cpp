@@ -7,6 +7,7 @@
 
 #include "cards/card_display.h"
 #include "cards/field_editor.h"
+#include "cards/list_value.h"
 #include "cards_fill_fixture.h"
 
 namespace tv::cards {
@@ -38,9 +39,7 @@ class FieldEditorScreen : public CardEngineFixture {
     auto items = c.listItemsOf(o);
     std::copy(text.begin(), text.end(), items.begin());
     ListHeader h = c.listHeaderOf(o);
-    int lines = 1;
-    for (char ch : text) lines += ch == '\r';
-    h.lineCount() = uint16_t(lines);
+    h.lineCount() = uint16_t(countTextLines(items.first(text.size())));
     h.dataLength() = uint16_t(text.size() + 1);
   }
 };
@@ -84,6 +83,23 @@ TEST_F(FieldEditorScreen, EnterAtLineLimitOfListWithBarDoesNothing) {
   EXPECT_EQ(edit(c, {kKeyDown, kKeyEnter, kKeyEsc}), kKeyEsc);
   EXPECT_EQ(c.listHeaderOf(c.object(0)).lineCount(), 2);
   EXPECT_EQ(c.listItemsOf(c.object(0))[3], '\n');
+}
+
+// A full list as the importer writes it, its last line ended by LF CR:
+// neither a list with a scroll bar nor a choose-only list finds a line
+// behind the last one.
+TEST_F(FieldEditorScreen, AFullImportedListHasNoLineBehindItsLast) {
+  for (uint8_t style : {uint8_t(StyleFlag::kScrollBar), uint8_t(StyleFlag::kChooseOnly)}) {
+    SCOPED_TRACE(int(style));
+    Card c = card([&](CardBuilder& b) { b.text("T", 10).at(2, 1).size(10, 2).list(3).style(style); });
+    setText(c, "a\n\rb\n\rc\n\r");
+    const std::vector<uint8_t> items(c.listItemsOf(c.object(0)).begin(), c.listItemsOf(c.object(0)).end());
+    edit(c, {kKeyDown, kKeyDown, kKeyDown, kKeyEnter, kKeyEsc});
+    ListHeader h = c.listHeaderOf(c.object(0));
+    EXPECT_EQ(h.lineCount(), 3);
+    EXPECT_EQ(h.cursorLine(), 2);
+    EXPECT_EQ(std::vector<uint8_t>(c.listItemsOf(c.object(0)).begin(), c.listItemsOf(c.object(0)).end()), items);
+  }
 }
 
 TEST_F(FieldEditorScreen, ListScrollsToKeepTheCursorInView) {
@@ -179,7 +195,7 @@ TEST_F(FieldEditorScreen, TypedTextWrapsInAList) {
   Card c = card([](CardBuilder& b) { b.text("T", 10).at(2, 1).size(10, 3).list(3); });
   input.pushText("the quick brown fox");
   edit(c, {kKeyEsc});
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.listItemsOf(c.object(0)).data())), "the quick \rbrown fox");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.listItemsOf(c.object(0)).data())), "the quick \rbrown fox\r");
   EXPECT_EQ(c.listHeaderOf(c.object(0)).lineCount(), 2);
   EXPECT_EQ(screen.cell(4, 2), GlyphCode('b'));
 }

@@ -95,6 +95,40 @@ TEST_F(CardFill, ResumesOnTheObjectThePreviousEventNames) {
   EXPECT_EQ(event().eventValue(), 32);
 }
 
+// The pixels the focus mark changes around a one-row button of a two-row
+// item: a frame just outside the drawn button, none of it inside the label
+// or on the empty row under it.
+TEST_F(CardFill, FocusFrameHugsTheDrawnOneRowButton) {
+  struct Snapshot : driver::QueuePresenter {
+    std::vector<uint8_t> pixels;
+    driver::InputEvent nextInput(const driver::Frame& f, bool wait) override {
+      if (pixels.empty()) pixels.assign(f.pixels, f.pixels + size_t(f.widthPixels) * size_t(f.heightPixels));
+      return QueuePresenter::nextInput(f, wait);
+    }
+  } shot;
+  screen.setPresenter(&shot);
+  Card card = twoButtons();
+  shot.pushKey(kKeyEnter);
+  present(card);
+  const driver::Frame after = screen.frame();
+  ASSERT_FALSE(shot.pixels.empty());
+  // "A" is drawn on row 13 (card row 5 + 8), columns 12 to 21.
+  const int top = 13 * 8, bottom = top + 7, left = 12 * 8, right = 22 * 8 - 1;
+  int changed = 0;
+  for (int y = 0; y < after.heightPixels; ++y)
+    for (int x = 0; x < after.widthPixels; ++x) {
+      if (shot.pixels[size_t(y) * size_t(after.widthPixels) + size_t(x)] ==
+          after.pixels[size_t(y) * size_t(after.widthPixels) + size_t(x)])
+        continue;
+      ++changed;
+      const bool inside = x >= left && x <= right && y >= top && y <= bottom;
+      const bool near = x >= left - 2 && x <= right + 2 && y >= top - 2 && y <= bottom + 2;
+      EXPECT_TRUE(near && !inside) << "pixel " << x << "," << y;
+    }
+  EXPECT_GT(changed, 0) << "no focus frame shown";
+  screen.setPresenter(&input);
+}
+
 TEST_F(CardFill, MouseClickOnAButtonEndsWithIt) {
   Card card = twoButtons();
   input.pushClick(30 * 8 + 4, 13 * 8 + 4);  // "B": card column 10 + 20, row 5 + 8
@@ -374,8 +408,12 @@ TEST_F(CardFill, HotSpotTableSizingAndFocusability) {
   EXPECT_EQ(spots[4].type, 0x41);
   EXPECT_EQ(spots[4].rect.right, (40 + 13) * 8 - 1);  // both boxes and the gap
   EXPECT_EQ(planHotSpots(card, FillFlag::kAutoSelect)[3].type, 0x41);
-  // View only: the buttons alone.
-  EXPECT_EQ(planHotSpots(card, FillFlag::kViewOnly).size(), 3u);
+  // View only: the buttons, and the list with a scroll bar (to scroll it),
+  // its spot reaching over the bar.
+  const auto viewing = planHotSpots(card, FillFlag::kViewOnly);
+  ASSERT_EQ(viewing.size(), 4u);
+  EXPECT_EQ(viewing[3].objectIndex, 1);
+  EXPECT_EQ(viewing[3].rect.right, (2 + 22) * 8 - 1);
   EXPECT_EQ(planHotSpots(card, FillFlag::kNoButtons).size(), 2u);
 }
 

@@ -137,6 +137,35 @@ TEST_F(ListServices, InsertRefusesBeyondCapacity) {
   EXPECT_EQ(full.header.lineCount(), 1);
 }
 
+// A new line needs its two bytes and the room for the closing NUL: a text
+// that would fill its room to the last byte is refused, and the byte behind
+// the room is never written.
+TEST_F(ListServices, InsertKeepsTheNulInsideTheRoom) {
+  constexpr size_t kRoom = 20;
+  struct Case {
+    size_t textBytes;  // "x...x\n\r" lines of this many bytes in all
+    uint32_t n;        // 1: before the first line; 3: appended behind the last
+    bool fits;
+  } cases[] = {{kRoom - 2, 1, false}, {kRoom - 2, 3, false}, {kRoom - 3, 1, true}, {kRoom - 3, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.textBytes << " bytes, item " << c.n);
+    std::vector<uint8_t> block(kListHeaderSize + kRoom + 1, 0);
+    block.back() = 0xA5;  // the byte behind the room
+    ListValue list{ListHeader(block.data(), kListHeaderSize), std::span(block).subspan(kListHeaderSize, kRoom), true,
+                   80};
+    std::string text(c.textBytes - 5, 'x');
+    text += "\n\ry\n\r";
+    std::copy(text.begin(), text.end(), list.items.begin());
+    list.header.dataLength() = uint16_t(text.size() + 1);
+    list.header.lineCount() = 2;
+    list.header.capacity() = 5;
+    EXPECT_EQ(insertEmptyListItem(list, c.n), c.fits);
+    EXPECT_EQ(block.back(), 0xA5);
+    EXPECT_EQ(list.header.lineCount(), c.fits ? 3 : 2);
+    if (c.fits) EXPECT_EQ(list.items[kRoom - 1], 0);
+  }
+}
+
 TEST_F(ListServices, InsertIntoNumberLists) {
   ListValue list = make(5, 8);
   for (int16_t v : {11, 22}) {
@@ -267,6 +296,19 @@ TEST_F(ListServices, LocateItems) {
   EXPECT_EQ(locateListItem(numbers, 2).length, 8u);
   EXPECT_EQ(locateListItem(numbers, 3).offset, 16u);  // the end of the data
   EXPECT_EQ(locateListItem(numbers, 3).length, 0u);
+}
+
+// Every reader and writer of list texts counts lines the same way: each CR
+// ends a line, text behind the last CR is one more line.
+TEST(TextLines, CountTheLinesEndedByCrAndAnUnendedRest) {
+  const std::pair<std::string_view, size_t> cases[] = {
+      {"", 0},        {"a", 1},          {"a\r", 1},     {"a\n\r", 1},     {"\r", 1},
+      {"\r\r", 2},    {"a\rb", 2},       {"a\n\rb\n\rc\n\r", 3}, {std::string_view("a\rb\r\0c\r", 7), 2},
+  };
+  for (const auto& [text, lines] : cases) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    EXPECT_EQ(countTextLines(bytes), lines) << testing::PrintToString(std::string(text));
+  }
 }
 
 }  // namespace

@@ -186,6 +186,31 @@ TEST(ValidateCard, ChecksCardDataAgainstItsDesign) {
   EXPECT_FALSE(validateCardValues(card, values).ok);
 }
 
+// A text list holds no more lines than its capacity, counted in its text the
+// way the editor and the reader count them, whatever its header says.
+TEST(ValidateCard, CountsTheLinesOfAListText) {
+  std::vector<uint8_t> design = sortCard();
+  Card card(design.data(), design.size());
+  const CardObject items = card.object(1);  // "List of Sort Items", capacity 10
+  ASSERT_EQ(items.listCapacity(), 10);
+  auto withText = [&](const std::string& text, uint16_t lineCount) {
+    std::vector<uint8_t> values(card.valueArea().begin(), card.valueArea().end());
+    uint8_t* v = values.data() + items.valueOffset();
+    ListHeader h(v, kListHeaderSize);
+    std::copy(text.begin(), text.end(), v + kListHeaderSize);
+    h.dataLength() = uint16_t(text.size() + 1);
+    h.lineCount() = lineCount;
+    return validateCardValues(card, values).ok;
+  };
+  std::string full, over;
+  for (int i = 0; i < 10; ++i) full += "x\n\r";
+  EXPECT_TRUE(withText(full, 10));
+  over = full + "y";
+  EXPECT_FALSE(withText(over, 10));
+  EXPECT_FALSE(withText(over + "\r", 10));
+  EXPECT_FALSE(withText(full, 11));
+}
+
 // Whatever passes the validator can be walked by every accessor without
 // reading outside the card (the sanitizers watch). Every byte of each card
 // is set to a few telling values in turn.

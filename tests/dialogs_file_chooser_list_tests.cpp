@@ -65,14 +65,14 @@ TEST_F(ChooserListTest, ListsFoldersAndMatchingFilesSortedByPaddedBytes) {
     std::vector<std::string> expected;
   } cases[] = {
       // Digits before capitals before small letters; "ab" before "ab.tyf";
-      // hidden entries, the FIFO, the dangling link and "a" (no extension) left out.
+      // hidden entries, the FIFO, the dangling link, "a" (no extension) and
+      // the folder "beta.dir" (a folder with an extension) left out.
       {"cardfiles",
        "*.tyf",
        {"<parent>", "9lives", "Alpha", "B.tyf", "a-rather-long-cardfile-name.tyf", "a.tyf", "ab", "ab.tyf",
-        "b1.tyf", "beta.dir", "deep", "link-to-Alpha", "notes.TYF"}},
-      {"pattern case ignored", "*.TXT",
-       {"<parent>", "9lives", "Alpha", "ab", "beta.dir", "deep", "link-to-Alpha", "z.txt"}},
-      {"folders only", std::nullopt, {"<parent>", "9lives", "Alpha", "ab", "beta.dir", "deep", "link-to-Alpha"}},
+        "b1.tyf", "deep", "link-to-Alpha", "notes.TYF"}},
+      {"pattern case ignored", "*.TXT", {"<parent>", "9lives", "Alpha", "ab", "deep", "link-to-Alpha", "z.txt"}},
+      {"folders only", std::nullopt, {"<parent>", "9lives", "Alpha", "ab", "deep", "link-to-Alpha"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,7 +82,7 @@ TEST_F(ChooserListTest, ListsFoldersAndMatchingFilesSortedByPaddedBytes) {
     EXPECT_FALSE(r.truncated);
     EXPECT_EQ(names(list), c.expected);
     for (int i = 0; i < list.count(); ++i) {
-      static const std::set<std::string> folders = {"9lives", "Alpha", "ab", "beta.dir", "deep", "link-to-Alpha"};
+      static const std::set<std::string> folders = {"9lives", "Alpha", "ab", "deep", "link-to-Alpha"};
       bool folder = list.isParent(i) || folders.count(list.name(i));
       EXPECT_EQ(list.tag(i), folder ? kFolderTag : kCardfileTag) << list.name(i);
     }
@@ -119,9 +119,13 @@ TEST_F(ChooserListTest, FullListKeepsWhatWasReadInOrderFoldersFirst) {
     EXPECT_TRUE(r.truncated);
     for (int i = 1; i < list.count(); ++i) {
       EXPECT_EQ(list.tag(i), kFolderTag);
-      if (i > 1) EXPECT_LT(compareEntryNames(list.name(i - 1), list.name(i)), 0);
+      if (i > 1) {
+        EXPECT_LT(compareEntryNames(list.name(i - 1), list.name(i)), 0);
+      }
     }
-    if (list.count() > 0) EXPECT_TRUE(list.isParent(0));
+    if (list.count() > 0) {
+      EXPECT_TRUE(list.isParent(0));
+    }
   }
 }
 
@@ -182,6 +186,9 @@ TEST(ChooserRules, LastThreeFolderLevels) {
   FolderLevels shallow = lastFolderLevels("/a/b");
   EXPECT_FALSE(shallow.deeper);
   EXPECT_EQ(shallow.names, (std::vector<std::string>{"a", "b"}));
+  FolderLevels three = lastFolderLevels("/a/b/c");  // exactly three: nothing left out
+  EXPECT_FALSE(three.deeper);
+  EXPECT_EQ(three.names, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(lastFolderLevels("/").names.empty());
 }
 

@@ -135,14 +135,20 @@ TEST(CommandLine, OptionsAndMistakes) {
   PresenterOptions o;
   std::string error;
   const char* full[] = {"tallyvane", "--headless", "--script", "s.txt", "--screen-out", "o.txt",
-                        "--png-out", "o.png", "--rows", "43", "CARDS.TYF"};
-  ASSERT_TRUE(parseCommandLine(11, full, o, error)) << error;
+                        "--png-out", "o.png", "--tones-out", "t.txt", "--rows", "43", "CARDS.TYF"};
+  ASSERT_TRUE(parseCommandLine(13, full, o, error)) << error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.scriptPath, "s.txt");
   EXPECT_EQ(o.screenOut, "o.txt");
   EXPECT_EQ(o.pngOut, "o.png");
+  EXPECT_EQ(o.tonesOut, "t.txt");
   EXPECT_EQ(o.rows, 43);
   EXPECT_EQ(o.cardfile, "CARDS.TYF");
+  EXPECT_FALSE(o.pixels.has_value());
+  const char* window[] = {"tallyvane", "--pixels", "square", "--tones", "visual"};
+  ASSERT_TRUE(parseCommandLine(5, window, o, error)) << error;
+  EXPECT_EQ(o.pixels, PixelShape::Square);
+  EXPECT_EQ(o.tones, ToneMode::Visual);
   const char* plain[] = {"tallyvane"};
   ASSERT_TRUE(parseCommandLine(1, plain, o, error));
   EXPECT_FALSE(o.headless);
@@ -154,6 +160,9 @@ TEST(CommandLine, OptionsAndMistakes) {
                                                {"tallyvane", "--rows"},
                                                {"tallyvane", "--script", "s.txt"},
                                                {"tallyvane", "--bogus"},
+                                               {"tallyvane", "--tones-out", "t.txt"},
+                                               {"tallyvane", "--pixels", "round"},
+                                               {"tallyvane", "--tones", "loud"},
                                                {"tallyvane", "A.TYF", "B.TYF"}};
   for (auto& args : bad) EXPECT_FALSE(parseCommandLine(int(args.size()), args.data(), o, error)) << args[1];
 }

@@ -175,6 +175,15 @@ TEST_F(BrowseEndToEnd, EditThisCardWritesOverTheCurrentCard) {
   EXPECT_TRUE(contains(shot(r, "shown.txt"), names[1]));
 }
 
+TEST_F(BrowseEndToEnd, EscThrowsTheEditAway) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kEdit + "key Enter\ntype X\nkey Enter\nkey Esc\n" +
+                                 "screen shown.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"}));
+  EXPECT_TRUE(contains(shot(r, "shown.txt"), "Bob")) << shot(r, "shown.txt");
+}
+
 TEST_F(BrowseEndToEnd, DeleteAsksFirstAndNoKeepsTheCard) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   // The question's focus starts on "No".

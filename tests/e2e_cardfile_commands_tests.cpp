@@ -65,6 +65,90 @@ class CardfileCommandsEndToEnd : public fx::EndToEndTest {
   }
 };
 
+// The top and bottom rows of the double-lined box on a screen dump, or -1.
+std::pair<int, int> boxRows(const std::string& screen) {
+  int top = -1, bottom = -1, row = 0;
+  for (size_t at = 0; at < screen.size(); ++row) {
+    size_t end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    const std::string line = screen.substr(at, end - at);
+    if (top < 0 && (contains(line, "\u2554") || contains(line, "\u250c"))) top = row;
+    if (contains(line, "\u255a") || contains(line, "\u2514")) bottom = row;
+    at = end + 1;
+  }
+  return {top, bottom};
+}
+
+// On a tall screen the boxes keep their height and stand around the row that
+// their middle logical row maps to (on 43 rows logical row 12 is row 21).
+TEST_F(CardfileCommandsEndToEnd, BoxesKeepTheirHeightOnATallScreen) {
+  make("PEOPLE.TYF", {"Ann", "Bob"});
+  make("NOTES.TYF", {"Old"});
+  fx::HeadlessOptions tall;
+  tall.rows = 43;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string script;
+    int top, bottom;
+  } cases[] = {
+      {"open failure", {inRun("MISSING.TYF")}, std::string(kContinue) + "screen box.txt\n", 16, 26},
+      {"Show Info", {inRun("PEOPLE.TYF")}, std::string(kContinue) + kShowInfo + "screen box.txt\n", 14, 32},
+      {"Duplicate Card", {inRun("PEOPLE.TYF")},
+       std::string(kContinue) + kNewCardfile + saveAs("NOTES") + kYes + "screen box.txt\n", 15, 28},
+  };
+  for (const Case& c : cases) {
+    auto r = EndToEndTest::run(c.args, c.script, tall);
+    const std::string box = shot(r, "box.txt");
+    EXPECT_EQ(boxRows(box), std::make_pair(c.top, c.bottom)) << c.what << "\n" << box;
+  }
+}
+
+// A command-line cardfile that cannot be opened says so, whatever the
+// reason: a name too long for the program is no exception.
+TEST_F(CardfileCommandsEndToEnd, ACommandLineCardfileThatCannotBeOpenedShowsTheMessage) {
+  const std::string tooLong = "/" + std::string(60, 'x') + "/" + std::string(28, 'y') + ".TYF";  // 94 characters
+  ASSERT_EQ(tooLong.size(), 94u);
+  for (const std::string& name : {inRun("MISSING.TYF"), tooLong}) {
+    auto r = EndToEndTest::run({name}, std::string(kContinue) + "screen box.txt\nkey Enter\nscreen after.txt\n");
+    const std::string box = shot(r, "box.txt");
+    EXPECT_TRUE(contains(box, "could not be")) << name << "\n" << box;
+    EXPECT_TRUE(contains(shot(r, "after.txt"), "CardFiles")) << name;
+  }
+}
+
+// A cardfile that differs from the typed name only in the case of its
+// extension is the same cardfile: the question comes, no second file.
+TEST_F(CardfileCommandsEndToEnd, ANameTakenInAnotherCaseOfTheExtensionIsAskedAbout) {
+  for (const char* typed : {"notes.tyf", "notes", "notes.TYF"}) {
+    SCOPED_TRACE(typed);
+    make("PEOPLE.TYF", {"Ann"});
+    make("notes.tyf", {"Old"});
+    auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs(typed) + kYes +
+                                   "screen duplicate.txt\nkey Esc\n" + kLeave);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(contains(shot(r, "duplicate.txt"), "This File already exists!!")) << shot(r, "duplicate.txt");
+    EXPECT_FALSE(fs::exists(inRun("notes.TYF")));
+    EXPECT_EQ(fx::readCardNames(inRun("notes.tyf")), (Names{"Old"}));
+  }
+}
+
+// A question given up on leaves the card under it as it was.
+TEST_F(CardfileCommandsEndToEnd, AQuestionGivenUpOnPutsTheCardBack) {
+  make("PEOPLE.TYF", {"Ann", "Bob"});
+  make("NOTES.TYF", {"Old"});
+  const std::pair<const char*, std::string> cases[] = {
+      {"same card question", kNewCardfile + saveAs("FRESH") + "key Esc\n"},
+      {"Duplicate Card", kNewCardfile + saveAs("NOTES") + kYes + "key Esc\n"},
+  };
+  for (const auto& [what, keys] : cases) {
+    auto r = run("PEOPLE.TYF", std::string(kContinue) + "screen before.txt\n" + keys + "screen after.txt\n" + kLeave);
+    EXPECT_EQ(r.exitCode, 0) << what << r.stderrText;
+    EXPECT_TRUE(contains(shot(r, "before.txt"), "Ann")) << what;
+    EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt")) << what;
+  }
+}
+
 TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpensIt) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs("NOTES.DAT") +
@@ -80,6 +164,14 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpe
   // The new cardfile is the open one.
   EXPECT_TRUE(contains(r.screenText, "NOTES.TYF")) << r.screenText;
   EXPECT_EQ(fx::readCardNames(inRun("PEOPLE.TYF")), (Names{"Ann", "Bob", "Cy"}));
+}
+
+TEST_F(CardfileCommandsEndToEnd, ContinueWithAnEmptyNameSoundsTwoTonesAndStays) {
+  make("PEOPLE.TYF", {"Ann"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + "key Enter\nkey Enter\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_EQ(r.tones, (std::vector<fx::ToneHeard>{{330, 100}, {220, 100}}));
+  EXPECT_FALSE(contains(r.screenText, "using the same card as your current"));
 }
 
 TEST_F(CardfileCommandsEndToEnd, NewCardfileOntoATakenNameAsksBeforeReplacingIt) {

@@ -55,4 +55,17 @@ TEST_F(E2eFind, FindACardThenFindNextCard) {
   EXPECT_NE(escaped.find("Blacksmith"), std::string::npos) << escaped;
 }
 
+// The search card is the design without its arrow buttons, as New Card
+// and Edit this Card show it; the browsed card shows them.
+TEST_F(E2eFind, TheSearchCardShowsNoArrowButtons) {
+  const std::string file = (dir / "ARROWS.TYF").string();
+  ASSERT_EQ(testsupport::makeCardfile(file, testsupport::fixtureDesign(), {"Ann", "Bob"}).size(), 2u);
+  auto run = EndToEndTest::run({file}, "key Enter\nscreen browsed.txt\n" + kFindCard + "screen search.txt\n");
+  const std::string browsed = shot(run, "browsed.txt"), search = shot(run, "search.txt");
+  EXPECT_NE(browsed.find("\u25c4"), std::string::npos) << browsed;  // the left arrow's glyph
+  EXPECT_NE(search.find("Name:"), std::string::npos) << search;
+  EXPECT_EQ(search.find("\u25c4"), std::string::npos) << search;
+  EXPECT_EQ(search.find("\u25ba"), std::string::npos) << search;
+}
+
 }  // namespace

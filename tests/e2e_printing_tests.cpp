@@ -117,18 +117,67 @@ TEST_F(PrintingEndToEnd, PrintCardPrintsTheCurrentCardOnly) {
   EXPECT_EQ(readText(printed), printedCard("Bob") + kFourLines);
 }
 
+// Cards keep code page 437; the printer gets UTF-8 unless told otherwise,
+// with the line ends as they were.
+TEST_F(PrintingEndToEnd, PrintsUtf8OrTheCardsOwnBytes) {
+  ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Zo\x89"}).size(), 1u);
+  struct Case {
+    const char* charset;  // "" leaves it unset
+    std::string name;
+  } cases[] = {{"", "Zo\xC3\xAB"}, {"utf-8", "Zo\xC3\xAB"}, {"cp437", "Zo\x89"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    fs::remove(printed);
+    if (*c.charset) setenv("TALLYVANE_PRINTER_CHARSET", c.charset, 1);
+    auto r = run(std::string(kContinue) + kPrintCard + kLeave);
+    unsetenv("TALLYVANE_PRINTER_CHARSET");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    std::string expected = printedCard("Zo\x89") + kFourLines;
+    expected.replace(expected.find("Zo\x89"), 3, c.name);
+    EXPECT_EQ(readText(printed), expected);
+  }
+}
+
+// With no printer named and no spooler, the first job says where it went.
+TEST_F(PrintingEndToEnd, WithoutASpoolerTheFirstJobNamesItsFile) {
+  unsetenv("TALLYVANE_PRINTER");
+  const char* oldPath = std::getenv("PATH");
+  const std::string keep = oldPath ? oldPath : "";
+  setenv("PATH", path("no-programs").c_str(), 1);
+  auto r = run(std::string(kContinue) + kPrintCard + kPrintCard + kLeave);
+  setenv("PATH", keep.c_str(), 1);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const fs::path file = fs::path(r.workDir) / "TALLYV.PRN";
+  EXPECT_EQ(readText(file), printedCard("Ann") + kFourLines + printedCard("Ann") + kFourLines);
+  EXPECT_EQ(r.stderrText, "tallyvane: no print spooler (lp) is installed; printing to " + file.string() + "\n");
+}
+
 TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) {
   // A print command that is not installed is not ready before any job.
   const std::string printed = (dir / "printed.txt").string();
   setenv("TALLYVANE_PRINTER", ("command:" + (dir / "no-such-printer").string() + " " + printed).c_str(), 1);
   for (const std::string& command : {kPrintCard, kPrintCardfile}) {
     SCOPED_TRACE(command);
-    auto r = run(std::string(kContinue) + command + "screen message.txt\nkey Enter\nscreen after.txt\n" + kLeave);
+    auto r = run(std::string(kContinue) + kNext + "screen before.txt\n" + command +
+                 "screen message.txt\nkey Enter\nscreen after.txt\n" + kLeave);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_NE(shot(r, "message.txt").find(kPrinterMessage), std::string::npos);
-    EXPECT_EQ(shot(r, "after.txt").find(kPrinterMessage), std::string::npos);
+    // The card under the box is back as it was.
+    EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt"));
     EXPECT_FALSE(fs::exists(printed));
   }
+}
+
+// A print command that takes part of the job and exits has not printed it:
+// the device message with Try Again and Cancel, as for any failed print.
+TEST_F(PrintingEndToEnd, ACommandThatTakesPartOfTheJobIsAFailedPrint) {
+  setenv("TALLYVANE_PRINTER", "command:head -c 100", 1);
+  auto r = run(std::string(kContinue) + kPrintCard + "screen message.txt\nkey Esc\nscreen after.txt\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string message = shot(r, "message.txt");
+  EXPECT_NE(message.find("An error has occurred while trying to access"), std::string::npos) << message;
+  EXPECT_NE(message.find("Try Again"), std::string::npos) << message;
+  EXPECT_EQ(shot(r, "after.txt").find("Try Again"), std::string::npos);
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ TEST_F(ProtectionEndToEnd, WrongThenRightPasswordOpensWithViewingRights) {
   EXPECT_NE(wrong.find(kMessageSix), std::string::npos) << wrong;
   EXPECT_EQ(r.screenText.find(kPrompt), std::string::npos);
   EXPECT_EQ(r.screenText.find("Look"), std::string::npos);  // only stars were ever shown
+  EXPECT_EQ(r.title, "Tallyvane - locked.tyf - card 1 of 2");  // nothing typed, no value
   Image img = readPng(r.pngPath);
   ASSERT_GT(img.width, 0);
   // View only: design, sort, protection and compaction are greyed.
@@ -119,6 +120,27 @@ TEST_F(ProtectionEndToEnd, ThreeWrongPasswordsLeaveNoCardfileOpen) {
       run("key Enter\ntype a\nkey Enter\nkey Enter\ntype b\nkey Enter\nkey Enter\ntype c\nkey Enter\n");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.screenText.find("This File could not be retrieved."), std::string::npos) << r.screenText;
+}
+
+TEST_F(ProtectionEndToEnd, RefusedKeysAtThePromptSoundOneShortToneEach) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  const testsupport::ToneHeard kShort{880, 60};
+  struct Case {
+    const char* what;
+    std::string keys;
+    size_t tones;
+  } cases[] = {
+      {"sixteen characters are taken", "type 1234567890123456\n", 0},
+      {"the seventeenth is refused", "type 12345678901234567\n", 1},
+      {"Backspace with nothing typed", "key Backspace\ntype a\nkey Backspace\n", 1},
+      {"a key with no character", "key F3\nkey Down\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::HeadlessRun r = run("key Enter\n" + c.keys);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.tones, std::vector<testsupport::ToneHeard>(c.tones, kShort));
+  }
 }
 
 TEST_F(ProtectionEndToEnd, ProtectionDialogShowsNoStoredPassword) {

@@ -36,9 +36,15 @@ class RetrieveEndToEnd : public fx::EndToEndTest {
 };
 
 TEST_F(RetrieveEndToEnd, EscInTheChooserKeepsTheOpenCardfile) {
+  fs::create_directories(dir / "run" / "dir.x");  // a folder with an extension is never listed
+  fs::create_directories(dir / "run" / "plain");
+  ASSERT_EQ(fx::makeCardfile(inRun("LISTED.TYF"), fx::fixtureDesign(), {"Zoe"}).size(), 1u);
   auto r = run(std::string(kContinue) + kRetrieve + "screen chooser.txt\nkey Esc\n" + kNext);
   const std::string chooser = shot(r, "chooser.txt");
   EXPECT_TRUE(contains(chooser, "Change Drive")) << chooser;
+  EXPECT_TRUE(contains(chooser, "LISTED.TYF")) << chooser;
+  EXPECT_TRUE(contains(chooser, "plain")) << chooser;
+  EXPECT_FALSE(contains(chooser, "dir.x")) << chooser;
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(r.screenText, "Bob")) << r.screenText;
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@ using fx::readText;
 struct ProgramRun {
   int exitCode = -1;
   std::string out;     // stdout
+  std::string err;     // stderr
 };
 
 class SpineTest : public fx::EndToEndTest {
@@ -38,7 +40,7 @@ class SpineTest : public fx::EndToEndTest {
   // variables of the test's environment.
   ProgramRun run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     ProgramRun r;
-    fs::path outFile = dir / "stdout.txt";
+    fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
     pid_t pid = fork();
     if (pid == 0) {
       for (auto& [name, value] : env) {
@@ -48,7 +50,8 @@ class SpineTest : public fx::EndToEndTest {
           setenv(name.c_str(), value.c_str(), 1);
       }
       FILE* f = std::freopen(outFile.c_str(), "w", stdout);
-      (void)f;
+      FILE* e = std::freopen(errFile.c_str(), "w", stderr);
+      (void)f, (void)e;
       std::vector<char*> argv{const_cast<char*>(binary.c_str())};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -59,6 +62,7 @@ class SpineTest : public fx::EndToEndTest {
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = readText(outFile);
+    r.err = readText(errFile);
     return r;
   }
 
@@ -136,10 +140,30 @@ TEST_F(SpineTest, EscLeavesTheWelcomeScreenToo) {
   EXPECT_NE(r.rows[2].find("Help For Tallyvane"), std::string::npos) << r.rows[2];
 }
 
-TEST_F(SpineTest, WithoutADisplayTheTwoLinesAndExitCodeZero) {
-  ProgramRun r = run({}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "tallyvane-none"}});
+// Nothing ran, so the exit code says failure; standard error names the
+// cause and the way round it.
+TEST_F(SpineTest, WithoutADisplayTheTwoLinesACauseAndExitCodeOne) {
+  struct Case {
+    const char* videoDriver;  // "" leaves SDL to choose
+    const char* cause;
+  } cases[] = {{"", "neither DISPLAY nor WAYLAND_DISPLAY is set"}, {"tallyvane-none", "tallyvane-none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.videoDriver);
+    ProgramRun r = run({}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", c.videoDriver}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "THE SCREEN DRIVER IS NOT PRESENT.\nTHIS PROGRAM CANNOT CONTINUE.\n");
+    EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST_F(SpineTest, HelpListsTheOptions) {
+  ProgramRun r = run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "THE SCREEN DRIVER IS NOT PRESENT.\nTHIS PROGRAM CANNOT CONTINUE.\n");
+  for (const char* option : {"Usage: tallyvane", "--rows", "--planes", "--memory", "--pixels", "--tones", "--terminal",
+                             "--headless", "--tones-out", "--title-out"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(SpineTest, BadCommandLinesAreRefused) {

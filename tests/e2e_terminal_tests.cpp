@@ -114,6 +114,8 @@ TEST_F(TerminalEndToEnd, BrowsingAndFindShowTheSameCellsAsHeadless) {
   ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
   type(term, toNext);
   expectScreen(term, next);
+  // The terminal's title bar says where the user is.
+  EXPECT_NE(term.title().find("SAMPLE.TYF - card 2 of"), std::string::npos) << term.title();
   // The field frames that only pixels draw become box lines.
   EXPECT_TRUE(contains(term.text(), "┌───")) << term.text();
   // The picture of a terminal that the README shows.

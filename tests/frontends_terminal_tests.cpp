@@ -132,5 +132,15 @@ TEST(TerminalKeys, CharactersMapToTheProgramsKeys) {
   for (const Case& c : cases) EXPECT_EQ(terminalCharacterKey(c.ch, c.alt), c.expected) << uint32_t(c.ch);
 }
 
+TEST(TerminalTitle, NoControlCharacterOfANameReachesTheTerminal) {
+  EXPECT_EQ(terminalTitleText("Tallyvane - NOTES.TYF - card 2 of 9"), "Tallyvane - NOTES.TYF - card 2 of 9");
+  // ESC, BEL, a C1 string terminator and DEL are dropped; other text stays.
+  EXPECT_EQ(terminalTitleText("a\x1b]0;evil\x07" "b\xC2\x9C\x7F" "c Zo\xC3\xAB"), "a]0;evilbc Zo\xC3\xAB");
+  EXPECT_TRUE(terminalHasTitle("xterm-256color"));
+  EXPECT_TRUE(terminalHasTitle("tmux-256color"));
+  EXPECT_FALSE(terminalHasTitle("linux"));
+  EXPECT_FALSE(terminalHasTitle(nullptr));
+}
+
 }  // namespace
 }  // namespace tv::frontends

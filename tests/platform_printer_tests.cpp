@@ -115,12 +115,23 @@ TEST(CommandPrinter, RunsTheArgumentVectorWithoutAShell) {
 }
 
 TEST(CommandPrinter, FailingOrMissingCommandReportsAnIoError) {
-  for (std::vector<std::string> argv : {std::vector<std::string>{"false"}, std::vector<std::string>{"true"},
-                                        std::vector<std::string>{"/nonexistent/lp"}}) {
-    SCOPED_TRACE(argv[0]);
-    CommandPrinter printer(argv);
-    // A big job: a command that quits without reading must not kill us.
-    for (int i = 0; i < 300000; ++i) printer.send('x');
+  const struct Case {
+    std::vector<std::string> argv;
+    int jobBytes;
+  } cases[] = {
+      // A big job: a command that quits without reading must not kill us.
+      {{"false"}, 300000},
+      {{"true"}, 300000},
+      {{"/nonexistent/lp"}, 300000},
+      // A job that fits the channel's buffer, taken in part (or not at all)
+      // by a command that then exits with 0: not printed either.
+      {{"head", "-c", "2000"}, 5000},
+      {{"true"}, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[0] + " " + std::to_string(c.jobBytes));
+    CommandPrinter printer(c.argv);
+    for (int i = 0; i < c.jobBytes; ++i) printer.send('x');
     EXPECT_FALSE(printer.endJob());
     EXPECT_EQ(printer.status(), ps::kNotBusy | ps::kIoError);
     EXPECT_TRUE(ps::isError(printer.initialise()));

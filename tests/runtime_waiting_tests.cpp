@@ -89,7 +89,7 @@ TEST_F(WaitingTest, MenuBarNeedsItsSaveArea) {
   keys({kKeyEnter});
   EXPECT_FALSE(runMenuBar(rt, result()));
   EXPECT_EQ(result().eventKind(), EventKind::kNothing);
-  EXPECT_EQ(input.pending(), 1u);  // the menus never ran
+  EXPECT_EQ(input.pending(), 0u);  // the menus never ran: the Enter closed the memory message
 }
 
 TEST_F(WaitingTest, MenuBarNeedsTheShellsBar) {

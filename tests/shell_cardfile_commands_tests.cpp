@@ -61,7 +61,8 @@ TEST(NewCardfileName, ReplacesTheExtensionOfTheLastComponentOnly) {
   } cases[] = {
       {"/home/u/NOTES.DAT", "/home/u/NOTES.TYF"},
       {"/home/u/NOTES", "/home/u/NOTES.TYF"},
-      {"/home/u/notes.tyf", "/home/u/notes.TYF"},
+      {"/home/u/notes.tyf", "/home/u/notes.tyf"},  // the extension in any case stays as typed
+      {"/home/u/notes.Tyf", "/home/u/notes.Tyf"},
       {"/home/u/my.notes.txt", "/home/u/my.notes.TYF"},
       {"/home/u.d/NOTES", "/home/u.d/NOTES.TYF"},  // a folder's full stop is no extension
       {"/home/u/.notes", "/home/u/.notes.TYF"},    // nor is a hidden file's

@@ -34,6 +34,8 @@ TEST(FindTextOccurs, CaseLineBreaksAndBounds) {
       {"mi", "Tom\rSmith", true},
       {"aab", "aaab", true},           // resumes one after the failed start
       {"abc", "ab", false},            // record text ends first
+      {"zeta", "Zeta", true},          // the last letter folds as the first does
+      {"ZETA", "zeta", true},
       {"@", "`", false},               // only letters ignore case
       {"[", "{", false},
       {"-", "a\rb", false},            // a CR is not a blank's other case
@@ -273,6 +275,29 @@ TEST(FindSpanMatcher, AgreesWithRecordMatches) {
       const uint8_t* record = buffer.data() + r * rs;
       EXPECT_EQ(matcher.matches(record, rs), recordMatches(plan, {record, rs})) << "again " << r;
     }
+  }
+}
+
+// The fast path looks for the first letter in both cases, "z" and "Z" as
+// much as "a" and "A".
+TEST(FindSpanMatcher, FindsTheFirstLetterInEitherCase) {
+  DesignBuilder d;
+  const size_t text = d.addText(12);
+  const size_t rs = d.recordSize();
+  const std::pair<const char*, const char*> cases[] = {
+      {"zeta", "Zeta"}, {"Zeta", "zeta"}, {"alpha", "ALPHA"}, {"Alpha", "alpha"}};
+  for (const auto& [needle, stored] : cases) {
+    std::vector<uint8_t> buffer(3 * rs, 0);
+    std::vector<uint8_t> record(rs, 0);
+    d.setText(record, text, stored, true);
+    std::copy(record.begin(), record.end(), buffer.begin() + long(rs));  // the second record
+    auto card = d.card();
+    d.setText(card, text, needle);
+    SearchPlan plan;
+    ASSERT_TRUE(classifySearchCard(card, plan));
+    SpanMatcher matcher(plan, buffer);
+    EXPECT_LE(matcher.firstPossibleRecord(buffer.data()), buffer.data() + rs) << needle << " in " << stored;
+    EXPECT_TRUE(matcher.matches(buffer.data() + rs, rs)) << needle << " in " << stored;
   }
 }
 

@@ -72,7 +72,9 @@ TEST_P(SortFaultTest, EveryFailedWriteOrReadLeavesTheOldOrder) {
     store::CardfileHandle h;
     SortStats stats;
     ASSERT_EQ(sortWith(h, {}, &stats), SortResult::kSorted);
-    if (GetParam() < 1000) EXPECT_GT(stats.mergePasses, 1u);
+    if (GetParam() < 1000) {
+      EXPECT_GT(stats.mergePasses, 1u);
+    }
     EXPECT_EQ(order(h), newOrder);
     // Unclosed: the next open finds the changed file and its table.
   }

@@ -95,6 +95,16 @@ TEST_F(StoreTest, FilesThatAreNoCardfileGiveResultFour) {
     storeLE<uint32_t>(&b[at], v);
     return b;
   };
+  const size_t designAt = kDesignOffset;
+  const uint16_t valueOffset = loadLE<uint16_t>(&good[designAt + 6]);
+  std::vector<uint8_t> valuesBehindTheEnd = good;  // a record size that would be negative
+  storeLE<uint16_t>(&valuesBehindTheEnd[designAt + 4], uint16_t(valueOffset - 1));
+  // An empty cardfile whose table would be read from its own header: the
+  // unused-bytes word there looks like the table's end marker.
+  makeCardfile(path("empty.tyf"), {});
+  std::vector<uint8_t> tableInHeader = readWholeFile(path("empty.tyf"));
+  storeLE<uint32_t>(&tableInHeader[0], 0xFFFFFFFF);
+  storeLE<uint32_t>(&tableInHeader[4], 0);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -108,6 +118,8 @@ TEST_F(StoreTest, FilesThatAreNoCardfileGiveResultFour) {
       {"record offset outside the data area", withWord(loadLE<uint32_t>(&good[4]), 3)},
       {"end marker missing", withWord(loadLE<uint32_t>(&good[4]) + 24, 0)},
       {"design that breaks the card format", withWord(26 + 4, 0xFFFF)},
+      {"design whose values begin behind its end", valuesBehindTheEnd},
+      {"table before the data start", tableInHeader},
   };
   for (const Case& c : cases) {
     writeWholeFile(path("bad.tyf"), c.bytes);
@@ -215,6 +227,36 @@ TEST_F(StoreTest, ChangedAndNotClosedCardfileNeedsItsTableFile) {
             OpenResult::kTableFileMissing);
 }
 
+// FNV-1a 64, the journal's hash.
+uint64_t journalHash(std::span<const uint8_t> bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
+  return hash;
+}
+
+// A journal record laid out as the table file's last 112 bytes hold it.
+struct JournalFields {
+  uint64_t position = 0;
+  uint32_t removeBytes = 0;
+  uint64_t savedBytes = 0;
+  uint64_t scratchPosition = 0;
+  uint64_t savedHash = 0;
+  std::span<const uint8_t> oldHeader, newHeader;  // 26 bytes each
+};
+std::vector<uint8_t> journalRecord(const JournalFields& f) {
+  std::vector<uint8_t> record(112, 0);
+  storeLE<uint64_t>(&record[0], 0x314E524A574C5654ull);
+  storeLE<uint64_t>(&record[8], f.position);
+  storeLE<uint32_t>(&record[16], f.removeBytes);
+  storeLE<uint64_t>(&record[24], f.savedBytes);
+  storeLE<uint64_t>(&record[32], f.scratchPosition);
+  storeLE<uint64_t>(&record[40], f.savedHash);
+  std::copy_n(f.oldHeader.begin(), std::min<size_t>(26, f.oldHeader.size()), &record[48]);
+  std::copy_n(f.newHeader.begin(), std::min<size_t>(26, f.newHeader.size()), &record[74]);
+  storeLE<uint64_t>(&record[104], journalHash(std::span(record).first(104)));
+  return record;
+}
+
 // A record at the end of the table file whose hash holds but whose counts
 // do not (more bytes removed than saved, or a position that wraps round)
 // is no journal: recovery must not cut or shift the table by
@@ -234,16 +276,13 @@ TEST_F(StoreTest, AJournalRecordWhoseCountsDoNotHoldTogetherIsIgnored) {
       {UINT64_MAX - 3, 0, 8},       // position + saved wraps: the file cut to 4 bytes
   };
   for (const Counts& c : cases) {
-    std::vector<uint8_t> record(112, 0);
-    storeLE<uint64_t>(&record[0], 0x314E524A574C5654ull);
-    storeLE<uint64_t>(&record[8], c.position);
-    storeLE<uint32_t>(&record[16], uint32_t(c.removeBytes));
-    storeLE<uint64_t>(&record[24], c.savedBytes);
-    storeLE<uint64_t>(&record[32], end - c.savedBytes);
-    std::copy_n(header.begin(), 26, &record[74]);  // the new header: the one on disk
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < 104; ++i) hash = (hash ^ record[i]) * 0x100000001b3ull;
-    storeLE<uint64_t>(&record[104], hash);
+    JournalFields f;
+    f.position = c.position;
+    f.removeBytes = uint32_t(c.removeBytes);
+    f.savedBytes = c.savedBytes;
+    f.scratchPosition = end - c.savedBytes;
+    f.newHeader = std::span(header).first(26);  // the new header: the one on disk
+    const std::vector<uint8_t> record = journalRecord(f);
     std::vector<uint8_t> withRecord = table;  // its last savedBytes are the "saved" ones
     withRecord.insert(withRecord.end(), record.begin(), record.end());
     writeWholeFile(path("~LW~1"), withRecord);
@@ -252,6 +291,43 @@ TEST_F(StoreTest, AJournalRecordWhoseCountsDoNotHoldTogetherIsIgnored) {
     ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("j.tyf"), arena, platform::kNoRef), 1)
         << "position " << c.position;
     EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
+    h = CardfileHandle();  // dropped unclosed: the table file stays for the next case
+  }
+}
+
+// An edit stopped before its header was written goes back by the saved
+// bytes, but only when they are whole: torn ones would put garbage into
+// the table (here a card's identity, which no other check reads).
+TEST_F(StoreTest, RecoveryPutsBackOnlyWholeSavedBytes) {
+  makeCardfile(path("s.tyf"), {"a"});
+  changeAndStop(path("s.tyf"), arena, {"b"});
+  const std::vector<uint8_t> header = readWholeFile(path("s.tyf"));
+  const std::vector<uint8_t> table = readWholeFile(path("~LW~1"));
+  const std::vector<uint8_t> newHeader(26, 0);
+  for (bool torn : {false, true}) {
+    // The whole table saved behind itself, as an edit at position 0 saves it.
+    std::vector<uint8_t> file = table;
+    file.insert(file.end(), table.begin(), table.end());
+    JournalFields f;
+    f.savedBytes = table.size();
+    f.scratchPosition = table.size();
+    f.savedHash = journalHash(table);
+    f.oldHeader = std::span(header).first(26);  // not committed: the header on disk is the old one
+    f.newHeader = newHeader;
+    const std::vector<uint8_t> record = journalRecord(f);
+    if (torn) file[table.size() + 5] ^= 0xFF;  // a byte of card 1's identity
+    file.insert(file.end(), record.begin(), record.end());
+    writeWholeFile(path("~LW~1"), file);
+    CardfileHandle h;
+    const uint8_t opened = OpenCardfile(OpenMode::kOpenWithDesign, h, path("s.tyf"), arena, platform::kNoRef);
+    if (torn) {
+      EXPECT_NE(opened, OpenResult::kSuccess);
+      EXPECT_EQ(readWholeFile(path("~LW~1")), file) << "torn saved bytes were put back";
+    } else {
+      ASSERT_EQ(opened, OpenResult::kSuccess);
+      EXPECT_EQ(readWholeFile(path("~LW~1")), table);
+      EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b"}));
+    }
     h = CardfileHandle();  // dropped unclosed: the table file stays for the next case
   }
 }

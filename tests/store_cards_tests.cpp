@@ -225,6 +225,26 @@ TEST_F(CardsTest, TableEntriesNamingNoRecordAreNotWritten) {
   EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A record that fails its check is not handed on, and the zeros put in its
+// place are never written over it.
+TEST_F(CardsTest, AnUnreadableRecordIsNotWrittenOver) {
+  MoveToCard(h, MoveMode::kNumber, 2);
+  const uint32_t at = h.currentRecordOffset;
+  const std::vector<uint8_t> noNul(21, 'x');  // the Name text without its NUL
+  ASSERT_TRUE(platform::writeAt(h.cardfile, at, noNul).ok());
+  EXPECT_EQ(ReadCard(h), CardResult::kOther);
+  EXPECT_EQ(nameOf(h), "");
+  EXPECT_EQ(WriteCard(h), CardResult::kOther);
+  std::vector<uint8_t> stored(21);
+  ASSERT_TRUE(platform::readAt(h.cardfile, at, stored).ok());
+  EXPECT_EQ(stored, noNul);
+  // A card that reads is written as before.
+  MoveToCard(h, MoveMode::kNumber, 3);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
+  setValues(h, "z", 9);
+  EXPECT_EQ(WriteCard(h), CardResult::kSuccess);
+}
+
 TEST_F(CardsTest, DamagedPictureEntriesAreRefusedOnRead) {
   uint32_t n = 0;
   ASSERT_EQ(AddPicture(h, makePicture(3, 0x11), n), 0);

@@ -94,6 +94,20 @@ TEST_F(CompactTest, KeepsOrderIdentitiesAndOnlyUsedPictures) {
   EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// The last picture number is as much in range as the first.
+TEST_F(CompactTest, KeepsTheNewestPicture) {
+  MoveToCard(h, MoveMode::kNumber, 2);  // "b"
+  ASSERT_EQ(ReadCard(h), 1);
+  setPicture(h, h.pictureCount());
+  ASSERT_EQ(WriteCard(h), 1);
+  ASSERT_EQ(compactCardfile(h, path("p.tyf")), 1);
+  ASSERT_EQ(h.pictureCount(), 3u);
+  ASSERT_EQ(ReadCard(h), 1);
+  EXPECT_EQ(nameOf(h), "b");
+  EXPECT_EQ(pictureOf(h), 3u);
+  EXPECT_EQ(pictureData(3), std::vector<uint8_t>(pictures[3].begin() + 4, pictures[3].end()));
+}
+
 TEST_F(CompactTest, TakesTheNextFreeNameAndKeepsProtection) {
   writeWholeFile(path("~LC~1"), {1, 2, 3});
   platform::FileHandle busy;

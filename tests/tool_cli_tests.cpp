@@ -153,16 +153,48 @@ TEST_F(ToolTest, ImportThenExportGivesBackEveryKindOfColumn) {
   EXPECT_NE(json.out.find("\"Notes\": \"first line\\nsecond line\""), std::string::npos) << json.out;
 }
 
+// Background text as the designer writes it: a CR ends every line, the
+// last one included, and the height counts them.
+TEST_F(ToolTest, LayoutBackgroundTextEndsEveryLineWithACr) {
+  writeText(dir_ / "every.layout", kEveryKindLayout);
+  writeText(dir_ / "every.csv", kEveryKindCsv);
+  ASSERT_EQ(tool({"import", "EVERY.TYF", "--csv", "every.csv", "--layout", "every.layout"}).exitCode, 0);
+  writeText(dir_ / "auto.csv", "Name,Town\r\nAnn,Leeds\r\n");
+  ASSERT_EQ(tool({"import", "AUTO.TYF", "--csv", "auto.csv"}).exitCode, 0);
+  for (const char* file : {"EVERY.TYF", "AUTO.TYF"}) {
+    SCOPED_TRACE(file);
+    platform::Arena arena(1 << 20);
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(file), arena, platform::kNoRef), 1);
+    const cards::Card card = cards::cardInArena(arena, h.cardInUse);
+    int texts = 0;
+    for (cards::BackgroundItem item : card.backgroundItems()) {
+      if (item.kind() != cards::BackgroundKind::Text || item.itemFlags() != 0) continue;
+      ++texts;
+      const std::string_view text = item.text();
+      ASSERT_FALSE(text.empty());
+      EXPECT_EQ(text.back(), '\r') << text;
+      EXPECT_EQ(size_t(item.height()), size_t(std::count(text.begin(), text.end(), '\r'))) << text;
+    }
+    EXPECT_GT(texts, 0);
+    store::CloseCardfile(h);
+  }
+}
+
 TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
-  // Zip codes with a leading zero and a column with an empty cell stay Texts.
+  // Zip codes with a leading zero stay Texts; an empty cell keeps a column a
+  // Number (the card holds 0 there), a column of empty cells is a Text.
   const std::string csv =
-      "Name,Age,Population,Price,Zip,Rooms,Notes\r\n"
-      "Ann,34,120000,3.5,01234,2,one\\ntwo\\nthree\\nfour\r\n"
-      "Bob,-7,5,10,99999,,\r\n";
+      "Name,Age,Population,Price,Zip,Rooms,Notes,Blank\r\n"
+      "Ann,34,120000,3.5,01234,2,one\\ntwo\\nthree\\nfour,\r\n"
+      "Bob,-7,5,10,99999,,,\r\n";
   writeText(dir_ / "auto.csv", csv);
   ToolRun r = tool({"import", "AUTO.TYF", "--csv", "auto.csv"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(tool({"export", "AUTO.TYF"}).out, csv);
+  EXPECT_EQ(r.out, "AUTO.TYF: 2 cards imported\n");
+  std::string exported = csv;
+  exported.replace(exported.find("99999,,"), 7, "99999,0,");
+  EXPECT_EQ(tool({"export", "AUTO.TYF"}).out, exported);
   ASSERT_EQ(tool({"check", "AUTO.TYF"}).exitCode, 0);
 
   platform::Arena arena(1 << 20);
@@ -172,8 +204,8 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
   const std::pair<const char*, cards::ObjectKind> kinds[] = {
       {"Name", cards::ObjectKind::Text},         {"Age", cards::ObjectKind::ShortNumber},
       {"Population", cards::ObjectKind::LongNumber}, {"Price", cards::ObjectKind::DecimalNumber},
-      {"Zip", cards::ObjectKind::Text},          {"Rooms", cards::ObjectKind::Text},
-      {"Notes", cards::ObjectKind::Text}};
+      {"Zip", cards::ObjectKind::Text},          {"Rooms", cards::ObjectKind::ShortNumber},
+      {"Notes", cards::ObjectKind::Text},        {"Blank", cards::ObjectKind::Text}};
   for (const auto& [name, kind] : kinds) {
     auto o = card.findObject(name);
     ASSERT_TRUE(o.has_value()) << name;
@@ -187,6 +219,9 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
   EXPECT_TRUE(card.object(card.objectCount() - 1).isArrowButton());
   EXPECT_TRUE(card.object(card.objectCount() - 2).isArrowButton());
   EXPECT_EQ(store::CloseCardfile(h), 1);
+
+  writeText(dir_ / "one.csv", "Name\r\nAnn\r\n");
+  EXPECT_EQ(tool({"import", "ONE.TYF", "--csv", "one.csv"}).out, "ONE.TYF: 1 card imported\n");
 }
 
 TEST_F(ToolTest, NumbersFarOutsideEveryWholeNumberKindStillImport) {
@@ -297,7 +332,8 @@ TEST_F(ToolTest, BadInputGivesTheLineAndLeavesNoFile) {
       {"two columns of one name", "Name,name\r\nAnn,Bob\r\n", "line 1: two columns are named"},
       {"bad escape", "Name,Age\r\nA\\tB,1\r\n", "line 2, column \"Name\": a backslash"},
       {"empty input", "", "line 1: the input is empty"},
-      {"a character the card cannot show", "Name,Age\r\n\xE2\x82\xAC,1\r\n", "line 2, column \"Name\""},
+      {"a character the card cannot show", "Name,Age\r\n\xE2\x82\xAC,1\r\n",
+       "line 2, column \"Name\": the character U+20AC has no place"},
       {"not UTF-8", "Name,Age\r\n\xFF,1\r\n", "line 2, column \"Name\": the text is not valid UTF-8"},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Builds Tallyvane and starts it in a window on the bundled sample cardfile.
+# Builds Tallyvane and starts it in a window: on the cardfile named among the
+# arguments, else on the bundled sample cardfile. Other arguments go to the
+# program as they are (see build/tallyvane --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTV_BENCHMARKS=OFF >/dev/null
+# Only the program, its tool and the sample: the tests build with tools/test.sh.
+cmake --build build -j"$(nproc)" --target tallyvane tallyvane-tool tv_sample_cardfile
+named=no
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --rows | --planes | --memory | --pixels | --script | --screen-out | --png-out | --tones-out) ((i += 1)) ;;
+    -*) ;;
+    *) named=yes ;;
+  esac
+done
 sample=build/data/SAMPLE.TYF
-if [ -f "$sample" ]; then
+if [ "$named" = no ] && [ -f "$sample" ]; then
   exec build/tallyvane "$@" "$sample"
 else
   exec build/tallyvane "$@"

@@ -15,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   if (!cards::validateCard(bytes).ok) return 0;
   cards::Card card(bytes.data(), bytes.size());
+  // A design stored without values gets an empty value area, as the store
+  // gives every design it reads.
+  if (bytes.size() < card.totalSize()) {
+    bytes.resize(card.totalSize(), 0);
+    card = cards::Card(bytes.data(), bytes.size());
+    if (!cards::validateCardValues(card, card.valueArea()).ok) return 0;
+  }
   static platform::Arena arena(size_t(4) << 20);
   driver::Screen screen({25, false}, &arena);
   cards::drawCardOn(screen, card);

@@ -62,6 +62,26 @@ std::string readText(const fs::path& p) {
   return s.str();
 }
 
+CellAt findOnScreen(const std::string& screenText, const std::string& text) {
+  std::istringstream lines(screenText);
+  int row = 0;
+  for (std::string line; std::getline(lines, line); ++row) {
+    size_t at = line.find(text);
+    if (at == std::string::npos) continue;
+    // The dump is UTF-8: the cell is the number of glyphs before it.
+    int column = 0;
+    for (size_t i = 0; i < at; ++i) column += (uint8_t(line[i]) & 0xC0) != 0x80;
+    return {row, column};
+  }
+  return {};
+}
+
+std::string clickCell(CellAt cell) {
+  return "click " + std::to_string(cell.column * 8 + 4) + " " + std::to_string(cell.row * 8 + 4) + "\n";
+}
+
+std::string sampleCardfile() { return std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF"; }
+
 Image readPng(const fs::path& path) {
   Image img;
   png_image png{};

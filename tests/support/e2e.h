@@ -41,6 +41,17 @@ std::string menuOpen(int menu);
 std::string leaveScript();
 
 std::string readText(const std::filesystem::path& p);
+
+// Where `text` first shows in a screen dump (rows as UTF-8), in cells from
+// 0; row -1 when it is not there.
+struct CellAt {
+  int row = -1, column = -1;
+};
+CellAt findOnScreen(const std::string& screenText, const std::string& text);
+// A script line clicking the middle of a cell.
+std::string clickCell(CellAt cell);
+// The copy of the bundled sample cardfile the build made.
+std::string sampleCardfile();
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

@@ -41,12 +41,16 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
   std::string scriptPath = run.workDir + "/script.txt";
   std::string screenPath = run.workDir + "/screen.txt";
   std::string pngPath = run.workDir + "/screen.png";
+  std::string tonesPath = run.workDir + "/tones.txt";
+  std::string titlePath = run.workDir + "/title.txt";
   std::ofstream(scriptPath, std::ios::binary) << script;
   unlink(screenPath.c_str());
   unlink(pngPath.c_str());
+  unlink(tonesPath.c_str());
+  unlink(titlePath.c_str());
 
   std::vector<std::string> args = {binary, "--headless", "--script", scriptPath, "--screen-out", screenPath,
-                                   "--rows", std::to_string(options.rows)};
+                                   "--tones-out", tonesPath, "--title-out", titlePath, "--rows", std::to_string(options.rows)};
   if (options.png) args.insert(args.end(), {"--png-out", pngPath});
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
@@ -91,6 +95,10 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
   run.screenText = readAll(screenPath);
   std::istringstream lines(run.screenText);
   for (std::string line; std::getline(lines, line);) run.rows.push_back(line);
+  run.title = readAll(titlePath);
+  if (!run.title.empty() && run.title.back() == '\n') run.title.pop_back();
+  std::istringstream toneLines(readAll(tonesPath));
+  for (ToneHeard t; toneLines >> t.pitch >> t.durationMs;) run.tones.push_back(t);
   if (options.png && access(pngPath.c_str(), R_OK) == 0) run.pngPath = pngPath;
   return run;
 }

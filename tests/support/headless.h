@@ -26,11 +26,18 @@ struct HeadlessOptions {
   uint64_t fileSizeLimitBytes = 0;
 };
 
+struct ToneHeard {
+  int pitch = 0, durationMs = 0;
+  bool operator==(const ToneHeard&) const = default;
+};
+
 struct HeadlessRun {
   int exitCode = -1;               // the program's exit code; -1 when it could not run or was killed
   std::vector<std::string> rows;   // the screen dump, one UTF-8 string per screen row
   std::string screenText;          // the dump as written
   std::string pngPath;             // the PNG written at the end (empty unless asked for)
+  std::vector<ToneHeard> tones;    // every tone of the run, in order (--tones-out)
+  std::string title;               // the window title at the end (--title-out)
   std::string stdoutText, stderrText;
   std::string workDir;
   bool timedOut = false;

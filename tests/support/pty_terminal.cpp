@@ -26,6 +26,12 @@ PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns)
   vt_ = vterm_new(rows, columns);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_TITLE && value->string) static_cast<PtyTerminal*>(user)->title_ = value->string;
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
 }
 

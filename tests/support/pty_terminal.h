@@ -51,6 +51,8 @@ class PtyTerminal {
 
   // The screen as text: one line per row, ended by "\n".
   std::string text() const;
+  // The last title the program set (the terminal's title bar).
+  const std::string& title() const { return title_; }
   PtyCell cell(int row, int column) const;
   int rows() const { return rows_; }
   // The screen as a terminal window would show it (cells of 8 x 16 pixels,
@@ -65,6 +67,7 @@ class PtyTerminal {
   pid_t child_ = -1;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  std::string title_;
 };
 
 }  // namespace tv::testsupport

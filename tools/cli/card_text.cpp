@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "cards/list_value.h"
 #include "cards/numbers.h"
 #include "driver/glyphs.h"
 #include "driver/utf8.h"
@@ -34,24 +36,14 @@ bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
     }
     const int c = driver::cp437FromUnicode(cp);
     if (c < 0x80) {
-      problem = "the character U+" + std::to_string(uint32_t(cp)) + " has no place in the card character set";
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", unsigned(cp));
+      problem = "the character " + std::string(code) + " has no place in the card character set";
       return false;
     }
     out.push_back(char(c));
   }
   return true;
-}
-
-std::string utf8FromCp437(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    const auto c = uint8_t(ch);
-    if (c < 0x80)
-      out.push_back(ch);
-    else
-      out += driver::glyphToUtf8(driver::GlyphCode(c));
-  }
-  return out;
 }
 
 bool hasExportedValue(const CardObject& object) {
@@ -61,25 +53,19 @@ bool hasExportedValue(const CardObject& object) {
 
 namespace {
 
-// Lines of a card text (up to its NUL): CR ends a line, an LF before it
-// belongs to the line end; an unended last line counts when it has text.
+// Lines of a card text (up to its NUL), counted as the card engine counts
+// them; the LF of a hard break belongs to the line end.
 std::vector<std::string> textLines(std::span<const uint8_t> bytes) {
+  std::vector<size_t> starts;
+  const size_t count = cards::countTextLines(bytes, &starts);
   std::vector<std::string> lines;
-  std::string line;
-  bool pending = false;
-  for (uint8_t c : bytes) {
-    if (c == 0) break;
-    if (c == cards::kCr) {
-      if (!line.empty() && line.back() == char(cards::kLf)) line.pop_back();
-      lines.push_back(std::move(line));
-      line.clear();
-      pending = false;
-      continue;
-    }
-    line.push_back(char(c));
-    pending = true;
+  for (size_t i = 0; i < count; ++i) {
+    size_t end = starts[i];
+    while (end < bytes.size() && bytes[end] != 0 && bytes[end] != cards::kCr) ++end;
+    std::string line(bytes.begin() + long(starts[i]), bytes.begin() + long(end));
+    if (!line.empty() && line.back() == char(cards::kLf)) line.pop_back();
+    lines.push_back(std::move(line));
   }
-  if (pending) lines.push_back(std::move(line));
   return lines;
 }
 
@@ -251,6 +237,8 @@ std::string storeValueText(const cards::Card& card, const CardObject& object, st
       if (bytes.size() > items.size()) return "the list text does not fit the object's room";
       std::memcpy(items.data(), bytes.data(), bytes.size());
       header.dataLength() = uint16_t(bytes.size());
+      header.lineCount() = uint16_t(cards::countTextLines(std::span(items).first(bytes.size())));
+      return {};
     } else {
       const size_t itemSize = cards::itemValueSize(object);
       for (size_t i = 0; i < lines.size(); ++i) {

@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "cards/card_record.h"
+#include "driver/glyphs.h"
 
 namespace tv::tools {
 
 // UTF-8 to code page 437 and back. False, with the problem, for a
 // character the code page does not have or a malformed sequence.
 bool cp437FromUtf8(std::string_view utf8, std::string& out, std::string& problem);
-std::string utf8FromCp437(std::string_view cp437);
+using driver::utf8FromCp437;
 
 // Whether an object keeps a value that is exported (every kind but Buttons).
 bool hasExportedValue(const cards::CardObject& object);

@@ -329,7 +329,7 @@ int runImport(const Args& args, ToolIo io) {
     io.err << p << "\n";
     return Exit::kFailed;
   }
-  io.out << target << ": " << cardsMade << " cards imported\n";
+  io.out << target << ": " << cardsMade << (cardsMade == 1 ? " card" : " cards") << " imported\n";
   return Exit::kOk;
 }
 

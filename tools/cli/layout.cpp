@@ -26,13 +26,15 @@ constexpr int kArrowWidth = 8;
 constexpr int kMinTextWidth = 12;
 constexpr int kMaxObjectName = int(cards::kObjectNameSize) - 1;
 
-// Whether every value of a column is a number of `kind` whose plain form is
-// exactly the value.
+// Whether every non-empty value of a column (and there is one) is a number
+// of `kind` whose plain form is exactly the value. An empty cell is 0 on a
+// card of that kind, as a Number field left empty is.
 bool allNumbers(const ColumnSample& c, ObjectKind kind) {
-  if (c.values.empty()) return false;
   uint8_t bytes[8];
+  bool any = false;
   for (const std::string& v : c.values) {
-    if (v.empty()) return false;
+    if (v.empty()) continue;
+    any = true;
     const cards::NumberScan scan = cards::scanNumber(v);
     if (scan.noNumber || scan.endOffset != v.size()) return false;
     const double d = scan.value;
@@ -50,7 +52,7 @@ bool allNumbers(const ColumnSample& c, ObjectKind kind) {
     }
     if (plainNumberText(kind, {bytes, cards::numberKindSize(uint8_t(kind))}) != v) return false;
   }
-  return true;
+  return any;
 }
 
 size_t cardChars(std::string_view utf8) {
@@ -304,7 +306,7 @@ DesignResult automaticDesign(std::string_view cardName, const std::vector<Column
       return failure("the values of column \"" + c.name + "\" (up to " + std::to_string(f.widthCells - 1) +
                      " characters) do not fit a card on an 80 x 25 screen; give a layout with --layout");
     right = std::max(right, reach);
-    b.backgroundText(labelColumn, row, int(labelChars), 1, c.name + ":");
+    b.backgroundLine(labelColumn, row, c.name + ":");
     cards::ObjectSpec& o = b.object(f.kind, c.name).at(fieldColumn, row).size(f.widthCells, 1);
     if (f.capacity) o.list(f.capacity).size(f.widthCells, f.lines).style(cards::StyleFlag::kScrollBar);
     if (boxed) o.display(DisplayFlag::kBox);
@@ -400,7 +402,7 @@ DesignResult designFromLayout(std::string_view text) {
       if (!t) return fail("\"label\" needs text=");
       std::string cp;
       if (!cardText(*t, cp, problem)) return fail(problem);
-      b.backgroundText(column, row, int(cp.size()), 1, cp);
+      b.backgroundLine(column, row, cp);
     } else if (line.keyword == "text") {
       std::string name;
       if (std::string p = namedObject(name); !p.empty()) return fail(p);

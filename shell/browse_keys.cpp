@@ -1,0 +1,39 @@
+#include "shell/browse_keys.h"
+
+#include <algorithm>
+
+#include "cards/card_record.h"
+#include "runtime/runtime.h"
+#include "shell/menu_bar.h"
+#include "shell/shell_variables.h"
+
+namespace tv::shell {
+
+std::span<const BrowseKey> browseKeys() {
+  static constexpr BrowseKey kKeys[] = {
+      {driver::kKeyPgDn, menuChoice(menus::kFind, 1)},      // Next Card
+      {driver::kKeyPgUp, menuChoice(menus::kFind, 2)},      // Previous Card
+      {driver::kKeyCtrlHome, menuChoice(menus::kFind, 3)},  // First Card
+      {driver::kKeyCtrlEnd, menuChoice(menus::kFind, 4)},   // Last Card
+  };
+  return kKeys;
+}
+
+std::optional<uint16_t> browseKeyChoice(driver::KeyCode key) {
+  for (const BrowseKey& k : browseKeys())
+    if (k.key == key) return k.menuChoice;
+  return std::nullopt;
+}
+
+bool translateBrowseKey(runtime::Runtime& rt) {
+  cards::EventRecord e(rt.mainData() + kCurrentEvent, kEventBytes);
+  if (e.eventKind() != cards::EventKind::kKey && e.eventKind() != cards::EventKind::kEndingKey) return false;
+  const std::optional<uint16_t> choice = browseKeyChoice(e.eventValue());
+  if (!choice) return false;
+  std::fill(e.cardName().begin(), e.cardName().end(), uint8_t(0));
+  e.eventKind() = cards::EventKind::kMenu;
+  e.eventValue() = *choice;
+  return true;
+}
+
+}  // namespace tv::shell
