@@ -115,6 +115,21 @@ TEST_F(PicturesEndToEnd, APngConvertedToPctIsMarkedStoredAndShownAfterReopening)
   }
 }
 
+TEST_F(PicturesEndToEnd, ARectangleMarkedWithTheMouseIsWhatIsStored) {
+  ASSERT_EQ(tool({"picture", std::string(TV_SOURCE_DIR) + "/docs/picture-lighthouse.png", inRun("LIGHT.PCT")}), 0);
+  // The window's first line is at y 16: the end corner first, the start
+  // last, columns 8..71 and lines 0..9 either way.
+  auto r = runPng(toChooser(3) + "key Down\nkey Enter\nclick 70 25\nclick 9 16\n" + saveAndLeave());
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  auto shown = runPng("key Enter\npng shown.png\n");
+  const fx::Image img = fx::readPng(fs::path(shown.workDir) / "shown.png");
+  ASSERT_EQ(img.width, 640);
+  const uint32_t paper = img.at(24 + 200, 40 + 50);
+  EXPECT_NE(img.at(24 + 63, 40 + 9), paper);   // the sky, to the rectangle's corner
+  EXPECT_EQ(img.at(24 + 64, 40), paper);       // 64 pixels across
+  EXPECT_EQ(img.at(24, 40 + 10), paper);       // 10 lines down
+}
+
 TEST_F(PicturesEndToEnd, ACollectionPictureIsStoredAndShown) {
   // The collection's grid starts on its first picture, the house.
   auto r = runPng(toChooser(2) + "screen grid.txt\npng grid.png\nkey Enter\n" + saveAndLeave());
