@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "store/cardfile.h"
+#include "tests/store_fixture.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -114,6 +116,29 @@ TEST_F(PictureTool, WhatAPctCannotHoldIsRefused) {
   EXPECT_EQ(tool({path("ok.png"), path("ok.txt")}), 2);
   EXPECT_EQ(tool({"--help"}, &said), 0);
   EXPECT_NE(said.find("usage: tallyvane-tool picture IN.png OUT.pct"), std::string::npos) << said;
+}
+
+TEST_F(PictureTool, CheckFindsAPictureWhoseDataDoesNotMatchItsBlock) {
+  tv::platform::Arena arena(1 << 20);
+  const std::vector<uint8_t> d = tv::store::testing::makeDesign({.withBackgroundPicture = false});
+  const tv::platform::ArenaRef design = arena.allocate(tv::platform::paragraphsFor(d.size()));
+  std::copy(d.begin(), d.end(), arena.ptr(design));
+  tv::store::CardfileHandle h;
+  ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, path("P.TYF"), arena, design), 1);
+  std::vector<uint8_t> good = tv::store::testing::makePicture(8, 0x0F), lying = good;
+  tv::storeLE<uint16_t>(&lying[4], 100);  // says 100 lines, holds 8
+  uint32_t n = 0;
+  ASSERT_EQ(tv::store::AddPicture(h, good, n), 0);
+  ASSERT_EQ(tv::store::AddPicture(h, lying, n), 0);
+  ASSERT_EQ(tv::store::CloseCardfile(h), 1);
+  const std::string command = "'" + std::string(TV_BINARY_DIR) + "/tallyvane-tool' check '" + path("P.TYF") + "' > '" +
+                              path("said") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string said = fx::readText(path("said"));
+  EXPECT_NE(said.find("picture 2: its picture data (lines, width, planes) does not match its block"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("picture 1"), std::string::npos) << said;
 }
 
 }  // namespace
