@@ -459,8 +459,17 @@ CellRect designExtentCells(const Card& card) {
   for (BackgroundItem item : card.backgroundItems()) {
     if (item.itemFlags() & (ItemFlag::kLabel | ItemFlag::kLinkLabel)) continue;
     if (item.kind() == BackgroundKind::Text) {
-      right = std::max(right, item.column() + item.width());
-      bottom = std::max(bottom, item.row() + item.height());
+      // Option texts lie inside their check boxes' items: their corner counts.
+      const bool optionText = item.itemFlags() & ItemFlag::kOptionText;
+      right = std::max(right, item.column() + (optionText ? 0 : item.width()));
+      bottom = std::max(bottom, item.row() + (optionText ? 0 : item.height()));
+    } else if (item.itemFlags() & ItemFlag::kEmbedded) {
+      // The picture's own data gives its height (bytes 3-4) and width (5-6).
+      const std::span<uint8_t> data = item.pictureBytes();
+      if (data.size() < 7) continue;
+      const int height = loadLE<uint16_t>(data.data() + 3), width = loadLE<uint16_t>(data.data() + 5);
+      right = std::max(right, (item.xPixels() + width) / 8 + 2);
+      bottom = std::max(bottom, (item.yPixels() + height) / 8 + 2);
     }
   }
   if (card.hasFlag(CardFlag::kPutInBox)) right += 2;

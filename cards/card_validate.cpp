@@ -32,7 +32,10 @@ CardProblem checkHeader(const Card& card, size_t length) {
   if (length < kFirstObjectOffset + 2) return fail("card shorter than its header, name and list end");
   size_t total = card.totalSize();
   if (total >= kCardSizeLimit) return fail("totalSize not below 32768");
-  if (card.objectCount() > kMaxObjects) return fail("objectCount above 127");
+  // The designer allows 127 objects of the user's and then adds the two
+  // arrow buttons.
+  const int objectLimit = kMaxObjects + (card.hasFlag(CardFlag::kArrowButtons) ? 2 : 0);
+  if (card.objectCount() > objectLimit) return fail("objectCount above 127 (129 with the arrow buttons)");
   if (card.itemCount() < card.objectCount()) return fail("itemCount below objectCount");
   if (card.hasMode(ModeFlag::kRuntimeBits)) return fail("modeFlags has run-time bits set");
   size_t expectBlackBox = kFirstObjectOffset + size_t(card.objectCount()) * card.objectRecordSize();

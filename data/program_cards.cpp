@@ -7,85 +7,13 @@
 
 #include "cards/card_builder.h"
 #include "cards/card_record_blackbox.h"
+#include "cards/dialog_builder.h"
 
 namespace tv::data {
 
 using namespace tv::cards;
 
 namespace {
-
-// --- declaring helpers ------------------------------------------------------
-
-// A line of background text; like the designer's, it ends with CR.
-ItemRef caption(CardBuilder& b, int column, int row, std::string_view text) {
-  return b.backgroundLine(column, row, text);
-}
-
-// Several lines of background text as one item, each line ended by CR.
-ItemRef captionLines(CardBuilder& b, int column, int row, std::initializer_list<std::string_view> lines) {
-  std::string text;
-  size_t width = 0;
-  for (std::string_view l : lines) {
-    text.append(l).push_back('\r');
-    width = std::max(width, l.size());
-  }
-  return b.backgroundText(column, row, int(width), int(lines.size()), text);
-}
-
-// A button with its own label item, the label declared just before it.
-ObjectSpec& labelledButton(CardBuilder& b, std::string_view name, CellRect cells, std::string_view label) {
-  ItemRef item = b.labels({label});
-  return b.button(name).cells(cells).style(0).label(item);
-}
-
-// A check-box group laid out as the designer lays one column of options:
-// each item is L + 5 cells wide (L = longest option + 1) and the option
-// texts follow a TAB advance of 4, rows apart by `linesBetween` + 1.
-ObjectSpec& choiceGroup(CardBuilder& b, std::string_view name, int column, int row,
-                        std::initializer_list<std::string_view> options, bool many, int linesBetween = 1,
-                        uint8_t textFlags = ItemFlag::kOptionText) {
-  size_t longest = 0;
-  for (std::string_view o : options) longest = std::max(longest, o.size());
-  int l = int(longest) + 1;
-  std::string text;
-  bool first = true;
-  for (std::string_view o : options) {
-    if (!first) text.append(size_t(linesBetween + 1), '\r');
-    first = false;
-    text.push_back('\t');
-    text.push_back('\x04');
-    text.append(o);
-  }
-  int count = int(options.size());
-  b.backgroundText(column, row, l + 4, (count - 1) * (linesBetween + 1) + 1, text, textFlags);
-  return b.checkBoxes(name, count, many).at(column, row).size(l + 5, 1).grid(1, count, 0, linesBetween);
-}
-
-// One check box that turns something on or off.
-ObjectSpec& onOffBox(CardBuilder& b, std::string_view name, int column, int row, std::string_view text) {
-  return choiceGroup(b, name, column, row, {text}, false).display(DisplayFlag::kOnOffSwitch);
-}
-
-// A one-line Text field of `chars` characters (width chars + 1).
-ObjectSpec& textField(CardBuilder& b, std::string_view name, int column, int row, int chars) {
-  return b.text(name, chars + 1).at(column, row).display(DisplayFlag::kBox);
-}
-
-ObjectSpec& numberField(CardBuilder& b, ObjectKind kind, std::string_view name, int column, int row, int width) {
-  return b.object(kind, name).at(column, row).size(width, 1).display(DisplayFlag::kBox);
-}
-
-// The designer dialogs' closing pair: the built-in " Continue" and
-// "  Cancel", 12 x 2 each, `apart` columns between them; button 2 cancels.
-ObjectSpec& continueCancel(CardBuilder& b, int column, int row, int apart) {
-  return b.button().at(column, row).size(12, 2).grid(2, 2, apart, 0).style(0).display(DisplayFlag::kBuiltinLabels).cancelButton(2);
-}
-
-CardBuilder designerDialog(std::string_view name, int column, int row) {
-  CardBuilder b(name);
-  b.at(column, row).compact().flags(CardFlag::kPutInBox | CardFlag::kAutoSelect).fitSize();
-  return b;
-}
 
 // --- the cards --------------------------------------------------------------
 
@@ -270,99 +198,6 @@ std::vector<uint8_t> protectCard() {
   return buildOrDie(b);
 }
 
-// --- the designer's dialogs -------------------------------------------------
-
-std::vector<uint8_t> numberCard() {
-  CardBuilder b = designerDialog(ProgramCard::kNumberCard, 4, 5);
-  caption(b, 2, 2, "Name of Number Object");
-  textField(b, {}, 25, 2, 21);
-  choiceGroup(b, {}, 2, 5,
-              {"Number between -2 billion and +2 billion", "Number between -32,767 and +32,767",
-               "Number with decimal places"},
-              false);
-  caption(b, 50, 9, "Decimal Places");
-  numberField(b, ObjectKind::ShortNumber, {}, 65, 9, 3);
-  choiceGroup(b, {}, 38, 11, {"Right-Justify Numbers", "Display Commas", "Show Dollar Sign"}, true);
-  onOffBox(b, {}, 2, 13, "A List of Numbers");
-  continueCancel(b, 5, 16, 6);
-  return buildOrDie(b);
-}
-
-std::vector<uint8_t> stringCard() {
-  CardBuilder b = designerDialog(ProgramCard::kStringCard, 5, 5);
-  caption(b, 4, 2, "Name");
-  textField(b, {}, 9, 2, 21);
-  onOffBox(b, {}, 2, 5, "A List of Text Items");
-  choiceGroup(b, {}, 2, 9,
-              {"Allow Word Wrapping from Line to Line", "Use a Special Text Format", "Do Not Allow Spaces"}, true);
-  continueCancel(b, 20, 16, 12);
-  return buildOrDie(b);
-}
-
-std::vector<uint8_t> checksCard() {
-  CardBuilder b = designerDialog(ProgramCard::kChecksCard, 17, 5);
-  caption(b, 9, 2, "Name:");
-  textField(b, {}, 15, 2, 21);
-  choiceGroup(b, {}, 5, 5, {"Only one Box can be Checked", "Many Boxes can be Checked"}, false);
-  onOffBox(b, {}, 5, 10, "On/Off Switch");
-  continueCancel(b, 8, 13, 6);
-  return buildOrDie(b);
-}
-
-std::vector<uint8_t> imageCard() {
-  CardBuilder b = designerDialog(ProgramCard::kImageCard, 10, 8);
-  caption(b, 3, 2, "Name of the Picture Object");
-  textField(b, {}, 30, 2, 21);
-  continueCancel(b, 10, 5, 6);
-  return buildOrDie(b);
-}
-
-std::vector<uint8_t> actionCard() {
-  CardBuilder b = designerDialog(ProgramCard::kActionCard, 5, 5);
-  caption(b, 4, 2, "Name");
-  textField(b, {}, 9, 2, 21);
-  ObjectSpec& role =
-      choiceGroup(b, {}, 2, 5, {"A Completion Button", "A Cancel Button", "A BlackBox Button"}, false);
-  // The Link Button form starts hidden: its group invisible and its option
-  // texts marked as labels, which the background does not draw.
-  choiceGroup(b, {}, 2, 5, {"A Link to a Card in Another File", "A Link to a Card in the same File"}, false, 1,
-              ItemFlag::kOptionText | ItemFlag::kLabel)
-      .display(DisplayFlag::kInvisible)
-      .valueAt(0);
-  role.valueAt(0);
-  choiceGroup(b, {}, 40, 5, {"Regular Button", "Picture", "Transparent Button"}, false);
-  onOffBox(b, {}, 40, 12, "Draw Box around Button");
-  continueCancel(b, 18, 16, 12);
-  return buildOrDie(b);
-}
-
-std::vector<uint8_t> cardListCard() {
-  CardBuilder b = designerDialog(ProgramCard::kCardListCard, 10, 6);
-  caption(b, 3, 2, "Number of Items in the List");
-  numberField(b, ObjectKind::ShortNumber, {}, 31, 2, 6);
-  choiceGroup(b, {}, 2, 5, {"Allow the User to Change Items in the List", "Allow the User to Choose Items Only"},
-              false);
-  continueCancel(b, 10, 14, 12);
-  return buildOrDie(b);
-}
-
-std::vector<uint8_t> displayFlagsCard() {
-  CardBuilder b = designerDialog(ProgramCard::kDisplayFlags, 15, 7);
-  choiceGroup(b, {}, 5, 2, {"Displayed and editable", "Displayed but not editable", "Invisible"}, false);
-  onOffBox(b, {}, 5, 9, "Draw Box around the Object");
-  continueCancel(b, 10, 12, 6);
-  return buildOrDie(b);
-}
-
-std::vector<uint8_t> cardCard() {
-  CardBuilder b = designerDialog(ProgramCard::kCardCard, 15, 5);
-  caption(b, 2, 2, "Name of the Card:");
-  textField(b, {}, 20, 2, 16);
-  choiceGroup(b, {}, 2, 5, {"Automatically select Text and Numbers", "Put Card in Box"}, true);
-  continueCancel(b, 10, 10, 6);
-  return buildOrDie(b);
-}
-
 using Maker = std::vector<uint8_t> (*)();
 struct Entry {
   std::string_view name;
@@ -380,18 +215,10 @@ constexpr Entry kCards[] = {
     {ProgramCard::kDuplicateCard, duplicateCard}, {ProgramCard::kCancelButton, cancelButtonCard},
     {ProgramCard::kShowInfoCard, showInfoCard},   {ProgramCard::kPreferenceCard, preferenceCard},
     {ProgramCard::kSortCard, sortCard},           {ProgramCard::kWelcomeCard, welcomeCard},
-    {ProgramCard::kProtectCard, protectCard},     {ProgramCard::kNumberCard, numberCard},
-    {ProgramCard::kStringCard, stringCard},       {ProgramCard::kChecksCard, checksCard},
-    {ProgramCard::kImageCard, imageCard},         {ProgramCard::kActionCard, actionCard},
-    {ProgramCard::kCardListCard, cardListCard},   {ProgramCard::kDisplayFlags, displayFlagsCard},
-    {ProgramCard::kCardCard, cardCard},
+    {ProgramCard::kProtectCard, protectCard},
 };
 
-constexpr auto kNames = [] {
-  std::array<std::string_view, std::size(kCards)> names{};
-  for (size_t i = 0; i < std::size(kCards); ++i) names[i] = kCards[i].name;
-  return names;
-}();
+constexpr size_t kDesignerDialogCount = designer::kDialogCardCount;
 
 }  // namespace
 
@@ -402,31 +229,21 @@ const std::vector<uint8_t>& programCard(std::string_view name) {
     for (const Entry& e : kCards) m.emplace(e.name, e.make());
     return m;
   }();
-  static const std::vector<uint8_t> kNone;
   auto it = cards.find(name);
-  return it == cards.end() ? kNone : it->second;
+  return it == cards.end() ? designer::dialogCard(name) : it->second;
 }
 
-std::span<const std::string_view> programCardNames() { return kNames; }
-
-void showActionCardFor(const Card& actionCard, bool linkButton) {
-  CardObject role = actionCard.object(ActionCardObject::kButtonRole);
-  CardObject link = actionCard.object(ActionCardObject::kLinkTarget);
-  auto setInvisible = [](CardObject o, bool invisible) {
-    o.displayFlags() = uint8_t(invisible ? o.displayFlags() | DisplayFlag::kInvisible
-                                         : o.displayFlags() & ~DisplayFlag::kInvisible);
-  };
-  setInvisible(role, linkButton);
-  setInvisible(link, !linkButton);
-  // The first two option-text items are those of the Button and the Link
-  // Button group; a text marked as a label is not drawn with the background.
-  int optionText = 0;
-  for (BackgroundItem item : actionCard.backgroundItems()) {
-    if (!(item.itemFlags() & ItemFlag::kOptionText)) continue;
-    if (++optionText > 2) break;
-    const bool hidden = optionText == 1 ? linkButton : !linkButton;
-    item.itemFlags() = uint8_t(hidden ? item.itemFlags() | ItemFlag::kLabel : item.itemFlags() & ~ItemFlag::kLabel);
-  }
+std::span<const std::string_view> programCardNames() {
+  // The shell's cards, then the designer's; made on first use, after both
+  // tables exist.
+  static const auto names = [] {
+    std::array<std::string_view, std::size(kCards) + kDesignerDialogCount> n{};
+    for (size_t i = 0; i < std::size(kCards); ++i) n[i] = kCards[i].name;
+    std::span<const std::string_view> dialogs = designer::dialogCardNames();
+    for (size_t i = 0; i < kDesignerDialogCount && i < dialogs.size(); ++i) n[std::size(kCards) + i] = dialogs[i];
+    return n;
+  }();
+  return names;
 }
 
 }  // namespace tv::data

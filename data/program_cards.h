@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "designer/dialog_cards.h"
 
 namespace tv::data {
 
@@ -26,58 +27,32 @@ constexpr std::string_view kPreferenceCard = "Preference Card";
 constexpr std::string_view kSortCard = "Sort Card";
 constexpr std::string_view kWelcomeCard = "welcome card";
 constexpr std::string_view kProtectCard = "Protect Card";
-// The designer's dialogs (compact cards: objects are reached by number).
-constexpr std::string_view kNumberCard = "NUMBER CARD!!!!";
-constexpr std::string_view kStringCard = "STRING CARD!!!!";
-constexpr std::string_view kChecksCard = "CHECKS CARD!!!!";
-constexpr std::string_view kImageCard = "IMAGE CARD!!!!!";
-constexpr std::string_view kActionCard = "ACTION CARD!!!!";
-constexpr std::string_view kCardListCard = "CARD LIST CARD!";
-constexpr std::string_view kDisplayFlags = "DISPLAY FLAGS!!";
-constexpr std::string_view kCardCard = "CARD CARD !!!!!";
+// The designer's dialogs.
+constexpr std::string_view kNumberCard = designer::DialogCardName::kNumberCard;
+constexpr std::string_view kStringCard = designer::DialogCardName::kStringCard;
+constexpr std::string_view kChecksCard = designer::DialogCardName::kChecksCard;
+constexpr std::string_view kImageCard = designer::DialogCardName::kImageCard;
+constexpr std::string_view kActionCard = designer::DialogCardName::kActionCard;
+constexpr std::string_view kCardListCard = designer::DialogCardName::kCardListCard;
+constexpr std::string_view kDisplayFlags = designer::DialogCardName::kDisplayFlags;
+constexpr std::string_view kCardCard = designer::DialogCardName::kCardCard;
 }  // namespace ProgramCard
 
-// Object numbers (from 0) of the designer's compact dialog cards. Every
-// dialog ends with a Continue/Cancel group (built-in labels; button 2
-// cancels). "one of n" groups hold the number of the chosen line (1..n),
-// "many" groups one bit per line, on/off boxes 1 when checked.
-namespace NumberCardObject {
-constexpr int kName = 0, kKind = 1, kDecimalPlaces = 2, kFormat = 3, kList = 4, kButtons = 5;
-}
-namespace StringCardObject {
-constexpr int kName = 0, kList = 1, kOptions = 2, kButtons = 3;
-}
-namespace ChecksCardObject {
-constexpr int kName = 0, kHowMany = 1, kOnOffSwitch = 2, kButtons = 3;
-}
-namespace ImageCardObject {
-constexpr int kName = 0, kButtons = 1;
-}
-// The Button group (object 1) and the Link Button group (object 2) share one
-// value; the Link group and its option texts start hidden
-// (showActionCardFor switches).
-namespace ActionCardObject {
-constexpr int kName = 0, kButtonRole = 1, kLinkTarget = 2, kStyle = 3, kBox = 4, kButtons = 5;
-}
-namespace CardListCardObject {
-constexpr int kItemCount = 0, kChooseOnly = 1, kButtons = 2;
-}
-namespace DisplayFlagsObject {
-constexpr int kMode = 0, kBox = 1, kButtons = 2;
-}
-// kOptions: bit 0 "Automatically select Text and Numbers", bit 1 "Put Card in Box".
-namespace CardCardObject {
-constexpr int kName = 0, kOptions = 1, kButtons = 2;
-}
+// The designer's dialog cards are declared with the designer
+// (designer/dialog_cards.h); programCard serves them too.
+namespace NumberCardObject = designer::NumberCardObject;
+namespace StringCardObject = designer::StringCardObject;
+namespace ChecksCardObject = designer::ChecksCardObject;
+namespace ImageCardObject = designer::ImageCardObject;
+namespace ActionCardObject = designer::ActionCardObject;
+namespace CardListCardObject = designer::CardListCardObject;
+namespace DisplayFlagsObject = designer::DisplayFlagsObject;
+namespace CardCardObject = designer::CardCardObject;
+using designer::showActionCardFor;
 
 // The stored bytes of a program card; an empty vector for an unknown name.
 const std::vector<uint8_t>& programCard(std::string_view name);
 // Every program card's name, in a fixed order.
 std::span<const std::string_view> programCardNames();
-
-// Shows the Button form (false) or the Link Button form (true) of the
-// "ACTION CARD!!!!": which of the two left groups is visible and whose
-// option texts are drawn.
-void showActionCardFor(const cards::Card& actionCard, bool linkButton);
 
 }  // namespace tv::data

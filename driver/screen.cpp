@@ -567,6 +567,19 @@ void Screen::drawFocusFrame(int xIn, int yIn, int w, int h) {
   }
 }
 
+void Screen::invertOutline(const PixelRect& rect) {
+  const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+  const int top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
+  for (int x = left; x <= right; ++x) {
+    xorPixel(x, top, 15);
+    if (bottom != top) xorPixel(x, bottom, 15);
+  }
+  for (int y = top + 1; y < bottom; ++y) {
+    xorPixel(left, y, 15);
+    if (right != left) xorPixel(right, y, 15);
+  }
+}
+
 void Screen::drawLine(int x0, int y0, int x1, int y1) {
   // Coordinates are 16-bit words at the driver's interface.
   x0 = std::clamp(x0, -32768, 32767), y0 = std::clamp(y0, -32768, 32767);

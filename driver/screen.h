@@ -356,6 +356,9 @@ class Screen {
   // again removes it.
   void drawFocusFrame(int x, int y, int widthPixels, int heightPixels);
   void drawLine(int x0, int y0, int x1, int y1);    // 9Ch
+  // 98h: the rectangle's own outline, inverted (drawing it again removes it);
+  // the designer marks areas with it.
+  void invertOutline(const PixelRect& rect);
   void drawCellBitmap(int row, int column, std::span<const uint8_t, 8> bitmap);  // 0Dh
   // 0Dh with a symbol: size is the word (columns << 8 | rows); a symbol
   // covers its own width (check boxes two cells) within it.
@@ -428,6 +431,10 @@ class Screen {
   // CFh: waits until the button is released; answers the hot-spot code under
   // the release point (kMousePressOutside when none).
   EventResult trackButton(uint16_t mode = 0);
+  // D0h: the next input as it comes, pointer moves and releases included
+  // (the pointer kept within its range, the hot key handled); for callers
+  // that follow the mouse, such as marking an area.
+  InputEvent nextInput();
 
   // ---- Menu bar ------------------------------------------------------------
   // 04h: the bar text and the shell's menu block. The block is read anew at

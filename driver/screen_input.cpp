@@ -213,6 +213,18 @@ EventResult Screen::nextEvent(uint16_t) {
   }
 }
 
+InputEvent Screen::nextInput() {
+  for (;;) {
+    InputEvent e = waitInput();
+    if (e.kind == InputKind::Key && handleHotKey(e.key)) continue;
+    if (e.kind != InputKind::Key && e.kind != InputKind::Quit) {
+      e.xPixels = pointerX_;
+      e.yPixels = pointerY_;
+    }
+    return e;
+  }
+}
+
 EventResult Screen::trackButton(uint16_t) {
   while (buttons_ & 1) {
     InputEvent e = waitInput();

@@ -268,6 +268,10 @@ class SdlWindow : public driver::Presenter {
         return false;
       case SDL_TEXTINPUT: {
         altAlone_ = false;
+        if (keypadText_) {
+          keypadText_ = false;  // the digit already came with its key
+          return false;
+        }
         if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) return false;
         std::string_view t(e.text.text);
         if (t.empty()) return false;
@@ -310,6 +314,7 @@ class SdlWindow : public driver::Presenter {
     }
     KeyCode code = sdlKeyToCode(k.sym, k.mod);
     if (!code) return false;  // printable keys arrive as text input
+    keypadText_ = driver::charOf(code) >= '0' && driver::charOf(code) <= '9';
     out = {InputKind::Key, code};
     return true;
   }
@@ -341,6 +346,7 @@ class SdlWindow : public driver::Presenter {
   driver::Frame last_{};
   std::string title_;
   bool altAlone_ = false;
+  bool keypadText_ = false;
   int flashes_ = 0;
   SDL_AudioDeviceID audio_ = 0;
   SDL_AudioSpec audioSpec_{};
@@ -385,6 +391,16 @@ void pushClick(int x, int y) {
 
 driver::KeyCode sdlKeyToCode(int32_t sym, uint16_t mod) {
   bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+  // The keypad's arrow digits: with Num Lock their own codes (the BIOS
+  // scan code and the digit), without it the arrows.
+  struct KeypadKey {
+    SDL_Keycode sym;
+    KeyCode numLock, arrow;
+  };
+  static constexpr KeypadKey kKeypad[] = {{SDLK_KP_8, 0x4838, 0x4800}, {SDLK_KP_2, 0x5032, 0x5000},
+                                          {SDLK_KP_4, 0x4B34, 0x4B00}, {SDLK_KP_6, 0x4D36, 0x4D00}};
+  for (const KeypadKey& k : kKeypad)
+    if (k.sym == sym && !ctrl && !alt) return (mod & KMOD_NUM) ? k.numLock : k.arrow;
   for (const SpecialKey& s : kSpecialKeys)
     if (s.sym == sym) return alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain;
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {

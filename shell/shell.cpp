@@ -22,6 +22,7 @@
 #include "shell/browse.h"
 #include "shell/browse_keys.h"
 #include "shell/cardfile_commands.h"
+#include "shell/designer_hooks.h"
 #include "shell/cardfile_open.h"
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
@@ -423,6 +424,8 @@ void Shell::setUpVariables() {
   // Browsing and the card commands work on the user's cardfile by its handle.
   attachBrowsing(rt_, userHandle_, &preferenceOptions);
   if (searchCard_ != platform::kNoRef) attachSearchCard(rt_, searchCard_);
+  if (newCard_ == platform::kNoRef) newCard_ = programCardBlock(data::ProgramCard::kNewCard);
+  attachDesigner(rt_, newCard_);
 
   // The command-line argument, from the program prefix.
   std::string tail;

@@ -133,6 +133,7 @@ class Shell {
   uint32_t optionHandle_ = 0;
   platform::ArenaRef preferenceCard_ = platform::kNoRef;
   platform::ArenaRef searchCard_ = platform::kNoRef;  // "Search Card"
+  platform::ArenaRef newCard_ = platform::kNoRef;     // "New Card", where the designer puts a new design
   // A program card copied into an arena block of its own.
   platform::ArenaRef programCardBlock(std::string_view name);
   int passes_ = 0;

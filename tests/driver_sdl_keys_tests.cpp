@@ -17,7 +17,8 @@ TEST(SdlKeys, SpecialKeysAndCombinations) {
                         Case{SDLK_F10, 0, 0x4400}, Case{SDLK_F1, KMOD_LSHIFT, 0x5400},
                         Case{SDLK_F10, KMOD_LCTRL, 0x6700}, Case{SDLK_F10, KMOD_LALT, 0x7100}, Case{SDLK_k, KMOD_LCTRL, 0x250B},
                         Case{SDLK_s, KMOD_RCTRL, 0x1F13}, Case{SDLK_f, KMOD_LALT, 0x2100}, Case{SDLK_a, 0, 0},
-                        Case{SDLK_a, KMOD_LSHIFT, 0}, Case{SDLK_1, 0, 0}}) {
+                        Case{SDLK_a, KMOD_LSHIFT, 0}, Case{SDLK_1, 0, 0}, Case{SDLK_KP_8, KMOD_NUM, 0x4838},
+                        Case{SDLK_KP_6, KMOD_NUM, 0x4D36}, Case{SDLK_KP_2, 0, 0x5000}, Case{SDLK_KP_4, 0, 0x4B00}}) {
     EXPECT_EQ(sdlKeyToCode(c.sym, c.mod), c.code) << std::hex << c.sym << " " << c.mod;
   }
 }

@@ -1,0 +1,303 @@
+#include "designer/design_ui.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "cards/card_display.h"
+#include "cards/card_fill.h"
+#include "designer/dialog_cards.h"
+#include "designer/messages.h"
+#include "designer/working_card.h"
+#include "platform/arena.h"
+#include "platform/bytes.h"
+#include "runtime/runtime.h"
+
+namespace tv::designer {
+
+using namespace tv::cards;
+namespace k = tv::driver;
+
+namespace {
+
+void drawButtons(k::Screen& s, const std::vector<PushButton>& buttons) {
+  for (const PushButton& b : buttons) s.drawPushButton(b.row, b.column, b.widthCells - 2, b.label, false);
+}
+
+void toggleFocus(k::Screen& s, const PushButton& b) {
+  s.drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, 8);
+}
+
+int buttonAt(const std::vector<PushButton>& buttons, int x, int y) {
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const PushButton& b = buttons[i];
+    if (y / 8 == b.row && x / 8 >= b.column && x / 8 < b.column + b.widthCells) return int(i);
+  }
+  return -1;
+}
+
+// The button nearest in a direction (rows for Up/Down, columns for
+// Left/Right), wrapping in reading order when none lies that way.
+int neighbour(const std::vector<PushButton>& buttons, int from, int dRow, int dColumn) {
+  const PushButton& f = buttons[size_t(from)];
+  int best = -1, bestScore = 1 << 30;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (int(i) == from) continue;
+    const PushButton& b = buttons[i];
+    const int rows = b.row - f.row, columns = b.column - f.column;
+    if ((dRow && rows * dRow <= 0) || (dColumn && columns * dColumn <= 0)) continue;
+    const int score = dRow ? std::abs(rows) * 100 + std::abs(columns) : std::abs(columns) * 100 + std::abs(rows) * 1000;
+    if (score < bestScore) best = int(i), bestScore = score;
+  }
+  if (best >= 0) return best;
+  const int n = int(buttons.size());
+  return (dRow + dColumn) > 0 ? (from + 1) % n : (from + n - 1) % n;
+}
+
+}  // namespace
+
+std::optional<int> chooseButton(runtime::Runtime& rt, const std::vector<PushButton>& buttons, int start,
+                                std::vector<k::KeyCode> leaveKeys, k::KeyCode* leftWith) {
+  k::Screen* s = rt.display();
+  if (!s || buttons.empty()) return std::nullopt;
+  drawButtons(*s, buttons);
+  int focus = std::clamp(start, 0, int(buttons.size()) - 1);
+  s->showPointer();
+  toggleFocus(*s, buttons[size_t(focus)]);
+  int pressed = -1;
+  for (;;) {
+    const k::InputEvent e = s->nextInput();
+    int next = focus;
+    if (e.kind == k::InputKind::Quit) {
+      toggleFocus(*s, buttons[size_t(focus)]);
+      return std::nullopt;
+    }
+    if (e.kind == k::InputKind::MousePress && e.button == 1) {
+      pressed = buttonAt(buttons, e.xPixels, e.yPixels);
+      continue;
+    }
+    if (e.kind == k::InputKind::MouseRelease && e.button == 1) {
+      const int at = buttonAt(buttons, e.xPixels, e.yPixels);
+      if (at >= 0 && at == pressed) {
+        toggleFocus(*s, buttons[size_t(focus)]);
+        return at;
+      }
+      pressed = -1;
+      continue;
+    }
+    if (e.kind != k::InputKind::Key) continue;
+    if (std::find(leaveKeys.begin(), leaveKeys.end(), e.key) != leaveKeys.end()) {
+      toggleFocus(*s, buttons[size_t(focus)]);
+      if (leftWith) *leftWith = e.key;
+      return -focus - 1;
+    }
+    switch (e.key) {
+      case k::kKeyEsc:
+        toggleFocus(*s, buttons[size_t(focus)]);
+        return std::nullopt;
+      case k::kKeyEnter:
+      case k::kKeySpace:
+        toggleFocus(*s, buttons[size_t(focus)]);
+        return focus;
+      case k::kKeyUp: next = neighbour(buttons, focus, -1, 0); break;
+      case k::kKeyDown: next = neighbour(buttons, focus, 1, 0); break;
+      case k::kKeyLeft: next = neighbour(buttons, focus, 0, -1); break;
+      case k::kKeyRight: next = neighbour(buttons, focus, 0, 1); break;
+      // Tab and Shift-Tab go round in reading order.
+      case k::kKeyTab: next = (focus + 1) % int(buttons.size()); break;
+      case k::kKeyShiftTab: next = (focus + int(buttons.size()) - 1) % int(buttons.size()); break;
+      default: break;
+    }
+    if (next != focus) {
+      toggleFocus(*s, buttons[size_t(focus)]);
+      focus = next;
+      toggleFocus(*s, buttons[size_t(focus)]);
+    }
+  }
+}
+
+std::optional<int> askQuestion(runtime::Runtime& rt, k::CellRect window, std::vector<std::string_view> lines,
+                               int textRow, int textColumn, std::vector<PushButton> buttons, int start) {
+  k::Screen* s = rt.display();
+  if (!s) return std::nullopt;
+  const int off = dialogOffset(s->metrics().rows);
+  window.top += off, window.bottom += off;
+  s->drawFramedBox(window);
+  for (size_t i = 0; i < lines.size(); ++i) s->drawText(textRow + off + int(i), textColumn, lines[i]);
+  for (PushButton& b : buttons) b.row += off;
+  return chooseButton(rt, buttons, start);
+}
+
+std::optional<int> promptLine(runtime::Runtime& rt, std::string_view prompt, std::string& text, size_t maxLength,
+                              const std::vector<std::string_view>& buttonLabels) {
+  k::Screen* s = rt.display();
+  if (!s) return std::nullopt;
+  const int off = dialogOffset(s->metrics().rows);
+  const k::CellRect window{7 + off, 7, 17 + off, 71};
+  s->drawFramedBox(window);
+  s->drawText(9 + off, 10, prompt);
+  std::vector<PushButton> buttons;
+  const int n = int(buttonLabels.size());
+  const int width = n > 3 ? 11 : 12;
+  const int gap = n > 3 ? 1 : 4;
+  int column = 39 - (n * width + (n - 1) * gap) / 2;
+  for (std::string_view l : buttonLabels) {
+    const int pad = std::max(0, (width - 2 - int(l.size())) / 2);
+    buttons.push_back({15 + off, column, width, std::string(size_t(pad), ' ') + std::string(l)});
+    column += width + gap;
+  }
+  const int inputWidth = 58;
+  for (;;) {
+    drawButtons(*s, buttons);
+    // The input line, in inverse so it reads as a field.
+    s->setInverse(true);
+    s->drawText(12 + off, 10, std::string(size_t(inputWidth), ' '));
+    s->setInverse(false);
+    const k::KeyCode end = s->editLine(12 + off, 10, inputWidth, text, maxLength);
+    if (end == k::kKeyEsc || end == k::kKeyQuit) return std::nullopt;
+    if (end == k::kKeyEnter) return 0;
+    if (end != k::kKeyTab && end != k::kKeyDown && !k::isNonKeyAnswer(end)) continue;
+    if (k::isNonKeyAnswer(end)) {
+      // A click: on a button it chooses it, elsewhere it stays in the line.
+      if (const int at = buttonAt(buttons, s->pointerX(), s->pointerY()); at >= 0) return at;
+      continue;
+    }
+    const std::optional<int> chosen = chooseButton(rt, buttons, 0, {k::kKeyUp, k::kKeyTab, k::kKeyShiftTab});
+    if (!chosen) return std::nullopt;
+    if (*chosen >= 0) return chosen;
+  }
+}
+
+std::optional<int> promptNumber(runtime::Runtime& rt, std::string_view prompt, int current, int low, int high) {
+  k::Screen* s = rt.display();
+  if (!s) return std::nullopt;
+  const int off = dialogOffset(s->metrics().rows);
+  for (;;) {
+    const k::CellRect window{10 + off, 7, 17 + off, 71};
+    s->drawFramedBox(window);
+    s->drawText(12 + off, 10, prompt);
+    std::string text = std::to_string(current);
+    s->drawText(15 + off, 10, "Enter: accept the number     Esc: cancel");
+    s->setInverse(true);
+    s->drawText(12 + off, 10 + int(prompt.size()), "      ");
+    s->setInverse(false);
+    const k::KeyCode end = s->editLine(12 + off, 10 + int(prompt.size()), 6, text, 6);
+    if (end == k::kKeyEsc || end == k::kKeyQuit) return std::nullopt;
+    if (end != k::kKeyEnter) continue;
+    char* stop = nullptr;
+    const long v = std::strtol(text.c_str(), &stop, 10);
+    const bool whole = !text.empty() && stop && *stop == 0;
+    if (whole && v >= low && v <= high) return int(v);
+    designerMessage(rt, 24, MessageButtons::kContinue,
+                    {"The Maximun Value is: " + std::to_string(high), "The Minimum Value is: " + std::to_string(low)});
+  }
+}
+
+std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
+  k::Screen* s = rt.display();
+  if (!s || card.objectCount() == 0) return std::nullopt;
+  std::vector<int> order(size_t(card.objectCount()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  auto lower = [](std::string_view n) {
+    std::string l(n);
+    for (char& c : l) c = char(std::tolower(uint8_t(c)));
+    return l;
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return lower(card.object(a).name()) < lower(card.object(b).name()); });
+  std::vector<uint8_t> names(order.size() * kObjectNameSize, 0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string_view n = card.object(order[i]).name();
+    std::memcpy(names.data() + i * kObjectNameSize, n.data(), std::min(n.size(), kObjectNameSize - 1));
+  }
+  const int off = dialogOffset(s->metrics().rows);
+  const k::CellRect window{5 + off, 24, 21 + off, 55};
+  s->drawFramedBox(window);
+  s->drawText(6 + off, 26, " Choose the desired object");
+  k::ListBoxLayout list;
+  list.area = {8 + off, 28, 16 + off, 49};
+  list.names = names;
+  list.nameStride = kObjectNameSize;
+  list.count = int(order.size());
+  k::ListBoxState state;
+  const std::vector<PushButton> cancel = {{18 + off, 34, 12, "  Cancel"}};
+  s->drawListBox(list, state);
+  drawButtons(*s, cancel);
+  s->drawText(20 + off, 27, "Enter chooses. Tab: Cancel");
+  for (;;) {
+    s->showPointer();
+    const k::ListBoxResult r = s->runListBox(list, state);
+    if (r.chosen) return order[size_t(r.index)];
+    if (r.key == k::kKeyEsc || r.key == k::kKeyQuit) return std::nullopt;
+    if (r.key == k::kMousePressOutside) {
+      if (buttonAt(cancel, s->pointerX(), s->pointerY()) == 0) return std::nullopt;
+      continue;
+    }
+    if (r.key == k::kKeyTab || r.key == k::kKeyShiftTab) {
+      const std::optional<int> c = chooseButton(rt, cancel, 0, {k::kKeyTab, k::kKeyShiftTab, k::kKeyUp});
+      if (!c || *c == 0) return std::nullopt;
+    }
+  }
+}
+
+DialogCard::DialogCard(runtime::Runtime& rt, std::string_view name) : rt_(rt) {
+  const std::vector<uint8_t>& bytes = dialogCard(name);
+  if (!bytes.empty()) {
+    const platform::ArenaRef r = copyCardToArena(rt.arena(), bytes);
+    if (r != platform::kNoRef) ref_ = r;
+    if (ok()) baseRow_ = card().row();
+  }
+}
+
+DialogCard::~DialogCard() {
+  if (ok()) rt_.arena().free(ref_);
+}
+
+Card DialogCard::card() const { return cardInArena(rt_.arena(), ref_); }
+std::span<uint8_t> DialogCard::value(int object) const { return card().valueOf(card().object(object)); }
+
+std::string DialogCard::text(int object) const {
+  const std::span<uint8_t> v = value(object);
+  size_t n = 0;
+  while (n < v.size() && v[n]) ++n;
+  return std::string(reinterpret_cast<const char*>(v.data()), n);
+}
+
+void DialogCard::setText(int object, std::string_view text) const {
+  const std::span<uint8_t> v = value(object);
+  std::fill(v.begin(), v.end(), uint8_t(0));
+  if (!v.empty()) std::memcpy(v.data(), text.data(), std::min(text.size(), v.size() - 1));
+}
+
+int DialogCard::choice(int object) const {
+  const std::span<uint8_t> v = value(object);
+  return v.empty() ? 0 : v[0];
+}
+void DialogCard::setChoice(int object, int n) const {
+  const std::span<uint8_t> v = value(object);
+  if (!v.empty()) v[0] = uint8_t(n);
+}
+bool DialogCard::checked(int object, int box) const { return isBoxChecked(card().object(object), value(object), box); }
+void DialogCard::setChecked(int object, int box, bool on) const {
+  setBoxChecked(card().object(object), value(object), box, on);
+}
+int DialogCard::number(int object) const {
+  const std::span<uint8_t> v = value(object);
+  return v.size() >= 2 ? int16_t(loadLE<uint16_t>(v.data())) : 0;
+}
+void DialogCard::setNumber(int object, int n) const {
+  const std::span<uint8_t> v = value(object);
+  if (v.size() >= 2) storeLE<uint16_t>(v.data(), uint16_t(int16_t(n)));
+}
+
+bool DialogCard::present() {
+  if (!ok() || !rt_.display()) return false;
+  const Card c = card();
+  c.row() = uint8_t(baseRow_ + std::max(0, dialogOffset(rt_.display()->metrics().rows)));
+  std::array<uint8_t, kEventRecordSize> eventBytes{};
+  EventRecord event(eventBytes.data(), eventBytes.size());
+  presentCard(rt_, &c, kNoCardfile, event, 0, 0x0800, 0x0801);
+  return event.eventKind() == EventKind::kObject;
+}
+
+}  // namespace tv::designer

@@ -1,0 +1,577 @@
+#include "designer/designer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cards/card_display.h"
+#include "designer/design_ui.h"
+#include "designer/dialog_cards.h"
+#include "designer/messages.h"
+#include "designer/placing.h"
+#include "designer/private/session.h"
+#include "designer/working_card.h"
+#include "platform/bytes.h"
+#include "runtime/runtime.h"
+#include "runtime/windows.h"
+#include "store/access.h"
+#include "store/cardfile.h"
+#include "store/format.h"
+
+namespace tv::designer {
+
+using namespace tv::cards;
+namespace k = tv::driver;
+
+namespace {
+
+struct DesignerState {
+  int16_t helpTopic = 0;
+};
+
+constexpr char kFirstArrowGlyphs[] = "\x6F\xB2\xB3\xB4\xB4";
+constexpr char kSecondArrowGlyphs[] = "\x6F\xB4\xB4\xB5\xB6";
+constexpr int kArrowWidthCells = 8, kArrowHeightCells = 2;
+
+struct PixelSize {
+  int width = 16, height = 16;
+};
+// A background picture's size: an embedded picture's data says it; a
+// picture referenced in a file by its region's corners.
+PixelSize pictureSize(const BackgroundItem& item) {
+  const std::span<uint8_t> bytes = item.bytes();
+  PixelSize size;
+  if (item.itemFlags() & ItemFlag::kEmbedded) {
+    if (bytes.size() >= BackgroundItem::kPictureHeaderSize + 7) {
+      size.height = loadLE<uint16_t>(bytes.data() + BackgroundItem::kPictureHeaderSize + 3);
+      size.width = loadLE<uint16_t>(bytes.data() + BackgroundItem::kPictureHeaderSize + 5);
+    }
+  } else if (bytes.size() >= 19) {
+    // word length (8), byte (10), then y1, y2, x1, x2 from 11.
+    const int y1 = loadLE<uint16_t>(bytes.data() + 11), y2 = loadLE<uint16_t>(bytes.data() + 13);
+    const int x1 = loadLE<uint16_t>(bytes.data() + 15), x2 = loadLE<uint16_t>(bytes.data() + 17);
+    size.height = y2 - y1 + 1;
+    size.width = x2 - x1 + 1;
+  }
+  size.width = std::clamp(size.width, 1, 640);
+  size.height = std::clamp(size.height, 1, 480);
+  return size;
+}
+
+// The labels of the "Design A Card" menu, centred on 12 cells.
+constexpr std::string_view kMenuLabels[] = {"  Continue", " Add Object", "Alter Object", "Erase Object", "   Cancel"};
+enum MenuEntry { kContinue = 1, kAdd, kAlter, kErase, kCancel };
+
+std::optional<int> designMenu(Session& s) {
+  k::Screen& sc = s.screen;
+  const int off = s.offset();
+  sc.drawFramedBox({3 + off, 62, 22 + off, 77});
+  sc.drawText(4 + off, 64, "Design A Card");
+  // How many objects the card has (it takes 127).
+  const std::string count = "Objects: " + std::to_string(s.work.card().objectCount());
+  sc.drawText(5 + off, 63 + std::max(0, (14 - int(count.size())) / 2), count);
+  std::vector<PushButton> buttons;
+  for (int i = 0; i < 5; ++i) buttons.push_back({7 + off + 3 * i, 63, 14, std::string(kMenuLabels[i])});
+  const std::optional<int> chosen = chooseButton(s.rt, buttons, s.menuChoice - 1);
+  return chosen ? std::optional<int>(*chosen + 1) : std::optional<int>(kCancel);
+}
+
+// Message 8 unless the card can grow by `bytes`.
+bool roomFor(Session& s, size_t bytes, int message = 8) {
+  if (s.work.hasRoomFor(bytes)) return true;
+  designerMessage(s.rt, message, MessageButtons::kCancel);
+  return false;
+}
+
+bool runKindDialog(Session& s, ObjectKind kind, MadeObject& made) {
+  switch (kind) {
+    case ObjectKind::LongNumber:
+    case ObjectKind::ShortNumber:
+    case ObjectKind::DecimalNumber: return numberDialog(s, made);
+    case ObjectKind::Text: return textDialog(s, made);
+    case ObjectKind::CheckBoxes: return checkBoxesDialog(s, made);
+    case ObjectKind::Picture: return pictureDialog(s, made);
+    case ObjectKind::Button:
+    case ObjectKind::LinkButton: return buttonDialog(s, made);
+  }
+  return false;
+}
+
+// The new object's value size, its label and record, for the size check.
+size_t bytesOf(MadeObject& made) {
+  const CardObject o(made.record.data(), made.record.size());
+  return kObjectRecordSize + made.label.size() + valueSizeOf(o);
+}
+
+// Room for one more item record (and a label), leaving the two arrow
+// buttons their places in the item count.
+bool itemRoomFor(const Card& c, int items) { return c.itemCount() + items + 2 <= kMaxItems; }
+
+void addBackground(Session& s) {
+  recordTopic(s, DesignerTopic::kObjectMenu);
+  const std::optional<int> kind =
+      askQuestion(s.rt, {5, 10, 19, 69}, {"What kind of background would you like to add?"}, 6, 12,
+                  {{11, 18, 14, "    Text"}, {11, 35, 14, "  Picture"}, {11, 52, 14, "   Cancel"}});
+  drawDesign(s);
+  if (!kind || *kind == 2) return;
+  if (*kind == 1) {
+    choosePictureForDesign(s.rt);
+    drawDesign(s);
+    return;
+  }
+  if (!itemRoomFor(s.work.card(), 1)) {
+    designerTone(s.rt);
+    designerTone(s.rt);
+    return;
+  }
+  std::vector<uint8_t> item;
+  if (!backgroundTextDialog(s, 0, item)) return;
+  if (!roomFor(s, item.size())) return;
+  s.work.addBackground(item);
+}
+
+void addObject(Session& s) {
+  if (s.work.card().objectCount() >= kMaxObjects || !itemRoomFor(s.work.card(), 2)) {
+    designerTone(s.rt);
+    designerTone(s.rt);
+    return;
+  }
+  recordTopic(s, DesignerTopic::kObjectMenu);
+  static constexpr std::string_view kTypes[] = {"    Number", "     Text", "  Check  Boxes", "   Picture", "    Button",
+                                                " Link Button", "  BlackBox", " Background", "    Cancel"};
+  std::vector<PushButton> buttons;
+  for (int i = 0; i < 9; ++i) buttons.push_back({9 + 3 * (i / 3), 13 + 19 * (i % 3), 16, std::string(kTypes[i])});
+  const std::optional<int> type =
+      askQuestion(s.rt, {5, 10, 19, 69}, {"What type of object would you like:"}, 6, 12, buttons);
+  drawDesign(s);
+  if (!type || *type == 8 || *type == 6) return;  // Cancel, Escape; a BlackBox adds nothing
+  if (*type == 7) return addBackground(s);
+  static constexpr ObjectKind kKinds[] = {ObjectKind::ShortNumber, ObjectKind::Text, ObjectKind::CheckBoxes,
+                                          ObjectKind::Picture, ObjectKind::Button, ObjectKind::LinkButton};
+  const ObjectKind kind = kKinds[*type];
+  s.editing = objectTemplate(kind);
+  s.altering = false;
+  s.alteringIndex = -1;
+  CardObject e = s.editingObject();
+  if (kind != ObjectKind::Button) e.valueOffset() = s.work.valueAreaBytes();
+  if (kind == ObjectKind::Text || kind == ObjectKind::CheckBoxes || kind == ObjectKind::Button ||
+      kind == ObjectKind::LinkButton)
+    e.labelOffset() = s.work.backgroundBytes();
+  MadeObject made;
+  const bool ok = runKindDialog(s, kind, made);
+  drawDesign(s);
+  if (!ok) return;
+  if (!roomFor(s, bytesOf(made), made.record[1] & DisplayFlag::kList ? 48 : 8)) return;
+  s.work.addObject(made.record, made.label);
+}
+
+// Alter and Erase first choose an item: an object (by name) or a background
+// item (by its place on the card). -1 for none; `background` says which.
+std::optional<int> chooseItem(Session& s, bool& background) {
+  const Card c = s.work.card();
+  if (c.itemCount() == 0) {
+    designerTone(s.rt);
+    designerTone(s.rt);
+    return std::nullopt;
+  }
+  const bool objects = c.objectCount() > 0, items = c.backgroundItemCount() > 0;
+  background = !objects;
+  if (objects && items) {
+    const std::optional<int> a = askQuestion(s.rt, {8, 15, 16, 64}, {"Would you like to alter the card's background?"},
+                                             10, 17, {{13, 24, 12, "    Yes"}, {13, 42, 12, "    No"}});
+    drawDesign(s);
+    if (!a) return std::nullopt;
+    background = *a == 0;
+  }
+  if (!background) {
+    const std::optional<int> chosen = chooseObjectByName(s.rt, c);
+    drawDesign(s);
+    return chosen;
+  }
+  // Background items that belong to no object, each chosen where it lies.
+  struct Spot {
+    int index;
+    k::CellRect cells;
+  };
+  std::vector<Spot> spots;
+  int index = 0;
+  for (BackgroundItem item : c.backgroundItems()) {
+    const int i = index++;
+    if (item.itemFlags() & (ItemFlag::kLabel | ItemFlag::kOptionText)) continue;
+    if (item.kind() == BackgroundKind::Text) {
+      const int top = kOriginRow + item.row(), left = kOriginColumn + item.column();
+      spots.push_back({i, {top, left, top + std::max<int>(1, item.height()) - 1, left + std::max<int>(2, item.width()) - 1}});
+    } else {
+      const PixelSize size = pictureSize(item);
+      const int x = kOriginColumn * 8 + item.xPixels(), y = kOriginRow * 8 + item.yPixels();
+      spots.push_back({i, {y / 8, x / 8, (y + size.height - 1) / 8, (x + size.width - 1) / 8}});
+    }
+  }
+  if (spots.empty()) {
+    designerMessage(s.rt, 43, MessageButtons::kContinue);
+    drawDesign(s);
+    return std::nullopt;
+  }
+  const std::string_view prompt = " Use Tab or the mouse to select the desired background object ";
+  s.screen.drawText(2, 40 - int(prompt.size()) / 2, prompt);
+  // The items stay readable: the focus frame goes round each in turn.
+  k::Screen& sc = s.screen;
+  int focus = 0;
+  auto frame = [&](int i) {
+    const k::CellRect& r = spots[size_t(i)].cells;
+    sc.drawFocusFrame(r.left * 8, r.top * 8, r.widthCells() * 8, r.heightCells() * 8);
+  };
+  frame(focus);
+  sc.showPointer();
+  for (;;) {
+    const k::InputEvent e = sc.nextInput();
+    if (e.kind == k::InputKind::Quit || (e.kind == k::InputKind::Key && e.key == k::kKeyEsc)) {
+      frame(focus);
+      drawDesign(s);
+      return std::nullopt;
+    }
+    if (e.kind == k::InputKind::Key && e.key == k::kKeyEnter) break;
+    if (e.kind == k::InputKind::Key && (e.key == k::kKeyTab || e.key == k::kKeyShiftTab)) {
+      frame(focus);
+      const int n = int(spots.size());
+      focus = e.key == k::kKeyTab ? (focus + 1) % n : (focus + n - 1) % n;
+      frame(focus);
+    }
+    if (e.kind == k::InputKind::MouseRelease) {
+      const auto hit = std::find_if(spots.begin(), spots.end(),
+                                    [&](const Spot& spot) { return spot.cells.contains(e.yPixels / 8, e.xPixels / 8); });
+      if (hit != spots.end()) {
+        frame(focus);
+        focus = int(hit - spots.begin());
+        break;
+      }
+    }
+  }
+  drawDesign(s);
+  return spots[size_t(focus)].index;
+}
+
+// A background picture keeps its picture when altered: it is moved.
+void movePicture(Session& s, size_t at) {
+  const BackgroundItem item = s.work.card().backgroundItemAt(at);
+  const PixelSize size = pictureSize(item);
+  const int x = kOriginColumn * 8 + item.xPixels(), y = kOriginRow * 8 + item.yPixels();
+  MarkedArea area;
+  drawDesign(s);
+  const bool placed = markArea(s.rt, MarkMode::kStartGiven | MarkMode::kPixels | MarkMode::kPositionOnly,
+                               {x, y, x + size.width - 1, y + size.height - 1}, 1, 1, area);
+  if (placed) {
+    item.xPixels() = uint16_t(area.xPixels);
+    item.yPixels() = uint16_t(area.yPixels);
+  }
+  drawDesign(s);
+}
+
+void alterObject(Session& s) {
+  recordTopic(s, DesignerTopic::kAlterObject);
+  bool background = false;
+  const std::optional<int> chosen = chooseItem(s, background);
+  if (!chosen) return;
+  if (background) {
+    const size_t at = s.work.backgroundOffsetOf(*chosen);
+    if (s.work.card().backgroundItemAt(at).kind() == BackgroundKind::Picture) return movePicture(s, at);
+    std::vector<uint8_t> item;
+    if (!backgroundTextDialog(s, at, item)) return;
+    const size_t oldLength = s.work.card().backgroundItemAt(at).length();
+    if (item.size() > oldLength && !roomFor(s, item.size() - oldLength)) return;
+    s.work.removeBackground(at);
+    s.work.addBackground(item);
+    return;
+  }
+  const CardObject o = s.work.card().object(*chosen);
+  std::memcpy(s.editing.data(), o.data(), kObjectRecordSize);
+  if (!(o.displayFlags() & DisplayFlag::kHasStyle)) std::fill(s.editing.begin() + 2, s.editing.begin() + 6, uint8_t(0));
+  s.altering = true;
+  s.alteringIndex = *chosen;
+  MadeObject made;
+  const bool ok = runKindDialog(s, o.kind(), made);
+  s.altering = false;
+  drawDesign(s);
+  if (!ok) return;
+  const size_t before = s.work.bytesOwnedBy(*chosen);
+  const size_t after = bytesOf(made) - kObjectRecordSize;
+  if (after > before && !roomFor(s, after - before, made.record[1] & DisplayFlag::kList ? 48 : 8)) return;
+  s.work.replaceObject(*chosen, made.record, made.label);
+}
+
+void eraseObject(Session& s) {
+  bool background = false;
+  const std::optional<int> chosen = chooseItem(s, background);
+  if (!chosen) return;
+  if (background) {
+    s.work.removeBackground(s.work.backgroundOffsetOf(*chosen));
+  } else if (s.changing && s.work.blackBoxUses(*chosen, true)) {
+    designerMessage(s.rt, 38, MessageButtons::kContinue);
+  } else {
+    s.work.eraseObject(*chosen);
+  }
+  drawDesign(s);
+}
+
+bool hasExitButton(const Card& c) {
+  for (CardObject o : c.objects())
+    if (o.kind() == ObjectKind::Button && !o.hasDisplay(DisplayFlag::kArrowButton)) return true;
+  return false;
+}
+
+// The card dialog: the card's name and its two options.
+bool cardDialog(Session& s) {
+  recordTopic(s, DesignerTopic::kCardDialog);
+  DialogCard d(s.rt, DialogCardName::kCardCard);
+  if (!d.ok()) return false;
+  const Card c = s.work.card();
+  d.setText(CardCardObject::kName, c.name());
+  d.setChecked(CardCardObject::kOptions, 1, s.savedFlags & CardFlag::kAutoSelect);
+  d.setChecked(CardCardObject::kOptions, 2, s.savedFlags & CardFlag::kPutInBox);
+  for (;;) {
+    drawDesign(s);
+    if (!d.present()) return false;
+    const std::string name = d.text(CardCardObject::kName);
+    if (name.empty()) {
+      if (designerMessage(s.rt, 16, MessageButtons::kTryAgainCancel) != 0) return false;
+      continue;
+    }
+    if (nameTaken(c, name, -1)) {
+      if (designerMessage(s.rt, 14, MessageButtons::kTryAgainCancel) != 0) return false;
+      continue;
+    }
+    c.setName(name);
+    s.savedFlags = uint8_t(s.savedFlags & ~(CardFlag::kAutoSelect | CardFlag::kPutInBox));
+    if (d.checked(CardCardObject::kOptions, 1)) s.savedFlags |= CardFlag::kAutoSelect;
+    if (d.checked(CardCardObject::kOptions, 2)) s.savedFlags |= CardFlag::kPutInBox;
+    return true;
+  }
+}
+
+ObjectBytes arrowTemplate(std::pair<int, int> cell) {
+  ObjectBytes r{};
+  CardObject o(r.data(), r.size());
+  o.setKind(ObjectKind::Button);
+  o.displayFlags() = uint8_t(DisplayFlag::kNotEditable | DisplayFlag::kArrowButton);
+  o.column() = uint8_t(cell.first);
+  o.row() = uint8_t(cell.second);
+  o.width() = kArrowWidthCells;
+  o.height() = kArrowHeightCells;
+  o.columns() = 1;
+  o.count() = 1;
+  return r;
+}
+
+// The arrow question and, for "Yes", both arrows placed. False returns to
+// the menu.
+bool placeArrows(Session& s) {
+  drawDesign(s);
+  const std::optional<int> a =
+      askQuestion(s.rt, {8, 15, 17, 64},
+                  {"When cardfiles are displayed within TALLYV,", "arrows are used to move among the cards.",
+                   "Would you like these arrow buttons?"},
+                  10, 18, {{14, 24, 12, "    Yes"}, {14, 42, 12, "    No"}});
+  drawDesign(s);
+  if (!a) return false;
+  if (*a == 1) {
+    s.savedFlags = uint8_t(s.savedFlags & ~CardFlag::kArrowButtons);
+    return true;
+  }
+  std::array<ObjectBytes, 2> arrows{arrowTemplate(s.arrows.cells[0]), arrowTemplate(s.arrows.cells[1])};
+  for (int i = 0; i < 2; ++i) {
+    CardObject o(arrows[size_t(i)].data(), kObjectRecordSize);
+    if (i == 1) {
+      // The first arrow shows where it went while the second is placed.
+      const CardObject first(arrows[0].data(), kObjectRecordSize);
+      s.screen.drawPushButton(kOriginRow + first.row(), kOriginColumn + first.column(), 6, kFirstArrowGlyphs, true);
+      s.work.card().modeFlags() = uint8_t(s.work.card().modeFlags() | ModeFlag::kArrowsShown);
+    }
+    const bool placed = placeObject(s.rt, MarkMode::kPositionOnly, o);
+    s.work.card().modeFlags() = uint8_t(s.work.card().modeFlags() & ~ModeFlag::kArrowsShown);
+    if (!placed) {
+      drawDesign(s);
+      return false;
+    }
+    if (i == 1)
+      s.screen.drawPushButton(kOriginRow + o.row(), kOriginColumn + o.column(), 6, kSecondArrowGlyphs, true);
+  }
+  for (const ObjectBytes& r : arrows) s.work.addObject(r, {});
+  s.savedFlags |= CardFlag::kArrowButtons;
+  return true;
+}
+
+enum class Finish { kMenu, kFinished, kCancelled };
+
+Finish continueDesign(Session& s) {
+  const Card c = s.work.card();
+  if (c.objectCount() == 0) return Finish::kCancelled;
+  if (!hasExitButton(c)) {
+    designerMessage(s.rt, 18, MessageButtons::kContinue);
+    return Finish::kMenu;
+  }
+  c.itemCount() = uint8_t(c.objectCount() + c.backgroundItemCount());
+  if (!cardDialog(s)) return Finish::kMenu;
+  if (!placeArrows(s)) return Finish::kMenu;
+  s.work.finish(s.savedFlags, s.savedModeFlags);
+  const auto& confirm = designerHooks(s.rt).confirmFinish;
+  if (!s.changing || !confirm || confirm(s.rt, s.work.card())) return Finish::kFinished;
+  // Back to the design: the arrows come off again and the card is the
+  // working card once more.
+  const Card w = s.work.card();
+  if (w.hasFlag(CardFlag::kArrowButtons)) {
+    s.work.eraseObject(w.objectCount() - 1);
+    s.work.eraseObject(w.objectCount() - 1);
+  }
+  w.flags() = 0;
+  w.modeFlags() = ModeFlag::kShowEmptyLinks;
+  w.column() = kOriginColumn;
+  w.row() = kOriginRow;
+  return Finish::kMenu;
+}
+
+// The run itself on a started working card: true when finished.
+bool runDesign(Session& s) {
+  s.work.card().flags() = 0;
+  s.work.card().modeFlags() = ModeFlag::kShowEmptyLinks;
+  s.work.card().column() = kOriginColumn;
+  s.work.card().row() = kOriginRow;
+  for (;;) {
+    drawDesign(s);
+    const int choice = designMenu(s).value_or(kCancel);
+    drawDesign(s);
+    if (choice != kCancel) s.menuChoice = choice;
+    switch (choice) {
+      case kContinue:
+        switch (continueDesign(s)) {
+          case Finish::kFinished: return true;
+          case Finish::kCancelled: return false;
+          case Finish::kMenu: break;
+        }
+        break;
+      case kAdd: addObject(s); break;
+      case kAlter: alterObject(s); break;
+      case kErase: eraseObject(s); break;
+      default: return false;
+    }
+  }
+}
+
+platform::ArenaRef obtainWorkingBlock(runtime::Runtime& rt) {
+  return runtime::allocateParagraphs(rt, kWorkingBlockParagraphs);
+}
+
+void shrinkToCard(runtime::Runtime& rt, platform::ArenaRef block, const Card& c) {
+  rt.arena().resizeInPlace(block, uint32_t(c.totalSize() / 16 + 1));
+}
+
+}  // namespace
+
+DesignerHooks& designerHooks(runtime::Runtime& rt) { return rt.state<DesignerHooks>(); }
+int16_t designerHelpTopic(runtime::Runtime& rt) { return rt.state<DesignerState>().helpTopic; }
+
+void recordTopic(Session& s, int16_t topic) {
+  s.rt.state<DesignerState>().helpTopic = topic;
+  if (const auto& set = designerHooks(s.rt).setHelpTopic) set(s.rt, topic);
+}
+
+void drawDesign(Session& s) {
+  k::Screen& sc = s.screen;
+  const int last = s.rows - 1;
+  sc.setInverse(false);
+  sc.clearCells({1, 0, last, 79});
+  sc.drawFramedBox({2, 2, last, 77});
+  constexpr std::string_view kTitle = " Design A Card ";
+  sc.setInverse(true);
+  sc.drawText(2, 40 - int(kTitle.size()) / 2, kTitle);
+  sc.setInverse(false);
+  const Card c = s.work.card();
+  drawCard(s.rt, c);
+  // Empty texts and pictures show nothing of their own: their names, greyed,
+  // tell the objects apart while designing.
+  sc.setDimmed(true);
+  for (CardObject o : c.objects()) {
+    if (o.hasDisplay(DisplayFlag::kInvisible) || o.name().empty()) continue;
+    if (o.kind() != ObjectKind::Text && o.kind() != ObjectKind::Picture) continue;
+    const PixelRect p = objectPixels(o);
+    const int row = c.row() + p.yPixels / 8, column = c.column() + p.xPixels / 8;
+    const int width = std::max(1, p.widthPixels / 8 - (o.hasScrollBar() ? 2 : 0));
+    sc.drawText(row, column, o.name().substr(0, size_t(width)));
+  }
+  sc.setDimmed(false);
+}
+
+std::optional<ChosenPicture> choosePictureForDesign(runtime::Runtime& rt) {
+  if (const auto& choose = designerHooks(rt).choosePicture) return choose(rt);
+  designerNotice(rt, "\r\rChoosing pictures is not available in\rthis version of Tallyvane.\r");
+  return std::nullopt;
+}
+
+void designNewCard(runtime::Runtime& rt, const Card& indirect, uint8_t& result) {
+  if (!indirect.valid() || !indirect.isIndirect() || indirect.totalSize() < indirect.valueOffset() + kIndirectSlotSize ||
+      indirect.indirectSlot() != 0) {
+    result = DesignResult::kNotStarted;
+    return;
+  }
+  if (!rt.display()) {
+    result = DesignResult::kCancelled;
+    return;
+  }
+  const platform::ArenaRef block = obtainWorkingBlock(rt);
+  if (block == platform::kNoRef) {
+    result = DesignResult::kCancelled;
+    return;
+  }
+  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block))};
+  s.rows = rt.display()->metrics().rows;
+  s.work.startNew();
+  if (!runDesign(s)) {
+    rt.arena().free(block);
+    result = DesignResult::kCancelled;
+    return;
+  }
+  shrinkToCard(rt, block, s.work.card());
+  setIndirectTarget(indirect, block);
+  result = DesignResult::kFinished;
+}
+
+void changeCardDesign(runtime::Runtime& rt, store::CardfileHandle& handle, std::string_view fileName, uint8_t& result,
+                      platform::ArenaRef* changed) {
+  if (changed) *changed = platform::kNoRef;
+  if (!handle.isOpen() || !(handle.flags() & store::HeaderFlag::kOwnsDesign) || handle.cardInUse == platform::kNoRef ||
+      store::CheckAccess(handle, store::Access::kMaster) != 0) {
+    result = DesignResult::kNotStarted;
+    return;
+  }
+  if (!rt.display()) {
+    result = DesignResult::kCancelled;
+    return;
+  }
+  const platform::ArenaRef block = obtainWorkingBlock(rt);
+  if (block == platform::kNoRef) {
+    result = DesignResult::kCancelled;
+    return;
+  }
+  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block))};
+  s.rows = rt.display()->metrics().rows;
+  s.changing = true;
+  const Card design = cardInArena(rt.arena(), handle.cardInUse);
+  if (!s.work.startFrom(design, s.arrows)) {
+    rt.arena().free(block);
+    result = DesignResult::kCancelled;
+    return;
+  }
+  s.savedFlags = design.flags();
+  s.savedModeFlags = uint8_t(design.modeFlags() & ~ModeFlag::kRuntimeBits);
+  if (!runDesign(s)) {
+    rt.arena().free(block);
+    result = DesignResult::kCancelled;
+    return;
+  }
+  shrinkToCard(rt, block, s.work.card());
+  const Card made = cardInArena(rt.arena(), block);
+  if (const auto& rebuild = designerHooks(rt).rebuild) result = rebuild(rt, handle, fileName, made);
+  else result = DesignResult::kFinished;
+  if (changed) *changed = block;
+  else rt.arena().free(block);
+}
+
+}  // namespace tv::designer

@@ -1,0 +1,62 @@
+#pragma once
+// One design run's state, shared by the main flow and the property dialogs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "designer/working_card.h"
+#include "driver/screen.h"
+
+namespace tv::runtime {
+class Runtime;
+}
+
+namespace tv::designer {
+
+struct Session {
+  runtime::Runtime& rt;
+  driver::Screen& screen;
+  WorkingCard work;
+  bool changing = false;
+  uint8_t savedFlags = kNewDesignFlags;
+  uint8_t savedModeFlags = 0;
+  ArrowPositions arrows;
+  int menuChoice = 2;  // "Add Object" the first time
+  int rows = 25;
+
+  // The object being built or altered.
+  ObjectBytes editing{};
+  bool altering = false;
+  int alteringIndex = -1;
+  cards::CardObject editingObject() { return cards::CardObject(editing.data(), editing.size()); }
+
+  int offset() const { return rows / 2 - 12; }
+};
+
+// What a property dialog made: the record and its label item (empty: none).
+struct MadeObject {
+  ObjectBytes record{};
+  std::vector<uint8_t> label;
+};
+
+// Redraws the frame and the working card (after every dialog).
+void drawDesign(Session& s);
+void recordTopic(Session& s, int16_t topic);
+
+// The property dialogs; false when cancelled. The editing object holds the
+// template (adding) or a copy of the object (altering).
+bool numberDialog(Session& s, MadeObject& made);
+bool textDialog(Session& s, MadeObject& made);
+bool checkBoxesDialog(Session& s, MadeObject& made);
+bool pictureDialog(Session& s, MadeObject& made);
+bool buttonDialog(Session& s, MadeObject& made);
+
+// The templates of the kinds.
+ObjectBytes objectTemplate(cards::ObjectKind kind);
+
+// Background text: a new item (altering: `oldItem` is its offset) into
+// `item`; false when cancelled.
+bool backgroundTextDialog(Session& s, size_t oldItem, std::vector<uint8_t>& item);
+
+}  // namespace tv::designer

@@ -1,0 +1,340 @@
+// The card designer end to end: the real program, run headless from an
+// empty folder, designing a card from New CardFile and filling it in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cards/card_record.h"
+#include "cards/card_validate.h"
+#include "platform/arena.h"
+#include "store/cardfile.h"
+#include "tests/support/design_script.h"
+#include "tests/support/e2e.h"
+#include "tests/support/fixture_cardfiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = tv::testsupport;
+using fx::contains;
+using tv::data::ShellCommand;
+using namespace tv::cards;
+
+std::string saveAs(const std::string& name) { return "type " + name + "\nkey Enter\nkey Enter\n"; }
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+ToolRun tool(const std::string& arguments) {
+  ToolRun r;
+  const std::string command = std::string(TV_BINARY_DIR) + "/tallyvane-tool " + arguments + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The design of a cardfile, read through the store.
+struct StoredDesign {
+  std::vector<uint8_t> bytes;
+  uint32_t cards = 0;
+  Card card() { return cardView(std::span<uint8_t>(bytes.data(), bytes.size())); }
+};
+std::optional<StoredDesign> designOf(const std::string& path) {
+  tv::platform::Arena arena(size_t(4) << 20);
+  tv::store::CardfileHandle h;
+  if (tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, path, arena, tv::platform::kNoRef) !=
+      tv::store::OpenResult::kSuccess)
+    return std::nullopt;
+  const Card c = cardInArena(arena, h.cardInUse);
+  StoredDesign d{std::vector<uint8_t>(c.data(), c.data() + c.totalSize()), h.cardCount()};
+  tv::store::CloseCardfile(h);
+  return d;
+}
+
+class DesignerEndToEnd : public fx::EndToEndTest {
+ protected:
+  const std::string kNewCardfile = fx::menuPick(ShellCommand::NewCardfile);
+  const std::string kNewCard = fx::menuPick(ShellCommand::NewCard);
+  const std::string kFirstCard = fx::menuPick(ShellCommand::FirstCard);
+  const std::string kNextCard = fx::menuPick(ShellCommand::NextCard);
+  const std::string kFindCard = fx::menuPick(ShellCommand::FindCard, {5});
+  const std::string kPrintCardfile = fx::menuPick(ShellCommand::PrintCardfile);
+  const std::string kShowInfo = fx::menuPick(ShellCommand::ShowCardfileInfo);
+};
+
+// The book card: one object of each kind the designer makes without pictures.
+fx::DesignScript bookDesign() {
+  fx::DesignScript d;
+  d.backgroundText({"Book list", "of mine"}, 40, 1, 20);
+  d.number("Price", 3, 2, {2, 3}, 0, 1, 3, 10);
+  d.screen("placed.txt");
+  d.textObject("Title", 0, 1, 5, 30);
+  d.number("Scores", 2, 0, {}, 3, 1, 7, 8, 3);
+  d.textObject("Notes", 10, 21, 7, 20, 4);
+  d.checkBoxes("Tags", true, {"Red", "Green", "Blue", "Cyan", "Pink"}, 2, 3, 0, 1, 12);
+  d.button("Related", true, 2, 1, 16);
+  d.button("Done", false, 1, 21, 16);
+  d.button("Quit", false, 2, 36, 16);
+  d.screen("designed.txt");
+  return d;
+}
+
+TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
+  fx::DesignScript d = bookDesign();
+  d.png(path("designed.png"));
+  d.finish("Book Card", true, true, true, 50, 18, 60, 18);
+  const std::string fill1 = "type 12.50\nkey Tab\ntype Dune\nkey Tab\ntype 7\nkey Enter\ntype 9\nkey Tab\ntype good\n"
+                            "key Tab\nkey Space\nkey Down\nkey Space\nkey Tab\nkey Tab\nkey Enter\nkey Enter\n";
+  // A new card's fill resumes on the button that ended the last one; back
+  // on Price the field keeps its "0.00" until it is deleted.
+  const std::string fill2 = "key ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\n"
+                            "key Del\nkey Del\nkey Del\nkey Del\ntype 8\nkey Tab\ntype Emma\nkey Tab\ntype 3\nkey Tab\ntype fine\nkey Tab\nkey Down\n"
+                            "key Space\nkey Tab\nkey Tab\nscreen f2a.txt\nkey Enter\nscreen f2b.txt\nkey Down\nkey Enter\n";
+  fx::HeadlessOptions o;
+  o.png = true;
+  const std::string script = std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + "screen designer.txt\n" +
+                             d.text + "screen made.txt\n" + kNewCard + fill1 + kNewCard + fill2 + kFirstCard +
+                             "screen first.txt\n" + kNextCard + "screen second.txt\n" + kFirstCard + kFindCard +
+                             "key Tab\ntype Emma\n" +
+                             "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\nscreen found.txt\n" + kPrintCardfile +
+                             "screen printed.txt\n" + kShowInfo + "screen info.txt\n";
+  const std::string printed = path("printed.txt");
+  setenv("TALLYVANE_PRINTER", ("file:" + printed).c_str(), 1);
+  auto r = run({}, script, o);
+  unsetenv("TALLYVANE_PRINTER");
+  // Find, print and show info work on the designed card.
+  EXPECT_TRUE(contains(shot(r, "found.txt"), "Emma") && contains(shot(r, "found.txt"), "$8.00")) << shot(r, "found.txt");
+  const std::string paper = fx::readText(printed);
+  EXPECT_TRUE(contains(paper, "Dune") && contains(paper, "Emma") && contains(paper, "[X] Red")) << paper;
+  EXPECT_TRUE(contains(shot(r, "info.txt"), "Total Cards:            2")) << shot(r, "info.txt");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+
+  EXPECT_TRUE(contains(shot(r, "designer.txt"), "Design A Card")) << shot(r, "designer.txt");
+  EXPECT_TRUE(contains(shot(r, "designer.txt"), "Add Object"));
+  EXPECT_TRUE(contains(shot(r, "placed.txt"), "$0.00")) << shot(r, "placed.txt");
+  const std::string designed = shot(r, "designed.txt");
+  for (const char* shown : {"Book list", "of mine", "Red", "Pink", "Related", "Done", "Quit"})
+    EXPECT_TRUE(contains(designed, shown)) << shown << "\n" << designed;
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  const std::string first = shot(r, "first.txt"), second = shot(r, "second.txt");
+  EXPECT_TRUE(contains(first, "Dune") && contains(first, "$12.50") && contains(first, "good")) << first;
+  EXPECT_TRUE(contains(second, "Emma") && contains(second, "$8.00")) ;
+
+  // The file: sound, two cards, every value typed.
+  const std::string file = inRun("BOOKS.TYF");
+  const ToolRun check = tool("check " + file);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_TRUE(contains(tool("info " + file).out, "Total Cards: 2"));
+  const std::string json = tool("export " + file + " --format json").out;
+  for (const char* value : {"Dune", "Emma", "12.5", "good", "fine"}) EXPECT_TRUE(contains(json, value)) << value << json;
+
+  std::optional<StoredDesign> stored = designOf(file);
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  EXPECT_EQ(validateCard(std::span<const uint8_t>(stored->bytes)).ok, true);
+  EXPECT_EQ(c.name(), "Book Card");
+  EXPECT_TRUE(c.hasFlag(CardFlag::kPutInBox) && c.hasFlag(CardFlag::kAutoSelect) && c.hasFlag(CardFlag::kArrowButtons));
+  ASSERT_EQ(c.objectCount(), 10);  // eight objects and the two arrows
+  EXPECT_EQ(c.object(0).kind(), ObjectKind::DecimalNumber);
+  EXPECT_EQ(c.object(0).decimalPlaces(), 2);
+  EXPECT_EQ(c.object(0).numberFormat(), NumberFormat::kCommas | NumberFormat::kDollarSign);
+  EXPECT_TRUE(c.object(3).hasScrollBar());   // 10 items in 4 rows
+  EXPECT_FALSE(c.object(2).hasScrollBar());  // 3 items in 3 rows
+  EXPECT_EQ(c.object(4).columns(), 2);
+  EXPECT_EQ(c.object(4).count(), 5);
+  EXPECT_TRUE(c.object(5).hasDisplay(DisplayFlag::kSameFileLink));
+  EXPECT_EQ(c.object(7).cancelButton(), 1);
+  EXPECT_TRUE(c.object(8).isArrowButton() && c.object(9).isArrowButton());
+  EXPECT_EQ(c.object(8).column(), 50);
+  EXPECT_EQ(c.object(9).column(), 60);
+  EXPECT_EQ(stored->cards, 2u);
+
+  // The picture of the designed card, for the README.
+  if (const char* docs = std::getenv("TV_WRITE_DOCS")) fs::copy_file(path("designed.png"), docs, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+std::string click(int column, int row) {
+  return "click " + std::to_string(column * 8 + 4) + " " + std::to_string(row * 8 + 4) + "\n";
+}
+
+TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
+  // Only names and texts are typed; every choice is a click, every place a
+  // press, a move and a release on the design area.
+  std::string s = std::string(fx::kContinue) + kNewCardfile + saveAs("CLICKS");
+  s += click(69, 10);                       // Add Object
+  s += click(18, 9);                        // Number
+  s += "type Count\n" + click(12, 21);      // the Number dialog's Continue
+  s += click(28, 19);                       // the display options' Continue
+  s += "press 64 48\nmove 139 51\nrelease 139 51\n";  // cells 8 to 17 on row 6
+  s += click(69, 10) + click(37, 12);       // Add Object, Button
+  s += "type Done\n" + click(26, 21);       // the Button dialog's Continue
+  s += click(28, 15) + "screen width.txt\n" + click(47, 15);  // the text as it is; Accept
+  s += "press 240 144\nrelease 240 144\n";  // its place: cell 30, row 18
+  // A text list of 10 items in 4 rows.
+  s += click(69, 10) + click(37, 9) + "type Notes\n" + click(8, 10) + click(30, 21);
+  s += "screen list.txt\n" + click(42, 8) + "type 10\n" + click(25, 20) + click(28, 19);
+  s += "press 200 64\nmove 355 95\nrelease 355 95\n";  // cells 25 to 44, rows 8 to 11
+  // Check boxes, many, three options.
+  s += click(69, 10) + click(56, 9) + "type Tags\n" + click(23, 12) + click(30, 18);
+  s += "type Red\n" + click(15, 15) + "type Blue\n" + click(15, 15) + "type Pink\n" + click(27, 15);
+  s += "key Enter\nkey Enter\n" + click(28, 19) + "press 40 112\nrelease 40 112\n";  // one column, no lines; cell 5, row 14
+  // A link to a card in the same file.
+  s += click(69, 10) + click(56, 12) + "type Related\n" + click(8, 12) + click(28, 21);
+  s += click(28, 15) + click(47, 15) + "press 400 144\nrelease 400 144\n";  // cell 50, row 18
+  // Background text marked with the mouse.
+  s += click(69, 10) + click(37, 15) + click(23, 11);
+  s += "press 320 40\nmove 431 40\nrelease 431 40\ntype By mouse\nkey F10\n";  // cells 40 to 53, row 5
+  s += "screen designed.txt\n";
+  s += click(69, 7);                        // Continue
+  s += "type Clicked\n" + click(28, 15);    // the card dialog's Continue
+  s += "screen arrows.txt\n" + click(46, 14);  // no arrows
+  s += "screen made.txt\n";
+  auto r = run({}, s);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "width.txt"), "The Current width of the Button is: 4")) << shot(r, "width.txt");
+  EXPECT_TRUE(contains(shot(r, "list.txt"), "Number of Items in the List")) << shot(r, "list.txt");
+  EXPECT_TRUE(contains(shot(r, "designed.txt"), "By mouse")) << shot(r, "designed.txt");
+  EXPECT_TRUE(contains(shot(r, "designed.txt"), "Pink")) << shot(r, "designed.txt");
+  EXPECT_TRUE(contains(shot(r, "arrows.txt"), "Would you like these arrow buttons?")) << shot(r, "arrows.txt");
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("CLICKS.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  EXPECT_EQ(c.name(), "Clicked");
+  ASSERT_EQ(c.objectCount(), 5);
+  EXPECT_EQ(c.object(0).name(), "Count");
+  EXPECT_EQ(c.object(0).column(), 8 - 3);
+  EXPECT_EQ(c.object(0).row(), 6 - 4);
+  EXPECT_EQ(c.object(0).width(), 10);
+  EXPECT_EQ(c.object(1).column(), 30 - 3);
+  EXPECT_EQ(c.object(1).row(), 18 - 4);
+  const CardObject notes = c.object(2), tags = c.object(3), link = c.object(4);
+  EXPECT_TRUE(notes.isList() && notes.hasScrollBar());
+  EXPECT_EQ(notes.listCapacity(), 10);
+  EXPECT_EQ(notes.width(), 20);
+  EXPECT_EQ(notes.height(), 4);
+  EXPECT_TRUE(tags.hasDisplay(DisplayFlag::kManyBoxes));
+  EXPECT_EQ(tags.count(), 3);
+  EXPECT_TRUE(link.hasDisplay(DisplayFlag::kSameFileLink));
+  EXPECT_EQ(c.backgroundItemCount(), 4);  // Done's and Related's labels, the option texts, the text
+  EXPECT_FALSE(c.hasFlag(CardFlag::kArrowButtons));
+  EXPECT_EQ(tool("check " + inRun("CLICKS.TYF")).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesignerEndToEnd, ChangeCardFileDesignEditsTheDesignAndSaysTheRebuildIsNotThereYet) {
+  fx::makeCardfile(inRun("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob"});
+  const std::string script = std::string(fx::kContinue) + fx::menuPick(ShellCommand::ChangeCardfileDesign) +
+                             "screen frame.txt\nkey Up\nkey Enter\nscreen card.txt\nkey Tab\nkey Tab\nkey Enter\n"
+                             "key Right\nkey Enter\nscreen notice.txt\nkey Enter\nscreen after.txt\n";
+  auto r = run({inRun("PEOPLE.TYF")}, script);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "frame.txt"), "Design A Card")) << shot(r, "frame.txt");
+  EXPECT_TRUE(contains(shot(r, "card.txt"), "Name of the Card: Fixture Card")) << shot(r, "card.txt");
+  EXPECT_TRUE(contains(shot(r, "notice.txt"), "rebuilding a cardfile with a changed")) << shot(r, "notice.txt");
+  EXPECT_TRUE(contains(shot(r, "after.txt"), "Ann")) << shot(r, "after.txt");
+  // The cardfile keeps its design and its cards.
+  EXPECT_EQ(fx::readCardNames(inRun("PEOPLE.TYF")), (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+TEST_F(DesignerEndToEnd, TheDesignersMessagesShowInItsBoxCentredOnEveryScreenHeight) {
+  fx::DesignScript d;
+  d.addObject(0).type("N").keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Enter", "Tab", "Tab", "Enter", "Enter", "Enter"});
+  d.screen("small.txt").keys({"Right", "Enter"});  // message 13: Cancel
+  d.number("Alone", 2, 0, {}, 0, 0, 0, 6);
+  d.keys({"Up", "Enter"}).screen("exit.txt").keys({"Enter"});  // message 18
+  for (int rows : {25, 30, 43, 50, 60}) {
+    fx::HeadlessOptions o;
+    o.rows = rows;
+    auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("MSG" + std::to_string(rows)) + d.text, o);
+    EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+    const std::string small = shot(r, "small.txt"), exit = shot(r, "exit.txt");
+    EXPECT_TRUE(contains(small, "The area you have specified is too small.") && contains(small, "Try Again")) << small;
+    EXPECT_TRUE(contains(exit, "Cancel button for a friendlier system.")) << exit;
+    // The message's first line on row 9, moved down by rows / 2 - 12.
+    size_t line = 0, at = 0;
+    const size_t found = exit.find("You have not added a button to allow the user");
+    ASSERT_NE(found, std::string::npos) << rows;
+    while ((at = exit.find('\n', at)) != std::string::npos && at < found) ++line, ++at;
+    EXPECT_EQ(int(line), 9 + rows / 2 - 12) << rows;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesignerEndToEnd, TheHundredAndTwentyEighthObjectIsRefusedWithTwoTones) {
+  fx::DesignScript d;
+  for (int i = 1; i <= 126; ++i) d.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
+  d.button("Done", false, 1, 0, 16);  // the 127th
+  d.keys({"Enter"}).screen("refused.txt");  // Add Object: back at the menu at once
+  d.finish("Full", false, false, true, 20, 17, 30, 17);
+  // The program opens it and fills a card of it in.
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("FULL") + d.text + "screen made.txt\n" + kNewCard +
+                       "type 5\nscreen filling.txt\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  EXPECT_TRUE(contains(shot(r, "filling.txt"), "[Done]")) << shot(r, "filling.txt");
+  ASSERT_EQ(r.tones.size(), 2u);
+  EXPECT_EQ(r.tones[0], r.tones[1]);
+  EXPECT_TRUE(contains(shot(r, "refused.txt"), "Add Object")) << shot(r, "refused.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("FULL.TYF"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->card().objectCount(), 129);  // with the two arrows
+  const ToolRun check = tool("check " + inRun("FULL.TYF"));
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesignerEndToEnd, AlterAndEraseObjectsBeforeTheCardfileIsMade) {
+  fx::DesignScript d;
+  d.number("Count", 2, 0, {}, 0, 0, 0, 6);
+  d.textObject("Scratch", 0, 0, 2, 10);
+  d.button("Done", false, 1, 0, 6);
+  // Erase Object, "No" (an object): Count, Done, Scratch; the third.
+  d.keys({"Down", "Down", "Enter", "Right", "Enter"}).screen("names.txt").keys({"Down", "Down", "Enter"});
+  // Alter Object, "No", Count: a long number called Total.
+  d.keys({"Up", "Enter", "Right", "Enter", "Enter"}).screen("alter.txt");
+  d.repeat("Backspace", 5).type("Total").keys({"Tab", "Space", "Tab", "Tab", "Tab", "Tab", "Enter"});
+  d.keys({"Tab", "Tab", "Enter", "Enter", "Enter"});
+  d.menuFocus = 3;
+  d.finish("Altered", false, false, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("ALTER") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string names = shot(r, "names.txt");
+  EXPECT_TRUE(contains(names, "Choose the desired object")) << names;
+  EXPECT_LT(names.find("· Count"), names.find("· Scratch")) << names;
+  EXPECT_TRUE(contains(shot(r, "alter.txt"), "Name of Number Object  Count")) << shot(r, "alter.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("ALTER.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  ASSERT_EQ(c.objectCount(), 2);
+  EXPECT_EQ(c.object(0).name(), "Total");
+  EXPECT_EQ(c.object(0).kind(), ObjectKind::LongNumber);
+  EXPECT_EQ(c.object(1).name(), "Done");
+  EXPECT_EQ(tool("check " + inRun("ALTER.TYF")).exitCode, 0);
+}
+
+}  // namespace
