@@ -113,14 +113,16 @@ void addBackground(Session& s) {
                   {{11, 18, 14, "    Text"}, {11, 35, 14, "  Picture"}, {11, 52, 14, "   Cancel"}});
   drawDesign(s);
   if (!kind || *kind == 2) return;
-  if (*kind == 1) {
-    choosePictureForDesign(s.rt);
-    drawDesign(s);
-    return;
-  }
   if (!itemRoomFor(s.work.card(), 1)) {
     designerTone(s.rt);
     designerTone(s.rt);
+    return;
+  }
+  if (*kind == 1) {
+    std::vector<uint8_t> picture;
+    int width = 0, height = 0;
+    if (chooseBackgroundPicture(s, 0, picture, width, height)) s.work.addBackground(picture);
+    drawDesign(s);
     return;
   }
   std::vector<uint8_t> item;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/design_script.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -159,6 +160,51 @@ TEST_F(PicturesEndToEnd, NotAPctFileAndNoPreviousPictures) {
   std::string info;
   ASSERT_EQ(tool({"info", path("PHOTO.TYF")}, &info), 0);
   EXPECT_TRUE(contains(info, "Total Number of Images: 0")) << info;
+}
+
+TEST_F(PicturesEndToEnd, ADesignWithPicturesOfEveryKindMakesACardfileThatShowsThem) {
+  ASSERT_EQ(tool({"picture", std::string(TV_SOURCE_DIR) + "/docs/picture-lighthouse.png", inRun("LIGHT.PCT")}), 0);
+  fx::DesignScript d;
+  // A background picture of the collection (the house), moved 20 pixels right.
+  d.addObject(7).keys({"Right", "Enter"}).keys({"Down", "Enter", "Enter"}).repeat("Right", 20).keys({"Enter"});
+  // A background picture from a rectangle of LIGHT.PCT: 64 x 40 pixels, moved 200 right.
+  d.addObject(7).keys({"Right", "Enter"}).keys({"Down", "Down", "Enter", "Down", "Enter"});
+  d.keys({"Enter"}).repeat("Right", 7).repeat("Down", 39).keys({"Enter"});
+  d.repeat("Right", 200).keys({"Enter"});
+  // A picture button: the star, moved 400 right.
+  d.addObject(4).type("Star").keys({"Tab", "Space", "Tab", "Down", "Space", "Tab", "Tab", "Enter"});
+  d.keys({"Down", "Enter", "Right", "Right", "Right", "Right", "Enter"}).repeat("Right", 400).keys({"Enter"});
+  d.screen("designed.txt").png("designed.png");
+  d.finish("Picture Card", false, false, false);
+  fx::HeadlessOptions o;
+  o.png = true;
+  const std::string script = std::string(kContinue) + fx::menuPick(ShellCommand::NewCardfile) +
+                             "type PICS\nkey Enter\nkey Enter\n" + d.text + "screen made.txt\npng made.png\n";
+  auto r = run({}, script, o);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  std::string info;
+  ASSERT_EQ(tool({"info", inRun("PICS.TYF")}, &info), 0) << info;
+  EXPECT_TRUE(contains(info, "Total Number of Images: 1")) << "the reference, imported\n" << info;
+  ASSERT_EQ(tool({"check", inRun("PICS.TYF")}, &info), 0) << info;
+  fs::remove(inRun("LIGHT.PCT"));  // the card shows the stored copy
+  fs::remove_all(dir / "data");     // and the collection's pictures live in the design
+  const auto shown =
+      run({inRun("PICS.TYF")}, std::string(kContinue) + fx::menuPick(ShellCommand::NewCard) + "png shown.png\n", o);
+  const fx::Image img = fx::readPng(fs::path(shown.workDir) / "shown.png");
+  ASSERT_EQ(img.width, 640);
+  int house = 0, lighthouse = 0, star = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t p = img.at(x, y);
+      house += x < 150 && p == 0xFF5555;
+      lighthouse += x >= 150 && x < 350 && (p == 0x5555FF || p == 0xFF55FF || p == 0x0000AA || p == 0xAA00AA);
+      star += x >= 350 && p == 0xFFFF55;
+    }
+  EXPECT_GT(house, 50);
+  EXPECT_GT(lighthouse, 500);
+  EXPECT_GT(star, 50);
+  EXPECT_FALSE(contains(shown.stderrText, "cannot")) << shown.stderrText;
 }
 
 }  // namespace
