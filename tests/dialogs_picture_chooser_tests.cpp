@@ -155,6 +155,16 @@ TEST_F(PictureChooserTest, ACollectionPictureIsStoredOrInDesignModeHandedOverInA
   EXPECT_FALSE(inlinePictureOf(descriptor).empty());
   EXPECT_EQ(open.pictureCount(), 1u);  // nothing stored in design mode
 
+  // A store that fails: number 0 and message 9.
+  platform::FileFaultPlan plan;
+  plan.failWrite = 1;
+  platform::setFileFaults(plan);
+  const PictureChoice failed = choose({kKeyDown, kKeyEnter, kKeyEnter, kKeyEnter});
+  platform::clearFileFaults();
+  EXPECT_FALSE(failed.cancelled);
+  EXPECT_EQ(failed.number, 0u);
+  EXPECT_TRUE(presenter.sawText("TALLYV was unable to transfer the image you"));
+
   rt.homeDirectory = dir + "/";  // no collection here: message 1, Cancel ends the chooser
   EXPECT_TRUE(choose({kKeyDown, kKeyEnter, kKeyRight, kKeyEnter}).cancelled);
   EXPECT_TRUE(presenter.sawText("An error occurred while trying to use the"));
