@@ -122,6 +122,20 @@ TEST_F(DesignPictures, APictureButtonIsItsPictureItemAndTakesItsSize) {
   EXPECT_EQ(label->itemFlags(), ItemFlag::kEmbedded | ItemFlag::kLabel);
   EXPECT_EQ(label->xPixels(), b.xPixels());
   EXPECT_EQ(c.backgroundItemCount(), 1);
+
+  // A Link Button's picture is marked as its label too.
+  transferred(8, 8);
+  Script link;
+  link.addObject(5).type("Go").keys({"Tab", "Space", "Tab", "Down", "Space", "Tab", "Tab", "Enter"});
+  link.keys({"Enter"});
+  link.button("Done", false, 1, 0, 16).finish("Links", false, false, false);
+  ASSERT_EQ(design(link.text), DesignResult::kFinished);
+  const Card l = made();
+  ASSERT_TRUE(sound(l));
+  const auto linkLabel = l.labelItemOf(l.object(0));
+  ASSERT_TRUE(linkLabel);
+  EXPECT_EQ(linkLabel->itemFlags(), ItemFlag::kEmbedded | ItemFlag::kLabel | ItemFlag::kLinkLabel);
+  EXPECT_EQ(l.valueOf(l.object(0)).size(), kLinkValueSize);
 }
 
 TEST_F(DesignPictures, APreviousImageGivesMessage34AndATooLargeCardMessage8) {
