@@ -133,7 +133,7 @@ class Chooser {
       return done(c);
     }
     const int rows = rt_.screen.screenRows;
-    const int height = std::min(rows - 2, 22), width = 78, top = std::max(1, (rows - height) / 2), left = 1;
+    const int height = std::min(rows - 3, 22), width = 78, top = std::max(2, (rows - height) / 2), left = 1;
     if (!runtime::openWindow(rt_, {top, left}, width, height)) {
       beep();
       return cancelled();
