@@ -31,7 +31,7 @@ bool backgroundTextDialog(Session& s, size_t oldItem, std::vector<uint8_t>& item
   }
   const driver::CellRect window{kOriginRow + area.row, kOriginColumn + area.column, s.rows - 2,
                                 kOriginColumn + area.column + area.widthCells - 1};
-  s.screen.drawText(s.rows - 1, 4, " Type the text. F10: done. Ins: insert or overwrite. Esc: cancel.  ");
+  s.screen.drawText(s.rows - 1, 4, " Type the text. F10 or click beside it: done. Ins: insert. Esc: cancel. ");
   const bool accepted = editText(s.rt, window, text, false);
   drawDesign(s);
   if (!accepted) return false;

@@ -128,32 +128,36 @@ std::optional<int> askQuestion(runtime::Runtime& rt, k::CellRect window, std::ve
   return chooseButton(rt, buttons, start);
 }
 
-std::optional<int> promptLine(runtime::Runtime& rt, std::string_view prompt, std::string& text, size_t maxLength,
-                              const std::vector<std::string_view>& buttonLabels) {
-  k::Screen* s = rt.display();
-  if (!s) return std::nullopt;
-  const int off = dialogOffset(s->metrics().rows);
-  const k::CellRect window{7 + off, 7, 17 + off, 71};
-  s->drawFramedBox(window);
-  s->drawText(9 + off, 10, prompt);
+namespace {
+
+// A row of buttons centred under a prompt, at `row`.
+std::vector<PushButton> promptButtons(int row, const std::vector<std::string_view>& labels) {
   std::vector<PushButton> buttons;
-  const int n = int(buttonLabels.size());
+  const int n = int(labels.size());
   const int width = n > 3 ? 11 : 12;
   const int gap = n > 3 ? 1 : 4;
   int column = 39 - (n * width + (n - 1) * gap) / 2;
-  for (std::string_view l : buttonLabels) {
+  for (std::string_view l : labels) {
     const int pad = std::max(0, (width - 2 - int(l.size())) / 2);
-    buttons.push_back({15 + off, column, width, std::string(size_t(pad), ' ') + std::string(l)});
+    buttons.push_back({row, column, width, std::string(size_t(pad), ' ') + std::string(l)});
     column += width + gap;
   }
-  const int inputWidth = 58;
+  return buttons;
+}
+
+// The input line and its buttons: Enter in the line chooses the first
+// button, Tab or Down goes to the buttons (Up or Tab back), a click on a
+// button chooses it. None for Escape.
+std::optional<int> inputWithButtons(runtime::Runtime& rt, int row, int column, int widthCells, std::string& text,
+                                    size_t maxLength, const std::vector<PushButton>& buttons) {
+  k::Screen* s = rt.display();
   for (;;) {
     drawButtons(*s, buttons);
     // The input line, in inverse so it reads as a field.
     s->setInverse(true);
-    s->drawText(12 + off, 10, std::string(size_t(inputWidth), ' '));
+    s->drawText(row, column, std::string(size_t(widthCells), ' '));
     s->setInverse(false);
-    const k::KeyCode end = s->editLine(12 + off, 10, inputWidth, text, maxLength);
+    const k::KeyCode end = s->editLine(row, column, widthCells, text, maxLength);
     if (end == k::kKeyEsc || end == k::kKeyQuit) return std::nullopt;
     if (end == k::kKeyEnter) return 0;
     if (end != k::kKeyTab && end != k::kKeyDown && !k::isNonKeyAnswer(end)) continue;
@@ -168,28 +172,38 @@ std::optional<int> promptLine(runtime::Runtime& rt, std::string_view prompt, std
   }
 }
 
+}  // namespace
+
+std::optional<int> promptLine(runtime::Runtime& rt, std::string_view prompt, std::string& text, size_t maxLength,
+                              const std::vector<std::string_view>& buttonLabels) {
+  k::Screen* s = rt.display();
+  if (!s) return std::nullopt;
+  const int off = dialogOffset(s->metrics().rows);
+  const k::CellRect window{7 + off, 7, 17 + off, 71};
+  s->drawFramedBox(window);
+  s->drawText(9 + off, 10, prompt);
+  return inputWithButtons(rt, 12 + off, 10, 58, text, maxLength, promptButtons(15 + off, buttonLabels));
+}
+
 std::optional<int> promptNumber(runtime::Runtime& rt, std::string_view prompt, int current, int low, int high) {
   k::Screen* s = rt.display();
   if (!s) return std::nullopt;
   const int off = dialogOffset(s->metrics().rows);
+  std::string text = std::to_string(current);
   for (;;) {
     const k::CellRect window{10 + off, 7, 17 + off, 71};
     s->drawFramedBox(window);
     s->drawText(12 + off, 10, prompt);
-    std::string text = std::to_string(current);
-    s->drawText(15 + off, 10, "Enter: accept the number     Esc: cancel");
-    s->setInverse(true);
-    s->drawText(12 + off, 10 + int(prompt.size()), "      ");
-    s->setInverse(false);
-    const k::KeyCode end = s->editLine(12 + off, 10 + int(prompt.size()), 6, text, 6);
-    if (end == k::kKeyEsc || end == k::kKeyQuit) return std::nullopt;
-    if (end != k::kKeyEnter) continue;
+    const std::optional<int> b = inputWithButtons(rt, 12 + off, 10 + int(prompt.size()), 6, text, 6,
+                                                  promptButtons(15 + off, {"Continue", "Cancel"}));
+    if (!b || *b == 1) return std::nullopt;
     char* stop = nullptr;
     const long v = std::strtol(text.c_str(), &stop, 10);
     const bool whole = !text.empty() && stop && *stop == 0;
     if (whole && v >= low && v <= high) return int(v);
     designerMessage(rt, 24, MessageButtons::kContinue,
                     {"The Maximun Value is: " + std::to_string(high), "The Minimum Value is: " + std::to_string(low)});
+    text = std::to_string(current);
   }
 }
 

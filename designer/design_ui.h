@@ -42,7 +42,8 @@ std::optional<int> askQuestion(runtime::Runtime& rt, driver::CellRect window, st
 std::optional<int> promptLine(runtime::Runtime& rt, std::string_view prompt, std::string& text, size_t maxLength,
                               const std::vector<std::string_view>& buttonLabels);
 
-// A number prompt (65 x 8 at column 7, row 10) showing `current`; a value
+// A number prompt (65 x 8 at column 7, row 10) showing `current`, with
+// Continue and Cancel under it as a one-line prompt has; a value
 // out of [low, high] shows message 24 with the limits and asks again. None
 // for Escape or Cancel.
 std::optional<int> promptNumber(runtime::Runtime& rt, std::string_view prompt, int current, int low, int high);

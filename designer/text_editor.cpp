@@ -89,6 +89,10 @@ size_t TextEditor::indexAt(int line, int column) const {
   return i;
 }
 
+void TextEditor::placeCursor(int line, int column) {
+  cursor_ = indexAt(std::clamp(line, 0, lineCount() - 1), std::max(0, column));
+}
+
 int TextEditor::cursorLine() const { return lineOf(cursor_); }
 int TextEditor::cursorColumn() const { return columnOf(cursor_); }
 
@@ -231,7 +235,20 @@ bool editText(runtime::Runtime& rt, const k::CellRect& window, std::string& text
     mode.insert = editor.insertMode() ? 1 : 0;
     s->setFillMode(mode);
     const int column = std::min(window.left + editor.cursorColumn(), window.right);
-    const k::KeyCode key = s->waitKeyWithCursor(window.top + editor.cursorLine(), column);
+    const k::EventResult e = s->nextEventWithCursor(window.top + editor.cursorLine(), column);
+    const k::KeyCode key = e.code;
+    if (key != k::kKeyQuit && !e.isKey()) {
+      if (key == k::kMouseRightPress) continue;
+      // A mouse user puts the cursor where the click lands, and ends the
+      // text by clicking beside it.
+      if (window.contains(e.yPixels / 8, e.xPixels / 8)) {
+        editor.placeCursor(e.yPixels / 8 - window.top, e.xPixels / 8 - window.left);
+        continue;
+      }
+      s->setFillMode(oldFill);
+      text = editor.stored();
+      return true;
+    }
     const TextEditor::Outcome o = s->isSignificantKey(key) ? TextEditor::Outcome::Accepted : editor.key(key);
     if (o == TextEditor::Outcome::Going) continue;
     s->setFillMode(oldFill);

@@ -33,6 +33,9 @@ class TextEditor {
   TextEditor(int widthCells, int maxLines, std::string_view stored = {});
 
   Outcome key(driver::KeyCode key);
+  // A click in the window: the cursor to that line and column, or as near
+  // as the text allows.
+  void placeCursor(int line, int column);
 
   bool insertMode() const { return insert_; }
   int lineCount() const { return int(lines_.size()); }
@@ -65,7 +68,8 @@ class TextEditor {
 };
 
 // Edits in the window (its top-left cell, right column and bottom row);
-// `text` in and out in the stored form. False when cancelled.
+// `text` in and out in the stored form. A click in the window places the
+// cursor; one outside it accepts as F10 does. False when cancelled.
 bool editText(runtime::Runtime& rt, const driver::CellRect& window, std::string& text, bool insertMode);
 
 }  // namespace tv::designer

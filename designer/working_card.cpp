@@ -310,9 +310,53 @@ bool WorkingCard::blackBoxUses(int index, bool asOwnerToo) const {
   return used;
 }
 
+void WorkingCard::keepClearOfFrame() {
+  const Card c = card();
+  // Button labels are drawn on their buttons and have no place of their own.
+  auto placed = [](const BackgroundItem& item) {
+    return item.kind() == BackgroundKind::Picture || !(item.itemFlags() & ItemFlag::kLabel);
+  };
+  bool onColumn = false, onRow = false;
+  for (CardObject o : c.objects()) {
+    // An object's box is drawn 5 pixels left of it and 2 above.
+    const PixelRect p = objectPixels(o);
+    const bool box = o.hasDisplay(DisplayFlag::kBox);
+    onColumn |= p.xPixels - (box ? 5 : 0) < 8;
+    onRow |= p.yPixels - (box ? 2 : 0) < 8;
+  }
+  for (BackgroundItem item : c.backgroundItems()) {
+    if (!placed(item)) continue;
+    const bool text = item.kind() == BackgroundKind::Text;
+    onColumn |= text ? item.column() == 0 : item.xPixels() < 8;
+    onRow |= text ? item.row() == 0 : item.yPixels() < 8;
+  }
+  const int dx = onColumn ? 1 : 0, dy = onRow ? 1 : 0;
+  if (!dx && !dy) return;
+  for (CardObject o : c.objects()) {
+    if (o.usesPixelGeometry()) {
+      o.xPixels() = uint16_t(o.xPixels() + 8 * dx);
+      o.yPixels() = uint16_t(o.yPixels() + 8 * dy);
+    } else {
+      o.column() = uint8_t(o.column() + dx);
+      o.row() = uint8_t(o.row() + dy);
+    }
+  }
+  for (BackgroundItem item : c.backgroundItems()) {
+    if (!placed(item)) continue;
+    if (item.kind() == BackgroundKind::Text) {
+      item.column() = uint8_t(item.column() + dx);
+      item.row() = uint8_t(item.row() + dy);
+    } else {
+      item.xPixels() = uint16_t(item.xPixels() + 8 * dx);
+      item.yPixels() = uint16_t(item.yPixels() + 8 * dy);
+    }
+  }
+}
+
 void WorkingCard::finish(uint8_t flags, uint8_t modeFlags) {
   const Card c = card();
   c.itemCount() = uint8_t(c.objectCount() + c.backgroundItemCount());
+  if (flags & CardFlag::kPutInBox) keepClearOfFrame();
   c.flags() = flags;
   c.modeFlags() = modeFlags;
   c.column() = 0;

@@ -114,9 +114,13 @@ class WorkingCard {
   bool blackBoxUses(int index, bool asOwnerToo) const;
 
   // Continue: itemCount recounted, flags written back, width and height.
+  // A card put in a box has its frame drawn on its own first row and
+  // column: whatever lies there (an object's box included) moves one cell
+  // in, the whole design with it.
   void finish(uint8_t flags, uint8_t modeFlags);
 
  private:
+  void keepClearOfFrame();
   void insertBytes(size_t at, size_t count);
   void removeBytes(size_t at, size_t count);
   void removeValueOf(int index);

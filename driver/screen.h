@@ -376,6 +376,8 @@ class Screen {
   // ---- Keys ----------------------------------------------------------------
   KeyCode waitKey();                                 // 02h
   KeyCode waitKeyWithCursor(int row, int column);    // C1h: a text cursor at the cell while waiting
+  // The same wait answering mouse presses too, as nextEvent does.
+  EventResult nextEventWithCursor(int row, int column) { return eventWithCursor(row, column); }
   // C3h: install the key list (ends at the first 0 or after 40 keys); 69h
   // withdraw; 82h report.
   void installKeyList(std::span<const KeyCode> keys);

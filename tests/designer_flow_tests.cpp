@@ -398,3 +398,41 @@ TEST_F(DesignFlowTest, AlteringCheckBoxesOffersTheOptionsWithInsertAndDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card put in a box has its frame on its first row and column: a design
+// reaching there (an object's box drawn 5 pixels left and 2 above it
+// included) moves one cell in as a whole; any other stays where it was put.
+TEST_F(DesignFlowTest, ACardPutInABoxMovesOffItsFrameAsAWhole) {
+  struct Place {
+    int column, row;
+  };
+  struct Case {
+    bool box;
+    Place number, done, numberAfter, doneAfter;
+  } cases[] = {
+      {true, {2, 2}, {2, 1}, {2, 2}, {2, 1}},   // clear of the frame
+      {true, {1, 2}, {2, 1}, {2, 2}, {3, 1}},   // the number's box on the left frame
+      {true, {2, 1}, {2, 3}, {2, 2}, {2, 4}},   // and on the top frame
+      {true, {2, 2}, {0, 4}, {3, 2}, {1, 4}},   // a button in the first column
+      {false, {0, 0}, {0, 4}, {0, 0}, {0, 4}},  // no box, no frame on the card
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.number("Amount", 2, 0, {}, 0, c.number.column, c.number.row, 6);
+    s.button("Done", false, 1, c.done.column, c.done.row);
+    s.finish("Boxed", false, c.box, true, 10, 8, 20, 8);
+    ASSERT_EQ(design(s.text), DesignResult::kFinished);
+    const Card m = made();
+    const int shift = c.numberAfter.column - c.number.column;
+    EXPECT_EQ(m.object(0).column(), c.numberAfter.column) << c.box << c.number.column;
+    EXPECT_EQ(m.object(0).row(), c.numberAfter.row) << c.box << c.number.row;
+    EXPECT_EQ(m.object(1).column(), c.doneAfter.column);
+    EXPECT_EQ(m.object(1).row(), c.doneAfter.row);
+    EXPECT_EQ(m.object(2).column(), 10 + shift);  // the arrows move with the rest
+    EXPECT_TRUE(sound(m));
+  }
+}
+
+}  // namespace

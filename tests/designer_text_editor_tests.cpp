@@ -97,6 +97,26 @@ TEST(TextEditor, MovingByWordsLinesAndTheWholeText) {
   EXPECT_EQ(e.key(k::kKeyEsc), TextEditor::Outcome::Cancelled);
 }
 
+TEST(TextEditor, AClickPlacesTheCursorAsNearTheClickedCellAsTheTextAllows) {
+  struct Case {
+    int line, column, cursorLine, cursorColumn;
+  } cases[] = {{1, 3, 1, 3}, {0, 15, 0, 7}, {4, 2, 1, 2}, {0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    TextEditor e(20, 5);
+    type(e, "one two");
+    e.key(k::kKeyEnter);
+    type(e, "three");
+    e.placeCursor(c.line, c.column);
+    EXPECT_EQ(e.cursorLine(), c.cursorLine) << c.line << "," << c.column;
+    EXPECT_EQ(e.cursorColumn(), c.cursorColumn) << c.line << "," << c.column;
+  }
+  TextEditor e(20, 5);
+  type(e, "three");
+  e.placeCursor(0, 3);
+  type(e, "X");  // overwrite mode
+  EXPECT_EQ(e.shownLine(0), "thrXe");
+}
+
 }  // namespace
 
 namespace {

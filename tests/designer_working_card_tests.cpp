@@ -216,7 +216,9 @@ TEST_F(WorkingCardTest, TheCardsExtentFollowsItsObjectsAndFreeBackgroundItems) {
   EXPECT_EQ(work.card().width(), 30);
   EXPECT_EQ(work.card().height(), 8);
   work.finish(kNewDesignFlags | CardFlag::kPutInBox, 0);
-  EXPECT_EQ(work.card().width(), 32);  // the box adds 2 across
+  // The box adds 2 across, and the check boxes in the first column move the
+  // design one cell right, off the box's frame.
+  EXPECT_EQ(work.card().width(), 33);
   EXPECT_EQ(work.card().height(), 8);
   expectSound();
 }

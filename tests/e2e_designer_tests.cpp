@@ -156,8 +156,12 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   EXPECT_TRUE(c.object(5).hasDisplay(DisplayFlag::kSameFileLink));
   EXPECT_EQ(c.object(7).cancelButton(), 1);
   EXPECT_TRUE(c.object(8).isArrowButton() && c.object(9).isArrowButton());
-  EXPECT_EQ(c.object(8).column(), 50);
-  EXPECT_EQ(c.object(9).column(), 60);
+  // Put in a box, the whole card moved one cell right, or Price's box
+  // would be drawn on the card's frame; the rows stay.
+  EXPECT_EQ(c.object(0).column(), 2);
+  EXPECT_EQ(c.object(0).row(), 3);
+  EXPECT_EQ(c.object(8).column(), 51);
+  EXPECT_EQ(c.object(9).column(), 61);
   EXPECT_EQ(stored->cards, 2u);
 
   // The picture of the designed card, for the README.
@@ -192,13 +196,16 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   // Check boxes, many, three options.
   s += click(69, 10) + click(56, 9) + "type Tags\n" + click(23, 12) + click(30, 18);
   s += "type Red\n" + click(15, 15) + "type Blue\n" + click(15, 15) + "type Pink\n" + click(27, 15);
-  s += "key Enter\nkey Enter\n" + click(28, 19) + "press 40 112\nrelease 40 112\n";  // one column, no lines; cell 5, row 14
+  s += click(30, 15) + click(30, 15) + click(28, 19);  // one column, no lines
+  s += "press 40 112\nrelease 40 112\n";                // cell 5, row 14
   // A link to a card in the same file.
   s += click(69, 10) + click(56, 12) + "type Related\n" + click(8, 12) + click(28, 21);
   s += click(28, 15) + click(47, 15) + "press 400 144\nrelease 400 144\n";  // cell 50, row 18
   // Background text marked with the mouse.
   s += click(69, 10) + click(37, 15) + click(23, 11);
-  s += "press 320 40\nmove 431 40\nrelease 431 40\ntype By mouse\nkey F10\n";  // cells 40 to 53, row 5
+  s += "press 320 40\nmove 431 40\nrelease 431 40\ntype By mouse\n";  // cells 40 to 53, row 5
+  s += "screen editing.txt\n" + click(40, 5) + "type b\n";  // the cursor to the B, overwritten
+  s += click(20, 5);                                       // done: a click beside the text
   s += "screen designed.txt\n";
   s += click(69, 7);                        // Continue
   s += "type Clicked\n" + click(28, 15);    // the card dialog's Continue
@@ -208,7 +215,8 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "width.txt"), "The Current width of the Button is: 4")) << shot(r, "width.txt");
   EXPECT_TRUE(contains(shot(r, "list.txt"), "Number of Items in the List")) << shot(r, "list.txt");
-  EXPECT_TRUE(contains(shot(r, "designed.txt"), "By mouse")) << shot(r, "designed.txt");
+  EXPECT_TRUE(contains(shot(r, "editing.txt"), "F10 or click beside it: done")) << shot(r, "editing.txt");
+  EXPECT_TRUE(contains(shot(r, "designed.txt"), "by mouse")) << shot(r, "designed.txt");
   EXPECT_TRUE(contains(shot(r, "designed.txt"), "Pink")) << shot(r, "designed.txt");
   EXPECT_TRUE(contains(shot(r, "arrows.txt"), "Would you like these arrow buttons?")) << shot(r, "arrows.txt");
   EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
@@ -234,6 +242,91 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   EXPECT_EQ(c.backgroundItemCount(), 4);  // Done's and Related's labels, the option texts, the text
   EXPECT_FALSE(c.hasFlag(CardFlag::kArrowButtons));
   EXPECT_EQ(tool("check " + inRun("CLICKS.TYF")).exitCode, 0);
+}
+
+// A press on one cell, a move to another and the release there.
+std::string drag(int fromColumn, int fromRow, int toColumn, int toRow) {
+  const std::string to = std::to_string(toColumn * 8 + 3) + " " + std::to_string(toRow * 8 + 3) + "\n";
+  return "press " + std::to_string(fromColumn * 8) + " " + std::to_string(fromRow * 8) + "\nmove " + to + "release " + to;
+}
+std::string clickPlace(int column, int row) { return drag(column, row, column, row); }
+
+// The book card of the keyboard test, made with the mouse: every choice a
+// click on a dialog's box or button, every place a press, move and release
+// on the design area (screen cells: the card origin is column 3, row 4).
+// Only names, texts and numbers are typed.
+std::string bookDesignByMouse() {
+  const std::string add = click(69, 10), displayContinue = click(28, 19);
+  const std::string textContinue = click(28, 15), widthAccept = click(47, 15);
+  const std::string optionContinue = click(15, 15), numberContinue = click(30, 15);
+  std::string s;
+  // Background text: two lines in cells 43 to 62, ended by a click beside it.
+  s += add + click(37, 15) + click(23, 11) + drag(43, 5, 62, 5) + "type Book list\nkey Enter\ntype of mine\n";
+  s += click(10, 6);
+  // Price: decimal places 2, commas and dollar.
+  s += add + click(18, 9) + "type Price\n" + click(8, 14) + click(69, 14) + "key Backspace\ntype 2\n";
+  s += click(44, 18) + click(44, 20) + click(12, 21) + displayContinue + drag(4, 7, 13, 7);
+  s += "screen placed.txt\n";
+  // Title: a text of 30 cells.
+  s += add + click(37, 9) + "type Title\n" + click(30, 21) + displayContinue + drag(4, 9, 33, 9);
+  // Scores: a list of 3 numbers in 3 rows.
+  s += add + click(18, 9) + "type Scores\n" + click(8, 18) + click(12, 21);
+  s += click(42, 8) + "type 3\n" + click(25, 20) + displayContinue + drag(4, 11, 11, 13);
+  // Notes: a text list of 10 in 4 rows.
+  s += add + click(37, 9) + "type Notes\n" + click(8, 10) + click(30, 21);
+  s += click(42, 8) + "type 10\n" + click(25, 20) + displayContinue + drag(24, 11, 43, 14);
+  // Tags: many boxes, five options in 2 columns 3 spaces apart, no lines.
+  s += add + click(56, 9) + "type Tags\n" + click(23, 12) + click(30, 18);
+  for (const char* o : {"Red", "Green", "Blue", "Cyan"}) s += "type " + std::string(o) + "\n" + optionContinue;
+  s += "type Pink\n" + click(27, 15);  // Finish
+  s += "key Backspace\ntype 2\n" + numberContinue + "key Backspace\ntype 3\n" + numberContinue + numberContinue;
+  s += displayContinue + clickPlace(4, 16);
+  // Related: a link to the same file; Done; Quit, a Cancel button.
+  s += add + click(56, 12) + "type Related\n" + click(8, 12) + click(28, 21) + textContinue + widthAccept;
+  s += clickPlace(4, 20);
+  s += add + click(37, 12) + "type Done\n" + click(28, 21) + textContinue + widthAccept + clickPlace(24, 20);
+  s += add + click(37, 12) + "type Quit\n" + click(8, 12) + click(28, 21) + textContinue + widthAccept;
+  s += clickPlace(39, 20) + "screen designed.txt\n";
+  // Continue: the name, both options, arrows "Yes", each put in its place.
+  s += click(69, 7) + "type Book Card\n" + click(18, 10) + click(18, 12) + click(28, 15);
+  s += "screen arrows.txt\n" + click(28, 14) + clickPlace(53, 22) + clickPlace(63, 22);
+  return s;
+}
+
+TEST_F(DesignerEndToEnd, TheBookCardDesignedWithTheMouseIsTheOneTheKeysMake) {
+  fx::DesignScript keys = bookDesign();
+  keys.finish("Book Card", true, true, true, 50, 18, 60, 18);
+  auto k = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + keys.text);
+  ASSERT_EQ(k.exitCode, 2) << k.stderrText;
+  // Past the welcome, CardFiles, New CardFile, the name, Continue: clicks too.
+  const std::string newCardfile = click(42, 18) + click(37, 0) + click(32, 3) + "type CLICKS\n" + click(12, 19);
+  auto r = run({}, newCardfile + "screen designer.txt\n" + bookDesignByMouse() + "screen made.txt\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "designer.txt"), "Design A Card")) << shot(r, "designer.txt");
+  EXPECT_TRUE(contains(shot(r, "placed.txt"), "$0.00")) << shot(r, "placed.txt");
+  const std::string designed = shot(r, "designed.txt");
+  for (const char* shown : {"Book list", "of mine", "Red", "Pink", "Related", "Done", "Quit"})
+    EXPECT_TRUE(contains(designed, shown)) << shown << "\n" << designed;
+  EXPECT_TRUE(contains(shot(r, "arrows.txt"), "Would you like these arrow buttons?")) << shot(r, "arrows.txt");
+  EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
+  // Every cell was reachable with the mouse, so nothing may differ: not a
+  // flag, an offset, a label's spaces nor a place.
+  std::optional<StoredDesign> byKeys = designOf(inRun("BOOKS.TYF")), byMouse = designOf(inRun("CLICKS.TYF"));
+  ASSERT_TRUE(byKeys && byMouse);
+  EXPECT_EQ(byMouse->card().objectCount(), 10);
+  EXPECT_EQ(byMouse->bytes, byKeys->bytes);
+  for (size_t i = 0; i < std::min(byMouse->bytes.size(), byKeys->bytes.size()); ++i)
+    if (byMouse->bytes[i] != byKeys->bytes[i]) {
+      ADD_FAILURE() << "first difference at byte " << i;
+      break;
+    }
+  EXPECT_EQ(tool("check " + inRun("CLICKS.TYF")).exitCode, 0);
+  // The tool sees the same cardfile but for its name.
+  auto info = [&](const std::string& file) {
+    const std::string out = tool("info " + inRun(file)).out;
+    return out.substr(std::min(out.size(), out.find('\n')));
+  };
+  EXPECT_EQ(info("CLICKS.TYF"), info("BOOKS.TYF"));
 }
 
 }  // namespace
@@ -335,6 +428,67 @@ TEST_F(DesignerEndToEnd, AlterAndEraseObjectsBeforeTheCardfileIsMade) {
   EXPECT_EQ(c.object(0).kind(), ObjectKind::LongNumber);
   EXPECT_EQ(c.object(1).name(), "Done");
   EXPECT_EQ(tool("check " + inRun("ALTER.TYF")).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Arrow buttons are shown only while browsing: while a card is filled in
+// (New Card, Edit this Card) Tab and Shift-Tab pass them by. Here they lie
+// behind the last button in reading order: Tab three times from the field,
+// Shift-Tab once, must be back on the field, so the 7 typed then lands in it.
+TEST_F(DesignerEndToEnd, TabPassesTheHiddenArrowButtonsByWhileACardIsFilledIn) {
+  fx::DesignScript d;
+  d.number("Count", 2, 0, {}, 0, 1, 1, 6);
+  d.button("Done", false, 1, 1, 3);
+  d.finish("Arrows", true, false, true, 1, 6, 11, 6);
+  const std::string tabs = "key Tab\nkey Tab\nkey Tab\nkey ShiftTab\ntype 7\nkey Tab\nkey Enter\n";
+  const std::string addAtEnd = click(30, 14);  // "Add to the End of the CardFile"
+  std::string s = std::string(fx::kContinue) + kNewCardfile + saveAs("ARROWS") + d.text;
+  s += kNewCard + "type 1\nkey Tab\nkey Enter\n" + addAtEnd;
+  s += kNewCard + "key Del\ntype 2\nkey Tab\nkey Enter\n" + addAtEnd;
+  // Browsing shows the arrows (and lets them take the focus); New Card from there.
+  s += kFirstCard + "screen browsing.txt\n" + kNewCard + "key Del\ntype 3\n" + tabs + addAtEnd;
+  // Edit this Card on card 2.
+  s += kFirstCard + kNextCard + fx::menuPick(ShellCommand::EditCard) + "key Del\n" + tabs;
+  auto r = run({}, s);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "browsing.txt"), "◄─") && contains(shot(r, "browsing.txt"), "─►"))
+      << shot(r, "browsing.txt");
+  EXPECT_EQ(designOf(inRun("ARROWS.TYF"))->cards, 3u);
+  const std::string json = tool("export " + inRun("ARROWS.TYF") + " --format json").out;
+  // The 7 replaced the 2 of the edited card and the 3 of the new one: on an
+  // arrow it would have been lost.
+  EXPECT_TRUE(contains(json, "{\"Count\": 1},\n  {\"Count\": 7},\n  {\"Count\": 7}")) << json;
+}
+
+}  // namespace
+
+namespace {
+
+// "Put Card in Box" frames the card on its own first and last rows and
+// columns: what the user placed at the design area's first row or column
+// must still show inside the frame when the card is browsed.
+TEST_F(DesignerEndToEnd, ACardPutInABoxKeepsWhatLiesOnItsFirstRowAndColumnInsideTheFrame) {
+  fx::DesignScript d;
+  d.backgroundText({"Corner"}, 0, 0, 8);
+  d.number("Count", 2, 0, {}, 0, 0, 2, 6);
+  d.button("Done", false, 1, 0, 4);
+  d.finish("Boxed", true, true, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("BOXED") + d.text + kNewCard +
+                       "type 42\nkey Tab\nkey Enter\n" + click(30, 14) + kFirstCard + "screen browsed.txt\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string browsed = shot(r, "browsed.txt");
+  const fx::CellAt corner = fx::findOnScreen(browsed, "┌"), text = fx::findOnScreen(browsed, "Corner"),
+                   count = fx::findOnScreen(browsed, "42");
+  ASSERT_GE(corner.row, 0) << browsed;
+  ASSERT_GE(text.row, 0) << browsed;
+  ASSERT_GE(count.row, 0) << browsed;
+  EXPECT_GT(text.row, corner.row) << browsed;
+  EXPECT_GT(text.column, corner.column) << browsed;
+  EXPECT_GT(count.column, corner.column) << browsed;
+  EXPECT_EQ(tool("check " + inRun("BOXED.TYF")).exitCode, 0);
 }
 
 }  // namespace
