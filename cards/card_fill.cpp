@@ -604,11 +604,7 @@ bool presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext cont
 void clearCardValues(runtime::Runtime& rt, const Card* cardRef) {
   if (!cardRef || !cardRef->valid()) return;
   if (cardRef->isIndirect() && cardRef->indirectSlot() == 0) return;
-  const Card card = followIndirect(rt.arena(), *cardRef);
-  const auto values = card.valueArea();
-  std::fill(values.begin(), values.end(), 0);
-  for (CardObject o : card.objects())
-    if (o.isList()) card.listHeaderOf(o).capacity() = o.listCapacity();
+  clearValues(followIndirect(rt.arena(), *cardRef));
 }
 
 }  // namespace tv::cards

@@ -75,6 +75,32 @@ void CardObject::setListCapacity(uint16_t capacity) const {
   if (!isCompact()) storeLE<uint16_t>(at(46), capacity);
 }
 
+uint16_t CardObject::originalOffset() const { return isCompact() ? 0 : loadLE<uint16_t>(at(40)); }
+
+void CardObject::setOriginalOffset(uint16_t offset) const {
+  if (!isCompact()) storeLE<uint16_t>(at(40), offset);
+}
+
+std::vector<size_t> pictureReferenceOffsets(const Card& card) {
+  std::vector<size_t> out;
+  size_t offset = card.backgroundOffset();
+  for (int i = 0; i < card.backgroundItemCount(); ++i) {
+    if (offset + BackgroundItem::kPictureReferenceSize > card.valueOffset()) break;
+    const BackgroundItem item = card.backgroundItemAt(offset);
+    if (item.isPictureReference()) out.push_back(offset);
+    if (item.length() == 0) break;
+    offset += item.length();
+  }
+  return out;
+}
+
+void clearValues(const Card& card) {
+  const std::span<uint8_t> values = card.valueArea();
+  std::fill(values.begin(), values.end(), 0);
+  for (CardObject o : card.objects())
+    if (o.isList()) card.listHeaderOf(o).capacity() = o.listCapacity();
+}
+
 size_t itemValueSize(const CardObject& object) {
   switch (object.kind()) {
     case ObjectKind::Picture:

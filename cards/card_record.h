@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/arena.h"
 #include "platform/bytes.h"
@@ -189,6 +190,10 @@ struct CardObject : ByteView {
   // List capacity, 0 for a compact record or a non-list.
   uint16_t listCapacity() const;
   void setListCapacity(uint16_t capacity) const;
+  // While a design is being changed: the record's offset in the design as
+  // it was before (0 for an object added since, and for a compact record).
+  uint16_t originalOffset() const;
+  void setOriginalOffset(uint16_t offset) const;
 };
 
 // Bytes one item of a list (or the single value) of this object takes.
@@ -467,6 +472,15 @@ void Card::forEachBlackBoxOf(size_t ownerOffset, F&& f) const {
 // A card view over a whole buffer whose first bytes are a card header; the
 // view is cut to the card's totalSize when the buffer is longer.
 Card cardView(std::span<uint8_t> bytes);
+
+// Empties a card's values: all zero, every list header holding its
+// object's capacity (what the clear service does).
+void clearValues(const Card& card);
+
+// Offsets of the background picture items that name a picture stored in
+// the cardfile (BackgroundItem::isPictureReference, the whole reference
+// inside the card), in order.
+std::vector<size_t> pictureReferenceOffsets(const Card& card);
 
 // --- indirect cards ---------------------------------------------------------
 // Points an indirect card at a card in the arena (kNoRef empties the slot).

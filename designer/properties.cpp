@@ -153,7 +153,7 @@ bool numberDialog(Session& s, MadeObject& made) {
       designerTone(s.rt);
       continue;
     }
-    if (s.altering && originalOffset(e) != 0 && kind != oldKind && s.work.blackBoxUses(s.alteringIndex, false)) {
+    if (s.altering && e.originalOffset() != 0 && kind != oldKind && s.work.blackBoxUses(s.alteringIndex, false)) {
       designerMessage(s.rt, 38, MessageButtons::kContinue);
       continue;
     }

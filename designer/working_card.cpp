@@ -30,13 +30,6 @@ void forEachObjectWord(const Card& card, F&& f) {
 
 }  // namespace
 
-uint16_t originalOffset(const CardObject& object) {
-  return object.isCompact() ? 0 : loadLE<uint16_t>(object.data() + kOriginalOffsetAt);
-}
-void setOriginalOffset(const CardObject& object, uint16_t offset) {
-  if (!object.isCompact()) storeLE<uint16_t>(object.data() + kOriginalOffsetAt, offset);
-}
-
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -162,7 +155,7 @@ bool WorkingCard::startFrom(const Card& design, ArrowPositions& arrows) {
     c.backgroundOffset() = uint16_t(c.backgroundOffset() - 2 * kObjectRecordSize);
     c.valueOffset() = uint16_t(c.valueOffset() - 2 * kObjectRecordSize);
   }
-  for (int i = 0; i < c.objectCount(); ++i) setOriginalOffset(c.object(i), uint16_t(c.objectOffset(i)));
+  for (int i = 0; i < c.objectCount(); ++i) c.object(i).setOriginalOffset(uint16_t(c.objectOffset(i)));
   return true;
 }
 

@@ -28,15 +28,8 @@ constexpr uint8_t kNewDesignFlags = cards::CardFlag::kReserved5;
 // Where the objects are placed while the designer runs (the card's origin).
 constexpr int kOriginColumn = 3;
 constexpr int kOriginRow = 4;
-// Byte 40 of an object record: the first of the designer's work bytes.
-constexpr size_t kOriginalOffsetAt = 40;
 
 using ObjectBytes = std::array<uint8_t, cards::kObjectRecordSize>;
-
-// The record offset an object had in the design the run started from (0 for
-// an object added during the run).
-uint16_t originalOffset(const cards::CardObject& object);
-void setOriginalOffset(const cards::CardObject& object, uint16_t offset);
 
 // Positions (column, row relative to the card) of the two arrow buttons of
 // the design a run started from.

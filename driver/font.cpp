@@ -49,4 +49,24 @@ bool ProportionalFont::pixel(uint8_t ch, int x, int y) const {
   return (bitmaps_[g.bitmapOffset + size_t(y) * rowBytes + size_t(x / 8)] >> (7 - x % 8)) & 1;
 }
 
+std::array<uint8_t, kTextStyleBytes> textStyleBlock(const TextStyle& style) {
+  return {'T', 'V', 'T', 'S', uint8_t(style.face), style.ink, style.paper, 0};
+}
+
+std::optional<TextStyle> parseTextStyle(std::span<const uint8_t> block) {
+  if (block.size() != kTextStyleBytes || std::memcmp(block.data(), "TVTS", 4) != 0 || block[7] != 0) return std::nullopt;
+  auto colourOk = [](uint8_t c) { return c < 16 || c == kKeepColour; };
+  if (block[4] > uint8_t(CellFace::Underlined) || !colourOk(block[5]) || !colourOk(block[6])) return std::nullopt;
+  return TextStyle{CellFace(block[4]), block[5], block[6]};
+}
+
+std::array<uint8_t, 8> glyphInFace(const uint8_t* rows8, CellFace face) {
+  std::array<uint8_t, 8> out{};
+  for (int y = 0; y < 8; ++y) out[size_t(y)] = rows8[y];
+  if (face == CellFace::Bold)
+    for (uint8_t& r : out) r = uint8_t(r | r >> 1);  // each stroke a pixel wider
+  if (face == CellFace::Underlined) out[7] = 0xFF;
+  return out;
+}
+
 }  // namespace tv::driver

@@ -12,6 +12,7 @@
 //  24  count x { u8 width in pixels (0..32), u8 advance, u16 bitmap offset }
 //  then bitmaps: per character `height` rows of ceil(width / 8) bytes, MSB leftmost.
 // Characters outside the font advance by the width of a blank and draw nothing.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,5 +54,27 @@ class ProportionalFont {
 
 // The program's title font "Helv Normal 18", in the format above.
 std::span<const uint8_t> helvNormal18FontData();
+
+// Text styles: faces of the 8 x 8 cell font with their colours, selected
+// with a style block (50h) for cell text until the normal font comes back
+// (80h). Block format (8 bytes):
+//   0  4 bytes  magic "TVTS"
+//   4  u8       face: 0 normal, 1 bold, 2 underlined
+//   5  u8       ink colour 0..15, FFh keeps the current ink
+//   6  u8       paper colour 0..15, FFh keeps the current paper
+//   7  u8       0
+enum class CellFace : uint8_t { Normal = 0, Bold = 1, Underlined = 2 };
+constexpr uint8_t kKeepColour = 0xFF;
+constexpr size_t kTextStyleBytes = 8;
+struct TextStyle {
+  CellFace face = CellFace::Normal;
+  uint8_t ink = kKeepColour, paper = kKeepColour;
+  bool operator==(const TextStyle&) const = default;
+};
+std::array<uint8_t, kTextStyleBytes> textStyleBlock(const TextStyle& style);
+// nullopt for a block that is not a text style.
+std::optional<TextStyle> parseTextStyle(std::span<const uint8_t> block);
+// The 8 pixel rows of a glyph drawn in a face.
+std::array<uint8_t, 8> glyphInFace(const uint8_t* rows8, CellFace face);
 
 }  // namespace tv::driver

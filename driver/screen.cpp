@@ -34,6 +34,7 @@ void Screen::resetDisplay(uint16_t signature, uint16_t) {
   fillMode_ = {};
   clearClip();
   currentFont_ = 0;
+  textStyle_ = {};
   clearScreen();
 }
 
@@ -156,8 +157,15 @@ void Screen::putGlyphPixels(int row, int column, const uint8_t* bits, uint8_t in
 
 void Screen::drawGlyph(int row, int column, GlyphCode glyph) {
   if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return;
-  uint8_t ink = inverse_ ? paper_ : ink_, paper = inverse_ ? ink_ : paper_;
-  putGlyphPixels(row, column, glyphBits(glyph), ink, paper, dimmed_);
+  uint8_t ink = textStyle_.ink == kKeepColour ? ink_ : textStyle_.ink;
+  uint8_t paper = textStyle_.paper == kKeepColour ? paper_ : textStyle_.paper;
+  if (inverse_) std::swap(ink, paper);
+  if (textStyle_.face == CellFace::Normal) {
+    putGlyphPixels(row, column, glyphBits(glyph), ink, paper, dimmed_);
+  } else {
+    const std::array<uint8_t, 8> bits = glyphInFace(glyphBits(glyph), textStyle_.face);
+    putGlyphPixels(row, column, bits.data(), ink, paper, dimmed_);
+  }
   noteCell(row, column, glyph);
 }
 
@@ -488,6 +496,13 @@ int Screen::installFont(std::span<const uint8_t> data) {
     }
   fonts_.push_back(std::move(*font));
   return int(fonts_.size());
+}
+
+bool Screen::selectTextStyle(std::span<const uint8_t> block) {
+  std::optional<TextStyle> style = parseTextStyle(block);
+  if (!style) return false;
+  textStyle_ = *style;
+  return true;
 }
 
 bool Screen::selectFont(int font) {

@@ -341,7 +341,15 @@ class Screen {
   int installFont(std::span<const uint8_t> data);  // 8Ch: font number from 1, 0 for bad data
   bool selectFont(int font);                       // 50h: 0 is the normal 8 x 8 font
   int currentFont() const { return currentFont_; } // 51h
-  void selectNormalFont() { currentFont_ = 0; }    // 80h
+  // 80h: also ends a text style.
+  void selectNormalFont() {
+    currentFont_ = 0;
+    textStyle_ = {};
+  }
+  // 50h with a text style block (driver/font.h): cell text is drawn in its
+  // face and colours until 80h. False, nothing changed, for a bad block.
+  bool selectTextStyle(std::span<const uint8_t> block);
+  TextStyle textStyle() const { return textStyle_; }
   // 8Bh: text at a pixel position (top left of the text) in the current
   // font, ink only (paper left as it is). Returns the x after the text. The
   // characters are also noted in the text layer, one per cell they start in,
@@ -576,6 +584,7 @@ class Screen {
 
   std::vector<ProportionalFont> fonts_;
   int currentFont_ = 0;
+  TextStyle textStyle_;
 
   std::vector<KeyCode> keyList_;
   bool keyListActive_ = false;
@@ -611,6 +620,7 @@ struct DriverState {
   FillMode fillMode;
   PixelRect clip;
   int font = 0;
+  TextStyle textStyle;
   std::span<uint8_t> saveArea;
   std::vector<KeyCode> keyList;
   bool keyListActive = false;
@@ -620,6 +630,10 @@ struct DriverState {
   bool menusEnabled = true;
   std::span<uint8_t> menuSaveArea;
   ScrollBar scrollBar;
+  uint8_t windowLook = 0;
+  CellRect lastWindow;
+  TextEnd lastTextEnd;
+  uint16_t drawingContext = 0, chooserMode = 0;
 };
 
 }  // namespace tv::driver

@@ -257,6 +257,12 @@ std::unique_ptr<DriverState> Screen::saveState() const {
   s->menusEnabled = menusEnabled_;
   s->menuSaveArea = menuSaveArea_;
   s->scrollBar = scrollBar_;
+  s->textStyle = textStyle_;
+  s->windowLook = windowLook_;
+  s->lastWindow = lastWindow_;
+  s->lastTextEnd = lastTextEnd_;
+  s->drawingContext = drawingContext_;
+  s->chooserMode = chooserMode_;
   return s;
 }
 
@@ -279,6 +285,12 @@ void Screen::restoreState(const DriverState& s) {
   menusEnabled_ = s.menusEnabled;
   menuSaveArea_ = s.menuSaveArea;
   scrollBar_ = s.scrollBar;
+  textStyle_ = s.textStyle;
+  windowLook_ = s.windowLook;
+  lastWindow_ = s.lastWindow;
+  lastTextEnd_ = s.lastTextEnd;
+  drawingContext_ = s.drawingContext;
+  chooserMode_ = s.chooserMode;
 }
 
 }  // namespace tv::driver

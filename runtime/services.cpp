@@ -11,6 +11,7 @@
 #include "cards/printing.h"
 #include "cards/waiting.h"
 #include "dialogs/file_chooser.h"
+#include "dialogs/help_viewer.h"
 #include "dialogs/pictures.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/error_box.h"
@@ -488,8 +489,8 @@ const Entry kTable[kServiceCount] = {
     /*15*/ {dialogs::pictureChooserService, "picture services"},
     /*16*/ {dialogs::drawPictureService, "draw a picture clipped to a rectangle"},
     /*17*/ {notBuilt, "show a value"},
-    /*18*/ {notBuilt, "open the help viewer"},
-    /*19*/ {notBuilt, "open the help file"},
+    /*18*/ {dialogs::showHelpService, "open the help viewer"},
+    /*19*/ {dialogs::installHelpService, "open the help file"},
     /*1A*/ {nothing, "nothing"},
     /*1B*/ {svcResizeBlock, "resize a memory block"},
     /*1C*/ {svcMakeListBlock, "make a list block"},

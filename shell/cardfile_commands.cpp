@@ -251,8 +251,14 @@ void createDesignedCardfile(runtime::Runtime& rt) {
 void changeCardfileDesign(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicChangeDesign);
   store::CardfileHandle* open = userCardfile(rt);
-  if (const auto& change = cardfileCommandHooks(rt).changeDesign; change && open)
-    change(rt, *open, textOf(shellVars(rt).cardfileName()));
+  if (const auto& change = cardfileCommandHooks(rt).changeDesign; change && open) {
+    if (change(rt, *open, textOf(shellVars(rt).cardfileName())) == kDesignFinished) {
+      // A search card made from the old design does not fit the new one,
+      // and the new card may have another size: it is placed again.
+      endCurrentSearch(rt);
+      if (!PlaceCard(rt)) return;
+    }
+  }
   ShowCurrentCard(rt);
 }
 

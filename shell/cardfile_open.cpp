@@ -74,11 +74,14 @@ void CloseCurrentCardfile(runtime::Runtime& rt) {
   serveHandle(rt, runtime::kServiceCloseCardfile);
   setChoice(rt, "CardfileState", 1);
   clearWorkArea(rt);
-  if (holds(rt, choiceIs("SearchState", 2))) {
-    BrowseState& s = browseState(rt);
-    if (s.searchCard != platform::kNoRef) endSearch(rt, s.searchCard);
-    setChoice(rt, "SearchState", 1);
-  }
+  endCurrentSearch(rt);
+}
+
+void endCurrentSearch(runtime::Runtime& rt) {
+  if (!holds(rt, choiceIs("SearchState", 2))) return;
+  BrowseState& s = browseState(rt);
+  if (s.searchCard != platform::kNoRef) endSearch(rt, s.searchCard);
+  setChoice(rt, "SearchState", 1);
 }
 
 void OpenNamedCardfile(runtime::Runtime& rt) {

@@ -76,6 +76,9 @@ void showOpenFailure(runtime::Runtime& rt);
 // Closes the open cardfile, if any (CardfileState 2): CardfileState := 1,
 // the work area cleared, and a search in progress ended.
 void CloseCurrentCardfile(runtime::Runtime& rt);
+// Ends a search in progress (SearchState 2), releasing its search card:
+// when the cardfile closes, and when its design changes under the search.
+void endCurrentSearch(runtime::Runtime& rt);
 
 // Opens the cardfile named in CardfileName (closing the open one first)
 // with its own design into the "Current Card"; on success CardfileState :=

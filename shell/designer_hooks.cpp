@@ -2,7 +2,7 @@
 
 #include "cards/card_record.h"
 #include "designer/designer.h"
-#include "designer/messages.h"
+#include "designer/rebuild.h"
 #include "dialogs/pictures.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
@@ -50,8 +50,19 @@ std::optional<designer::ChosenPicture> choosePictureForDesign(runtime::Runtime& 
 }  // namespace
 
 void attachDesigner(runtime::Runtime& rt, platform::ArenaRef newCard) {
-  designer::designerHooks(rt).setHelpTopic = [](runtime::Runtime& r, int16_t topic) { setHelpTopic(r, topic); };
-  designer::designerHooks(rt).choosePicture = choosePictureForDesign;
+  designer::DesignerHooks& design = designer::designerHooks(rt);
+  design.setHelpTopic = [](runtime::Runtime& r, int16_t topic) { setHelpTopic(r, topic); };
+  design.choosePicture = choosePictureForDesign;
+  // A changed design rebuilds the open cardfile; at Continue the user hears
+  // first how many cards would lose values, and may go back to the design.
+  design.confirmFinish = [](runtime::Runtime& r, const cards::Card& finished) {
+    // The shell changes only the user's cardfile.
+    store::CardfileHandle* open = runtime::cardfileHandle(r, browseState(r).userHandle);
+    return open == nullptr || !open->isOpen() || designer::confirmDesignChange(r, *open, finished.bytes());
+  };
+  design.rebuild = [](runtime::Runtime&, store::CardfileHandle& open, std::string_view name, const cards::Card& made) {
+    return designer::rebuildCardfile(open, std::string(name), made.bytes());
+  };
   CardfileCommandHooks& hooks = cardfileCommandHooks(rt);
   if (newCard == platform::kNoRef) return;
   hooks.newCard = newCard;
@@ -64,14 +75,7 @@ void attachDesigner(runtime::Runtime& rt, platform::ArenaRef newCard) {
   };
   hooks.changeDesign = [](runtime::Runtime& r, store::CardfileHandle& open, const std::string& name) {
     uint8_t result = designer::DesignResult::kCancelled;
-    platform::ArenaRef changed = platform::kNoRef;
-    designer::changeCardDesign(r, open, name, result, &changed);
-    if (result == designer::DesignResult::kFinished && !designer::designerHooks(r).rebuild) {
-      // Rebuilding a cardfile for a changed design comes with its own
-      // work; until then the cardfile keeps its design, and says so.
-      designer::designerNotice(r, "\r\rThe new design cannot be applied yet:\rrebuilding a cardfile with a changed\rdesign is not available in this version.\rThe cardfile keeps its design.\r");
-    }
-    if (changed != platform::kNoRef) r.arena().free(changed);
+    designer::changeCardDesign(r, open, name, result);
     return result;
   };
 }

@@ -9,6 +9,7 @@
 
 #include "cards/card_record.h"
 #include "data/program_cards.h"
+#include "dialogs/help_viewer.h"
 #include "dialogs/link_chooser.h"
 #include "dialogs/pictures.h"
 #include "driver/font.h"
@@ -27,6 +28,7 @@
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
 #include "shell/key_choices.h"
+#include "shell/menu_help_topics.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
 #include "shell/sort_command.h"
@@ -242,6 +244,7 @@ void Shell::installRecords() {
       topics.push_back(m.helpTopic);
   for (uint16_t t : topics) total += data::helpTopicAssignment(t).record.size();
   total += 64;  // the leaving event
+  total += 16 + menuTopicTable().size();  // the help file's name and the menus' topics
   recordBlock_ = rt_.arena().allocate(platform::paragraphsFor(total));
   recordUsed_ = 0;
   for (size_t i = 0; i < data::kCommandCount; ++i) commandRecords_[i] = storeRecord(data::commandConditions()[i].record);
@@ -290,9 +293,18 @@ void Shell::startUp() {
   dialogs::installLinkChooser(rt_);
   // Pictures: drawn on cards, chosen for Picture objects, imported with designs.
   dialogs::installPictures(rt_);
-  // 4. The help file (the help viewer's service; without it there is no help).
+  // 4. The help file with the menus' topics; the viewer reads the current
+  // topic from HelpTopic (without the file there is no help).
   {
+    const std::vector<uint8_t> table = menuTopicTable();
+    const Record name = storeRecord(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(dialogs::kHelpFileName),
+                                                             sizeof dialogs::kHelpFileName));
+    const Record topics = storeRecord(table);
     ServiceArgs args;
+    args.ref[0] = name.ref;
+    args.ref[1] = topics.ref;
+    args.value[0] = topics.length;
+    args.ref[2] = kHelpTopic;
     callService(rt_, runtime::kServiceOpenHelpFile | kMainDataFlag, args);
   }
   // 5. The work area: rows 2 to 24, and its pixels (clipped to the screen).

@@ -47,6 +47,22 @@ uint16_t appendBytes(CardfileHandle& h, std::span<const uint8_t> bytes) {
   return platform::writeAt(h.cardfile, h.tableOffset(), bytes).ok() ? CardCode::kOk : CardCode::kShortWrite;
 }
 
+// A picture block of `length` bytes written at the append point `at`
+// gets its entry behind the last picture entry; the header follows.
+uint16_t enterPicture(CardfileHandle& h, uint32_t at, uint32_t length, uint32_t& number) {
+  std::array<uint8_t, 4> entry{};
+  storeLE<uint32_t>(entry.data(), at);
+  detail::HeaderBytes next = h.headerBytes;
+  CardfileHeader nh(next.data(), next.size());
+  nh.tableOffset() = at + length;
+  nh.pictureCount() = h.pictureCount() + 1;
+  uint16_t code =
+      detail::editTable(h, pictureEntryPosition(h.cardCount(), uint64_t(h.pictureCount()) + 1), 0, entry, next);
+  if (code != 0) return code;
+  number = h.pictureCount();
+  return CardCode::kOk;
+}
+
 uint16_t insertCard(CardfileHandle& h) {
   uint16_t code = CheckAccess(h, 1);
   if (code != 0) return code;
@@ -178,16 +194,32 @@ uint16_t AddPicture(CardfileHandle& h, std::span<const uint8_t> block, uint32_t&
   if ((code = detail::prepareChange(h)) != 0) return code;
   const uint32_t at = h.tableOffset();
   if ((code = appendBytes(h, block.first(length))) != 0) return code;
-  std::array<uint8_t, 4> entry{};
-  storeLE<uint32_t>(entry.data(), at);
-  detail::HeaderBytes next = h.headerBytes;
-  CardfileHeader nh(next.data(), next.size());
-  nh.tableOffset() = at + length;
-  nh.pictureCount() = h.pictureCount() + 1;
-  code = detail::editTable(h, pictureEntryPosition(h.cardCount(), uint64_t(h.pictureCount()) + 1), 0, entry, next);
+  return enterPicture(h, at, length, number);
+}
+
+uint16_t copyPicture(CardfileHandle& from, uint32_t oldNumber, CardfileHandle& to, uint32_t& newNumber) {
+  newNumber = 0;
+  uint16_t code = CheckAccess(to, 1);
   if (code != 0) return code;
-  number = h.pictureCount();
-  return CardCode::kOk;
+  if (!from.isOpen()) return CardCode::kNotOpen;
+  const uint32_t offset = pictureBlockOffset(from, oldNumber);
+  uint32_t length = 0;
+  if (offset == 0 || !detail::pictureBlockLength(from, offset, length)) return CardCode::kOk;
+  if ((code = detail::prepareChange(to)) != 0) return code;
+  const uint32_t at = to.tableOffset();
+  if (uint64_t(at) + length > 0xFFFFFFFFull - (1u << 20)) return CardCode::kShortWrite;
+  {
+    // The block goes over piece by piece, its length word with it.
+    detail::WorkBuffer work(to.arena, true);
+    std::span<uint8_t> buf = work.bytes();
+    for (uint32_t done = 0; done < length;) {
+      const size_t k = std::min<size_t>(buf.size(), length - done);
+      if (readDataArea(from, uint64_t(offset) + done, buf.first(k)) != k) return CardCode::kOther;
+      if (!platform::writeAt(to.cardfile, uint64_t(at) + done, buf.first(k)).ok()) return CardCode::kShortWrite;
+      done += uint32_t(k);
+    }
+  }
+  return enterPicture(to, at, length, newNumber);
 }
 
 uint32_t pictureBlockOffset(CardfileHandle& h, uint32_t number) {
@@ -234,6 +266,15 @@ bool writeHeader(CardfileHandle& h) {
   if (detail::prepareChange(h) != 0) return false;
   detail::HeaderBytes d = detail::diskHeader(h.headerBytes);
   return platform::writeAt(h.cardfile, 0, d).ok();
+}
+
+bool settleCardfile(CardfileHandle& h) { return !h.needsRepair || detail::prepareChange(h) == 0; }
+
+bool writeDesign(CardfileHandle& h) {
+  if (!h.isOpen() || h.cardInUse == kNoRef) return false;
+  const cards::Card design = cards::cardInArena(*h.arena, h.cardInUse);
+  if (design.valueOffset() != h.designLength) return false;
+  return platform::writeAt(h.cardfile, kDesignOffset, design.bytes().first(h.designLength)).ok();
 }
 
 size_t readDataArea(const CardfileHandle& h, uint64_t offset, std::span<uint8_t> out) {

@@ -253,29 +253,22 @@ uint16_t writeNewCardfile(FileHandle f, const cards::Card& design) {
 bool importPictures(CardfileHandle& h, cards::Card design) {
   const PictureImporter& importer = pictureImporter();
   bool changed = false;
-  size_t offset = design.backgroundOffset();
-  for (int i = 0; i < design.backgroundItemCount(); ++i) {
-    if (offset + cards::BackgroundItem::kPictureReferenceSize > design.valueOffset()) break;
+  for (size_t offset : cards::pictureReferenceOffsets(design)) {
     cards::BackgroundItem item = design.backgroundItemAt(offset);
-    uint16_t length = item.length();
-    if (item.isPictureReference()) {
-      uint32_t number = 0;
-      if (importer) {
-        size_t itemBytes = std::min<size_t>(length, design.valueOffset() - offset);
-        ArenaRef block = importer(*h.arena, design.bytes().subspan(offset, itemBytes), h.cardfileName);
-        if (block != kNoRef) {
-          std::span<uint8_t> b = h.arena->block(block);
-          if (AddPicture(h, b, number) != 0) number = 0;
-          h.arena->free(block);
-        }
-      }
-      if (item.pictureNumber() != number) {
-        item.pictureNumber() = number;
-        changed = true;
+    uint32_t number = 0;
+    if (importer) {
+      size_t itemBytes = std::min<size_t>(item.length(), design.valueOffset() - offset);
+      ArenaRef block = importer(*h.arena, design.bytes().subspan(offset, itemBytes), h.cardfileName);
+      if (block != kNoRef) {
+        std::span<uint8_t> b = h.arena->block(block);
+        if (AddPicture(h, b, number) != 0) number = 0;
+        h.arena->free(block);
       }
     }
-    if (length == 0) break;
-    offset += length;
+    if (item.pictureNumber() != number) {
+      item.pictureNumber() = number;
+      changed = true;
+    }
   }
   return !changed || platform::writeAt(h.cardfile, kDesignOffset, design.bytes().first(design.valueOffset())).ok();
 }
@@ -467,6 +460,16 @@ uint8_t CloseCardfile(CardfileHandle& h) {
   h.setFlags(uint16_t(h.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)));
   resetHandle(h);
   return closeResultOf(code);
+}
+
+void discardCardfile(CardfileHandle& h) {
+  if (!h.isOpen()) return;
+  platform::closeFile(h.tableFile);
+  platform::closeFile(h.cardfile);
+  platform::deleteFile(h.tableFileName);
+  platform::deleteFile(h.cardfileName);
+  releaseOwnedDesign(h);
+  resetHandle(h);
 }
 
 }  // namespace tv::store

@@ -131,6 +131,15 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& f
 // falls back on a small buffer of its own, so result 3 does not arise.
 uint8_t CloseCardfile(CardfileHandle& handle);
 
+// Sets right on disk what an earlier failed change left, so that the
+// table reads as the handle's counts say; true when nothing was left or
+// it is set right.
+bool settleCardfile(CardfileHandle& handle);
+
+// Gives up a cardfile made for a moment (a rebuild that failed): both of
+// its files are closed without writing anything and deleted.
+void discardCardfile(CardfileHandle& handle);
+
 // A copy of an open cardfile's handle for reading its cards without
 // disturbing it (the link chooser browses the open cardfile this way): the
 // same position and table, `design` (a block of the design's totalSize) as
@@ -171,6 +180,13 @@ uint8_t WriteCardId(CardfileHandle& handle, const CardId& id);
 // open, 9 refused, 10 a block whose length does not fit its bytes).
 uint16_t AddPicture(CardfileHandle& handle, std::span<const uint8_t> block, uint32_t& pictureNumber);
 
+// Copies picture `oldNumber` of `from` into `to` as a new picture (the
+// stored block as it is, piece by piece). `newNumber` receives its number
+// there, or 0 when `from` has no such picture or cannot read it back.
+// Returns 0 or the internal code (2 short write, 6 no memory, 8 not open,
+// 9 refused, 10 a read that failed).
+uint16_t copyPicture(CardfileHandle& from, uint32_t oldNumber, CardfileHandle& to, uint32_t& newNumber);
+
 // Reads picture n's data (behind the block's length word) into a new arena
 // block of ((length - 5) / 16) + 1 paragraphs.
 enum class PictureRead : uint8_t { Ok, NotOpen, NoPicture, Unreadable, NoMemory };
@@ -193,6 +209,10 @@ bool readPasswordBlock(CardfileHandle& handle, std::span<uint8_t, kPasswordBlock
 bool writePasswordBlock(CardfileHandle& handle, std::span<const uint8_t, kPasswordBlockSize> block);
 // Writes the handle's header (bytes 0..25) to the cardfile.
 bool writeHeader(CardfileHandle& handle);
+// Writes the design of the card in use over the stored one (picture
+// numbers of its background items changed); false on a short write or
+// when the design is not the stored one's length.
+bool writeDesign(CardfileHandle& handle);
 
 // Reads `count` entries from position `first` of the table into `out`
 // (12 bytes each); false on a short read or beyond the card count. Writes

@@ -165,16 +165,11 @@ class Rebuild {
 
     // Background pictures first, then the cards' pictures in card order.
     cards::Card card(design_.data(), design_.size());
-    size_t offset = card.backgroundOffset();
-    for (int i = 0; i < card.backgroundItemCount() && offset + cards::BackgroundItem::kPictureReferenceSize <= card.valueOffset(); ++i) {
+    for (size_t offset : cards::pictureReferenceOffsets(card)) {
       cards::BackgroundItem item = card.backgroundItemAt(offset);
-      if (item.isPictureReference()) {
-        uint32_t m = 0;
-        if (!translate(item.pictureNumber(), m)) return Result::Failed;
-        item.pictureNumber() = m;
-      }
-      if (item.length() == 0) break;
-      offset += item.length();
+      uint32_t m = 0;
+      if (!translate(item.pictureNumber(), m)) return Result::Failed;
+      item.pictureNumber() = m;
     }
     std::vector<size_t> pictureValues;
     for (cards::CardObject o : card.objects())
@@ -333,7 +328,7 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
 uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
   if (!h.isOpen()) return 4;
   if (CheckAccess(h, 2) != 0) return 5;
-  if (h.needsRepair && detail::prepareChange(h) != 0) return 3;
+  if (!settleCardfile(h)) return 3;
   const uint32_t savedNumber = h.currentIndex + 1;
   const std::string target = fileName.empty() ? h.cardfileName : fileName;
   for (unsigned k = 1; k <= 9; ++k) {

@@ -86,9 +86,9 @@ TEST_F(DesignChangeTest, AFinishedChangeHandsBackTheDesignWithOriginalOffsets) {
   const Card c = cardInArena(rt.arena(), changed);
   EXPECT_EQ(c.name(), "Old Card");
   ASSERT_EQ(c.objectCount(), 3);
-  EXPECT_EQ(originalOffset(c.object(0)), 32);
-  EXPECT_EQ(originalOffset(c.object(1)), 80);
-  EXPECT_EQ(originalOffset(c.object(2)), 128);
+  EXPECT_EQ(c.object(0).originalOffset(), 32);
+  EXPECT_EQ(c.object(1).originalOffset(), 80);
+  EXPECT_EQ(c.object(2).originalOffset(), 128);
   rt.arena().free(changed);
 }
 

@@ -151,12 +151,12 @@ TEST_F(WorkingCardTest, ExistingDesignLosesItsArrowsAndGapsAndKeepsOriginalOffse
   EXPECT_TRUE(arrows.present);
   EXPECT_EQ(arrows.cells[0], (std::pair<int, int>{40, 9}));
   EXPECT_EQ(arrows.cells[1], (std::pair<int, int>{50, 9}));
-  EXPECT_EQ(originalOffset(c.object(0)), 32);
-  EXPECT_EQ(originalOffset(c.object(1)), 80);
+  EXPECT_EQ(c.object(0).originalOffset(), 32);
+  EXPECT_EQ(c.object(1).originalOffset(), 80);
   // An object added during the run has none.
   ObjectBytes added = object(ObjectKind::ShortNumber, "C");
   changed.addObject(added, {});
-  EXPECT_EQ(originalOffset(changed.card().object(2)), 0);
+  EXPECT_EQ(changed.card().object(2).originalOffset(), 0);
 }
 
 TEST(WorkingCardNames, LettersCompareWithoutCaseAndButtonsTakeNoNames) {

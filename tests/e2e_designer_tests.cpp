@@ -333,19 +333,22 @@ TEST_F(DesignerEndToEnd, TheBookCardDesignedWithTheMouseIsTheOneTheKeysMake) {
 
 namespace {
 
-TEST_F(DesignerEndToEnd, ChangeCardFileDesignEditsTheDesignAndSaysTheRebuildIsNotThereYet) {
+TEST_F(DesignerEndToEnd, ChangeCardFileDesignRebuildsTheCardfileWithTheFinishedDesign) {
   fx::makeCardfile(inRun("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob"});
+  // Continue at once, the name and options as they are, no arrows.
   const std::string script = std::string(fx::kContinue) + fx::menuPick(ShellCommand::ChangeCardfileDesign) +
                              "screen frame.txt\nkey Up\nkey Enter\nscreen card.txt\nkey Tab\nkey Tab\nkey Enter\n"
-                             "key Right\nkey Enter\nscreen notice.txt\nkey Enter\nscreen after.txt\n";
+                             "key Right\nkey Enter\nscreen after.txt\n";
   auto r = run({inRun("PEOPLE.TYF")}, script);
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "frame.txt"), "Design A Card")) << shot(r, "frame.txt");
   EXPECT_TRUE(contains(shot(r, "card.txt"), "Name of the Card: Fixture Card")) << shot(r, "card.txt");
-  EXPECT_TRUE(contains(shot(r, "notice.txt"), "rebuilding a cardfile with a changed")) << shot(r, "notice.txt");
   EXPECT_TRUE(contains(shot(r, "after.txt"), "Ann")) << shot(r, "after.txt");
-  // The cardfile keeps its design and its cards.
+  // The cardfile keeps its cards, in the design without the arrows.
   EXPECT_EQ(fx::readCardNames(inRun("PEOPLE.TYF")), (std::vector<std::string>{"Ann", "Bob"}));
+  std::optional<StoredDesign> stored = designOf(inRun("PEOPLE.TYF"));
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->card().hasFlag(CardFlag::kArrowButtons));
 }
 
 TEST_F(DesignerEndToEnd, TheDesignersMessagesShowInItsBoxCentredOnEveryScreenHeight) {

@@ -188,7 +188,7 @@ TEST_F(PicturesEndToEnd, ADesignWithPicturesOfEveryKindMakesACardfileThatShowsTh
   EXPECT_TRUE(contains(info, "Total Number of Images: 1")) << "the reference, imported\n" << info;
   ASSERT_EQ(tool({"check", inRun("PICS.TYF")}, &info), 0) << info;
   fs::remove(inRun("LIGHT.PCT"));  // the card shows the stored copy
-  fs::remove_all(dir / "data");     // and the collection's pictures live in the design
+  fs::remove(dir / "data" / "TALLYV.PIC");  // and the collection's pictures live in the design
   const auto shown =
       run({inRun("PICS.TYF")}, std::string(kContinue) + fx::menuPick(ShellCommand::NewCard) + "png shown.png\n", o);
   const fx::Image img = fx::readPng(fs::path(shown.workDir) / "shown.png");

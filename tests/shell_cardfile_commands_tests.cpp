@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "cards/card_builder.h"
 #include "cards/card_record.h"
 #include "cards/printing.h"
+#include "designer/designer.h"
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "platform/printer.h"
@@ -22,6 +24,7 @@
 #include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
+#include "shell/designer_hooks.h"
 #include "shell/printer_status.h"
 #include "store/cardfile.h"
 #include "tests/support/fixture_cardfiles.h"
@@ -345,6 +348,67 @@ TEST_F(CardfileCommandsTest, APrinterFailingDuringPrintCardfileEndsItAtThatCard)
   EXPECT_EQ(user.currentIndex, 2u);
   const cards::Card card = cards::cardInArena(rt.arena(), user.cardInUse);
   EXPECT_STREQ(reinterpret_cast<const char*>(card.valueOf(*card.findObject("Name")).data()), "Cy");
+}
+
+// Change CardFile Design with the shell's designer hooks and a stand-in for
+// the design run that adds a Number "Age" (and, in some cases, makes the
+// Name 3 characters wide), asks at its Continue as the designer does, and
+// gives up when the answer is to go back.
+TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesignerFinishes) {
+  struct Case {
+    const char* what;
+    bool finishes;
+    int nameWidth;                     // 0: unchanged
+    std::vector<driver::KeyCode> keys; // the answer to the question, if asked
+    bool asked;
+    Names after;
+  } cases[] = {
+      {"a number added", true, 0, {}, false, {"Ann", "Bob", "Cy"}},
+      {"the designer cancels", false, 0, {}, false, {"Ann", "Bob", "Cy"}},
+      {"names cut, Continue", true, 3, {kKeyEnter}, true, {"An", "Bo", "Cy"}},
+      {"names cut, back to the design", true, 3, {kKeyEsc}, true, {"Ann", "Bob", "Cy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx::FixtureDesignOptions o;
+    o.withArrows = false;  // the objects added go last
+    ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(o), {"Ann", "Bob", "Cy"}).size(), 3u);
+    open("PEOPLE.TYF");
+    store::MoveToCard(user, store::MoveMode::kNumber, 2);
+    shellVars(rt).searchState() = 2;  // a search under way
+    attachDesigner(rt, platform::kNoRef);
+    int runs = 0;
+    cardfileCommandHooks(rt).changeDesign = [&](runtime::Runtime& r, store::CardfileHandle& h, const std::string& name) {
+      ++runs;
+      if (!c.finishes) return designer::DesignResult::kCancelled;
+      const cards::Card design = cards::cardInArena(r.arena(), h.cardInUse);
+      cards::CardBuilder b = cards::CardBuilder::fromCard(design);
+      for (int i = 0; i < b.objectCount(); ++i) b.objectAt(i).record().setOriginalOffset(uint16_t(design.objectOffset(i)));
+      if (c.nameWidth) b.objectAt(design.findObjectIndex("Name")).record().width() = uint8_t(c.nameWidth);
+      b.object(cards::ObjectKind::LongNumber, "Age").at(30, 1).size(8, 1);
+      std::vector<uint8_t> finished = cards::buildOrDie(b);
+      const designer::DesignerHooks& hooks = designer::designerHooks(r);
+      if (!hooks.confirmFinish(r, cards::cardView(finished))) return designer::DesignResult::kCancelled;
+      return hooks.rebuild(r, h, name, cards::cardView(finished));
+    };
+    input.screens.clear();
+    input.pushKeys(c.keys);
+
+    changeCardfileDesign(rt);
+
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(input.pending(), 0u);
+    EXPECT_EQ(input.seen("2 cards hold values that do not fit the"), c.asked);
+    EXPECT_EQ(shellVars(rt).helpTopic(), kHelpTopicChangeDesign);
+    ASSERT_EQ(shellVars(rt).cardfileState(), 2);
+    const bool rebuilt = c.finishes && (!c.asked || c.keys[0] == kKeyEnter);
+    EXPECT_EQ(currentDesign(rt).findObjectIndex("Age") >= 0, rebuilt);
+    EXPECT_EQ(shellVars(rt).searchState(), rebuilt ? 1 : 2);  // it ends with the old design
+    EXPECT_EQ(user.currentIndex, 1u);  // still the card that was shown
+    CloseCurrentCardfile(rt);
+    EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")), c.after);
+    EXPECT_FALSE(fs::exists(path("~LC~1")));
+  }
 }
 
 }  // namespace

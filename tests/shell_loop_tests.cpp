@@ -22,9 +22,12 @@ class ShellLoopTest : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("tv_shell_loop_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     screen.setPresenter(&input);
+    screen.setHomeDirectory(helpFolder());
     rt.setDisplay(&screen);
     rt.optionFilePath = (dir / "options" / "TY.SYN").string();
   }
+  // The build's data folder, where the compiled help file is.
+  static std::string helpFolder() { return std::string(TV_BINARY_DIR) + "/data/"; }
   ~ShellLoopTest() override { std::filesystem::remove_all(dir); }
   void keys(std::initializer_list<KeyCode> ks) {
     for (KeyCode k : ks) input.pushKey(k);
@@ -62,7 +65,7 @@ TEST_F(ShellLoopTest, NoContinueDoesNothingAndTheLoopGoesOn) {
 
 TEST_F(ShellLoopTest, MenuChoicesSelectTheirCommandsThroughTheTable) {
   // Help (menu 1, item 1) and Set Preferences (5, 1) are both in the table.
-  keys({kKeyEnter, kKeyAlt, kKeyEnter});
+  keys({kKeyEnter, kKeyAlt, kKeyEnter, kKeyEsc});  // Esc closes the help window
   Shell shell(rt);
   runtime::startRuntime(rt, 0);
   shell.startUp();
@@ -97,7 +100,7 @@ TEST_F(ShellLoopTest, TheStoredConditionRecordsDecideWhichCommandRuns) {
   ASSERT_EQ(stored.size(), rewritten.size());
   std::copy(rewritten.begin(), rewritten.end(), stored.begin());
 
-  keys({kKeyAlt, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyEnter});  // Options, Set Preferences
+  keys({kKeyAlt, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyEnter, kKeyEsc});  // Options, Set Preferences
   shell.updateMenu();
   shell.getNextEvent();
   shell.dispatchEvent();
@@ -114,12 +117,14 @@ TEST_F(ShellLoopTest, TheStoredConditionRecordsDecideWhichCommandRuns) {
 }
 
 TEST_F(ShellLoopTest, AKeyThatMatchesNoCommandIsIgnored) {
-  keys({kKeyEnter, kKeyF1});
+  // (F1 belongs to help: F2 stands for any other key.)
+  const KeyCode f2 = driver::functionKey(2, driver::KeyModifier::None);
+  keys({kKeyEnter, f2});
   Shell shell(rt);
   runtime::startRuntime(rt, 0);
   shell.startUp();
   // A key the wait counts as significant ends it as a key event.
-  const KeyCode list[] = {kKeyF1, 0};
+  const KeyCode list[] = {f2, 0};
   screen.installKeyList(list);
   runtime::ServiceArgs args;
   args.ref[0] = kCurrentEvent;
@@ -128,7 +133,7 @@ TEST_F(ShellLoopTest, AKeyThatMatchesNoCommandIsIgnored) {
   shell.dispatchEvent();
   EXPECT_FALSE(shell.lastCommand().has_value());
   EXPECT_EQ(shell.vars().eventClass(), 4);
-  EXPECT_EQ(shell.vars().eventScan(), 0x3B);
+  EXPECT_EQ(shell.vars().eventScan(), 0x3C);
   EXPECT_EQ(shell.vars().eventChar(), 0);
 }
 

@@ -46,14 +46,7 @@ class CompactTest : public StoreTest {
     StoreTest::TearDown();
   }
 
-  std::vector<uint8_t> pictureData(uint32_t n) {
-    platform::ArenaRef data;
-    uint32_t bytes = 0;
-    if (readPicture(h, n, data, bytes) != PictureRead::Ok) return {};
-    std::vector<uint8_t> out(arena.ptr(data), arena.ptr(data) + bytes);
-    arena.free(data);
-    return out;
-  }
+  std::vector<uint8_t> pictureData(uint32_t n) { return storedPicture(h, n); }
 
   CardfileHandle h;
   std::vector<std::vector<uint8_t>> pictures;

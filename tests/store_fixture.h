@@ -156,6 +156,16 @@ class StoreTest : public ::testing::Test {
   static uint32_t pictureOf(const CardfileHandle& h) { return loadLE<uint32_t>(h.valueArea().data() + 25); }
   static void setPicture(CardfileHandle& h, uint32_t n) { storeLE<uint32_t>(h.valueArea().data() + 25, n); }
 
+  // Picture n's data as the cardfile holds it (empty when it cannot be read).
+  std::vector<uint8_t> storedPicture(CardfileHandle& h, uint32_t n) {
+    platform::ArenaRef data;
+    uint32_t bytes = 0;
+    if (readPicture(h, n, data, bytes) != PictureRead::Ok) return {};
+    std::vector<uint8_t> out(arena.ptr(data), arena.ptr(data) + bytes);
+    arena.free(data);
+    return out;
+  }
+
   // The Name of every card, in order.
   static std::vector<std::string> names(CardfileHandle& h) {
     std::vector<std::string> out;

@@ -111,6 +111,10 @@ void EndToEndTest::SetUp() {
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   setenv("TALLYVANE_DATA_DIR", (dir / "data").c_str(), 1);
   ASSERT_TRUE(fs::exists(tallyvaneBinary())) << "build the tallyvane target first";
+  // The program's data as installed: the help file (tests of a missing one remove it).
+  std::error_code ec;
+  fs::copy_file(builtHelpFile(), dir / "data" / "TALLYV.HLP", ec);
+  ASSERT_FALSE(ec) << "build the help file first: " << builtHelpFile();
 }
 
 void EndToEndTest::TearDown() {

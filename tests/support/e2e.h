@@ -41,6 +41,8 @@ std::string menuOpen(int menu);
 std::string leaveScript();
 
 std::string readText(const std::filesystem::path& p);
+// The help file the build compiled from docs/help.
+inline std::filesystem::path builtHelpFile() { return std::filesystem::path(TV_BINARY_DIR) / "data" / "TALLYV.HLP"; }
 
 // Where `text` first shows in a screen dump (rows as UTF-8), in cells from
 // 0; row -1 when it is not there.

@@ -1,0 +1,224 @@
+#include "designer/rebuild.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "cards/card_validate.h"
+#include "designer/carry_values.h"
+#include "store/access.h"
+
+namespace tv::designer {
+using platform::ArenaRef;
+using platform::kNoRef;
+using store::CardfileHandle;
+namespace CardResult = store::CardResult;
+namespace HeaderFlag = store::HeaderFlag;
+namespace MoveMode = store::MoveMode;
+
+namespace {
+
+constexpr int kTemporaryNames = 9;  // "~LC~1" to "~LC~9"
+
+// A card given in a buffer that may be longer (a working block): its
+// totalSize bytes, checked; empty when they are no sound card.
+std::span<const uint8_t> wholeCard(std::span<const uint8_t> bytes) {
+  if (bytes.size() < cards::kCardHeaderSize) return {};
+  const size_t total = loadLE<uint16_t>(bytes.data() + 4);
+  if (total > bytes.size() || !cards::validateCard(bytes.first(total)).ok) return {};
+  return bytes.first(total);
+}
+
+std::string temporaryName(const CardfileHandle& h, int digit) {
+  return store::folderPart(h.tableFileName) + "~LC~" + char('0' + digit);
+}
+
+// Reads every card of `h` in turn into its design's value area and hands
+// it to `each`; false as soon as a card cannot be read or `each` fails.
+// The handle is left on the card that was current.
+bool forEachCard(CardfileHandle& h, const std::function<bool()>& each) {
+  const uint32_t saved = h.currentIndex + 1;
+  bool ok = true;
+  for (store::MoveToCard(h, MoveMode::kFirst); ok && h.currentIndex < h.cardCount();
+       store::MoveToCard(h, MoveMode::kNext))
+    ok = store::ReadCard(h) == CardResult::kSuccess && each();
+  store::MoveToCard(h, MoveMode::kNumber, saved);
+  if (h.currentIndex < h.cardCount()) store::ReadCard(h);
+  return ok;
+}
+
+// Old picture number -> number in the new file, each picture copied at its
+// first use. The map lives in a block of the arena, one word per old
+// picture, FFFFFFFFh until the picture is copied.
+class PictureCopies {
+ public:
+  PictureCopies(CardfileHandle& from, CardfileHandle& to) : from_(from), to_(to), arena_(*from.arena) {}
+  ~PictureCopies() {
+    if (map_ != kNoRef) arena_.free(map_);
+  }
+  bool make() {
+    const size_t bytes = size_t(from_.pictureCount()) * 4;
+    if (bytes == 0) return true;
+    map_ = arena_.allocate(platform::paragraphsFor(bytes));
+    if (map_ == kNoRef) return false;
+    std::memset(arena_.ptr(map_), 0xFF, bytes);
+    return true;
+  }
+  std::optional<uint32_t> operator()(uint32_t n) {
+    if (n == 0 || n > from_.pictureCount()) return 0u;  // names no picture: none
+    uint8_t* entry = arena_.ptr(map_) + size_t(n - 1) * 4;
+    uint32_t mapped = loadLE<uint32_t>(entry);
+    if (mapped != 0xFFFFFFFFu) return mapped;
+    if (store::copyPicture(from_, n, to_, mapped) != 0) return std::nullopt;
+    storeLE<uint32_t>(entry, mapped);
+    return mapped;
+  }
+
+ private:
+  CardfileHandle& from_;
+  CardfileHandle& to_;
+  platform::Arena& arena_;
+  ArenaRef map_ = kNoRef;
+};
+
+// The bytes an item says it has (its length, inside the card).
+std::span<const uint8_t> itemBytes(const cards::BackgroundItem& item) {
+  return item.bytes().first(std::min<size_t>(item.length(), item.size()));
+}
+
+// Background pictures that the new design keeps from the old one (the same
+// item, byte for byte) are stored in the old cardfile already: they are
+// copied from there, not imported again from picture files that may be
+// gone. For the create they are marked as embedded, which it leaves alone.
+std::vector<size_t> markKeptPictures(const cards::Card& oldDesign, const cards::Card& newDesign) {
+  std::vector<size_t> kept;
+  const std::vector<size_t> old = cards::pictureReferenceOffsets(oldDesign);
+  for (size_t at : cards::pictureReferenceOffsets(newDesign)) {
+    cards::BackgroundItem item = newDesign.backgroundItemAt(at);
+    if (item.pictureNumber() == 0) continue;
+    for (size_t o : old) {
+      std::span<const uint8_t> a = itemBytes(oldDesign.backgroundItemAt(o)), b = itemBytes(item);
+      if (std::equal(a.begin(), a.end(), b.begin(), b.end())) {
+        item.itemFlags() = uint8_t(item.itemFlags() | cards::ItemFlag::kEmbedded);
+        kept.push_back(at);
+        break;
+      }
+    }
+  }
+  return kept;
+}
+
+// The kept pictures take their numbers in the new file, and the design
+// goes to the file again.
+bool copyKeptPictures(CardfileHandle& rebuilt, const std::vector<size_t>& kept, PictureCopies& pictures) {
+  if (kept.empty()) return true;
+  const cards::Card design = cards::cardInArena(*rebuilt.arena, rebuilt.cardInUse);
+  for (size_t at : kept) {
+    cards::BackgroundItem item = design.backgroundItemAt(at);
+    item.itemFlags() = uint8_t(item.itemFlags() & ~cards::ItemFlag::kEmbedded);
+    std::optional<uint32_t> n = pictures(item.pictureNumber());
+    if (!n) return false;
+    item.pictureNumber() = *n;
+  }
+  return store::writeDesign(rebuilt);
+}
+
+// The old cardfile's passwords, protected flag and granted level go to the
+// new one, so that a design change keeps the protection.
+bool carryProtection(CardfileHandle& from, CardfileHandle& to) {
+  std::array<uint8_t, store::kPasswordBlockSize> passwords{};
+  if (!store::readPasswordBlock(from, passwords) || !store::writePasswordBlock(to, passwords)) return false;
+  constexpr uint16_t kBits = HeaderFlag::kProtected | HeaderFlag::kAccessMask;
+  to.setFlags(uint16_t((to.flags() & ~kBits) | (from.flags() & kBits)));
+  return true;
+}
+
+// Copies the kept background pictures, every card of `old` into `rebuilt`
+// and the protection after them.
+bool copyCards(CardfileHandle& old, CardfileHandle& rebuilt, const std::vector<size_t>& keptPictures) {
+  PictureCopies pictures(old, rebuilt);
+  if (!pictures.make() || !copyKeptPictures(rebuilt, keptPictures, pictures)) return false;
+  const cards::Card oldDesign = cards::cardInArena(*old.arena, old.cardInUse);
+  const cards::Card newDesign = cards::cardInArena(*rebuilt.arena, rebuilt.cardInUse);
+  const PictureMap map = [&](uint32_t n) { return pictures(n); };
+  const bool copied = forEachCard(old, [&] {
+    store::CardId id{};
+    if (store::ReadCardId(old, id) != CardResult::kSuccess) return false;
+    cards::clearValues(newDesign);
+    if (carryCardValues(oldDesign, newDesign, map).failed) return false;
+    if (insertCopiedCard(rebuilt, id) != CardResult::kSuccess) return false;
+    store::MoveToCard(rebuilt, MoveMode::kNext);
+    return true;
+  });
+  return copied && carryProtection(old, rebuilt);
+}
+
+}  // namespace
+
+uint8_t insertCopiedCard(CardfileHandle& rebuilt, const store::CardId& id) {
+  uint8_t r = store::InsertCard(rebuilt);
+  return r == CardResult::kSuccess ? store::WriteCardId(rebuilt, id) : r;
+}
+
+uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::span<const uint8_t> newDesign) {
+  if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || !(h.flags() & HeaderFlag::kOwnsDesign))
+    return kRebuildFailed;
+  if (store::CheckAccess(h, store::Access::kMaster) != 0 || !store::settleCardfile(h)) return kRebuildFailed;
+  // A whole card, value area included: its values are what gets written.
+  newDesign = wholeCard(newDesign);
+  if (newDesign.empty()) return kRebuildFailed;
+  platform::Arena& arena = *h.arena;
+  const std::string target = fileName.empty() ? h.cardfileName : fileName;
+  const uint32_t savedNumber = h.currentIndex + 1;
+
+  // The new design gets a block of its own: the rebuilt handle's design.
+  ArenaRef design = arena.allocate(uint32_t(newDesign.size() / platform::kParagraph + 1));
+  if (design == kNoRef) return kRebuildFailed;
+  std::memcpy(arena.ptr(design), newDesign.data(), newDesign.size());
+
+  const std::vector<size_t> kept =
+      markKeptPictures(cards::cardInArena(arena, h.cardInUse), cards::cardInArena(arena, design));
+  // Made only where no file is: a name that is taken (by a file left from
+  // an earlier stop, or a link) is never written through.
+  CardfileHandle rebuilt;
+  bool made = false;
+  for (int digit = 1; digit <= kTemporaryNames && !made; ++digit)
+    made = store::OpenCardfile(store::OpenMode::kCreateNew, rebuilt, temporaryName(h, digit), arena, design) ==
+           store::OpenResult::kSuccess;
+  const ArenaRef oldDesign = h.cardInUse;
+  if (!made || !copyCards(h, rebuilt, kept) || !store::switchToRebuiltCardfile(h, rebuilt, target)) {
+    store::discardCardfile(rebuilt);
+    arena.free(design);
+    return kRebuildFailed;
+  }
+  // The handle owns the new design now; the old one goes.
+  arena.free(oldDesign);
+  if (h.callersCard != kNoRef && h.callersCard != oldDesign) {
+    cards::Card callers = cards::cardInArena(arena, h.callersCard);
+    if (callers.isIndirect()) cards::setIndirectTarget(callers, design);
+  }
+  store::MoveToCard(h, MoveMode::kNumber, savedNumber);
+  if (h.currentIndex < h.cardCount()) store::ReadCard(h);
+  return kRebuildDone;
+}
+
+std::optional<uint32_t> countCardsLosingValues(CardfileHandle& h, std::span<const uint8_t> newDesign) {
+  newDesign = wholeCard(newDesign);
+  if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || newDesign.empty() || !store::settleCardfile(h))
+    return std::nullopt;
+  std::vector<uint8_t> scratch(newDesign.begin(), newDesign.end());
+  const cards::Card newCard = cards::cardView(scratch);
+  const cards::Card oldCard = cards::cardInArena(*h.arena, h.cardInUse);
+  // Pictures are not copied for the count; their numbers lose nothing.
+  const PictureMap same = [](uint32_t n) { return std::optional<uint32_t>(n); };
+  uint32_t count = 0;
+  if (!forEachCard(h, [&] {
+        cards::clearValues(newCard);
+        if (carryCardValues(oldCard, newCard, same).lostSomething()) ++count;
+        return true;
+      }))
+    return std::nullopt;
+  return count;
+}
+
+}  // namespace tv::designer
