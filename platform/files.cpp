@@ -242,6 +242,12 @@ FileError flushFile(FileHandle h) {
   return ::fsync(h) == 0 ? FileError::None : fromErrno(errno);
 }
 
+bool writableInPlace(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
 bool nameTaken(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -290,13 +296,18 @@ FileError flushFolderOf(const std::string& path) {
   return rc == 0 ? FileError::None : fromErrno(e);
 }
 
-FileError lockFile(FileHandle h) {
+namespace {
+FileError lockAs(FileHandle h, int how) {
   int rc;
-  do rc = ::flock(h, LOCK_EX | LOCK_NB);
+  do rc = ::flock(h, how | LOCK_NB);
   while (rc != 0 && errno == EINTR);
   if (rc == 0) return FileError::None;
   return errno == EWOULDBLOCK ? FileError::Locked : fromErrno(errno);
 }
+}  // namespace
+
+FileError lockFile(FileHandle h) { return lockAs(h, LOCK_EX); }
+FileError lockFileShared(FileHandle h) { return lockAs(h, LOCK_SH); }
 
 FileError unlockFile(FileHandle h) { return ::flock(h, LOCK_UN) == 0 ? FileError::None : fromErrno(errno); }
 

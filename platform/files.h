@@ -72,6 +72,10 @@ FileError truncateFile(FileHandle h, uint64_t size);
 FileError flushFile(FileHandle h);
 
 bool fileExists(const std::string& path);
+// Whether this program may change `path` where it lies: write the file and
+// make files beside it (false on read-only media, for a file or a folder
+// without write permission).
+bool writableInPlace(const std::string& path);
 // Whether anything has this name: a file, a folder, or a symbolic link, even
 // one that leads nowhere. Choose free temporary names with this, not fileExists.
 bool nameTaken(const std::string& path);
@@ -91,6 +95,8 @@ FileError flushFolderOf(const std::string& path);
 // Advisory whole-file lock, exclusive and not waiting: Locked when another
 // open file (in this or another process) holds one. Released by closeFile.
 FileError lockFile(FileHandle h);
+// A lock that other readers may share, but no writer (lockFile) then.
+FileError lockFileShared(FileHandle h);
 FileError unlockFile(FileHandle h);
 
 // Names of the regular files in `folder` that match a DOS pattern ("*.TYF",

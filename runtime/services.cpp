@@ -283,7 +283,8 @@ Flag svcOpenCardfile(Runtime& rt, ServiceArgs& a) {
   ArenaRef card = rt.resolve(a.ref[1]);
   std::string name = nameArg(rt, a, 0);
   if (name.empty()) return Flag::Set;
-  uint8_t r = store::OpenCardfile(uint16_t(a.value[1]), *h, name, rt.arena(), card);
+  // A cardfile the program may not write opens to be read (viewing only).
+  uint8_t r = store::OpenCardfileOrRead(uint16_t(a.value[1]), *h, name, rt.arena(), card);
   a.result[0] = r;
   putResultByte(rt, a, 2, r);
   return flagFrom(r == store::OpenResult::kSuccess);

@@ -1,7 +1,9 @@
 // Print Card and Print CardFile.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "cards/card_validate.h"
 #include "cards/printing.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
@@ -11,6 +13,7 @@
 #include "shell/cardfile_open.h"
 #include "shell/printer_status.h"
 #include "shell/window_title.h"
+#include "store/card_blocks.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -99,15 +102,27 @@ void printCardfile(runtime::Runtime& rt) {
   shellVars(rt).printPosition() = moveTo(rt, store::MoveMode::kFirst);
   const build::Comparison morePrinting =
       build::varIs(shellVar("PrintPosition"), CompareOp::LessOrEqual, build::valueOf(shellVar("CardCount")));
-  const build::Comparison atLastCard =
-      build::varIs(shellVar("PrintPosition"), CompareOp::Equal, build::valueOf(shellVar("CardCount")));
-  while (holds(rt, morePrinting) && printerReady(rt)) {
+  // The cards come through the store's block reader; should it meet a
+  // card it cannot read, the rest are read one by one as Read Card reads.
+  store::CardfileWalk walk(*cardfile);
+  store::CardBlocks& blocks = walk.blocks();
+  bool walking = blocks.ok();
+  const cards::Card design = cards::cardInArena(rt.arena(), cardfile->cardInUse);
+  auto readCard = [&](uint32_t index) {
+    while (walking && index >= blocks.first() + blocks.count()) walking = blocks.next();
+    if (walking && index >= blocks.first()) {
+      std::memcpy(values.data(), blocks.record(index - blocks.first()), values.size());
+      if (!cards::validateCardValues(design, values).ok) std::fill(values.begin(), values.end(), 0);
+      return;
+    }
+    walking = false;
+    moveTo(rt, store::MoveMode::kNumber, index + 1);
     serveHandle(rt, runtime::kServiceReadCard);
+  };
+  while (holds(rt, morePrinting) && printerReady(rt)) {
+    readCard(uint32_t(std::max<int32_t>(shellVars(rt).printPosition(), 1) - 1));
     printCurrentCard(rt);
-    if (holds(rt, atLastCard))
-      shellVars(rt).printPosition() = shellVars(rt).printPosition() + 1;
-    else
-      shellVars(rt).printPosition() = moveTo(rt, store::MoveMode::kNext);
+    shellVars(rt).printPosition() = shellVars(rt).printPosition() + 1;
   }
 
   moveTo(rt, store::MoveMode::kNumber, uint32_t(std::max<int32_t>(shellVars(rt).cardNumber(), 0)));

@@ -22,28 +22,6 @@ using platform::kNoRef;
 
 namespace {
 
-// The open cardfile as the search reads it, through the store: the table
-// (which the store keeps whole) and spans of the data area.
-class CardfileRecords : public RecordSource {
- public:
-  explicit CardfileRecords(store::CardfileHandle& handle) : handle_(handle) {}
-  uint32_t cardCount() const override { return handle_.cardCount(); }
-  uint32_t recordSize() const override { return handle_.recordBytes; }
-  uint32_t dataBegin() const override { return handle_.dataStart(); }
-  uint32_t dataEnd() const override { return handle_.tableOffset(); }
-  size_t readTable(uint64_t offset, uint8_t* dst, size_t length) override {
-    const uint32_t first = uint32_t(offset / store::kEntrySize);
-    const uint32_t count = uint32_t(length / store::kEntrySize);
-    return store::readTableEntries(handle_, first, count, {dst, length}) ? length : 0;
-  }
-  size_t readCardfile(uint64_t offset, uint8_t* dst, size_t length) override {
-    return store::readDataArea(handle_, offset, {dst, length});
-  }
-
- private:
-  store::CardfileHandle& handle_;
-};
-
 // The scratch copy of the search card, on the runtime's block stack for
 // the duration of one search.
 class ScratchCard {
@@ -108,7 +86,7 @@ uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, Aren
   const cards::Card copy = cards::cardView({const_cast<uint8_t*>(scratch.bytes().data()), scratch.bytes().size()});
   if (size_t(copy.totalSize()) - copy.valueOffset() != handle.recordBytes) return kSearchFailed;
 
-  CardfileRecords records(handle);
+  store::HandleRecords records(handle);
   const uint64_t after = uint64_t(handle.currentIndex) + (mode == SearchMode::kAfterCurrent ? 1 : 0);
   const uint32_t start = uint32_t(std::min<uint64_t>(after, UINT32_MAX));
   SearchHit hit;

@@ -9,6 +9,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "store/access.h"
+#include "store/card_blocks.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -29,8 +30,6 @@ constexpr size_t kPositionBytes = 4;
 constexpr uint8_t kSortFileTag[16] = {'T', 'a', 'l', 'l', 'y', 'v', 'a', 'n', 'e', ' ', 's', 'o', 'r', 't', 0x1A, 0};
 constexpr uint64_t kRunsStart = sizeof kSortFileTag;
 constexpr unsigned kMaxSortFileNumber = 255;
-// Records closer than this are read as one span.
-constexpr uint64_t kMergeGapBytes = 8192;
 constexpr size_t kMaxWindowBytes = size_t(1) << 20;
 constexpr size_t kMaxSlotBytes = size_t(256) << 10;
 constexpr size_t kMinSlotRecords = 4;
@@ -369,7 +368,8 @@ class Sorter {
     const size_t usable = largest - reserve;
     // The record window: whole records read at once, entries read in
     // pieces, sorted runs written out.
-    const size_t least = std::max<size_t>({h_.recordBytes, s, kEntryBytes * 16});
+    // At least room for the block reader's one card (entry, key, record).
+    const size_t least = std::max<size_t>({h_.recordBytes + kEntryBytes + 8, s, kEntryBytes * 16});
     const uint64_t spread = cardCount * std::max<size_t>(h_.recordBytes, s);
     const size_t window = roundUp(std::max<size_t>(least, std::min<uint64_t>({kMaxWindowBytes, usable / 16, spread})));
     const uint64_t wanted = uint64_t(window) + cardCount * perCard;
@@ -417,22 +417,25 @@ class Sorter {
 
   static size_t roundUp(size_t n) { return (n + 15) / 16 * 16; }
 
-  // Reads the entries and key values of cards [first, first + m) and sorts
-  // them in memory: items_[0..m) then name their records in order.
+  // Reads the entries and key values of cards [first, first + m) through
+  // the store's block reader (the window is its memory) and sorts them in
+  // memory: items_[0..m) then name their records in order.
   bool formRun(uint32_t first, uint32_t m) {
     const size_t s = layout_.recordBytes();
-    const size_t perPiece = window_.size() / kEntryBytes;
-    for (uint32_t done = 0; done < m;) {
-      const uint32_t n = uint32_t(std::min<size_t>(m - done, perPiece));
-      if (!store::readTableEntries(h_, first + done, n, window_)) return fail();
+    store::HandleRecords source(h_);
+    store::CardBlocks blocks(source, window_, first);
+    uint32_t done = 0;
+    while (done < m && blocks.next()) {
+      const uint32_t n = std::min(blocks.count(), m - done);
       for (uint32_t i = 0; i < n; ++i) {
         uint8_t* record = records_ + size_t(done + i) * s;
         storeBE(record + layout_.keyBytes, uint64_t(first) + done + i, kPositionBytes);
-        std::memcpy(record + layout_.entryAt(), &window_[size_t(i) * kEntryBytes], kEntryBytes);
+        std::memcpy(record + layout_.entryAt(), blocks.entry(i).bytes().data(), kEntryBytes);
+        encodeKeys(keys_, blocks.record(i), record);
       }
       done += n;
     }
-    if (!readKeys(m)) return false;
+    if (done < m) return fail();
     for (uint32_t i = 0; i < m; ++i) items_[i].index = i;
     sortItems(items_, items_ + m, 0);
     return true;
@@ -462,41 +465,6 @@ class Sorter {
       if (groupEnd - group > 1) sortItems(group, groupEnd, next);
       group = groupEnd;
     }
-  }
-
-  uint32_t recordOffsetOf(uint32_t i) const {
-    return loadLE<uint32_t>(records_ + size_t(i) * layout_.recordBytes() + layout_.entryAt());
-  }
-
-  // Decodes the key values of the m cards, reading their records in file
-  // order, neighbours in one span.
-  bool readKeys(uint32_t m) {
-    bool inOrder = true;
-    for (uint32_t i = 1; i < m && inOrder; ++i) inOrder = recordOffsetOf(i - 1) <= recordOffsetOf(i);
-    for (uint32_t i = 0; i < m; ++i) items_[i] = {{(uint64_t(recordOffsetOf(i)) << 32) | i, 0, 0}, i, 0};
-    if (!inOrder)
-      std::sort(items_, items_ + m, [](const SortItem& a, const SortItem& b) { return a.key[0] < b.key[0]; });
-    const size_t r = h_.recordBytes, s = layout_.recordBytes();
-    for (uint32_t i = 0; i < m;) {
-      const uint64_t begin = items_[i].key[0] >> 32;
-      uint64_t end = begin + r;
-      uint32_t next = i + 1;
-      for (; next < m; ++next) {
-        const uint64_t o = items_[next].key[0] >> 32;
-        const uint64_t e = std::max(end, o + r);
-        if (o > end + kMergeGapBytes || e - begin > window_.size()) break;
-        end = e;
-      }
-      const std::span<uint8_t> span = window_.first(size_t(end - begin));
-      if (store::readDataArea(h_, begin, span) != span.size()) return fail();
-      for (uint32_t k = i; k < next; ++k) {
-        const uint64_t o = items_[k].key[0] >> 32;
-        const uint32_t index = items_[k].index;
-        encodeKeys(keys_, span.data() + (o - begin), records_ + size_t(index) * s);
-      }
-      i = next;
-    }
-    return true;
   }
 
   bool fail() {

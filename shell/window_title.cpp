@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "driver/screen.h"
+#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse_support.h"
 #include "shell/shell_variables.h"
+#include "store/cardfile.h"
 
 namespace tv::shell {
 
@@ -24,11 +26,12 @@ std::string_view fileNameOf(std::string_view path) {
 }  // namespace
 
 std::string windowTitle(bool cardfileOpen, std::string_view cardfilePath, int32_t cardNumber, int32_t cardCount,
-                        std::string_view notice) {
+                        std::string_view notice, bool readOnly) {
   std::string title = "Tallyvane";
   if (cardfileOpen) {
     title += " - ";
     title += fileNameOf(cardfilePath);
+    if (readOnly) title += " (read-only)";
     if (cardCount <= 0)
       title += " - no cards";
     else if (cardNumber > cardCount)
@@ -52,8 +55,11 @@ void updateWindowTitle(runtime::Runtime& rt) {
   if (!screen || !screen->presenter()) return;
   TitleState& t = rt.state<TitleState>();
   const ShellVariablesView v = shellVars(rt);
-  const std::string title =
-      windowTitle(v.cardfileState() == 2, textOf(v.cardfileName()), v.cardNumber(), v.cardCount(), t.notice);
+  // A cardfile the program may not write is open to be viewed only.
+  const store::CardfileHandle* h = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  const bool readOnly = h && h->isOpen() && h->readOnly;
+  const std::string title = windowTitle(v.cardfileState() == 2, textOf(v.cardfileName()), v.cardNumber(),
+                                        v.cardCount(), t.notice, readOnly);
   if (title == t.shown) return;
   t.shown = title;
   screen->presenter()->setTitle(title);

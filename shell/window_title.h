@@ -5,6 +5,7 @@
 //   "Tallyvane - SAMPLE.TYF - card 3 of 40"         the card shown
 //   "Tallyvane - SAMPLE.TYF - no cards"
 //   "Tallyvane - SAMPLE.TYF - new card after 40"    the blank card behind the last
+//   "Tallyvane - SAMPLE.TYF (read-only) - ..."      a cardfile open to be viewed only
 //   ... " - no card matched"                        a notice, until the next command
 //
 // Only the cardfile's file name and the card counts show, never a value of
@@ -22,7 +23,7 @@ class Runtime;
 namespace tv::shell {
 
 std::string windowTitle(bool cardfileOpen, std::string_view cardfilePath, int32_t cardNumber, int32_t cardCount,
-                        std::string_view notice);
+                        std::string_view notice, bool readOnly = false);
 
 // A notice for the title, shown until the next command clears it.
 void setTitleNotice(runtime::Runtime& rt, std::string text);

@@ -16,7 +16,8 @@ constexpr uint8_t kMaster = 3;
 }  // namespace Access
 
 // Runtime service 3Ch: 0 allowed, 8 nothing open, 9 the cardfile is
-// protected and the granted level is below `requiredLevel`.
+// protected and the granted level is below `requiredLevel`, or it was
+// opened only to read and more than viewing is asked.
 uint16_t CheckAccess(const CardfileHandle& handle, uint8_t requiredLevel);
 
 // The password check of a protected cardfile at open: returns 0 and sets

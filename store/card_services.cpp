@@ -2,6 +2,7 @@
 // records, inserting and deleting cards, pictures.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
@@ -88,7 +89,57 @@ uint16_t insertCard(CardfileHandle& h) {
   return CardCode::kOk;
 }
 
+uint16_t insertCards(CardfileHandle& h, std::span<const uint8_t> records, std::span<const CardId> ids) {
+  uint16_t code = CheckAccess(h, 1);
+  if (code != 0) return code;
+  if (h.recordBytes == 0 || records.size() % h.recordBytes != 0) return CardCode::kOther;
+  const uint64_t count = records.size() / h.recordBytes;
+  if (count == 0) return CardCode::kOk;
+  if (!ids.empty() && ids.size() != count) return CardCode::kOther;
+  if (uint64_t(h.cardCount()) + count >= 0xFFFFFFFFull) return CardCode::kOther;
+  code = detail::prepareChange(h);
+  if (code != 0) return code;
+  const uint32_t at = h.tableOffset();
+  if ((code = appendBytes(h, records)) != 0) return code;
+  std::vector<uint8_t> entries(size_t(count) * kEntrySize);
+  // Identities as one insertion after another would have made them: each
+  // from the handle as it would stand before that card.
+  std::array<uint8_t, kHandleImageSize> image = h.image();
+  HandleImage view(image.data(), image.size());
+  CardfileHeader copy(view.headerCopy().data(), kHeaderCopySize);
+  const platform::DateTime now = platform::currentDateTime();
+  for (uint64_t i = 0; i < count; ++i) {
+    CardEntry e(&entries[size_t(i) * kEntrySize], kEntrySize);
+    const uint32_t offset = uint32_t(at + i * h.recordBytes);
+    e.recordOffset() = offset;
+    CardId id;
+    if (ids.empty()) {
+      view.currentIndex() = uint32_t(h.currentIndex + i);
+      copy.tableOffset() = offset;
+      copy.cardCount() = uint32_t(h.cardCount() + i);
+      id = makeCardId(image, uint32_t(h.cardCount() + i), now);
+      view.currentRecordOffset() = offset;
+    } else {
+      id = ids[size_t(i)];
+    }
+    std::copy(id.begin(), id.end(), e.cardId().begin());
+  }
+  detail::HeaderBytes next = h.headerBytes;
+  CardfileHeader nh(next.data(), next.size());
+  nh.tableOffset() = uint32_t(at + records.size());
+  nh.cardCount() = uint32_t(h.cardCount() + count);
+  code = detail::editTable(h, uint64_t(h.currentIndex) * kEntrySize, 0, entries, next);
+  if (code != 0) return code;
+  h.currentIndex = uint32_t(h.currentIndex + count);
+  loadCurrent(h);
+  return CardCode::kOk;
+}
+
 }  // namespace
+
+uint8_t InsertCards(CardfileHandle& h, std::span<const uint8_t> records, std::span<const CardId> ids) {
+  return cardResultOf(insertCards(h, records, ids));
+}
 
 void GetCardCounts(const CardfileHandle& h, uint32_t& total, uint32_t& current) {
   if (!h.isOpen()) {
@@ -170,7 +221,7 @@ uint8_t WriteCard(CardfileHandle& h) {
 uint8_t ReadCardId(CardfileHandle& h, CardId& id) {
   if (!h.isOpen()) return cardResultOf(CardCode::kNotOpen);
   if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);
-  if (platform::readAt(h.tableFile, uint64_t(h.currentIndex) * kEntrySize + 4, id).bytes != id.size())
+  if (detail::readTable(h, uint64_t(h.currentIndex) * kEntrySize + 4, id) != id.size())
     return cardResultOf(CardCode::kOther);
   return cardResultOf(CardCode::kOk);
 }
@@ -252,7 +303,7 @@ PictureRead readPicture(CardfileHandle& h, uint32_t number, ArenaRef& data, uint
 
 bool readPasswordBlock(CardfileHandle& h, std::span<uint8_t, kPasswordBlockSize> out) {
   if (!h.isOpen()) return false;
-  return platform::readAt(h.tableFile, TableSize(h), out).bytes == out.size();
+  return detail::readTable(h, TableSize(h), out) == out.size();
 }
 
 bool writePasswordBlock(CardfileHandle& h, std::span<const uint8_t, kPasswordBlockSize> block) {
@@ -286,7 +337,7 @@ size_t readDataArea(const CardfileHandle& h, uint64_t offset, std::span<uint8_t>
 bool readTableEntries(CardfileHandle& h, uint32_t first, uint32_t count, std::span<uint8_t> out) {
   if (!h.isOpen() || uint64_t(first) + count > h.cardCount() || out.size() < size_t(count) * kEntrySize) return false;
   size_t bytes = size_t(count) * kEntrySize;
-  return platform::readAt(h.tableFile, uint64_t(first) * kEntrySize, out.first(bytes)).bytes == bytes;
+  return detail::readTable(h, uint64_t(first) * kEntrySize, out.first(bytes)) == bytes;
 }
 
 bool writeTableEntries(CardfileHandle& h, uint32_t first, std::span<const uint8_t> entries) {

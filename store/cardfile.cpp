@@ -70,6 +70,9 @@ CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
   markedOnDisk = o.markedOnDisk;
   needsRepair = o.needsRepair;
   unreadRecordOffset = o.unreadRecordOffset;
+  readOnly = o.readOnly;
+  tableSplit = o.tableSplit;
+  tableSplitSource = o.tableSplitSource;
   return *this;
 }
 
@@ -109,6 +112,9 @@ void resetHandle(CardfileHandle& h) {
   h.currentRecordOffset = 0;
   h.markedOnDisk = false;
   h.needsRepair = false;
+  h.readOnly = false;
+  h.tableSplit = UINT64_MAX;
+  h.tableSplitSource = 0;
 }
 
 // Frees the design a mode-5 open took into its own block (bit 12), and
@@ -170,6 +176,52 @@ uint16_t readStoredDesign(FileHandle f, uint64_t fileBytes, std::vector<uint8_t>
   return OpenCode::kOk;
 }
 
+// Step 7 for a handle that only reads: the table where it lies, in the
+// cardfile or, for a cardfile changed and not closed, in its table file
+// with an unfinished change set aside as recovery would, all without a
+// write. Its card entries are checked where they are read (every reader
+// of records does), not all at the open: a find or an export then reads
+// the table once.
+uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryBits, std::span<uint8_t> buffer) {
+  CardfileHeader hd = h.header();
+  const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
+  if (number == 0) {
+    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes ||
+        !detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, buffer, kNoFile,
+                            UINT64_MAX, 0, false)) {
+      failOpen(h, false);
+      return OpenCode::kTableFile;
+    }
+    h.tableSplit = 0;
+    h.tableSplitSource = hd.tableOffset();
+    return OpenCode::kOk;
+  }
+  h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);
+  if (platform::openFile(h.tableFileName, platform::FileMode::Read, h.tableFile) != FileError::None)
+    return OpenCode::kTableMissing;
+  detail::HeaderBytes state{};
+  uint64_t split = 0, source = 0;
+  const detail::JournalOutcome o = detail::readJournalState(h.cardfile, h.tableFile, state, split, source);
+  if (o == detail::JournalOutcome::Broken) {
+    failOpen(h, false);
+    return OpenCode::kTableFile;
+  }
+  h.headerBytes = state;
+  h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+  hd = h.header();
+  if (o == detail::JournalOutcome::RolledBack) {
+    h.tableSplit = split;
+    h.tableSplitSource = source;
+  }
+  if (hd.tableOffset() < h.dataStart() || hd.tableOffset() > fileBytes ||
+      !detail::checkTable(h.tableFile, 0, hd, h.dataStart(), h.recordBytes, buffer, kNoFile, h.tableSplit,
+                          h.tableSplitSource, false)) {
+    failOpen(h, false);
+    return OpenCode::kTableFile;
+  }
+  return OpenCode::kOk;
+}
+
 // Step 7: the header into the handle, the table file made (and filled) or
 // found (and recovered), the table checked.
 uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
@@ -183,11 +235,46 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
   const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
   h.currentIndex = 0;
   detail::WorkBuffer work(h.arena, true);
-  if (number == 0) {
-    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes) {
+  if (number == 0 && !h.readOnly &&
+      (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes)) {
+    failOpen(h, false);
+    return OpenCode::kNotCardfile;
+  }
+  // A protected cardfile asks for its password before its table file is
+  // made or set right, with the table read as it stands: a password that
+  // grants viewing only opens it to be read, nothing made or set right
+  // beside it.
+  bool passwordChecked = false, tableRead = false;
+  uint16_t granted = 0;
+  if (h.isProtected() && !h.readOnly) {
+    h.readOnly = true;
+    uint16_t code = openTableToRead(h, fileBytes, memoryBits, work.bytes());
+    if (code != OpenCode::kOk) return code;
+    code = runPasswordCheck(h);
+    if (code != 0) {
       failOpen(h, false);
-      return OpenCode::kNotCardfile;
+      return OpenCode::kPassword;
     }
+    passwordChecked = true;
+    if (h.accessLevel() == Access::kViewing) {
+      platform::lockFileShared(h.cardfile);
+      tableRead = true;
+    } else {
+      granted = uint16_t(h.flags() & HeaderFlag::kAccessMask);
+      platform::closeFile(h.tableFile);
+      h.readOnly = false;
+      h.tableSplit = UINT64_MAX;
+      h.tableSplitSource = 0;
+      h.headerBytes = disk;
+      h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+    }
+  }
+  if (tableRead) {
+    // Read as it stands, above.
+  } else if (h.readOnly) {
+    const uint16_t code = openTableToRead(h, fileBytes, memoryBits, work.bytes());
+    if (code != OpenCode::kOk) return code;
+  } else if (number == 0) {
     unsigned n = 0;
     uint16_t code = detail::createTemporaryFile(h.cardfileName, "~LW~", h.tableFile, h.tableFileName, n);
     if (code == 3) return OpenCode::kDiskFull;
@@ -221,13 +308,15 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
       return OpenCode::kTableFile;
     }
   }
+  // The level the password granted before the table file was made or set right.
+  if (passwordChecked && !h.readOnly) h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kAccessMask) | granted));
   uint32_t first = kEndMarker;
   detail::readTableWord(h, 0, first);
   h.currentRecordOffset = first == kEndMarker ? h.header().tableOffset() : first;
-  if (h.isProtected()) {
+  if (h.isProtected() && !passwordChecked) {
     uint16_t code = runPasswordCheck(h);
     if (code != 0) {
-      failOpen(h, number == 0);
+      failOpen(h, number == 0 && !h.readOnly);
       return OpenCode::kPassword;
     }
   }
@@ -273,10 +362,8 @@ bool importPictures(CardfileHandle& h, cards::Card design) {
   return !changed || platform::writeAt(h.cardfile, kDesignOffset, design.bytes().first(design.valueOffset())).ok();
 }
 
-}  // namespace
-
-uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
-                     ArenaRef card) {
+uint8_t openCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+                     ArenaRef card, bool readOnly) {
   // A handle still open is closed first: overwriting it would leak the
   // files and their lock and leave the old cardfile marked as not closed.
   if (h.isOpen()) CloseCardfile(h);
@@ -287,6 +374,7 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
   h.cardfileName = fileName;
   resetHandle(h);
   if (mode < 1 || mode > 5) return openResultOf(OpenCode::kOther);
+  h.readOnly = readOnly;
 
   // The card every service works on: an indirect card's target.
   cards::Card given;
@@ -297,7 +385,7 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
   bool create = mode == OpenMode::kCreateReplace;
   FileError e = FileError::None;
   if (!create) {
-    e = platform::openFile(fileName, platform::FileMode::ReadWrite, h.cardfile);
+    e = platform::openFile(fileName, readOnly ? platform::FileMode::Read : platform::FileMode::ReadWrite, h.cardfile);
     if (e != FileError::None) {
       if (mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign)
         return openResultOf(e == FileError::NotFound ? OpenCode::kNotFound : OpenCode::kOther);
@@ -372,8 +460,8 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
     return openResultOf(OpenCode::kOk);
   }
 
-  // An existing file.
-  if (platform::lockFile(h.cardfile) != FileError::None) {
+  // An existing file. Readers share it; a writer has it alone.
+  if ((readOnly ? platform::lockFileShared(h.cardfile) : platform::lockFile(h.cardfile)) != FileError::None) {
     resetHandle(h);
     return openResultOf(OpenCode::kOther);
   }
@@ -423,11 +511,36 @@ uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
   return openResultOf(OpenCode::kOk);
 }
 
+}  // namespace
+
+uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+                     ArenaRef card) {
+  return openCardfile(mode, h, fileName, arena, card, false);
+}
+
+uint8_t OpenCardfileToRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+                           ArenaRef card) {
+  if (mode != OpenMode::kOpenMatching && mode != OpenMode::kOpenWithDesign) {
+    if (h.isOpen()) CloseCardfile(h);
+    return openResultOf(OpenCode::kOther);
+  }
+  return openCardfile(mode, h, fileName, arena, card, true);
+}
+
+uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+                           ArenaRef card) {
+  const bool opening = mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign;
+  if (opening && platform::fileExists(fileName) && !platform::writableInPlace(fileName))
+    return OpenCardfileToRead(mode, h, fileName, arena, card);
+  return OpenCardfile(mode, h, fileName, arena, card);
+}
+
 bool copyForBrowsing(const CardfileHandle& open, ArenaRef design, CardfileHandle& copy) {
   CloseCardfile(copy);
   if (!open.isOpen() || design == kNoRef) return false;
   if (platform::reopenForReading(open.cardfile, copy.cardfile) != FileError::None) return false;
-  if (platform::reopenForReading(open.tableFile, copy.tableFile) != FileError::None) {
+  // A handle that only reads may have no table file: its table lies in the cardfile.
+  if (open.tableFile != kNoFile && platform::reopenForReading(open.tableFile, copy.tableFile) != FileError::None) {
     platform::closeFile(copy.cardfile);
     return false;
   }
@@ -444,6 +557,9 @@ bool copyForBrowsing(const CardfileHandle& open, ArenaRef design, CardfileHandle
   copy.recordBytes = open.recordBytes;
   copy.markedOnDisk = false;
   copy.needsRepair = false;
+  copy.readOnly = true;
+  copy.tableSplit = open.tableSplit;
+  copy.tableSplitSource = open.tableSplitSource;
   return true;
 }
 
@@ -453,8 +569,9 @@ uint8_t CloseCardfile(CardfileHandle& h) {
   if (h.needsRepair) code = detail::prepareChange(h) == 0 ? 0 : 5;
   if (code == 0 && h.markedOnDisk && !detail::writeTableBack(h)) code = 5;
   platform::closeFile(h.tableFile);
-  // The table file goes only once the cardfile no longer needs it.
-  if (code == 0 && !h.tableFileName.empty()) platform::deleteFile(h.tableFileName);
+  // The table file goes only once the cardfile no longer needs it (and
+  // never after a read: it belongs to the change that was not closed).
+  if (code == 0 && !h.readOnly && !h.tableFileName.empty()) platform::deleteFile(h.tableFileName);
   platform::closeFile(h.cardfile);
   releaseOwnedDesign(h);
   h.setFlags(uint16_t(h.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)));

@@ -119,6 +119,14 @@ class CardfileHandle {
   // it, and WriteCard does not write that over it.
   uint32_t unreadRecordOffset = kNoRecordOffset;
   static constexpr uint32_t kNoRecordOffset = 0xFFFFFFFFu;
+
+  // --- read-only opens (OpenCardfileToRead) ---
+  // Nothing is written, and the table is read where it lies: table bytes
+  // from `tableSplit` on are at `tableSplitSource` + (position - tableSplit)
+  // of the table file, or of the cardfile when there is no table file.
+  bool readOnly = false;
+  uint64_t tableSplit = UINT64_MAX;
+  uint64_t tableSplitSource = 0;
 };
 
 // Runtime service 20h. `card` is the caller's Card in the arena (for mode 5
@@ -126,6 +134,19 @@ class CardfileHandle {
 // Returns the OpenResult byte.
 uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& fileName, platform::Arena& arena,
                      platform::ArenaRef card);
+// Opens an existing cardfile only to read it (modes 2 and 5 as for
+// OpenCardfile): nothing is written, neither to the file nor beside it, and
+// no table file is made. A cardfile changed and not closed is read through
+// its table file as the next read-write open would see it (an unfinished
+// change is set aside in the reading, not repaired on disk). The handle
+// grants viewing only. Returns the OpenResult byte.
+uint8_t OpenCardfileToRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
+                           platform::Arena& arena, platform::ArenaRef card);
+// As OpenCardfile, but a cardfile that cannot be written where it lies (the
+// file or its folder may not be written, read-only media) opens only to
+// read, with OpenCardfileToRead (modes 2 and 5).
+uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
+                           platform::Arena& arena, platform::ArenaRef card);
 // Runtime service 21h: 1 success, 6 not open or the table could not be
 // copied back (the table file then stays). The copy never lacks memory: it
 // falls back on a small buffer of its own, so result 3 does not arise.
@@ -170,6 +191,16 @@ uint8_t DeleteCard(CardfileHandle& handle);
 uint8_t ReadCard(CardfileHandle& handle);
 uint8_t WriteCard(CardfileHandle& handle);
 uint8_t ReadCardId(CardfileHandle& handle, CardId& id);
+
+// Inserts many cards before the current card, in order, as one change:
+// `records` holds them side by side (recordBytes each). One write appends
+// the records and one journalled table edit adds their entries, so a stop
+// or a failed write leaves either all of them or none, as InsertCard does
+// for one. `ids`, when not empty, gives each card its identity (a rebuild
+// keeps its cards'); otherwise new ones are made. The current position
+// moves past the inserted cards, so batch after batch at the end appends
+// in order. Returns the CardResult byte.
+uint8_t InsertCards(CardfileHandle& handle, std::span<const uint8_t> records, std::span<const CardId> ids = {});
 
 // Gives the current card another identity (a rebuild keeps the old
 // cards' identities this way). Returns the CardResult byte.

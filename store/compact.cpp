@@ -10,6 +10,7 @@
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
 #include "store/access.h"
+#include "store/card_blocks.h"
 #include "store/cardfile.h"
 #include "store/private/table.h"
 
@@ -56,39 +57,6 @@ class Appender {
   uint64_t pos_;
   std::span<uint8_t> buf_;
   size_t fill_ = 0;
-};
-
-// Reads records of the old file through a window, so records that lie one
-// after another (the usual case) cost one read per window. A record outside
-// the data area is not read.
-class WindowReader {
- public:
-  WindowReader(const CardfileHandle& h, std::span<uint8_t> buffer) : h_(h), buf_(buffer) {}
-  bool read(uint64_t offset, std::span<uint8_t> out) {
-    if (out.size() > buf_.size()) return readDataArea(h_, offset, out) == out.size();
-    if (offset < start_ || offset + out.size() > start_ + have_) {
-      start_ = offset;
-      // The window stops at the end of the data area.
-      const uint64_t rest = offset < h_.tableOffset() ? h_.tableOffset() - offset : 0;
-      have_ = readDataArea(h_, offset, buf_.first(size_t(std::min<uint64_t>(buf_.size(), rest))));
-      if (have_ < out.size()) {
-        have_ = 0;
-        return false;
-      }
-    }
-    std::memcpy(out.data(), buf_.data() + (offset - start_), out.size());
-    return true;
-  }
-  std::span<uint8_t> borrow() {
-    have_ = 0;
-    return buf_;
-  }
-
- private:
-  const CardfileHandle& h_;
-  std::span<uint8_t> buf_;
-  uint64_t start_ = 0;
-  size_t have_ = 0;
 };
 
 class Rebuild {
@@ -155,12 +123,10 @@ class Rebuild {
     unsigned number = 0;
     if (detail::createTemporaryFile(target, "~LW~", table_, tableName_, number) != 0) return Result::Failed;
 
-    detail::WorkBuffer dataBuf(&arena_, true), entriesIn(&arena_, true), entriesOutBuf(&arena_, true),
-        readBuf(&arena_, true);
+    detail::WorkBuffer dataBuf(&arena_, true), entriesOutBuf(&arena_, true), pictureBuf(&arena_, true);
     Appender data(file_, kDesignOffset + old_.designLength, dataBuf.bytes());
     Appender entries(table_, 0, entriesOutBuf.bytes());
-    WindowReader records(old_, readBuf.bytes());
-    reader_ = &records;
+    pictureBuffer_ = pictureBuf.bytes();
     data_ = &data;
 
     // Background pictures first, then the cards' pictures in card order.
@@ -180,14 +146,13 @@ class Rebuild {
     if (withCards) {
       std::vector<uint8_t> record(old_.recordBytes);
       const uint32_t count = old_.cardCount();
-      const uint32_t perRead = uint32_t(entriesIn.bytes().size() / kEntrySize);
-      for (uint32_t first = 0; first < count; first += perRead) {
-        uint32_t n = std::min(perRead, count - first);
-        std::span<uint8_t> block = entriesIn.bytes().first(size_t(n) * kEntrySize);
-        if (!readTableEntries(old_, first, n, block)) return Result::Failed;
-        for (uint32_t i = 0; i < n; ++i) {
-          CardEntry e(block.data() + i * kEntrySize, kEntrySize);
-          if (!records.read(e.recordOffset(), record)) return Result::Failed;
+      CardfileWalk walk(old_);
+      CardBlocks& blocks = walk.blocks();
+      if (!blocks.ok()) return Result::Failed;
+      while (blocks.next()) {
+        for (uint32_t i = 0; i < blocks.count(); ++i) {
+          const CardEntry e = blocks.entry(i);
+          std::memcpy(record.data(), blocks.record(i), record.size());
           for (size_t v : pictureValues) {
             uint32_t m = 0;
             if (!translate(loadLE<uint32_t>(&record[v]), m)) return Result::Failed;
@@ -199,6 +164,7 @@ class Rebuild {
             return Result::Failed;
         }
       }
+      if (blocks.failed()) return Result::Failed;
       cards = count;
     }
     if (!data.flush()) return Result::Failed;
@@ -275,7 +241,7 @@ class Rebuild {
       return true;
     }
     uint64_t newAt = data_->position();
-    std::span<uint8_t> buf = reader_->borrow();
+    std::span<uint8_t> buf = pictureBuffer_;
     for (uint32_t done = 0; done < length;) {
       size_t k = std::min<size_t>(buf.size(), length - done);
       if (readDataArea(old_, uint64_t(offset) + done, buf.first(k)) != k) return false;
@@ -297,7 +263,7 @@ class Rebuild {
   FileHandle file_ = kNoFile, table_ = kNoFile;
   std::string targetName_, tableName_;
   bool kept_ = false;
-  WindowReader* reader_ = nullptr;
+  std::span<uint8_t> pictureBuffer_;
   Appender* data_ = nullptr;
 };
 

@@ -52,6 +52,8 @@ bool hashUnderSalt(std::span<const uint8_t> text, const uint8_t* salt, uint8_t (
 void getProtectStatus(const CardfileHandle& h, uint8_t& status) {
   if (!h.isOpen())
     status = ProtectStatus::kNotOpen;
+  else if (h.readOnly)
+    status = ProtectStatus::kViewOnly;  // opened only to read
   else if (!h.isProtected())
     status = ProtectStatus::kUnprotected;
   else

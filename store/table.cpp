@@ -102,15 +102,24 @@ bool copyBytes(FileHandle from, uint64_t fromPos, FileHandle to, uint64_t toPos,
 
 namespace {
 
+// Reads [position, position + out.size()) of a table whose bytes from
+// `split` on lie at `splitSource` of `f`; the number of bytes read.
+size_t readSplit(FileHandle f, uint64_t split, uint64_t splitSource, uint64_t position, std::span<uint8_t> out) {
+  size_t done = 0;
+  if (position < split) {
+    const size_t n = size_t(std::min<uint64_t>(out.size(), split - position));
+    const platform::IoResult r = platform::readAt(f, position, out.first(n));
+    if (!r.ok() || r.bytes != n) return r.ok() ? r.bytes : 0;
+    done = n;
+  }
+  if (done == out.size()) return done;
+  const platform::IoResult r = platform::readAt(f, position + done - split + splitSource, out.subspan(done));
+  return r.ok() ? done + r.bytes : done;
+}
+
 bool writeDiskHeader(FileHandle cardfile, const HeaderBytes& memory) {
   HeaderBytes d = diskHeader(memory);
   return writeWhole(cardfile, 0, d);
-}
-
-// Undoes an edit whose journal record is `r`: the saved bytes go back.
-bool restoreSaved(FileHandle table, const JournalRecord& r, std::span<uint8_t> buffer) {
-  if (!copyBytes(table, r.scratchPosition(), table, r.position(), r.savedBytes(), buffer)) return false;
-  return platform::truncateFile(table, r.position() + r.savedBytes()) == FileError::None;
 }
 
 bool readJournal(FileHandle table, std::array<uint8_t, JournalRecord::kSize>& bytes, uint64_t& fileBytes) {
@@ -129,45 +138,73 @@ bool readJournal(FileHandle table, std::array<uint8_t, JournalRecord::kSize>& by
 
 }  // namespace
 
-JournalOutcome applyJournal(FileHandle cardfile, FileHandle table, HeaderBytes& header) {
+JournalOutcome readJournalState(FileHandle cardfile, FileHandle table, HeaderBytes& header, uint64_t& split,
+                                uint64_t& splitSource) {
   std::array<uint8_t, JournalRecord::kSize> bytes{};
   uint64_t fileBytes = 0;
+  if (platform::readAt(cardfile, 0, header).bytes != header.size()) return JournalOutcome::Broken;
   if (!readJournal(table, bytes, fileBytes)) return JournalOutcome::None;
   JournalRecord r(bytes.data(), bytes.size());
-  if (platform::readAt(cardfile, 0, header).bytes != header.size()) return JournalOutcome::Broken;
-  uint64_t newEnd = r.position() + r.insertBytes() + (r.savedBytes() - r.removeBytes());
-  std::array<uint8_t, kFallbackWorkBytes> small{};
-  std::span<uint8_t> buffer(small);
-
   auto same = [&](std::span<const uint8_t> a) { return std::equal(a.begin(), a.end(), header.begin()); };
   if (same(r.oldHeader())) {
-    // Not committed: the saved bytes must be whole before they go back.
+    // Not committed: the saved bytes must be whole to stand for the table.
+    std::array<uint8_t, kFallbackWorkBytes> buffer{};
     Hash h;
     for (uint64_t done = 0; done < r.savedBytes();) {
       size_t n = size_t(std::min<uint64_t>(buffer.size(), r.savedBytes() - done));
-      if (platform::readAt(table, r.scratchPosition() + done, buffer.first(n)).bytes != n) return JournalOutcome::Broken;
-      h.add(buffer.first(n));
+      if (platform::readAt(table, r.scratchPosition() + done, std::span(buffer).first(n)).bytes != n)
+        return JournalOutcome::Broken;
+      h.add(std::span(buffer).first(n));
       done += n;
     }
     if (h.h != r.savedHash()) return JournalOutcome::Broken;
-    return restoreSaved(table, r, buffer) ? JournalOutcome::RolledBack : JournalOutcome::Broken;
+    split = r.position();
+    splitSource = r.scratchPosition();
+    return JournalOutcome::RolledBack;
   }
-  if (same(r.newHeader())) {
-    platform::truncateFile(table, newEnd);
-    return JournalOutcome::Stale;
-  }
+  split = r.position() + r.insertBytes() + (r.savedBytes() - r.removeBytes());  // the new table's end
+  splitSource = 0;
+  if (same(r.newHeader())) return JournalOutcome::Stale;
   // A header write cut short: its first bytes new, the rest old. The table
-  // was whole before the header was written, so the edit is completed.
+  // was whole before the header was written, so the edit stands.
   for (size_t k = 1; k < kHeaderSize; ++k) {
     if (std::equal(header.begin(), header.begin() + k, r.newHeader().begin()) &&
         std::equal(header.begin() + k, header.end(), r.oldHeader().begin() + k)) {
       std::copy(r.newHeader().begin(), r.newHeader().end(), header.begin());
-      if (!writeWhole(cardfile, 0, header)) return JournalOutcome::Broken;
-      platform::truncateFile(table, newEnd);
       return JournalOutcome::RolledForward;
     }
   }
+  split = 0;
   return JournalOutcome::Stale;  // a record of an edit long since followed by others
+}
+
+JournalOutcome applyJournal(FileHandle cardfile, FileHandle table, HeaderBytes& header) {
+  uint64_t split = 0, source = 0;
+  const JournalOutcome o = readJournalState(cardfile, table, header, split, source);
+  switch (o) {
+    case JournalOutcome::RolledBack: {
+      std::array<uint8_t, kFallbackWorkBytes> small{};
+      // The saved bytes go back over the table from the edit's position.
+      const uint64_t saved = [&] {
+        uint64_t fileBytes = 0;
+        platform::fileSize(table, fileBytes);
+        return fileBytes - JournalRecord::kSize - source;
+      }();
+      if (!copyBytes(table, source, table, split, saved, small) ||
+          platform::truncateFile(table, split + saved) != FileError::None)
+        return JournalOutcome::Broken;
+      return o;
+    }
+    case JournalOutcome::RolledForward:
+      if (!writeWhole(cardfile, 0, header)) return JournalOutcome::Broken;
+      platform::truncateFile(table, split);
+      return o;
+    case JournalOutcome::Stale:
+      if (split != 0) platform::truncateFile(table, split);
+      return o;
+    default:
+      return o;
+  }
 }
 
 namespace {
@@ -184,6 +221,7 @@ bool repair(CardfileHandle& h) {
 }  // namespace
 
 uint16_t prepareChange(CardfileHandle& h) {
+  if (h.readOnly) return CardCode::kRefused;
   if (h.needsRepair) {
     if (!repair(h)) return CardCode::kShortWrite;
     h.needsRepair = false;
@@ -333,16 +371,18 @@ bool writeTableBack(CardfileHandle& h) {
 }
 
 bool checkTable(FileHandle file, uint64_t position, const CardfileHeader& header, uint32_t dataStart,
-                uint32_t recordBytes, std::span<uint8_t> buffer, FileHandle copyTo) {
+                uint32_t recordBytes, std::span<uint8_t> buffer, FileHandle copyTo, uint64_t split,
+                uint64_t splitSource, bool cardEntries) {
+  const uint64_t splitAt = split == UINT64_MAX ? UINT64_MAX : position + split;
   const uint64_t cards = header.cardCount(), pictures = header.pictureCount();
   const uint64_t end = tableEnd(header);
   const uint64_t dataEnd = header.tableOffset();
   const uint64_t markerAt = cards * kEntrySize;
   const uint64_t picturesEnd = pictureEntryPosition(cards, pictures) + 4;
   // buffer.size() is a multiple of 12, so entries never straddle two reads.
-  for (uint64_t done = 0; done < end;) {
+  for (uint64_t done = cardEntries ? 0 : markerAt; done < end;) {
     size_t n = size_t(std::min<uint64_t>(buffer.size(), end - done));
-    if (platform::readAt(file, position + done, buffer.first(n)).bytes != n) return false;
+    if (readSplit(file, splitAt, splitSource, position + done, buffer.first(n)) != n) return false;
     for (size_t i = 0; i < n;) {
       uint64_t at = done + i;
       if (at < markerAt) {
@@ -395,9 +435,14 @@ bool pictureBlockLength(const CardfileHandle& h, uint32_t offset, uint32_t& leng
   return pictureBlockLengthFits(length) && insideDataArea(h, offset, length);
 }
 
+size_t readTable(const CardfileHandle& h, uint64_t position, std::span<uint8_t> out) {
+  const FileHandle f = h.tableFile != platform::kNoFile ? h.tableFile : h.cardfile;
+  return readSplit(f, h.tableSplit, h.tableSplitSource, position, out);
+}
+
 bool readTableWord(const CardfileHandle& h, uint64_t position, uint32_t& value) {
   std::array<uint8_t, 4> b{};
-  if (platform::readAt(h.tableFile, position, b).bytes != 4) return false;
+  if (readTable(h, position, b) != 4) return false;
   value = loadLE<uint32_t>(b.data());
   return true;
 }

@@ -95,7 +95,8 @@ TEST_F(ProtectionEndToEnd, WrongThenRightPasswordOpensWithViewingRights) {
   EXPECT_NE(wrong.find(kMessageSix), std::string::npos) << wrong;
   EXPECT_EQ(r.screenText.find(kPrompt), std::string::npos);
   EXPECT_EQ(r.screenText.find("Look"), std::string::npos);  // only stars were ever shown
-  EXPECT_EQ(r.title, "Tallyvane - locked.tyf - card 1 of 2");  // nothing typed, no value
+  // Nothing typed, no value; a Viewing password opens it to be read only.
+  EXPECT_EQ(r.title, "Tallyvane - locked.tyf (read-only) - card 1 of 2");
   Image img = readPng(r.pngPath);
   ASSERT_GT(img.width, 0);
   // View only: design, sort, protection and compaction are greyed.

@@ -154,7 +154,8 @@ TEST(FindSearch, RecordsInFileOrderAreReadInFewLargeReads) {
   EXPECT_EQ(hit.index, n - 1);
   const size_t dataBytes = n * layout.source.size;
   EXPECT_LE(layout.source.fileReads, dataBytes / kMaxRecordSpanBytes + 2);
-  EXPECT_EQ(layout.source.tableReads, 1u);
+  // One read of table entries for each block of records.
+  EXPECT_LE(layout.source.tableReads, layout.source.fileReads);
 }
 
 TEST(FindSearch, NothingToFind) {
@@ -200,12 +201,17 @@ TEST(FindSearch, ShortMemoryGivesResultThree) {
   Layout layout({"Smith"}, identity(1));
   SearchPlan plan = planFor(layout.searchText("smith"));
   SearchHit hit;
-  for (uint32_t failing : {1u, 2u}) {  // the record buffer, then the table buffer
+  {  // the one block for entries and records
     platform::Arena arena(64 * 1024);
-    arena.failAllocationAfter(failing);
-    EXPECT_EQ(searchRecords(arena, plan, layout.source, 0, hit), kSearchNoMemory) << failing;
+    arena.failAllocationAfter(1);
+    EXPECT_EQ(searchRecords(arena, plan, layout.source, 0, hit), kSearchNoMemory);
     arena.failAllocationAfter(0);
     EXPECT_EQ(arena.freeParagraphs(), arena.budgetParagraphs());
+  }
+  {  // room for no card at all
+    platform::Arena tiny(4096);
+    ASSERT_NE(tiny.allocate(tiny.largestFreeParagraphs() - 1), platform::kNoRef);
+    EXPECT_EQ(searchRecords(tiny, plan, layout.source, 0, hit), kSearchNoMemory);
   }
   platform::Arena full(4096);
   ASSERT_NE(full.allocate(full.largestFreeParagraphs()), platform::kNoRef);

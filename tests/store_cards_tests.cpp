@@ -17,6 +17,15 @@ class CardsTest : public StoreTest {
     if (h.isOpen()) CloseCardfile(h);
     StoreTest::TearDown();
   }
+  // Records for InsertCards: one per name, side by side.
+  static std::vector<uint8_t> recordsOf(CardfileHandle& h, const std::vector<std::string>& names) {
+    std::vector<uint8_t> out;
+    for (const std::string& n : names) {
+      setValues(h, n, 7);
+      out.insert(out.end(), h.valueArea().begin(), h.valueArea().end());
+    }
+    return out;
+  }
   CardfileHandle h;
 };
 
@@ -91,6 +100,51 @@ TEST_F(CardsTest, InsertAtCurrentPositionPutsTheNewCardBefore) {
   ASSERT_EQ(CloseCardfile(h), 1);
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
   EXPECT_EQ(names(h), (std::vector<std::string>{"A", "new", "b", "c", "tail"}));
+}
+
+TEST_F(CardsTest, InsertCardsPutsABatchBeforeTheCurrentCardAndMovesPastIt) {
+  MoveToCard(h, MoveMode::kNumber, 2);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"x", "y"})), 1);
+  EXPECT_EQ(h.currentIndex, 3u);  // "b" is current again
+  ASSERT_EQ(ReadCard(h), 1);
+  EXPECT_EQ(nameOf(h), "b");
+  MoveToCard(h, MoveMode::kEnd);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"t1", "t2", "t3"})), 1);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"t4"})), 1);
+  EXPECT_EQ(h.currentIndex, h.cardCount());
+  ASSERT_EQ(InsertCards(h, {}), 1);  // nothing to do
+  const std::vector<std::string> expected = {"a", "x", "y", "b", "c", "t1", "t2", "t3", "t4"};
+  EXPECT_EQ(names(h), expected);
+  // New identities all differ; given ones are kept.
+  std::vector<CardId> ids;
+  for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
+    CardId id{};
+    ASSERT_EQ(ReadCardId(h, id), 1);
+    for (const CardId& other : ids) EXPECT_NE(id, other);
+    ids.push_back(id);
+  }
+  std::vector<CardId> given(2);
+  given[0].fill(0x11);
+  given[1].fill(0x22);
+  MoveToCard(h, MoveMode::kFirst);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"k1", "k2"}), given), 1);
+  EXPECT_EQ(MoveToCard(h, MoveMode::kFind, 0, &given[1]), 2u);
+  ASSERT_EQ(ReadCard(h), 1);
+  EXPECT_EQ(nameOf(h), "k2");
+  // Refused: a part of a record, identities that do not pair up, no access.
+  const uint32_t before = h.cardCount();
+  std::vector<uint8_t> two = recordsOf(h, {"p", "q"});
+  EXPECT_EQ(InsertCards(h, std::span(two).first(two.size() - 1)), CardResult::kOther);
+  EXPECT_EQ(InsertCards(h, two, std::span(given).first(1)), CardResult::kOther);
+  h.setFlags(uint16_t(h.flags() | HeaderFlag::kProtected));
+  EXPECT_EQ(InsertCards(h, two), CardResult::kRefused);
+  h.setFlags(uint16_t(h.flags() & ~HeaderFlag::kProtected));
+  EXPECT_EQ(h.cardCount(), before);
+  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  std::vector<std::string> all = {"k1", "k2"};
+  all.insert(all.end(), expected.begin(), expected.end());
+  EXPECT_EQ(names(h), all);
 }
 
 TEST_F(CardsTest, DeletingKeepsTheIndexAndCountsUnusedBytes) {

@@ -38,7 +38,52 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     return InsertCard(h) == CardResult::kSuccess;
   }
 
+  // A batch of `count` cards named prefix0, prefix1, ... inserted at card `number`.
+  static bool insertBatch(CardfileHandle& h, uint32_t number, const std::string& prefix, int count) {
+    MoveToCard(h, MoveMode::kNumber, number);
+    std::vector<uint8_t> records;
+    for (int i = 0; i < count; ++i) {
+      setValues(h, prefix + std::to_string(i), i);
+      records.insert(records.end(), h.valueArea().begin(), h.valueArea().end());
+    }
+    return InsertCards(h, records) == CardResult::kSuccess;
+  }
+  static std::function<void(Cards&)> batchEffect(size_t at, const std::string& prefix, int count) {
+    return [=](Cards& c) {
+      Cards batch;
+      for (int i = 0; i < count; ++i) batch.push_back(prefix + std::to_string(i));
+      c.insert(c.begin() + std::ptrdiff_t(std::min(at, c.size())), batch.begin(), batch.end());
+    };
+  }
+
+  // An import of a few thousand cards in batches, then a batch in front.
+  // Small work buffers move the table in many pieces, each a write to
+  // fault: the batches are smaller there.
+  std::vector<Step> bulkScript() {
+    auto file = path("f.tyf");
+    const int per = GetParam() < 4096 ? 50 : 700;
+    std::vector<Step> steps = {{"create", [file](FaultTest& t, CardfileHandle& h) {
+                                  return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == 1;
+                                }, [](Cards&) {}}};
+    for (int b = 0; b < 4; ++b) {
+      const std::string prefix = "b" + std::to_string(b) + "-";
+      steps.push_back({"batch", [prefix, per](FaultTest&, CardfileHandle& h) {
+                         return insertBatch(h, h.cardCount() + 1, prefix, per);
+                       }, batchEffect(SIZE_MAX, prefix, per)});
+    }
+    steps.push_back({"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; }, [](Cards&) {}});
+    steps.push_back({"reopen", [file](FaultTest& t, CardfileHandle& h) {
+                       return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == 1;
+                     }, [](Cards&) {}});
+    steps.push_back({"batch in front", [per](FaultTest&, CardfileHandle& h) { return insertBatch(h, 1, "f", per / 2); },
+                     batchEffect(0, "f", per / 2)});
+    steps.push_back({"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; },
+                     [](Cards&) {}});
+    return steps;
+  }
+
   std::vector<Step> script() {
+    if (bulk) return bulkScript();
     auto file = path("f.tyf");
     return {
         {"create", [file](FaultTest& t, CardfileHandle& h) {
@@ -154,6 +199,8 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     }
   }
 
+  bool bulk = false;  // runs bulkScript()
+  void stopAtEveryWrite();
   std::vector<uint64_t> firstWrite;
   std::vector<Cards> after;
   uint64_t totalWrites = 0;
@@ -172,6 +219,20 @@ TEST_P(FaultTest, EveryShortWriteLeavesAWholeCardfile) {
 
 TEST_P(FaultTest, AStopAtEveryWriteLeavesAWholeCardfile) {
   dryRun();
+  stopAtEveryWrite();
+}
+
+// Batches: every card of the batches that completed is there, and the
+// batch in progress is there whole or not at all.
+TEST_P(FaultTest, BulkInsertsSurviveEveryFailedWriteAndEveryStop) {
+  bulk = true;
+  dryRun();
+  faultEveryWrite(&platform::FileFaultPlan::failWrite, "failed write ");
+  faultEveryWrite(&platform::FileFaultPlan::shortWrite, "short write ");
+  stopAtEveryWrite();
+}
+
+void FaultTest::stopAtEveryWrite() {
   for (uint64_t n = 1; n <= totalWrites; ++n) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 
 #include "store/protection.h"
 #include "store_fixture.h"
@@ -115,10 +116,43 @@ TEST_F(ProtectionTest, CheckAtOpenGrantsTheLevelOfTheTypedPassword) {
     EXPECT_EQ(status(), c.status) << c.typed;
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(errorBoxes, 0);
+    // Viewing only: the cardfile is read where it lies, no table file made.
+    EXPECT_EQ(platform::fileExists(path("~LW~1")), c.status != ProtectStatus::kViewOnly) << c.typed;
     ASSERT_EQ(CloseCardfile(h), 1);
   }
   // Enter alone (an empty password) matches no field here.
   EXPECT_EQ(openTyping({"", "", ""}), OpenResult::kPasswordFailed);
+}
+
+// Changed and not closed: a Viewing password reads the cardfile as it
+// stands and sets nothing right; a password that may change it does, and
+// keeps its level.
+TEST_F(ProtectionTest, AViewingPasswordLeavesAChangedCardfileAsItIs) {
+  protectWith({"boss", "", "", "look"});
+  ASSERT_EQ(openTyping({"boss"}), OpenResult::kSuccess);
+  MoveToCard(h, MoveMode::kEnd);
+  setValues(h, "four", 4);
+  ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
+  h = CardfileHandle();  // the program stopped: nothing closed
+  auto folder = [&] {
+    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      out[e.path().filename().string()] = {e.file_size(), e.last_write_time()};
+    return out;
+  };
+  const auto before = folder();
+  ASSERT_TRUE(before.count("~LW~1"));
+  const std::vector<std::string> cards = {"one", "two", "three", "four"};
+  ASSERT_EQ(openTyping({"look"}), OpenResult::kSuccess);
+  EXPECT_EQ(status(), ProtectStatus::kViewOnly);
+  EXPECT_EQ(names(h), cards);
+  ASSERT_EQ(CloseCardfile(h), 1);
+  EXPECT_EQ(folder(), before);
+  ASSERT_EQ(openTyping({"boss"}), OpenResult::kSuccess);
+  EXPECT_EQ(status(), ProtectStatus::kMaster);
+  EXPECT_EQ(names(h), cards);
+  ASSERT_EQ(CloseCardfile(h), 1);
+  EXPECT_FALSE(platform::fileExists(path("~LW~1")));
 }
 
 TEST_F(ProtectionTest, OnlyMasterMeansEnterAloneMayChange) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -440,6 +441,52 @@ TEST_F(ToolTest, FindStopsWhereFindACardAndFindNextCardStop) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(tool({"find", "PEOPLE.TYF", "--field", "Height=3"}).exitCode, 2);
+}
+
+// What the folder holds, but for the tool's own redirections: each name
+// with its size and modification time, and the folder's own time (a file
+// made and deleted again changes it).
+std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> folderState(const fs::path& dir) {
+  std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> out;
+  out["."] = {0, fs::last_write_time(dir)};
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string()[0] != '.') out[e.path().filename().string()] = {e.file_size(), e.last_write_time()};
+  return out;
+}
+
+TEST_F(ToolTest, CommandsThatOnlyReadLeaveTheFolderAsTheyFoundIt) {
+  writeText(dir_ / "p.csv", "Name,City\r\nAnn,Ash\r\nBob,Leeds\r\n");
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+  const std::vector<std::vector<std::string>> reads = {
+      {"find", "P.TYF", "--field", "City=ash"}, {"export", "P.TYF"}, {"export", "P.TYF", "--format", "json"},
+      {"info", "P.TYF"}, {"check", "P.TYF"}};
+  auto readAll = [&](const std::string& what) {
+    std::string exported;
+    for (const auto& args : reads) {
+      const auto before = folderState(dir_);
+      ToolRun r = tool(args);
+      EXPECT_LE(r.exitCode, 1) << what << " " << args[0] << ": " << r.err;
+      EXPECT_EQ(folderState(dir_), before) << what << " " << args[0];
+      if (args.size() == 2 && args[0] == "export") exported = r.out;
+    }
+    return exported;
+  };
+  EXPECT_EQ(readAll("clean"), "Name,City\r\nAnn,Ash\r\nBob,Leeds\r\n");
+
+  // Changed and not closed: a card added, then the program stopped (the
+  // handle goes without a close). The reads see the card and repair nothing.
+  {
+    platform::Arena arena(size_t(4) << 20);
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+    store::MoveToCard(h, store::MoveMode::kEnd);
+    std::span<uint8_t> v = h.valueArea();
+    std::fill(v.begin(), v.end(), 0);
+    std::memcpy(v.data(), "Cy", 2);
+    ASSERT_EQ(store::InsertCard(h), 1);
+  }
+  ASSERT_TRUE(fs::exists(dir_ / "~LW~1"));
+  EXPECT_EQ(readAll("changed and not closed"), "Name,City\r\nAnn,Ash\r\nBob,Leeds\r\nCy,\r\n");
 }
 
 TEST_F(ToolTest, InfoFiguresAndCompaction) {

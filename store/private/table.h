@@ -64,6 +64,12 @@ enum class JournalOutcome { None, RolledBack, RolledForward, Stale, Broken };
 // Looks for an unfinished table edit in `tableFile` and completes or undoes
 // it against the cardfile's header (read from disk and updated).
 JournalOutcome applyJournal(platform::FileHandle cardfile, platform::FileHandle tableFile, HeaderBytes& header);
+// The same decision without a write: `header` as it stands once the edit is
+// completed or undone; for an undone edit (RolledBack) the table from
+// `split` on is at `splitSource` of the table file (the saved bytes); for
+// a completed one `split` is the new table's end (0 when unknown).
+JournalOutcome readJournalState(platform::FileHandle cardfile, platform::FileHandle tableFile, HeaderBytes& header,
+                                uint64_t& split, uint64_t& splitSource);
 
 // Copies the table file's table back behind the data area and then writes
 // a header that names no table file, each flushed: the cardfile is whole
@@ -77,9 +83,14 @@ bool copyBytes(platform::FileHandle from, uint64_t fromPos, platform::FileHandle
 
 // Checks a table (at `position` of `file`) against a header: the end
 // marker, every record and picture offset inside the data area. When `copyTo`
-// is a file, the table is copied there (at 0) on the way.
+// is a file, the table is copied there (at 0) on the way. The table's bytes
+// from `split` on lie at `splitSource` of the file (an undone edit's saved
+// bytes, read without putting them back). Without `cardEntries` only the
+// end marker and the picture entries are checked (no copy then): a reader
+// that checks every card entry it uses need not read them all first.
 bool checkTable(platform::FileHandle file, uint64_t position, const CardfileHeader& header, uint32_t dataStart,
-                uint32_t recordBytes, std::span<uint8_t> buffer, platform::FileHandle copyTo);
+                uint32_t recordBytes, std::span<uint8_t> buffer, platform::FileHandle copyTo,
+                uint64_t split = UINT64_MAX, uint64_t splitSource = 0, bool cardEntries = true);
 
 // Makes a new temporary file beside `cardfilePath` (prefix "~LW~"), trying
 // numbers 1..255. Returns 0, 3 (all taken) or 5 (another failure).
@@ -97,6 +108,9 @@ inline bool insideDataArea(const CardfileHandle& h, uint64_t offset, uint64_t by
 // or has a length no picture block can have.
 bool pictureBlockLength(const CardfileHandle& h, uint32_t offset, uint32_t& length);
 
+// Reads table bytes from `position` (of the table file, or where a
+// read-only handle finds them); the number of bytes read.
+size_t readTable(const CardfileHandle& h, uint64_t position, std::span<uint8_t> out);
 // Reads a u32 of the table; false on a short read.
 bool readTableWord(const CardfileHandle& h, uint64_t position, uint32_t& value);
 

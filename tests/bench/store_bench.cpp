@@ -1,11 +1,12 @@
 // Store figures for a cardfile of 1,000,000 cards of 105 bytes: building it
-// card by card, open and close, an insertion at the front (the whole table
+// card by card and in batches, open and close, an insertion at the front (the whole table
 // moves), moving to the last card, and compaction.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../store_fixture.h"
 
@@ -65,6 +66,32 @@ void BM_CreateMillionCards(benchmark::State& state) {
   state.counters["cards"] = kCards;
 }
 BENCHMARK(BM_CreateMillionCards)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same cards in batches of 4 MB of records, as import adds them. The
+// file it leaves is the one the other benchmarks use.
+void BM_CreateMillionCardsInBatches(benchmark::State& state) {
+  BenchFiles& f = files();
+  for (auto _ : state) {
+    CardfileHandle h;
+    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != 1) state.SkipWithError("create");
+    MoveToCard(h, MoveMode::kEnd);
+    const size_t perBatch = (size_t(4) << 20) / h.recordBytes;
+    std::vector<uint8_t> batch;
+    batch.reserve(perBatch * h.recordBytes);
+    for (uint32_t i = 0; i < kCards; ++i) {
+      fill(h, i);
+      batch.insert(batch.end(), h.valueArea().begin(), h.valueArea().end());
+      if ((batch.size() >= perBatch * h.recordBytes || i + 1 == kCards) && InsertCards(h, batch) != 1) {
+        state.SkipWithError("insert");
+        break;
+      }
+      if (batch.size() >= perBatch * h.recordBytes) batch.clear();
+    }
+    CloseCardfile(h);
+  }
+  state.counters["cards"] = kCards;
+}
+BENCHMARK(BM_CreateMillionCardsInBatches)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_OpenAndClose(benchmark::State& state) {
   BenchFiles& f = files();

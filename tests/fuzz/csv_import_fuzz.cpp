@@ -1,8 +1,10 @@
 // The import's readers: CSV text with the automatic design made from its
 // columns, or a layout file (first byte odd). Every design they accept must
 // pass the card validator, as every reader in the program relies on it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "cards/card_validate.h"
@@ -18,14 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (layout) {
     design = designFromLayout(text);
   } else {
-    CsvTable table;
-    CsvError error;
-    if (!readCsv(text, table, error) || table.records.empty()) return 0;
-    std::vector<ColumnSample> columns(table.records.front().fields.size());
-    for (size_t c = 0; c < columns.size(); ++c) columns[c].name = table.records.front().fields[c];
-    for (size_t r = 1; r < table.records.size(); ++r)
-      for (size_t c = 0; c < columns.size() && c < table.records[r].fields.size(); ++c)
-        columns[c].values.push_back(table.records[r].fields[c]);
+    // The reader is fed in small pieces, as a large file reaches it.
+    size_t at = 0;
+    CsvReader reader(
+        [&](char* dst, size_t room) -> long {
+          const size_t n = std::min({room, size_t(7), text.size() - at});
+          std::memcpy(dst, text.data() + at, n);
+          at += n;
+          return long(n);
+        },
+        64);
+    CsvRecord record;
+    if (!reader.next(record)) return 0;
+    std::vector<ColumnSample> columns(record.fields.size());
+    for (size_t c = 0; c < columns.size(); ++c) columns[c].name = record.fields[c];
+    while (reader.next(record))
+      for (size_t c = 0; c < columns.size() && c < record.fields.size(); ++c) columns[c].add(record.fields[c]);
+    if (reader.failed()) return 0;
     design = automaticDesign("Fuzzed Card", columns);
   }
   if (design.ok && !tv::cards::validateCard(design.card).ok) abort();

@@ -1,4 +1,5 @@
-// Opens arbitrary bytes as a cardfile and walks every card and picture.
+// Opens arbitrary bytes as a cardfile, to read and then to change, and walks
+// every card and picture.
 // Input: a 4-byte prefix whose low 16 bits are n, then n bytes of
 // cardfile, then the rest as the temporary table file ~LW~1 (so recovery of a changed, unclosed cardfile is reached
 // too when the header names table file 1).
@@ -11,6 +12,7 @@
 
 #include "platform/arena.h"
 #include "platform/files.h"
+#include "store/card_blocks.h"
 #include "store/cardfile.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -31,6 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split < size) put(folder() + "/~LW~1", data + split, size - split);
 
   static tv::platform::Arena arena(size_t(4) << 20);
+  // First only to read, as find and export do: the table where it lies, an
+  // unfinished change set aside, every card through the block reader.
+  {
+    CardfileHandle r;
+    if (OpenCardfileToRead(OpenMode::kOpenWithDesign, r, file, arena, tv::platform::kNoRef) == OpenResult::kSuccess) {
+      CardfileWalk walk(r, 0, size_t(64) << 10);
+      uint32_t cards = 0;
+      while (cards < 65536 && walk.blocks().next()) cards += walk.blocks().count();
+      for (MoveToCard(r, MoveMode::kFirst); r.currentIndex < r.cardCount() && r.currentIndex < 4096;
+           MoveToCard(r, MoveMode::kNext))
+        ReadCard(r);
+      CloseCardfile(r);
+    }
+  }
   CardfileHandle h;
   if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) != OpenResult::kSuccess) return 0;
   uint32_t walked = 0;

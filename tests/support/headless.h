@@ -21,6 +21,9 @@ struct HeadlessOptions {
   std::vector<std::string> args;      // further arguments, e.g. a cardfile name
   std::string workDir;                // working directory of the run; a fresh one when empty
   int timeoutSeconds = 60;            // the process is killed after this
+  // Run as user and group 65534 when the tests run as root, so that file
+  // permissions hold for the program (root may write anywhere).
+  bool unprivileged = false;
   // Largest file the program may write (RLIMIT_FSIZE; a write past it fails
   // as on a full disk); 0 for no limit.
   uint64_t fileSizeLimitBytes = 0;

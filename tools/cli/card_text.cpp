@@ -21,8 +21,11 @@ using cards::CardObject;
 using cards::ObjectKind;
 
 bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
-  out.clear();
-  for (size_t i = 0; i < s.size();) {
+  // Plain ASCII, the usual text, is the same in both.
+  size_t ascii = 0;
+  while (ascii < s.size() && uint8_t(s[ascii]) < 0x80) ++ascii;
+  out.assign(s.data(), ascii);
+  for (size_t i = ascii; i < s.size();) {
     // The shared decoder turns anything malformed (overlong forms that would
     // smuggle in a NUL among them) into U+FFFD, which no card can hold.
     const char32_t cp = driver::decodeUtf8(s, i);
@@ -177,8 +180,13 @@ std::string valueText(const cards::Card& card, const CardObject& object) {
     case ObjectKind::ShortNumber:
     case ObjectKind::DecimalNumber:
       return plainNumberText(kind, value);
-    case ObjectKind::Text:
+    case ObjectKind::Text: {
+      // One line of plain ASCII, the usual text, is its own text form.
+      const auto end = std::find(value.begin(), value.end(), uint8_t(0));
+      if (std::all_of(value.begin(), end, [](uint8_t c) { return c != cards::kCr && c < 0x80; }))
+        return std::string(value.begin(), end);
       return joinLines(textLines(value));
+    }
     case ObjectKind::CheckBoxes: {
       std::string out;
       for (int box = 1; box <= std::max<int>(1, object.count()); ++box) {

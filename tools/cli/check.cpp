@@ -12,6 +12,7 @@
 #include "cards/card_validate.h"
 #include "dialogs/picture_format.h"
 #include "platform/files.h"
+#include "store/card_blocks.h"
 #include "store/format.h"
 #include "store/protection.h"
 #include "store/work_files.h"
@@ -69,10 +70,58 @@ std::string hex32(uint32_t v) {
   return s;
 }
 
-// A stretch of the data area taken by a record or a picture block.
+// A stretch of the data area taken by a picture block (picture `number`,
+// from 1) or by the records of cards `number` on, one after another.
 struct Extent {
   uint64_t begin, end;
-  std::string what;
+  uint32_t number;
+  bool picture;
+  // What lies at `offset` of the stretch.
+  std::string what(uint64_t offset, uint32_t recordBytes) const {
+    if (picture) return "picture " + std::to_string(number) + "'s block";
+    const uint64_t card = number + (recordBytes ? (offset - begin) / recordBytes : 0);
+    return "card " + std::to_string(card) + "'s record";
+  }
+};
+
+// Card `number`'s record at `at`: it lengthens the last stretch when it
+// follows that stretch's last record in the file and in the table (the
+// usual layout), so that a cardfile needs few stretches.
+void addRecord(std::vector<Extent>& extents, uint64_t at, uint32_t recordBytes, uint32_t number) {
+  if (!extents.empty()) {
+    Extent& last = extents.back();
+    if (!last.picture && last.end == at && recordBytes &&
+        last.number + (last.end - last.begin) / recordBytes == number) {
+      last.end += recordBytes;
+      return;
+    }
+  }
+  extents.push_back({at, at + recordBytes, number, false});
+}
+
+// The cardfile and its table as the block reader reads them.
+class FileRecords : public store::RecordSource {
+ public:
+  FileRecords(const FileBytes& file, const FileBytes& table, uint64_t tableAt, uint32_t cards, uint32_t recordSize,
+              uint32_t dataBegin, uint32_t dataEnd)
+      : file_(file), table_(table), tableAt_(tableAt), cards_(cards), recordSize_(recordSize), dataBegin_(dataBegin),
+        dataEnd_(dataEnd) {}
+  uint32_t cardCount() const override { return cards_; }
+  uint32_t recordSize() const override { return recordSize_; }
+  uint32_t dataBegin() const override { return dataBegin_; }
+  uint32_t dataEnd() const override { return dataEnd_; }
+  size_t readTable(uint64_t offset, uint8_t* dst, size_t length) override {
+    return table_.read(tableAt_ + offset, {dst, length}) ? length : 0;
+  }
+  size_t readCardfile(uint64_t offset, uint8_t* dst, size_t length) override {
+    return file_.read(offset, {dst, length}) ? length : 0;
+  }
+
+ private:
+  const FileBytes& file_;
+  const FileBytes& table_;
+  uint64_t tableAt_;
+  uint32_t cards_, recordSize_, dataBegin_, dataEnd_;
 };
 
 std::string stateText(const std::string& path, uint16_t flags) {
@@ -235,38 +284,55 @@ int runCheck(const Args& args, ToolIo io) {
                  " pictures) runs past the end of the " + (tableNumber ? "table file" : "file"));
     return done();
   }
-  std::vector<uint8_t> table(size_t(tableSize), 0);
-  if (!tableSource->read(tableAt, table)) {
-    problems.add("the table cannot be read");
-    return done();
-  }
+  // The cards through the block reader; past a card it cannot read, that
+  // card is looked at alone and the walk goes on behind it.
   const uint64_t dataEnd = h.tableOffset();
   std::vector<Extent> extents;
-  std::vector<uint8_t> record(recordBytes);
   const cards::Card designCard = cards::cardView(design);
-  for (uint32_t i = 0; i < h.cardCount(); ++i) {
-    const store::CardEntry e(&table[size_t(i) * store::kEntrySize], store::kEntrySize);
-    const uint64_t at = e.recordOffset();
-    const std::string card = "card " + std::to_string(uint64_t(i) + 1);
+  FileRecords source(f, *tableSource, tableAt, h.cardCount(), recordBytes, uint32_t(dataStart), uint32_t(dataEnd));
+  std::vector<uint64_t> memory(store::CardBlocks::usefulBytes(h.cardCount(), recordBytes, size_t(1) << 20) / 8 + 1);
+  for (uint32_t next = 0; next < h.cardCount();) {
+    store::CardBlocks blocks(source, {reinterpret_cast<uint8_t*>(memory.data()), memory.size() * 8}, next);
+    while (blocks.next()) {
+      for (uint32_t i = 0; i < blocks.count(); ++i) {
+        const uint32_t number = blocks.first() + i + 1;
+        const uint64_t at = blocks.entry(i).recordOffset();
+        addRecord(extents, at, recordBytes, number);
+        if (!designProblem.ok) continue;
+        if (cards::CardProblem p = cards::validateCardValues(designCard, {blocks.record(i), recordBytes}); !p.ok)
+          problems.add("card " + std::to_string(number) + ": " + p.what);
+      }
+      next = blocks.first() + blocks.count();
+    }
+    if (!blocks.failed()) break;
+    std::array<uint8_t, store::kEntrySize> entryBytes{};
+    if (source.readTable(uint64_t(next) * store::kEntrySize, entryBytes.data(), entryBytes.size()) == 0) {
+      problems.add("the table cannot be read");
+      return done();
+    }
+    const uint64_t at = store::CardEntry(entryBytes.data(), entryBytes.size()).recordOffset();
+    const std::string card = "card " + std::to_string(uint64_t(next) + 1);
     if (at < dataStart || at + recordBytes > dataEnd) {
       problems.add(card + ": its record at offset " + std::to_string(at) + " lies outside the data area (" +
                    std::to_string(dataStart) + " to " + std::to_string(dataEnd) + ")");
-      continue;
-    }
-    extents.push_back({at, at + recordBytes, card + "'s record"});
-    if (!designProblem.ok) continue;
-    if (!f.read(at, record)) {
+    } else {
+      addRecord(extents, at, recordBytes, next + 1);
       problems.add(card + ": its record cannot be read");
-      continue;
     }
-    if (cards::CardProblem p = cards::validateCardValues(designCard, record); !p.ok) problems.add(card + ": " + p.what);
+    ++next;
   }
-  const size_t markerAt = size_t(h.cardCount()) * store::kEntrySize;
-  if (loadLE<uint32_t>(&table[markerAt]) != store::kEndMarker)
-    problems.add("the table's end marker behind the last card entry is " + hex32(loadLE<uint32_t>(&table[markerAt])) +
+  // The table behind the card entries: end marker, pictures, reserved values.
+  const uint64_t tailAt = uint64_t(h.cardCount()) * store::kEntrySize;
+  std::vector<uint8_t> table(size_t(tableSize - tailAt), 0);
+  if (!tableSource->read(tableAt + tailAt, table)) {
+    problems.add("the table cannot be read");
+    return done();
+  }
+  if (loadLE<uint32_t>(&table[0]) != store::kEndMarker)
+    problems.add("the table's end marker behind the last card entry is " + hex32(loadLE<uint32_t>(&table[0])) +
                  ", not 0xFFFFFFFF");
   for (uint32_t n = 1; n <= h.pictureCount(); ++n) {
-    const uint32_t at = loadLE<uint32_t>(&table[size_t(store::pictureEntryPosition(h.cardCount(), n))]);
+    const uint32_t at = loadLE<uint32_t>(&table[size_t(store::pictureEntryPosition(0, n))]);
     if (at == 0) continue;
     const std::string picture = "picture " + std::to_string(n);
     std::array<uint8_t, 4> lengthBytes{};
@@ -279,7 +345,7 @@ int runCheck(const Args& args, ToolIo io) {
       problems.add(picture + ": its block's length " + std::to_string(length) + " does not fit the data area");
       continue;
     }
-    extents.push_back({at, uint64_t(at) + length, picture + "'s block"});
+    extents.push_back({at, uint64_t(at) + length, n, true});
     std::vector<uint8_t> data(length - 4);
     if (!f.read(uint64_t(at) + 4, data)) {
       problems.add(picture + ": its block cannot be read");
@@ -287,17 +353,18 @@ int runCheck(const Args& args, ToolIo io) {
       problems.add(picture + ": its picture data (lines, width, planes) does not match its block");
     }
   }
-  const size_t reservedAt = size_t(store::pictureEntryPosition(h.cardCount(), uint64_t(h.pictureCount()) + 1));
+  const size_t reservedAt = size_t(store::pictureEntryPosition(0, uint64_t(h.pictureCount()) + 1));
   for (uint64_t k = 0; k <= h.reservedCount(); ++k)
     if (loadLE<uint32_t>(&table[reservedAt + size_t(k) * 4]) != store::kEndMarker)
       problems.add("reserved table entry " + std::to_string(k + 1) + " is not 0xFFFFFFFF");
 
-  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+  std::stable_sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
   uint64_t used = 0;
   for (size_t i = 0; i < extents.size(); ++i) {
     used += extents[i].end - extents[i].begin;
     if (i > 0 && extents[i].begin < extents[i - 1].end)
-      problems.add(extents[i].what + " overlaps " + extents[i - 1].what);
+      problems.add(extents[i].what(extents[i].begin, recordBytes) + " overlaps " +
+                   extents[i - 1].what(extents[i].begin, recordBytes));
   }
   const uint64_t dataBytes = dataEnd - dataStart;
   if (used <= dataBytes && h.unusedBytes() > dataBytes - used)

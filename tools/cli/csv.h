@@ -3,6 +3,7 @@
 // lone LF is taken too), fields with commas, quotes or line breaks quoted,
 // a quote inside a quoted field doubled.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,25 +15,49 @@ struct CsvRecord {
   std::vector<std::string> fields;
 };
 
-struct CsvTable {
-  std::vector<CsvRecord> records;  // the header first
-};
-
 struct CsvError {
   int line = 0;
   std::string what;
 };
 
-// Reads the whole input. False with `error` set at the first malformed
-// place: a quote inside an unquoted field, text after a closing quote, a
-// quoted field that never ends, a NUL byte. Every record must have as many
-// fields as the first.
-bool readCsv(std::string_view input, CsvTable& table, CsvError& error);
+// Reads records one at a time from input that arrives in pieces, so that
+// memory is bounded by a piece and the longest record, not by the input.
+// A record is refused at the first malformed place: a quote inside an
+// unquoted field, text after a closing quote, a quoted field that never
+// ends, a NUL byte, or another number of fields than the first record has.
+class CsvReader {
+ public:
+  // Fills `dst` with up to `room` bytes; 0 at the end of the input, -1 when
+  // it cannot be read.
+  using Source = std::function<long(char* dst, size_t room)>;
+  explicit CsvReader(Source source, size_t pieceBytes = size_t(1) << 20);
+
+  // The next record, its field strings reused. False at the end of the
+  // input or at a fault (failed() then says so, error() what it was).
+  bool next(CsvRecord& record);
+  bool failed() const { return failed_; }
+  const CsvError& error() const { return error_; }
+
+ private:
+  enum class Parse { Record, NeedMore, Failed };
+  Parse parse(CsvRecord& record);
+  bool fill();
+
+  Source source_;
+  std::string buf_;
+  size_t begin_ = 0, end_ = 0;  // unread bytes of buf_
+  bool eof_ = false, failed_ = false, started_ = false;
+  int line_ = 1;
+  size_t fieldCount_ = 0;  // of the first record
+  CsvError error_;
+};
 
 // One field as it is written: quoted when it holds a comma, a quote, a CR
 // or an LF, or begins or ends with a blank.
 std::string csvField(std::string_view text);
 // A record: its fields, comma-separated, ended by CRLF.
 std::string csvRecord(const std::vector<std::string>& fields);
+// One field appended to `out`, as csvField gives it.
+void appendCsvField(std::string& out, std::string_view text);
 
 }  // namespace tv::tools

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 #include "cards/card_record.h"
+#include "cards/card_validate.h"
 #include "cards/numbers.h"
+#include "store/card_blocks.h"
 #include "tools/cli/card_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/csv.h"
@@ -81,7 +84,7 @@ int runExport(const Args& args, ToolIo io) {
     return Exit::kUsage;
   }
   Session s;
-  if (std::string p = s.open(path, password); !p.empty()) {
+  if (std::string p = s.open(path, password, true); !p.empty()) {
     io.err << p << "\n";
     return Exit::kFailed;
   }
@@ -101,37 +104,48 @@ int runExport(const Args& args, ToolIo io) {
   else
     out = "[";
   store::CardfileHandle& h = s.handle();
-  store::MoveToCard(h, store::MoveMode::kFirst);
   const uint32_t count = h.cardCount();
-  for (uint32_t n = 0; n < count; ++n) {
-    if (store::ReadCard(h) != store::CardResult::kSuccess) {
-      io.err << path << ": card " << (n + 1) << " could not be read\n";
-      return Exit::kFailed;
-    }
-    std::vector<std::string> fields;
-    if (!csv) out += n ? ",\n  {" : "\n  {";
-    for (size_t c = 0; c < columns.size(); ++c) {
-      const cards::CardObject o = card.object(columns[c]);
-      std::string text = valueText(card, o);
-      if (csv) {
-        fields.push_back(escapeLines(text));
-        continue;
+  store::CardfileWalk walk(h);
+  store::CardBlocks& blocks = walk.blocks();
+  if (!blocks.ok()) {
+    io.err << path << ": not enough memory to read the cards\n";
+    return Exit::kFailed;
+  }
+  const std::span<uint8_t> values = card.valueArea();
+  uint32_t n = 0;
+  // A card that cannot be read ends the export there, as the reader does.
+  auto unreadable = [&] {
+    io.err << path << ": card " << (n + 1) << " could not be read\n";
+    return Exit::kFailed;
+  };
+  while (blocks.next()) {
+    for (uint32_t i = 0; i < blocks.count(); ++i, ++n) {
+      std::memcpy(values.data(), blocks.record(i), values.size());
+      // A record is outside input: one the card engine could not trust is not read.
+      if (!cards::validateCardValues(card, values).ok) return unreadable();
+      if (!csv) out += n ? ",\n  {" : "\n  {";
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const cards::CardObject o = card.object(columns[c]);
+        std::string text = valueText(card, o);
+        if (csv) {
+          if (c) out.push_back(',');
+          const bool plain = std::none_of(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\\'; });
+          appendCsvField(out, plain ? text : escapeLines(text));
+          continue;
+        }
+        if (c) out += ", ";
+        out += jsonString(names[c]) + ": ";
+        const bool number = !o.isList() && cards::isNumberKind(o.kind());
+        out += number && isJsonNumber(text) ? text : o.kind() == cards::ObjectKind::Picture ? text : jsonString(text);
       }
-      if (c) out += ", ";
-      out += jsonString(names[c]) + ": ";
-      const bool number = !o.isList() && cards::isNumberKind(o.kind());
-      out += number && isJsonNumber(text) ? text : o.kind() == cards::ObjectKind::Picture ? text : jsonString(text);
-    }
-    if (csv)
-      out += csvRecord(fields);
-    else
-      out += "}";
-    store::MoveToCard(h, store::MoveMode::kNext);
-    if (out.size() > (size_t(1) << 20)) {
-      io.out << out;
-      out.clear();
+      out += csv ? "\r\n" : "}";
+      if (out.size() > (size_t(1) << 20)) {
+        io.out << out;
+        out.clear();
+      }
     }
   }
+  if (blocks.failed() || n != count) return unreadable();
   if (!csv) out += count ? "\n]\n" : "]\n";
   io.out << out;
   io.out.flush();

@@ -39,7 +39,7 @@ int runFind(const Args& args, ToolIo io) {
     return Exit::kUsage;
   }
   Session s;
-  if (std::string p = s.open(path, password); !p.empty()) {
+  if (std::string p = s.open(path, password, true); !p.empty()) {
     io.err << p << "\n";
     return Exit::kFailed;
   }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -20,8 +21,65 @@ namespace tv::tools {
 
 namespace {
 
-constexpr size_t kMaxInputBytes = size_t(256) << 20;
 constexpr size_t kMaxLayoutBytes = size_t(1) << 20;
+// Cards go to the store in batches of about this many bytes of records:
+// large enough that a batch's one table edit costs little beside its
+// records, small enough to keep memory bounded.
+constexpr size_t kBatchBytes = size_t(4) << 20;
+constexpr size_t kPieceBytes = size_t(1) << 20;
+
+// The CSV file, read from the start in pieces as often as it is needed.
+class CsvInput {
+ public:
+  ~CsvInput() { platform::closeFile(fd_); }
+  bool open(const std::string& path, std::string& problem) {
+    const platform::FileError e = platform::openFile(path, platform::FileMode::Read, fd_);
+    if (e != platform::FileError::None) {
+      problem = path + ": cannot be opened (" + platform::fileErrorName(e) + ")";
+      return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      problem = path + ": is not a regular file (it is read twice)";
+      return false;
+    }
+    std::array<uint8_t, 3> bom{};
+    if (platform::readAt(fd_, 0, bom).bytes == 3 && bom == std::array<uint8_t, 3>{0xEF, 0xBB, 0xBF})
+      start_ = 3;  // a UTF-8 byte order mark
+    return true;
+  }
+  CsvReader reader() {
+    uint64_t at = start_;
+    return CsvReader(
+        [this, at](char* dst, size_t room) mutable -> long {
+          const platform::IoResult r = platform::readAt(fd_, at, {reinterpret_cast<uint8_t*>(dst), room});
+          if (!r.ok()) return -1;
+          at += r.bytes;
+          return long(r.bytes);
+        },
+        kPieceBytes);
+  }
+
+ private:
+  platform::FileHandle fd_ = platform::kNoFile;
+  uint64_t start_ = 0;
+};
+
+// A cell as the card takes it: CRLF inside a quoted field as a line break,
+// "\n" escapes unescaped; `raw` itself when neither is there, else the
+// text in `scratch`. False for a backslash before anything else.
+bool cellText(const std::string& raw, std::string& scratch, std::string_view& cell) {
+  if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\r' || c == '\\'; })) {
+    cell = raw;
+    return true;
+  }
+  std::string plain = raw;
+  for (size_t at; (at = plain.find("\r\n")) != std::string::npos;) plain.erase(at, 1);
+  cell = {};
+  if (!unescapeLines(plain, scratch)) return false;
+  cell = scratch;
+  return true;
+}
 
 const char* cardResultCause(uint8_t result) {
   switch (result) {
@@ -177,25 +235,33 @@ int runImport(const Args& args, ToolIo io) {
     platform::closeFile(held);
   }
 
-  // The input, whole and checked, before anything is written.
-  std::string input, problem;
-  if (!readWholeFile(csvPath, kMaxInputBytes, input, problem)) {
+  // The input is read in pieces: once to choose the columns' kinds when
+  // the design is made from it, then once to make the cards. Nothing is
+  // written in the target's place until the whole input has gone in.
+  std::string problem;
+  CsvInput input;
+  if (!input.open(csvPath, problem)) {
     io.err << problem << "\n";
     return Exit::kFailed;
   }
-  if (input.starts_with("\xEF\xBB\xBF")) input.erase(0, 3);  // a UTF-8 byte order mark
-  CsvTable table;
-  CsvError csvError;
-  if (!readCsv(input, table, csvError)) {
-    io.err << csvPath << " line " << csvError.line << ": " << csvError.what << "\n";
+  auto csvFault = [&](const CsvReader& reader) {
+    io.err << csvPath << " line " << reader.error().line << ": " << reader.error().what << "\n";
     return Exit::kFailed;
-  }
-  if (table.records.empty()) {
+  };
+  auto badCell = [&](int line, const std::string& column) {
+    io.err << csvPath << " line " << line << ", column \"" << column
+           << "\": a backslash must be followed by n (a line break) or another backslash\n";
+    return Exit::kFailed;
+  };
+  CsvReader reader = input.reader();
+  CsvRecord record;
+  if (!reader.next(record)) {
+    if (reader.failed()) return csvFault(reader);
     io.err << csvPath << " line 1: the input is empty; it needs a header line naming the columns\n";
     return Exit::kFailed;
   }
-  const std::vector<std::string>& header = table.records.front().fields;
-  const int headerLine = table.records.front().line;
+  const std::vector<std::string> header = record.fields;
+  const int headerLine = record.line;
   for (size_t c = 0; c < header.size(); ++c) {
     if (header[c].empty()) {
       io.err << csvPath << " line " << headerLine << ": column " << (c + 1) << " has no name\n";
@@ -207,21 +273,21 @@ int runImport(const Args& args, ToolIo io) {
         return Exit::kFailed;
       }
   }
-  // Cells with their line breaks: "\n" escapes, and real ones in quoted fields.
+  std::string scratch;
+  std::string_view cell;
+  const bool automatic = designPath.empty() && layoutPath.empty();
   std::vector<ColumnSample> columns(header.size());
-  for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
-  for (size_t r = 1; r < table.records.size(); ++r) {
-    CsvRecord& rec = table.records[r];
-    for (size_t c = 0; c < rec.fields.size(); ++c) {
-      std::string raw = rec.fields[c], cell;
-      for (size_t at; (at = raw.find("\r\n")) != std::string::npos;) raw.erase(at, 1);
-      if (!unescapeLines(raw, cell)) {
-        io.err << csvPath << " line " << rec.line << ", column \"" << header[c]
-               << "\": a backslash must be followed by n (a line break) or another backslash\n";
-        return Exit::kFailed;
+  if (automatic) {
+    for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
+    while (reader.next(record)) {
+      for (size_t c = 0; c < record.fields.size(); ++c) {
+        if (!cellText(record.fields[c], scratch, cell)) return badCell(record.line, header[c]);
+        columns[c].add(cell);
       }
-      columns[c].values.push_back(std::move(cell));
     }
+    if (reader.failed()) return csvFault(reader);
+    reader = input.reader();
+    reader.next(record);  // the header again
   }
 
   // The design.
@@ -233,7 +299,7 @@ int runImport(const Args& args, ToolIo io) {
     return Exit::kFailed;
   }
   if (!designPath.empty()) {
-    if (std::string p = source.open(designPath, password); !p.empty()) {
+    if (std::string p = source.open(designPath, password, true); !p.empty()) {
       io.err << p << "\n";
       return Exit::kFailed;
     }
@@ -304,27 +370,43 @@ int runImport(const Args& args, ToolIo io) {
     }
   }
 
-  for (size_t r = 1; r < table.records.size(); ++r) {
+  store::MoveToCard(h, store::MoveMode::kEnd);
+  const size_t perBatch = std::max<size_t>(1, kBatchBytes / std::max<uint32_t>(h.recordBytes, 1));
+  std::vector<uint8_t> batch;
+  batch.reserve(perBatch * h.recordBytes);
+  size_t cardsMade = 0, batchFirst = 1;
+  auto addBatch = [&]() {
+    const uint8_t result = store::InsertCards(h, batch);
+    if (result != store::CardResult::kSuccess) {
+      io.err << target << ": cards " << batchFirst << " to " << cardsMade << " could not be added ("
+             << cardResultCause(result) << ")\n";
+      return false;
+    }
+    batch.clear();
+    batchFirst = cardsMade + 1;
+    return true;
+  };
+  const std::span<const uint8_t> values = card.valueArea();
+  while (reader.next(record)) {
     cards::clearCardValues(source.rt(), &card);
     for (size_t c = 0; c < header.size(); ++c) {
+      if (!cellText(record.fields[c], scratch, cell)) return badCell(record.line, header[c]);
       const cards::CardObject o = card.object(objectOf[c]);
-      if (std::string p = storeValueText(card, o, columns[c].values[r - 1], h.pictureCount()); !p.empty()) {
-        io.err << csvPath << " line " << table.records[r].line << ", column \"" << header[c] << "\": " << p << "\n";
+      if (std::string p = storeValueText(card, o, cell, h.pictureCount()); !p.empty()) {
+        io.err << csvPath << " line " << record.line << ", column \"" << header[c] << "\": " << p << "\n";
         return Exit::kFailed;
       }
     }
     if (cards::CardProblem p = cards::validateCardValues(card, card.valueArea()); !p.ok) {
-      io.err << csvPath << " line " << table.records[r].line << ": " << p.what << "\n";
+      io.err << csvPath << " line " << record.line << ": " << p.what << "\n";
       return Exit::kFailed;
     }
-    store::MoveToCard(h, store::MoveMode::kEnd);
-    const uint8_t result = store::InsertCard(h);
-    if (result != store::CardResult::kSuccess) {
-      io.err << target << ": card " << r << " could not be added (" << cardResultCause(result) << ")\n";
-      return Exit::kFailed;
-    }
+    batch.insert(batch.end(), values.begin(), values.end());
+    ++cardsMade;
+    if (batch.size() >= perBatch * h.recordBytes && !addBatch()) return Exit::kFailed;
   }
-  const size_t cardsMade = table.records.size() - 1;
+  if (reader.failed()) return csvFault(reader);
+  if (!batch.empty() && !addBatch()) return Exit::kFailed;
   if (std::string p = pending.commit(); !p.empty()) {
     io.err << p << "\n";
     return Exit::kFailed;

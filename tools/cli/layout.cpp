@@ -26,36 +26,27 @@ constexpr int kArrowWidth = 8;
 constexpr int kMinTextWidth = 12;
 constexpr int kMaxObjectName = int(cards::kObjectNameSize) - 1;
 
-// Whether every non-empty value of a column (and there is one) is a number
-// of `kind` whose plain form is exactly the value. An empty cell is 0 on a
-// card of that kind, as a Number field left empty is.
-bool allNumbers(const ColumnSample& c, ObjectKind kind) {
+// Whether `v` is a number of `kind` whose plain form is exactly `v`.
+bool plainNumberOf(std::string_view v, const cards::NumberScan& scan, ObjectKind kind) {
   uint8_t bytes[8];
-  bool any = false;
-  for (const std::string& v : c.values) {
-    if (v.empty()) continue;
-    any = true;
-    const cards::NumberScan scan = cards::scanNumber(v);
-    if (scan.noNumber || scan.endOffset != v.size()) return false;
-    const double d = scan.value;
-    if (kind == ObjectKind::DecimalNumber) {
-      storeLE<double>(bytes, d);
-    } else {
-      const double lo = kind == ObjectKind::ShortNumber ? -32767 : -2147483648.0;
-      const double hi = kind == ObjectKind::ShortNumber ? 32767 : 2147483647.0;
-      // Range first: converting a double outside it to an integer is undefined.
-      if (!(d >= lo && d <= hi) || d != std::trunc(d)) return false;
-      if (kind == ObjectKind::ShortNumber)
-        storeLE<int16_t>(bytes, int16_t(d));
-      else
-        storeLE<int32_t>(bytes, int32_t(d));
-    }
-    if (plainNumberText(kind, {bytes, cards::numberKindSize(uint8_t(kind))}) != v) return false;
+  const double d = scan.value;
+  if (kind == ObjectKind::DecimalNumber) {
+    storeLE<double>(bytes, d);
+  } else {
+    const double lo = kind == ObjectKind::ShortNumber ? -32767 : -2147483648.0;
+    const double hi = kind == ObjectKind::ShortNumber ? 32767 : 2147483647.0;
+    // Range first: converting a double outside it to an integer is undefined.
+    if (!(d >= lo && d <= hi) || d != std::trunc(d)) return false;
+    if (kind == ObjectKind::ShortNumber)
+      storeLE<int16_t>(bytes, int16_t(d));
+    else
+      storeLE<int32_t>(bytes, int32_t(d));
   }
-  return any;
+  return plainNumberText(kind, {bytes, cards::numberKindSize(uint8_t(kind))}) == v;
 }
 
 size_t cardChars(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) < 0x80; })) return utf8.size();
   std::string cp;
   std::string problem;
   return cp437FromUtf8(utf8, cp, problem) ? cp.size() : utf8.size();
@@ -228,10 +219,33 @@ bool cardText(const std::string& utf8, std::string& out, std::string& problem) {
 
 }  // namespace
 
+void ColumnSample::add(std::string_view v) {
+  ++values;
+  // An empty cell is 0 on a card of a number kind, as a Number field left
+  // empty is: it decides nothing.
+  if (!v.empty()) ++filled;
+  if (!v.empty() && (shortNumbers || longNumbers || decimalNumbers)) {
+    const cards::NumberScan scan = cards::scanNumber(v);
+    if (scan.noNumber || scan.endOffset != v.size()) {
+      shortNumbers = longNumbers = decimalNumbers = false;
+    } else {
+      shortNumbers = shortNumbers && plainNumberOf(v, scan, ObjectKind::ShortNumber);
+      longNumbers = longNumbers && plainNumberOf(v, scan, ObjectKind::LongNumber);
+      decimalNumbers = decimalNumbers && plainNumberOf(v, scan, ObjectKind::DecimalNumber);
+    }
+  }
+  size_t lines = 1, start = 0;
+  for (size_t at; (at = v.find('\n', start)) != std::string_view::npos; start = at + 1, ++lines)
+    longestLine = std::max(longestLine, cardChars(v.substr(start, at - start)));
+  longestLine = std::max(longestLine, cardChars(v.substr(start)));
+  mostLines = std::max(mostLines, lines);
+}
+
 ObjectKind columnKind(const ColumnSample& column) {
-  if (allNumbers(column, ObjectKind::ShortNumber)) return ObjectKind::ShortNumber;
-  if (allNumbers(column, ObjectKind::LongNumber)) return ObjectKind::LongNumber;
-  if (allNumbers(column, ObjectKind::DecimalNumber)) return ObjectKind::DecimalNumber;
+  if (column.filled == 0) return ObjectKind::Text;
+  if (column.shortNumbers) return ObjectKind::ShortNumber;
+  if (column.longNumbers) return ObjectKind::LongNumber;
+  if (column.decimalNumbers) return ObjectKind::DecimalNumber;
   return ObjectKind::Text;
 }
 
@@ -260,14 +274,7 @@ DesignResult automaticDesign(std::string_view cardName, const std::vector<Column
   int rowsNeeded = 0;
   for (const ColumnSample& c : columns) {
     const ObjectKind kind = columnKind(c);
-    size_t longest = 0, mostLines = 1;
-    for (const std::string& v : c.values) {
-      size_t lines = 1, start = 0;
-      for (size_t at; (at = v.find('\n', start)) != std::string::npos; start = at + 1, ++lines)
-        longest = std::max(longest, cardChars(v.substr(start, at - start)));
-      longest = std::max(longest, cardChars(v.substr(start)));
-      mostLines = std::max(mostLines, lines);
-    }
+    const size_t longest = c.longestLine, mostLines = c.mostLines;
     Field f{kind, 0, 1, 0};
     if (kind == ObjectKind::Text) {
       f.widthCells = std::max<int>(kMinTextWidth, int(longest) + 1);

@@ -24,17 +24,25 @@ struct DesignResult {
   int line = 0;  // layout file line of the problem (0: none)
 };
 
-// One column of the input: its header name and its cells (UTF-8, line
-// breaks already unescaped).
+// One column of the input: its header name and what the automatic layout
+// needs to know of its cells (UTF-8, line breaks already unescaped),
+// gathered cell by cell so that the input need not be held.
 struct ColumnSample {
   std::string name;
-  std::vector<std::string> values;
+  size_t values = 0;
+  size_t filled = 0;  // values that are not empty
+  // Every value so far that is not empty is a number of that kind whose
+  // plain form is exactly the value (so export gives back what was read).
+  bool shortNumbers = true, longNumbers = true, decimalNumbers = true;
+  size_t longestLine = 0;  // in card characters
+  size_t mostLines = 1;
+  void add(std::string_view value);
 };
 
 // The kind the automatic layout gives a column: a Number when every value
-// is a number whose plain form is exactly the value (so export gives back
-// what was read), the 16-bit kind when all are whole and within its range,
-// the 32-bit kind when all are whole and within 32 bits; else a Text.
+// is a number whose plain form is exactly the value, the 16-bit kind when
+// all are whole and within its range, the 32-bit kind when all are whole
+// and within 32 bits; else a Text.
 cards::ObjectKind columnKind(const ColumnSample& column);
 
 // A labelled field per column (a Text list where values have line

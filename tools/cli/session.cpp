@@ -86,7 +86,7 @@ std::string openFailureText(const std::string& path, uint8_t result) {
   return path + ": " + why;
 }
 
-std::string Session::open(const std::string& path, const PasswordSource& password) {
+std::string Session::open(const std::string& path, const PasswordSource& password, bool toRead) {
   path_ = path;
   // The tool cannot show the password prompt; a protected cardfile is
   // opened only with a password given on standard input (never on the
@@ -112,7 +112,8 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
     return store::checkPasswordAtOpen(h, asker, store::interactiveKdfLimits());
   });
   const uint8_t result =
-      store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
+      toRead ? store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef)
+             : store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
   store::setPasswordCheck(nullptr);
   std::fill(typed.begin(), typed.end(), '\0');
   if (result != store::OpenResult::kSuccess) return openFailureText(path, result);

@@ -36,8 +36,9 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Opens an existing cardfile with its own design. Empty on success, else
-  // the message to show.
-  std::string open(const std::string& path, const PasswordSource& password);
+  // the message to show. `toRead`: only to read it, writing nothing to it
+  // or beside it (a cardfile changed and not closed is read as it stands).
+  std::string open(const std::string& path, const PasswordSource& password, bool toRead = false);
   // Closes; empty on success, else the message.
   std::string close();
 

@@ -89,6 +89,8 @@ void printHelp(const std::string& command, std::ostream& out) {
            "  --replace              replace NEW.tyf when it exists (otherwise it is refused)\n"
            "A Picture's number must be one of the new cardfile's pictures: with --design, the\n"
            "pictures of the design come along, those of the cards do not.\n"
+           "The CSV may be of any size: it is read in pieces (twice for the automatic design,\n"
+           "once to choose the columns' kinds), and the cards go in in batches.\n"
         << kPasswordNote
         << "A bad record, a value that does not fit its object or a column that matches no\n"
            "object is reported with its line number, and no file is left behind: the cardfile\n"
