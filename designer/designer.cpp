@@ -10,6 +10,7 @@
 #include "designer/placing.h"
 #include "designer/private/session.h"
 #include "designer/working_card.h"
+#include "dialogs/picture_format.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
@@ -41,16 +42,17 @@ PixelSize pictureSize(const BackgroundItem& item) {
   const std::span<uint8_t> bytes = item.bytes();
   PixelSize size;
   if (item.itemFlags() & ItemFlag::kEmbedded) {
-    if (bytes.size() >= BackgroundItem::kPictureHeaderSize + 7) {
-      size.height = loadLE<uint16_t>(bytes.data() + BackgroundItem::kPictureHeaderSize + 3);
-      size.width = loadLE<uint16_t>(bytes.data() + BackgroundItem::kPictureHeaderSize + 5);
+    if (bytes.size() > dialogs::kItemInlineDescriptorOffset)
+      if (const auto data = dialogs::inlinePictureOf(bytes.subspan(dialogs::kItemInlineDescriptorOffset)); !data.empty()) {
+        size.height = loadLE<uint16_t>(&data[0]);
+        size.width = loadLE<uint16_t>(&data[2]);
+      }
+  } else if (bytes.size() > dialogs::kItemReferenceDescriptorOffset) {
+    if (const auto ref = dialogs::referenceOf(bytes.subspan(dialogs::kItemReferenceDescriptorOffset))) {
+      const dialogs::PictureRect r = ref->rect.normalised();
+      size.height = r.lastLine - r.firstLine + 1;
+      size.width = r.lastColumn - r.firstColumn + 1;
     }
-  } else if (bytes.size() >= 19) {
-    // word length (8), byte (10), then y1, y2, x1, x2 from 11.
-    const int y1 = loadLE<uint16_t>(bytes.data() + 11), y2 = loadLE<uint16_t>(bytes.data() + 13);
-    const int x1 = loadLE<uint16_t>(bytes.data() + 15), x2 = loadLE<uint16_t>(bytes.data() + 17);
-    size.height = y2 - y1 + 1;
-    size.width = x2 - x1 + 1;
   }
   size.width = std::clamp(size.width, 1, 640);
   size.height = std::clamp(size.height, 1, 480);
@@ -113,14 +115,16 @@ void addBackground(Session& s) {
                   {{11, 18, 14, "    Text"}, {11, 35, 14, "  Picture"}, {11, 52, 14, "   Cancel"}});
   drawDesign(s);
   if (!kind || *kind == 2) return;
-  if (*kind == 1) {
-    choosePictureForDesign(s.rt);
-    drawDesign(s);
-    return;
-  }
   if (!itemRoomFor(s.work.card(), 1)) {
     designerTone(s.rt);
     designerTone(s.rt);
+    return;
+  }
+  if (*kind == 1) {
+    std::vector<uint8_t> picture;
+    int width = 0, height = 0;
+    if (chooseBackgroundPicture(s, 0, picture, width, height)) s.work.addBackground(picture);
+    drawDesign(s);
     return;
   }
   std::vector<uint8_t> item;

@@ -422,10 +422,29 @@ bool buttonDialog(Session& s, MadeObject& made) {
   setBit(e.styleFlags(), StyleFlag::kPictureButton, style == 2);
   setBit(e.displayFlags(), DisplayFlag::kBox, d.choice(ActionCardObject::kBox) == 1);
   if (style == 2) {
-    // Picture buttons need the picture chooser.
-    choosePictureForDesign(s.rt);
-    drawDesign(s);
-    return false;
+    // The picture, placed by moving, is the button: its label item and its place.
+    const uint8_t labelFlags = uint8_t(ItemFlag::kLabel | (link ? ItemFlag::kLinkLabel : 0));
+    std::vector<uint8_t> item;
+    int width = 0, height = 0;
+    if (s.altering) {
+      const Card card = s.work.card();
+      if (auto old = card.labelItemOf(card.object(s.alteringIndex)); old && old->kind() == BackgroundKind::Picture) {
+        // An altered picture button keeps its picture and its place.
+        item.assign(old->bytes().begin(), old->bytes().end());
+        item[1] = uint8_t((item[1] & ItemFlag::kEmbedded) | labelFlags);
+        made.record = s.editing;
+        made.label = item;
+        return true;
+      }
+    }
+    if (!chooseBackgroundPicture(s, labelFlags, item, width, height)) return false;
+    e.xPixels() = loadLE<uint16_t>(&item[4]);
+    e.yPixels() = loadLE<uint16_t>(&item[6]);
+    e.widthPixels() = uint16_t(width);
+    e.heightPixels() = uint16_t(height);
+    made.record = s.editing;
+    made.label = item;
+    return true;
   }
   if (style == 3) {
     if (!wasPixels) {

@@ -7,13 +7,6 @@
 #include "driver/private/screen_internal.h"
 
 namespace tv::driver {
-namespace {
-
-constexpr std::array<uint32_t, 16> kEgaPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-}  // namespace
 
 Screen::Screen(ScreenSettings settings, platform::Arena* arena) : settings_(settings), arena_(arena) {
   if (!isSupportedRowCount(settings_.rows)) settings_.rows = 25;
@@ -632,27 +625,40 @@ void Screen::drawSymbol(int row, int column, uint8_t symbol, uint16_t size) {
   for (int i = 0; i < width; ++i) drawGlyph(row, column + i, symbolGlyphPart(symbol, i));
 }
 
+namespace {
+bool imageIsSane(const PlanarImage& image) {
+  return image.widthPixels > 0 && image.heightPixels > 0 && image.widthPixels <= kMaxImageWidthPixels &&
+         image.heightPixels <= kMaxImageLines && image.planes >= 1 && image.planes <= 4 &&
+         image.data.size() >= image.bytesNeeded();
+}
+}  // namespace
+
 bool Screen::putImage(int xPixels, int yPixels, const PlanarImage& image) {
-  if (image.widthPixels <= 0 || image.heightPixels <= 0 || image.widthPixels > 4096 || image.heightPixels > 4096 ||
-      (image.planes != 1 && image.planes != 4) || image.data.size() < image.bytesNeeded())
-    return false;
-  xPixels = std::clamp(xPixels, -32768, 32767);
-  yPixels = std::clamp(yPixels, -32768, 32767);
-  size_t rowBytes = size_t((image.widthPixels + 7) / 8);
-  for (int y = 0; y < image.heightPixels; ++y) {
-    const uint8_t* row = image.data.data() + size_t(y) * rowBytes * size_t(image.planes);
-    for (int x = 0; x < image.widthPixels; ++x) {
-      uint8_t bit = uint8_t(0x80 >> (x & 7));
+  if (image.planes != planes()) return false;
+  return putImageConverting(xPixels, yPixels, image);
+}
+
+bool Screen::putImageConverting(int xPixels, int yPixels, const PlanarImage& image) {
+  if (!imageIsSane(image)) return false;
+  // Only the part inside the clip is visited: a tall picture costs its
+  // visible lines, not its whole height.
+  const long x0 = std::max<long>(clip_.left, xPixels), x1 = std::min<long>(clip_.right, long(xPixels) + image.widthPixels - 1);
+  const long y0 = std::max<long>(clip_.top, yPixels), y1 = std::min<long>(clip_.bottom, long(yPixels) + image.heightPixels - 1);
+  const size_t lineBytes = image.lineBytes(), planeBytes = lineBytes * size_t(image.heightPixels);
+  for (long py = y0; py <= y1; ++py) {
+    const uint8_t* line = image.data.data() + size_t(py - yPixels) * lineBytes;
+    for (long px = x0; px <= x1; ++px) {
+      const size_t x = size_t(px - xPixels);
+      const uint8_t bit = uint8_t(0x80 >> (x & 7));
       uint8_t colour;
       if (image.planes == 1) {
-        colour = (row[x / 8] & bit) ? kWhite : kBlack;
+        colour = (line[x / 8] & bit) ? kWhite : kBlack;
       } else {
         colour = 0;
-        for (int p = 0; p < 4; ++p)
-          if (row[size_t(p) * rowBytes + size_t(x / 8)] & bit) colour |= uint8_t(1 << p);
+        for (int p = 0; p < image.planes; ++p)
+          if (line[size_t(p) * planeBytes + x / 8] & bit) colour |= uint8_t(1 << p);
       }
-      int px = xPixels + x, py = yPixels + y;
-      if (inClip(px, py)) pixels_[size_t(py) * width_ + px] = mapColour(colour);
+      pixels_[size_t(py) * width_ + size_t(px)] = mapColour(colour);
     }
   }
   return true;

@@ -38,6 +38,11 @@ enum Colour : uint8_t {
   kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
 };
 
+// Their RGB values (0xRRGGBB), the standard colour scheme.
+inline constexpr std::array<uint32_t, 16> kEgaPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 struct CellRect {
   int top = 0, left = 0, bottom = 0, right = 0;  // inclusive
   int widthCells() const { return right - left + 1; }
@@ -167,16 +172,21 @@ struct ScrollBarAreaView : ByteView {
   TV_FIELD(uint16_t, mark, 10)  // 5342h once written
 };
 
-// A picture in planar form (61h, C4h): per pixel row, `planes` bit planes of
-// ceil(width / 8) bytes each, most significant bit leftmost. One plane: a set
-// bit is white. Four planes: plane 0 is bit 0 of the colour.
+// A picture in planar form (61h, C4h), as pictures are stored: the planes
+// one after another, each `height` lines of ceil(width / 8) bytes, top line
+// first, most significant bit leftmost. Plane k is bit k of the colour; one
+// plane: a set bit is white.
 struct PlanarImage {
   int widthPixels = 0;
   int heightPixels = 0;
-  int planes = 1;  // 1 or 4
+  int planes = 1;  // 1 to 4
   std::span<const uint8_t> data;
-  size_t bytesNeeded() const { return size_t((widthPixels + 7) / 8) * size_t(planes) * size_t(heightPixels); }
+  size_t lineBytes() const { return size_t((widthPixels + 7) / 8); }
+  size_t bytesNeeded() const { return lineBytes() * size_t(planes) * size_t(heightPixels); }
 };
+// Pictures the display takes: lines below 32,768, at most four planes.
+constexpr int kMaxImageLines = 32767;
+constexpr int kMaxImageWidthPixels = 32767;
 
 // Fill mode (6Eh set, 6Fh report). pattern: bits of the 8-pixel row pattern
 // used by 6Dh, which inverts the pixels under its set bits (odd pixel rows
@@ -361,10 +371,15 @@ class Screen {
   // 0Dh with a symbol: size is the word (columns << 8 | rows); a symbol
   // covers its own width (check boxes two cells) within it.
   void drawSymbol(int row, int column, uint8_t symbol, uint16_t size = 0x0101);
-  // 61h, C4h: a planar picture with its top left at (x, y), converted when
-  // its planes differ from the screen's. False (nothing drawn) when the data
-  // is shorter than the size says or the size is not sane.
+  // 61h: a planar picture with as many planes as the screen (planes()) with
+  // its top left at (x, y), clipped. False (nothing drawn) when its planes
+  // differ, the data is shorter than the size says or the size is not sane.
   bool putImage(int xPixels, int yPixels, const PlanarImage& image);
+  // C4h: the same for a picture of any plane count, converted to the
+  // screen's colours (one plane: white on black; four planes on a
+  // two-colour screen: the light colours white).
+  bool putImageConverting(int xPixels, int yPixels, const PlanarImage& image);
+  int planes() const { return settings_.onePlane ? 1 : 4; }
 
   // ---- Keys ----------------------------------------------------------------
   KeyCode waitKey();                                 // 02h

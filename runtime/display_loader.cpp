@@ -26,9 +26,10 @@ std::string withSlash(std::string dir) {
   return dir;
 }
 
-bool hasHelpFile(const fs::path& dir) {
+// The program's read-only data: the help file or the picture collection.
+bool hasProgramData(const fs::path& dir) {
   std::error_code ec;
-  return fs::is_regular_file(dir / "TALLYV.HLP", ec);
+  return fs::is_regular_file(dir / "TALLYV.HLP", ec) || fs::is_regular_file(dir / "TALLYV.PIC", ec);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ std::string findHomeDirectory() {
     return withSlash(configured);
   fs::path exeDir = executableDirectory();
   for (const fs::path& candidate : {exeDir, exeDir / "data", exeDir / ".." / "share" / "tallyvane"})
-    if (hasHelpFile(candidate)) return withSlash(fs::weakly_canonical(candidate).string());
+    if (hasProgramData(candidate)) return withSlash(fs::weakly_canonical(candidate).string());
   return exeDir.string();
 }
 

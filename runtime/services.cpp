@@ -12,6 +12,7 @@
 #include "cards/waiting.h"
 #include "dialogs/file_chooser.h"
 #include "dialogs/help_viewer.h"
+#include "dialogs/pictures.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
@@ -486,8 +487,8 @@ const Entry kTable[kServiceCount] = {
     /*12*/ {svcWaitForKey, "wait for a key"},
     /*13*/ {cards::servicePresentCard, "present a card"},
     /*14*/ {cards::serviceShowCard, "draw a card with drawing options"},
-    /*15*/ {notBuilt, "picture services"},
-    /*16*/ {notBuilt, "draw a picture clipped to a rectangle"},
+    /*15*/ {dialogs::pictureChooserService, "picture services"},
+    /*16*/ {dialogs::drawPictureService, "draw a picture clipped to a rectangle"},
     /*17*/ {notBuilt, "show a value"},
     /*18*/ {dialogs::showHelpService, "open the help viewer"},
     /*19*/ {dialogs::installHelpService, "open the help file"},

@@ -133,7 +133,7 @@ constexpr uint16_t kServiceProgramPrefix = 0x44;
 //   31     r0 condition record, v0 its length (0: unknown)
 //   32     r0 expression record, v4 its length, r1 target offset, v0 type, v1 size, v2 item (FFFFh: whole)
 //   37/38  v0 top-left, v1 width, v2 height
-//   39/3A  see dialogs/file_chooser.h
+//   39/3A  see dialogs/file_chooser.h     15/16  see dialogs/pictures.h
 //   3B     v0 handle; res0                 3C  v0 handle, v1 level; res0 code
 //   3D/3E  v0 handle, v1 0 its cardfile / 1 its table file, v2 count, r0 buffer
 //   3F     v0, v1 as 3D, v2 position, v3 gap size, r0 work buffer of v4 bytes; res0 code

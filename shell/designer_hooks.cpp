@@ -3,10 +3,12 @@
 #include "cards/card_record.h"
 #include "designer/designer.h"
 #include "designer/rebuild.h"
+#include "dialogs/pictures.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
+#include "store/cardfile.h"
 
 namespace tv::shell {
 
@@ -21,11 +23,36 @@ void releaseLastDesign(runtime::Runtime& rt, const cards::Card& newCard) {
   cards::setIndirectTarget(newCard, platform::kNoRef);
 }
 
+// The picture chooser in design mode: a .PCT rectangle comes back as a
+// reference, a collection picture in a ~LP~ file, "A Previously Included
+// Picture" for the designer to refuse.
+std::optional<designer::ChosenPicture> choosePictureForDesign(runtime::Runtime& r) {
+  store::CardfileHandle* open = runtime::cardfileHandle(r, browseState(r).userHandle);
+  uint16_t options = dialogs::PictureOption::kDesign;
+  if (!open || !open->isOpen() || open->pictureCount() == 0) options |= dialogs::PictureOption::kNoPictures;
+  const dialogs::PictureChoice c = dialogs::choosePicture(r, options, open);
+  if (c.cancelled) return std::nullopt;
+  designer::ChosenPicture p;
+  switch (c.result) {
+    case dialogs::PictureResult::kPrevious: p.previousImage = true; break;
+    case dialogs::PictureResult::kCollection: p.temporaryFile = c.temporaryFile; break;
+    case dialogs::PictureResult::kPctRegion:
+      p.pictureFile = c.region.path;
+      p.x1 = c.region.rect.firstColumn, p.x2 = c.region.rect.lastColumn;
+      p.y1 = c.region.rect.firstLine, p.y2 = c.region.rect.lastLine;
+      p.chooserLength = uint16_t(dialogs::referenceDescriptor(c.region).size());
+      break;
+    default: return std::nullopt;
+  }
+  return p;
+}
+
 }  // namespace
 
 void attachDesigner(runtime::Runtime& rt, platform::ArenaRef newCard) {
   designer::DesignerHooks& design = designer::designerHooks(rt);
   design.setHelpTopic = [](runtime::Runtime& r, int16_t topic) { setHelpTopic(r, topic); };
+  design.choosePicture = choosePictureForDesign;
   // A changed design rebuilds the open cardfile; at Continue the user hears
   // first how many cards would lose values, and may go back to the design.
   design.confirmFinish = [](runtime::Runtime& r, const cards::Card& finished) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/search_paths.h"
 #include "runtime/runtime.h"
 #include "shell/browse_support.h"
 #include "shell/shell_variables.h"
@@ -20,11 +21,6 @@ namespace {
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string withSlash(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
-  return folder;
 }
 
 // Asks the system to open the file for reading and writing, as the open will.
@@ -63,31 +59,7 @@ uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uin
 
 std::vector<std::string> cardfileSearchPaths(const std::string& name, const std::string& holderName,
                                              const std::string& homeDirectory, const std::string& pathVariable) {
-  // The relative names: the whole name, then without each leading folder.
-  std::vector<std::string> relative;
-  std::string rest = name;
-  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-  while (!rest.empty()) {
-    relative.push_back(rest);
-    const size_t slash = rest.find('/');
-    if (slash == std::string::npos) break;
-    rest.erase(0, slash + 1);
-    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-  }
-  std::vector<std::string> prefixes{folderOf(holderName), "", withSlash(homeDirectory)};
-  for (size_t start = 0; start <= pathVariable.size();) {
-    size_t end = pathVariable.find(':', start);
-    if (end == std::string::npos) end = pathVariable.size();
-    if (end > start) prefixes.push_back(withSlash(pathVariable.substr(start, end - start)));
-    start = end + 1;
-  }
-  std::vector<std::string> paths, seenPrefixes;
-  for (const std::string& prefix : prefixes) {
-    if (std::find(seenPrefixes.begin(), seenPrefixes.end(), prefix) != seenPrefixes.end()) continue;
-    seenPrefixes.push_back(prefix);
-    for (const std::string& r : relative) paths.push_back(prefix + r);
-  }
-  return paths;
+  return platform::searchPaths(name, holderName, homeDirectory, pathVariable);
 }
 
 uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,

@@ -14,14 +14,8 @@ class Runtime;
 namespace tv::shell {
 
 // Where a cardfile named `name` is looked for when it is not where the
-// name says, in order. Each place is tried with the whole name made
-// relative (its leading '/' dropped), then with its leading folders dropped
-// one at a time down to the bare file name:
-//   1. the folder of the cardfile that holds the link (`holderName`),
-//   2. the current folder,
-//   3. the program's data directory (`homeDirectory`),
-//   4. each folder of `pathVariable` (':'-separated, empty entries skipped).
-// A place that repeats an earlier one is not tried again.
+// name says, in order: platform::searchPaths from the folder of the
+// cardfile that holds the link (`holderName`).
 std::vector<std::string> cardfileSearchPaths(const std::string& name, const std::string& holderName,
                                              const std::string& homeDirectory, const std::string& pathVariable);
 

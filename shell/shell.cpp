@@ -11,6 +11,7 @@
 #include "data/program_cards.h"
 #include "dialogs/help_viewer.h"
 #include "dialogs/link_chooser.h"
+#include "dialogs/pictures.h"
 #include "driver/font.h"
 #include "driver/screen.h"
 #include "platform/files.h"
@@ -290,6 +291,8 @@ void Shell::startUp() {
   installRecords();
   // The card engine asks the link chooser for a link's target.
   dialogs::installLinkChooser(rt_);
+  // Pictures: drawn on cards, chosen for Picture objects, imported with designs.
+  dialogs::installPictures(rt_);
   // 4. The help file with the menus' topics; the viewer reads the current
   // topic from HelpTopic (without the file there is no help).
   {

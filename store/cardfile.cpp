@@ -347,7 +347,7 @@ bool importPictures(CardfileHandle& h, cards::Card design) {
     uint32_t number = 0;
     if (importer) {
       size_t itemBytes = std::min<size_t>(item.length(), design.valueOffset() - offset);
-      ArenaRef block = importer(*h.arena, design.bytes().subspan(offset, itemBytes));
+      ArenaRef block = importer(*h.arena, design.bytes().subspan(offset, itemBytes), h.cardfileName);
       if (block != kNoRef) {
         std::span<uint8_t> b = h.arena->block(block);
         if (AddPicture(h, b, number) != 0) number = 0;

@@ -15,6 +15,7 @@
 #include "runtime/runtime.h"
 #include "store/cardfile.h"
 #include "tests/support/fixture_cardfiles.h"
+#include "tests/support/noting_presenter.h"
 
 namespace tv::dialogs {
 namespace {
@@ -45,25 +46,7 @@ TEST(LinkFileName, WholePathThenRelativeToTheHolderThenNothing) {
   for (const Case& c : cases) EXPECT_EQ(linkFileName(c.target, c.holder), c.expected) << c.what;
 }
 
-// Keys from a list; the screen's text noted at every wait.
-class NotingPresenter : public driver::Presenter {
- public:
-  driver::Screen* screen = nullptr;
-  std::deque<driver::KeyCode> keys;
-  std::vector<std::string> screens;
-  void present(const driver::Frame&) override {}
-  driver::InputEvent nextInput(const driver::Frame&, bool wait) override {
-    if (!wait) return {};
-    if (screen) screens.push_back(screen->textDump());
-    if (keys.empty()) return {driver::InputKind::Quit};
-    const driver::KeyCode k = keys.front();
-    keys.pop_front();
-    return {driver::InputKind::Key, k};
-  }
-  bool sawText(const std::string& text) const {
-    return std::any_of(screens.begin(), screens.end(), [&](const std::string& s) { return s.find(text) != s.npos; });
-  }
-};
+using fx::NotingPresenter;
 
 class LinkChooserTest : public ::testing::Test {
  protected:

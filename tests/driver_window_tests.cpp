@@ -139,21 +139,34 @@ TEST(Windows, AlertBoxAndTitleShowInTheTextLayer) {
 TEST(Images, PlanarPicturesAreConvertedAndShortDataRefused) {
   Screen four;
   std::vector<uint8_t> mono = {0xF0, 0x0F};  // 8 x 2, one plane
-  ASSERT_TRUE(four.putImage(16, 16, {8, 2, 1, mono}));
+  EXPECT_FALSE(four.putImage(16, 16, {8, 2, 1, mono}));  // 61h takes only the screen's planes
+  ASSERT_TRUE(four.putImageConverting(16, 16, {8, 2, 1, mono}));
   EXPECT_EQ(four.pixel(16, 16), kWhite);
   EXPECT_EQ(four.pixel(20, 16), kBlack);
   EXPECT_EQ(four.pixel(20, 17), kWhite);
   std::vector<uint8_t> colour = {0x80, 0x80, 0x00, 0x80};  // 8 x 1, four planes: pixel 0 = 1 + 2 + 8
   ASSERT_TRUE(four.putImage(0, 40, {8, 1, 4, colour}));
   EXPECT_EQ(four.pixel(0, 40), 11);
+  // Planes follow one another: line 1 of plane 0 comes before line 0 of plane 1.
+  std::vector<uint8_t> twoLines = {0x80, 0x00, 0x00, 0x80, 0, 0, 0, 0};
+  ASSERT_TRUE(four.putImage(0, 50, {8, 2, 4, twoLines}));
+  EXPECT_EQ(four.pixel(0, 50), 1);
+  EXPECT_EQ(four.pixel(0, 51), 2);
   Screen one({25, true});
-  ASSERT_TRUE(one.putImage(0, 40, {8, 1, 4, colour}));
+  EXPECT_FALSE(one.putImage(0, 40, {8, 1, 4, colour}));
+  ASSERT_TRUE(one.putImageConverting(0, 40, {8, 1, 4, colour}));
   EXPECT_EQ(one.pixel(0, 40), kWhite);  // light cyan is a light colour
   EXPECT_EQ(one.pixel(1, 40), kBlack);
-  EXPECT_FALSE(four.putImage(0, 0, {8, 3, 1, mono}));
-  EXPECT_FALSE(four.putImage(0, 0, {8, 1, 3, colour}));
-  EXPECT_FALSE(four.putImage(0, 0, {-8, 1, 1, mono}));
-  ASSERT_TRUE(four.putImage(636, 198, {8, 2, 1, mono}));  // clipped at the edges
+  EXPECT_FALSE(four.putImageConverting(0, 0, {8, 3, 1, mono}));
+  EXPECT_FALSE(four.putImageConverting(0, 0, {8, 1, 5, colour}));
+  EXPECT_FALSE(four.putImageConverting(0, 0, {-8, 1, 1, mono}));
+  ASSERT_TRUE(four.putImageConverting(636, 198, {8, 2, 1, mono}));  // clipped at the edges
+  four.setClip({100, 100, 103, 100});
+  std::vector<uint8_t> white = {0xFF};
+  ASSERT_TRUE(four.putImageConverting(96, 100, {8, 1, 1, white}));
+  EXPECT_EQ(four.pixel(99, 100), four.desktopColour());
+  EXPECT_EQ(four.pixel(100, 100), kWhite);
+  EXPECT_EQ(four.pixel(104, 100), four.desktopColour());
 }
 
 TEST(Clip, DrawingOutsideTheClipIsDropped) {
@@ -177,7 +190,7 @@ TEST(Clip, HugeAndNegativeCoordinatesAreHarmless) {
   s.fillRect({-1000000, -1000000, 1000000, 1000000}, kRed);
   s.drawTextAtPixel(-50000, 1000000, "Tallyvane");
   std::vector<uint8_t> one = {0xFF};
-  EXPECT_TRUE(s.putImage(-100000, 100000, {8, 1, 1, one}));
+  EXPECT_TRUE(s.putImageConverting(-100000, 100000, {8, 1, 1, one}));
   s.drawRectOutline({639, 199, -5000, -5000});
   EXPECT_EQ(s.pixel(100, 100), kRed);
 }

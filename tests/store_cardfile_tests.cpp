@@ -423,7 +423,7 @@ TEST_F(StoreTest, CreateImportsReferencedPicturesThroughTheIndirectCard) {
 
   std::vector<uint8_t> picture = makePicture(4, 0x77);
   int calls = 0;
-  setPictureImporter([&](platform::Arena& a, std::span<const uint8_t> item) {
+  setPictureImporter([&](platform::Arena& a, std::span<const uint8_t> item, const std::string&) {
     ++calls;
     EXPECT_EQ(item[0], 1);  // a picture item
     platform::ArenaRef block = a.allocate(platform::paragraphsFor(picture.size()));

@@ -55,6 +55,14 @@ bool buttonDialog(Session& s, MadeObject& made);
 // The templates of the kinds.
 ObjectBytes objectTemplate(cards::ObjectKind kind);
 
+// A picture chosen with the picture chooser as a background item (the
+// picture inside it, or a reference to a .PCT rectangle) of `labelFlags`
+// (0, or those of a picture button's label), placed by moving; its size in
+// `widthPixels` and `heightPixels`. False when cancelled or refused
+// (message 34 for a previous image, 8 when the card would grow too large).
+bool chooseBackgroundPicture(Session& s, uint8_t labelFlags, std::vector<uint8_t>& item, int& widthPixels,
+                             int& heightPixels);
+
 // Background text: a new item (altering: `oldItem` is its offset) into
 // `item`; false when cancelled.
 bool backgroundTextDialog(Session& s, size_t oldItem, std::vector<uint8_t>& item);

@@ -10,6 +10,7 @@
 
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
+#include "dialogs/picture_format.h"
 #include "platform/files.h"
 #include "store/card_blocks.h"
 #include "store/format.h"
@@ -345,6 +346,12 @@ int runCheck(const Args& args, ToolIo io) {
       continue;
     }
     extents.push_back({at, uint64_t(at) + length, n, true});
+    std::vector<uint8_t> data(length - 4);
+    if (!f.read(uint64_t(at) + 4, data)) {
+      problems.add(picture + ": its block cannot be read");
+    } else if (!dialogs::pictureDataSound(data)) {
+      problems.add(picture + ": its picture data (lines, width, planes) does not match its block");
+    }
   }
   const size_t reservedAt = size_t(store::pictureEntryPosition(0, uint64_t(h.pictureCount()) + 1));
   for (uint64_t k = 0; k <= h.reservedCount(); ++k)

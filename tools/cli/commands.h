@@ -23,6 +23,7 @@ int runImport(const Args& args, ToolIo io);
 int runFind(const Args& args, ToolIo io);
 int runCompact(const Args& args, ToolIo io);
 int runSort(const Args& args, ToolIo io);
+int runPicture(const Args& args, ToolIo io);
 
 // The whole tool: argv without the program name.
 int runTool(const Args& args, ToolIo io);

@@ -31,6 +31,8 @@ Commands:
   find FILE --field NAME=VALUE ...  the numbers of the cards Find a Card finds
   compact FILE                   drop deleted cards' records and unused pictures
   sort FILE --key NAME ...       put the cards in the order of up to ten objects
+  picture IN.png OUT.pct | IN.pct OUT.png
+                                 convert a picture for the picture chooser, or back
 
 Run "tallyvane-tool COMMAND --help" for the details of a command.
 )";
@@ -132,6 +134,20 @@ void printHelp(const std::string& command, std::ostream& out) {
            "old order or the new.\n"
         << kPasswordNote << "\n"
         << kExitCodes;
+  } else if (command == "picture") {
+    out << "usage: tallyvane-tool picture IN.png OUT.pct [--colours 2|16] [--dither] [--replace]\n"
+           "       tallyvane-tool picture IN.pct OUT.png [--replace]\n\n"
+           "Converts a PNG image (any size up to 640 x 32767 pixels) into a .PCT paint file, the\n"
+           "form \"A New Picture from a Paint (.PCT) File\" reads, or a .PCT file back into a PNG.\n"
+           "  --colours 2|16  two colours (one plane, black and white) or the screen's sixteen\n"
+           "                  (four planes); default 16\n"
+           "  --dither        spread each pixel's colour error over its neighbours (photos look\n"
+           "                  better); without it each pixel takes the nearest colour\n"
+           "  --replace       replace OUT when it exists (otherwise it is refused)\n"
+           "The .PCT picture is 640 pixels wide: a narrower image is padded on the right with\n"
+           "black. Transparent pixels become black. A .PCT file converted back gives a PNG 640\n"
+           "wide in the screen's colours.\n\n"
+        << kExitCodes;
   } else {
     out << kToolHelp << "\n" << kExitCodes;
   }
@@ -186,6 +202,7 @@ int runTool(const Args& args, ToolIo io) {
   if (command == "find") return runFind(rest, io);
   if (command == "compact") return runCompact(rest, io);
   if (command == "sort") return runSort(rest, io);
+  if (command == "picture") return runPicture(rest, io);
   io.err << "tallyvane-tool: unknown command \"" << command << "\"\n\n" << kToolHelp;
   return Exit::kUsage;
 }
