@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTV_BENCHMARKS=OFF >/dev/null
 # Only the program, its tool and the sample: the tests build with tools/test.sh.
-cmake --build build -j"$(nproc)" --target tallyvane tallyvane-tool tv_sample_cardfile tv_help_file
+cmake --build build -j"$(nproc)" --target tallyvane tallyvane-tool tv_sample_cardfile tv_help_file tv_picture_collection
 named=no
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
