@@ -188,8 +188,10 @@ bool browseOtherCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle&
       return false;
     }
     store::CardfileHandle other;
-    const uint8_t opened = store::OpenCardfile(store::OpenMode::kOpenWithDesign, other, chosen.path, rt.arena(),
-                                               platform::kNoRef);
+    // Only read: nothing is made beside it, and a cardfile left changed is
+    // read as it stands, not repaired.
+    const uint8_t opened = store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, other, chosen.path,
+                                                     rt.arena(), platform::kNoRef);
     if (opened != store::OpenResult::kSuccess || other.cardCount() == 0) {
       if (other.isOpen()) store::CloseCardfile(other);
       if (runtime::showError(rt, kMessageNotLoaded, kTryAgainCancel) == 0) continue;

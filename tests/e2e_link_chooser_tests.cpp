@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "shell/menu_bar.h"
+#include "store/cardfile.h"
+#include "platform/files.h"
+#include "platform/arena.h"
 #include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
 
@@ -96,6 +99,34 @@ TEST_F(LinkChooserEndToEnd, LinkToAnotherCardfileKeepsItsPathAndIsFollowedAndBac
   fs::rename(inRun("OTHER.TYF"), path("OTHER.TYF"));
   auto moved = runOn("PEOPLE.TYF", std::string(kContinue) + "key Enter\n");
   EXPECT_TRUE(contains(moved.screenText, "Zoe")) << moved.screenText;
+}
+
+TEST_F(LinkChooserEndToEnd, BrowsingAnotherCardfileOnlyReadsIt) {
+  make("PEOPLE.TYF", {"Ann"});
+  fx::FixtureDesignOptions o;
+  o.withLink = true;
+  ASSERT_EQ(fx::makeCardfile(inRun("OTHER.TYF"), fx::fixtureDesign(o), {"Zoe"}).size(), 1u);
+  // OTHER.TYF left changed and not closed, as by a program that stopped: a
+  // read-write open would repair it, and close it rewritten.
+  {
+    tv::platform::Arena arena(size_t(1) << 20);
+    tv::store::CardfileHandle h;
+    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, inRun("OTHER.TYF"), arena,
+                                      tv::platform::kNoRef),
+              tv::store::OpenResult::kSuccess);
+    tv::store::MoveToCard(h, tv::store::MoveMode::kEnd);
+    ASSERT_EQ(tv::store::InsertCard(h), tv::store::CardResult::kSuccess);
+    tv::platform::closeFile(h.tableFile);
+    tv::platform::closeFile(h.cardfile);
+    h = tv::store::CardfileHandle();
+  }
+  const std::string before = fx::readText(inRun("OTHER.TYF"));
+  const std::string chooseOther = "key Right\nkey Enter\nkey Down\nkey Enter\n";
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + chooseOther + "screen zoe.txt\nkey Esc\n" +
+                                   "key Esc\n" + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "zoe.txt"), "Zoe")) << shot(r, "zoe.txt");
+  EXPECT_EQ(fx::readText(inRun("OTHER.TYF")), before);
 }
 
 // A target whose full path does not fit the link value is kept by its path
