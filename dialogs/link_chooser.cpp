@@ -25,9 +25,7 @@ using driver::Screen;
 
 namespace {
 
-// The runtime's messages.
-constexpr uint16_t kMessageDevice = 4;
-constexpr uint16_t kMessageMemory = 12;
+// The runtime's message for a cardfile that could not be loaded.
 constexpr uint16_t kMessageNotLoaded = 13;
 constexpr uint8_t kTryAgainCancel = runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit;
 
@@ -81,7 +79,7 @@ class Browser {
 
   std::optional<store::CardId> run() {
     if (!runtime::openWindow(rt_, {top_, left_}, width_, height_)) {
-      runtime::showError(rt_, kMessageMemory, 0);
+      runtime::showError(rt_, runtime::kNoMemoryErrorCode, 0);
       return std::nullopt;
     }
     std::optional<store::CardId> accepted;
@@ -117,7 +115,7 @@ class Browser {
   // Reads the current card, offering Try Again while it cannot be read.
   bool readShown() {
     while (store::ReadCard(h_) != store::CardResult::kSuccess)
-      if (runtime::showError(rt_, kMessageDevice, kTryAgainCancel) != 0) return false;
+      if (runtime::showError(rt_, runtime::kDeviceErrorCode, kTryAgainCancel) != 0) return false;
     return true;
   }
 
@@ -148,7 +146,7 @@ bool browseSameCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle& 
   const cards::Card design = cards::cardInArena(rt.arena(), open.cardInUse);
   platform::ArenaRef copy = cards::copyCardToArena(rt.arena(), design.bytes().first(design.totalSize()));
   if (copy == platform::kNoRef) {
-    runtime::showError(rt, kMessageMemory, 0);
+    runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
     return false;
   }
   bool accepted = false;

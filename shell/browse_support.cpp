@@ -111,8 +111,8 @@ bool serveCardChange(runtime::Runtime& rt, uint16_t service) {
     uint16_t message = 0;
     switch (args.result[0]) {
       case store::CardResult::kDiskFull: message = 5; break;
-      case store::CardResult::kNoMemory: message = 12; break;
-      case store::CardResult::kOther: message = 4; break;
+      case store::CardResult::kNoMemory: message = runtime::kNoMemoryErrorCode; break;
+      case store::CardResult::kOther: message = runtime::kDeviceErrorCode; break;
       default: return false;  // nothing the user can do about it here
     }
     if (runtime::showError(rt, message, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
