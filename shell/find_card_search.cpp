@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
+#include "shell/arena_block_guard.h"
+
 namespace tv::shell {
 
 namespace {
 
 using platform::Arena;
 using platform::ArenaRef;
-
-class BlockGuard {
- public:
-  BlockGuard(Arena& arena, ArenaRef block) : arena_(arena), block_(block) {}
-  ~BlockGuard() { arena_.free(block_); }
-  BlockGuard(const BlockGuard&) = delete;
-  BlockGuard& operator=(const BlockGuard&) = delete;
-
- private:
-  Arena& arena_;
-  ArenaRef block_;
-};
 
 // The first card of the block that matches, or the block's count.
 uint32_t firstMatch(const SearchPlan& plan, const store::CardBlocks& blocks, uint32_t recordSize) {
@@ -54,7 +44,7 @@ SearchResult searchRecords(Arena& arena, const SearchPlan& plan, RecordSource& s
   const uint32_t paragraphs = std::min(arena.largestFreeParagraphs(), platform::paragraphsFor(useful));
   const ArenaRef block = paragraphs ? arena.allocate(paragraphs) : platform::kNoRef;
   if (block == platform::kNoRef) return kSearchNoMemory;
-  BlockGuard guard(arena, block);
+  ArenaBlockGuard guard(arena, block);
   store::CardBlocks blocks(source, {arena.ptr(block), size_t(paragraphs) * platform::kParagraph}, startIndex);
   if (!blocks.ok()) return kSearchNoMemory;
   if (startIndex >= count || plan.fieldCount == 0) return kSearchNotFound;
