@@ -8,6 +8,7 @@
 #include "platform/arena.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "shell/arena_block_guard.h"
 #include "store/access.h"
 #include "store/card_blocks.h"
 #include "store/cardfile.h"
@@ -141,22 +142,6 @@ struct SortItem {
   uint32_t spare;
 };
 static_assert(sizeof(SortItem) == 32);
-
-class BlockGuard {
- public:
-  BlockGuard(Arena& arena, ArenaRef block) : arena_(arena), block_(block) {}
-  ~BlockGuard() { release(); }
-  BlockGuard(const BlockGuard&) = delete;
-  BlockGuard& operator=(const BlockGuard&) = delete;
-  void release() {
-    arena_.free(block_);
-    block_ = kNoRef;
-  }
-
- private:
-  Arena& arena_;
-  ArenaRef block_;
-};
 
 // The sort file: made exclusively beside the cardfile, tagged, locked
 // while it is in use, and deleted whatever happens.
@@ -339,7 +324,7 @@ class Sorter {
     // The key objects' records, in a block of their own while the sort runs.
     const ArenaRef keyBlock = arena_->allocate(platform::paragraphsFor(2 + matched.size() * cards::kObjectRecordSize));
     if (keyBlock == kNoRef) return SortResult::kShortWrite;
-    BlockGuard keyGuard(*arena_, keyBlock);
+    ArenaBlockGuard keyGuard(*arena_, keyBlock);
     storeLE<uint16_t>(arena_->ptr(keyBlock), uint16_t(matched.size()));
     for (size_t i = 0; i < matched.size(); ++i) {
       const CardObject o = design.object(matched[i]);
@@ -381,7 +366,7 @@ class Sorter {
     if (runLength <= 2) return SortResult::kNoMemory;
     const ArenaRef work = arena_->allocate(uint32_t(bytes / platform::kParagraph));
     if (work == kNoRef) return SortResult::kNoMemory;
-    BlockGuard workGuard(*arena_, work);
+    ArenaBlockGuard workGuard(*arena_, work);
     uint8_t* base = arena_->ptr(work);
     window_ = {base, window};
     items_ = reinterpret_cast<SortItem*>(base + window);
