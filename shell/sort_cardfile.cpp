@@ -420,7 +420,7 @@ class Sorter {
       }
       done += n;
     }
-    if (done < m) return fail();
+    if (done < m) return false;
     for (uint32_t i = 0; i < m; ++i) items_[i].index = i;
     sortItems(items_, items_ + m, 0);
     return true;
@@ -450,11 +450,6 @@ class Sorter {
       if (groupEnd - group > 1) sortItems(group, groupEnd, next);
       group = groupEnd;
     }
-  }
-
-  bool fail() {
-    failedRead_ = true;
-    return false;
   }
 
   bool writeRecords(uint64_t& position, const uint8_t* from, size_t bytes) {
@@ -509,11 +504,11 @@ class Sorter {
     const uint8_t result = copyBack([&](std::span<uint8_t> out) {
       for (size_t e = 0; e < out.size(); e += kEntryBytes) {
         const uint8_t* record = merger.peek();
-        if (record == nullptr) return fail();
+        if (record == nullptr) return false;
         std::memcpy(&out[e], record + layout_.entryAt(), kEntryBytes);
         merger.advance();
       }
-      return !merger.failed() || fail();
+      return !merger.failed();
     });
     return result;
   }
@@ -577,7 +572,6 @@ class Sorter {
   std::span<uint8_t> window_, memory_;
   SortItem* items_ = nullptr;
   uint8_t* records_ = nullptr;
-  bool failedRead_ = false;
 };
 
 }  // namespace
