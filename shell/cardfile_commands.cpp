@@ -135,10 +135,6 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
   openMade(rt);
 }
 
-}  // namespace
-
-namespace {
-
 bool isCardfileExtension(std::string_view ext) {
   return ext.size() == 3 && std::equal(ext.begin(), ext.end(), "TYF", [](char a, char b) {
            return std::toupper(static_cast<unsigned char>(a)) == b;
