@@ -173,10 +173,6 @@ PrintState& stateOf(runtime::Runtime& rt) { return rt.state<PrintState>(); }
 
 bool isError(uint8_t status) { return ps::isError(status); }
 
-}  // namespace
-
-namespace {
-
 // Cards hold code page 437; a printer of today reads UTF-8. Each character
 // from 128 up goes out as its UTF-8 bytes; the rest (and so CR, LF and form
 // feeds) as it is. The status is the first error, else the last status.

@@ -167,11 +167,22 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
   return out;
 }
 
-bool writeScreenText(const driver::Frame& frame, const std::string& path) {
+namespace {
+
+// Replaces the file's contents with `text`; false when it could not.
+bool writeTextFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  out << driver::frameText(frame);
+  out << text;
   return bool(out.flush());
+}
+
+void reportUnwritten(const std::string& path) { std::fprintf(stderr, "tallyvane: cannot write %s\n", path.c_str()); }
+
+}  // namespace
+
+bool writeScreenText(const driver::Frame& frame, const std::string& path) {
+  return writeTextFile(path, driver::frameText(frame));
 }
 
 bool writePng(const driver::Frame& frame, const std::string& path) {
@@ -215,10 +226,10 @@ driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool
       case ScriptCommand::Kind::Input:
         return c.input;
       case ScriptCommand::Kind::WriteScreen:
-        if (!writeScreenText(frame, c.path)) std::fprintf(stderr, "tallyvane: cannot write %s\n", c.path.c_str());
+        if (!writeScreenText(frame, c.path)) reportUnwritten(c.path);
         break;
       case ScriptCommand::Kind::WritePng:
-        if (!writePng(frame, c.path)) std::fprintf(stderr, "tallyvane: cannot write %s\n", c.path.c_str());
+        if (!writePng(frame, c.path)) reportUnwritten(c.path);
         break;
       case ScriptCommand::Kind::SetClipboard:
         clipboard_ = c.path;
@@ -238,19 +249,14 @@ driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool
 }
 
 void HeadlessPresenter::writeOutputs(const driver::Frame& frame) {
-  if (!screenOut_.empty() && !writeScreenText(frame, screenOut_))
-    std::fprintf(stderr, "tallyvane: cannot write %s\n", screenOut_.c_str());
-  if (!pngOut_.empty() && !writePng(frame, pngOut_)) std::fprintf(stderr, "tallyvane: cannot write %s\n", pngOut_.c_str());
+  if (!screenOut_.empty() && !writeScreenText(frame, screenOut_)) reportUnwritten(screenOut_);
+  if (!pngOut_.empty() && !writePng(frame, pngOut_)) reportUnwritten(pngOut_);
   if (!tonesOut_.empty()) {
-    std::ofstream out(tonesOut_, std::ios::binary | std::ios::trunc);
-    for (const Tone& t : tones_) out << t.pitch << ' ' << t.durationMs << '\n';
-    if (!out.flush()) std::fprintf(stderr, "tallyvane: cannot write %s\n", tonesOut_.c_str());
+    std::string text;
+    for (const Tone& t : tones_) text += std::to_string(t.pitch) + ' ' + std::to_string(t.durationMs) + '\n';
+    if (!writeTextFile(tonesOut_, text)) reportUnwritten(tonesOut_);
   }
-  if (!titleOut_.empty()) {
-    std::ofstream out(titleOut_, std::ios::binary | std::ios::trunc);
-    out << title_ << '\n';
-    if (!out.flush()) std::fprintf(stderr, "tallyvane: cannot write %s\n", titleOut_.c_str());
-  }
+  if (!titleOut_.empty() && !writeTextFile(titleOut_, title_ + '\n')) reportUnwritten(titleOut_);
 }
 
 void HeadlessPresenter::tone(int pitch, int durationMs) {

@@ -73,19 +73,17 @@ TerminalCell pixelCell(const Pixels& p) {
     if (longestRun(i, true) >= 4) lineRows.push_back(i);
     if (longestRun(i, false) >= 4) lineColumns.push_back(i);
   }
+  auto onLineRow = [&](int y) { return std::count(lineRows.begin(), lineRows.end(), y) > 0; };
+  auto onLineColumn = [&](int x) { return std::count(lineColumns.begin(), lineColumns.end(), x) > 0; };
   int onLines = 0;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      if (at(x, y) && (std::count(lineRows.begin(), lineRows.end(), y) ||
-                       std::count(lineColumns.begin(), lineColumns.end(), x)))
-        ++onLines;
+      if (at(x, y) && (onLineRow(y) || onLineColumn(x))) ++onLines;
   bool lines = (!lineRows.empty() || !lineColumns.empty()) && total - onLines <= 4 &&
                lineRows.size() <= 2 && lineColumns.size() <= 2;
   if (lines) {
     // A short stub off a line (the corner of a frame) decides which box
     // character it is; a line with none is a plain line.
-    auto onLineRow = [&](int y) { return std::count(lineRows.begin(), lineRows.end(), y) > 0; };
-    auto onLineColumn = [&](int x) { return std::count(lineColumns.begin(), lineColumns.end(), x) > 0; };
     int hy = -1, vx = -1;
     if (!lineRows.empty()) hy = lineRows[0];
     if (!lineColumns.empty()) vx = lineColumns[0];
@@ -136,14 +134,12 @@ TerminalCell terminalCell(const driver::Frame& f, int row, int column, const uin
   Pixels p = cellPixels(f, row, column);
   driver::GlyphCode g = f.cells[size_t(row) * size_t(f.columns) + size_t(column)];
   if (g == driver::kNoGlyph || g >= driver::kGlyphCount) return pixelCell(p);
-  uint64_t bits = 0;
-  for (int y = 0; y < 8; ++y) bits |= uint64_t(glyphTable[size_t(g) * 8 + size_t(y)]) << (y * 8);
-  // Glyph rows are stored most significant bit leftmost; make bit x of each
-  // row byte pixel x.
+  // Glyph rows are stored most significant bit leftmost; bit y * 8 + x of
+  // the mask is pixel (x, y).
   uint64_t mask = 0;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      if ((bits >> (y * 8 + 7 - x)) & 1) mask |= uint64_t(1) << (y * 8 + x);
+      if ((glyphTable[size_t(g) * 8 + size_t(y)] >> (7 - x)) & 1) mask |= uint64_t(1) << (y * 8 + x);
   TerminalCell c;
   c.background = commonColour(p, mask, false, 0);
   c.foreground = commonColour(p, mask, true, contrasting(c.background));
