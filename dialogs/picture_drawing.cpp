@@ -1,6 +1,7 @@
 // Drawing pictures: stored ones by number, inline ones, .PCT references;
 // the card engine's and the store's hooks.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "cards/card_display.h"
@@ -50,18 +51,25 @@ bool drawStored(Screen& s, store::CardfileHandle& h, uint32_t number, PixelRect 
   return drawn;
 }
 
+// A .PCT reference's picture loaded and drawn into `box`; nullopt when it
+// cannot be loaded.
+std::optional<ImageOutput> drawLoaded(runtime::Runtime& rt, Screen& s, const PctReference& reference,
+                                      const std::string& cardfileName, PixelRect box) {
+  const platform::ArenaRef block = loadReferencedPicture(rt.arena(), reference, cardfileName, rt.homeDirectory);
+  if (block == platform::kNoRef) return std::nullopt;
+  const auto b = rt.arena().block(block);
+  const ImageOutput out =
+      drawClipped(s, box, b.subspan(kPictureBlockLengthBytes, loadLE<uint32_t>(b.data()) - kPictureBlockLengthBytes));
+  rt.arena().free(block);
+  return out;
+}
+
 // A .PCT reference drawn into `box`. A file that cannot be loaded shows
 // message 13 (once a run for each path) with Try Again.
 void drawReference(runtime::Runtime& rt, Screen& s, const PctReference& reference, const std::string& cardfileName,
                    PixelRect box) {
   for (;;) {
-    const platform::ArenaRef block = loadReferencedPicture(rt.arena(), reference, cardfileName, rt.homeDirectory);
-    if (block != platform::kNoRef) {
-      const auto b = rt.arena().block(block);
-      drawClipped(s, box, b.subspan(kPictureBlockLengthBytes, loadLE<uint32_t>(b.data()) - kPictureBlockLengthBytes));
-      rt.arena().free(block);
-      return;
-    }
+    if (drawLoaded(rt, s, reference, cardfileName, box)) return;
     auto& reported = rt.state<PictureDrawingState>().reported;
     if (!reported.insert(reference.path).second) return;
     if (runtime::showError(rt, kMessageNotLoaded, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
@@ -126,14 +134,8 @@ bool drawPictureInBox(runtime::Runtime& rt, PixelRect box, std::span<const uint8
   if (auto data = inlinePictureOf(descriptor); !data.empty()) return drawClipped(*s, box, data) != ImageOutput::NotDrawn;
   const std::optional<PctReference> reference = referenceOf(descriptor);
   if (!reference) return false;
-  const platform::ArenaRef block = loadReferencedPicture(rt.arena(), *reference, "", rt.homeDirectory);
-  if (block == platform::kNoRef) return false;
-  const auto b = rt.arena().block(block);
-  const bool drawn = drawClipped(*s, box, b.subspan(kPictureBlockLengthBytes, loadLE<uint32_t>(b.data()) -
-                                                                                 kPictureBlockLengthBytes)) !=
-                     ImageOutput::NotDrawn;
-  rt.arena().free(block);
-  return drawn;
+  const std::optional<ImageOutput> out = drawLoaded(rt, *s, *reference, "", box);
+  return out && *out != ImageOutput::NotDrawn;
 }
 
 runtime::Flag drawPictureService(runtime::Runtime& rt, runtime::ServiceArgs& a) {

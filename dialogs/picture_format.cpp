@@ -174,8 +174,10 @@ platform::FileHandle openReferencedPct(const std::string& storedPath, const std:
   };
   if (platform::FileHandle f = tryOpen(storedPath); f != platform::kNoFile) return f;
   const char* path = std::getenv("PATH");
-  for (const std::string& candidate : platform::searchPaths(storedPath, cardfileName, homeDirectory, path ? path : ""))
+  for (const std::string& candidate : platform::searchPaths(storedPath, cardfileName, homeDirectory, path ? path : "")) {
+    if (candidate == storedPath) continue;  // a relative stored path comes round again; it did not open
     if (platform::FileHandle f = tryOpen(candidate); f != platform::kNoFile) return f;
+  }
   return platform::kNoFile;
 }
 

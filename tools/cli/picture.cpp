@@ -92,7 +92,7 @@ std::vector<uint8_t> pctFromImage(const RgbImage& image, int colours, bool dithe
   return pct;
 }
 
-std::optional<RgbImage> imageFromPct(const std::vector<uint8_t>& pct) {
+std::optional<RgbImage> imageFromPct(std::span<const uint8_t> pct) {
   const std::optional<dialogs::PctFile> head = dialogs::pctHeaderOf(pct, pct.size());
   if (!head) return std::nullopt;
   RgbImage image;
@@ -233,7 +233,7 @@ int runPicture(const Args& args, ToolIo io) {
     io.err << problem << "\n";
     return Exit::kFailed;
   }
-  const std::optional<RgbImage> image = imageFromPct(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const std::optional<RgbImage> image = imageFromPct({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
   if (!image) {
     io.err << in << ": not a .PCT picture (format byte 0, width 640, 1 to 32767 lines, 1 to 4 planes, all present)\n";
     return Exit::kFailed;

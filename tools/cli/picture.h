@@ -3,6 +3,7 @@
 // chooser accepts, and .PCT files back into PNG.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct RgbImage {
 // 640 with black. The image must be at most 640 wide and 32,767 high.
 std::vector<uint8_t> pctFromImage(const RgbImage& image, int colours, bool dither);
 // The image a .PCT file shows (640 wide); nullopt when it is not one.
-std::optional<RgbImage> imageFromPct(const std::vector<uint8_t>& pct);
+std::optional<RgbImage> imageFromPct(std::span<const uint8_t> pct);
 
 // PNG files through libpng; false with `problem` set when they cannot be
 // read or written.
