@@ -75,8 +75,7 @@ bool cardfileOpen(runtime::Runtime& rt) {
 void printCard(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
   printCurrentCard(rt);
-  const bool everyCard = shellVars(rt).printPosition() > shellVars(rt).cardCount();
-  if (printerReady(rt) && cards::endPrintJob(rt) && everyCard) setTitleNotice(rt, "CardFile printed");
+  if (printerReady(rt)) cards::endPrintJob(rt);
 }
 
 void printCardfile(runtime::Runtime& rt) {

@@ -228,6 +228,8 @@ TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
       {"until the next command", noMatch + next, card2},
       {"Compact CardFile", fx::menuPick(ShellCommand::CompactCardfile), card1 + " - CardFile compacted"},
       {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), card1 + " - CardFile printed"},
+      {"Print Card after Print CardFile",
+       fx::menuPick(ShellCommand::PrintCardfile) + fx::menuPick(ShellCommand::PrintCard), card1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
