@@ -405,6 +405,15 @@ bool placeArrows(Session& s) {
 
 enum class Finish { kMenu, kFinished, kCancelled };
 
+// The card as it is while designed: no flags, empty links shown, at the
+// design's origin.
+void makeWorking(const Card& w) {
+  w.flags() = 0;
+  w.modeFlags() = ModeFlag::kShowEmptyLinks;
+  w.column() = kOriginColumn;
+  w.row() = kOriginRow;
+}
+
 Finish continueDesign(Session& s) {
   const Card c = s.work.card();
   if (c.objectCount() == 0) return Finish::kCancelled;
@@ -425,19 +434,13 @@ Finish continueDesign(Session& s) {
     s.work.eraseObject(w.objectCount() - 1);
     s.work.eraseObject(w.objectCount() - 1);
   }
-  w.flags() = 0;
-  w.modeFlags() = ModeFlag::kShowEmptyLinks;
-  w.column() = kOriginColumn;
-  w.row() = kOriginRow;
+  makeWorking(w);
   return Finish::kMenu;
 }
 
 // The run itself on a started working card: true when finished.
 bool runDesign(Session& s) {
-  s.work.card().flags() = 0;
-  s.work.card().modeFlags() = ModeFlag::kShowEmptyLinks;
-  s.work.card().column() = kOriginColumn;
-  s.work.card().row() = kOriginRow;
+  makeWorking(s.work.card());
   for (;;) {
     drawDesign(s);
     const int choice = designMenu(s).value_or(kCancel);
