@@ -15,10 +15,6 @@ using cards::ObjectKind;
 
 namespace {
 
-bool isNumber(ObjectKind k) {
-  return k == ObjectKind::LongNumber || k == ObjectKind::ShortNumber || k == ObjectKind::DecimalNumber;
-}
-
 size_t numberSize(ObjectKind k) {
   return k == ObjectKind::LongNumber ? 4 : k == ObjectKind::ShortNumber ? 2 : 8;
 }
@@ -260,8 +256,8 @@ CarryResult carryValue(const CardObject& oldObject, std::span<const uint8_t> old
                        std::span<uint8_t> newValue, const PictureMap& pictures) {
   const ObjectKind from = oldObject.kind(), to = newObject.kind();
   CarryResult r;
-  if (isNumber(to)) {
-    if (isNumber(from)) r = carryNumbers(oldObject, oldValue, newObject, newValue);
+  if (cards::isNumberKind(to)) {
+    if (cards::isNumberKind(from)) r = carryNumbers(oldObject, oldValue, newObject, newValue);
   } else if (to == ObjectKind::Text) {
     if (from == ObjectKind::Text && !newValue.empty()) r = carryText(oldObject, oldValue, newObject, newValue);
   } else if (to == ObjectKind::CheckBoxes) {

@@ -405,6 +405,15 @@ bool placeArrows(Session& s) {
 
 enum class Finish { kMenu, kFinished, kCancelled };
 
+// The card as it is while designed: no flags, empty links shown, at the
+// design's origin.
+void makeWorking(const Card& w) {
+  w.flags() = 0;
+  w.modeFlags() = ModeFlag::kShowEmptyLinks;
+  w.column() = kOriginColumn;
+  w.row() = kOriginRow;
+}
+
 Finish continueDesign(Session& s) {
   const Card c = s.work.card();
   if (c.objectCount() == 0) return Finish::kCancelled;
@@ -425,19 +434,13 @@ Finish continueDesign(Session& s) {
     s.work.eraseObject(w.objectCount() - 1);
     s.work.eraseObject(w.objectCount() - 1);
   }
-  w.flags() = 0;
-  w.modeFlags() = ModeFlag::kShowEmptyLinks;
-  w.column() = kOriginColumn;
-  w.row() = kOriginRow;
+  makeWorking(w);
   return Finish::kMenu;
 }
 
 // The run itself on a started working card: true when finished.
 bool runDesign(Session& s) {
-  s.work.card().flags() = 0;
-  s.work.card().modeFlags() = ModeFlag::kShowEmptyLinks;
-  s.work.card().column() = kOriginColumn;
-  s.work.card().row() = kOriginRow;
+  makeWorking(s.work.card());
   for (;;) {
     drawDesign(s);
     const int choice = designMenu(s).value_or(kCancel);
@@ -465,6 +468,24 @@ platform::ArenaRef obtainWorkingBlock(runtime::Runtime& rt) {
 
 void shrinkToCard(runtime::Runtime& rt, platform::ArenaRef block, const Card& c) {
   rt.arena().resizeInPlace(block, uint32_t(c.totalSize() / 16 + 1));
+}
+
+// A design run on a fresh working block begun by `start`: the block, shrunk
+// to the card, when finished; kNoRef (nothing kept) when not.
+template <class Start>
+platform::ArenaRef designInBlock(runtime::Runtime& rt, bool changing, Start start) {
+  if (!rt.display()) return platform::kNoRef;
+  const platform::ArenaRef block = obtainWorkingBlock(rt);
+  if (block == platform::kNoRef) return platform::kNoRef;
+  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block))};
+  s.rows = rt.display()->metrics().rows;
+  s.changing = changing;
+  if (!start(s) || !runDesign(s)) {
+    rt.arena().free(block);
+    return platform::kNoRef;
+  }
+  shrinkToCard(rt, block, s.work.card());
+  return block;
 }
 
 }  // namespace
@@ -515,24 +536,14 @@ void designNewCard(runtime::Runtime& rt, const Card& indirect, uint8_t& result) 
     result = DesignResult::kNotStarted;
     return;
   }
-  if (!rt.display()) {
-    result = DesignResult::kCancelled;
-    return;
-  }
-  const platform::ArenaRef block = obtainWorkingBlock(rt);
+  const platform::ArenaRef block = designInBlock(rt, false, [](Session& s) {
+    s.work.startNew();
+    return true;
+  });
   if (block == platform::kNoRef) {
     result = DesignResult::kCancelled;
     return;
   }
-  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block))};
-  s.rows = rt.display()->metrics().rows;
-  s.work.startNew();
-  if (!runDesign(s)) {
-    rt.arena().free(block);
-    result = DesignResult::kCancelled;
-    return;
-  }
-  shrinkToCard(rt, block, s.work.card());
   setIndirectTarget(indirect, block);
   result = DesignResult::kFinished;
 }
@@ -545,32 +556,17 @@ void changeCardDesign(runtime::Runtime& rt, store::CardfileHandle& handle, std::
     result = DesignResult::kNotStarted;
     return;
   }
-  if (!rt.display()) {
-    result = DesignResult::kCancelled;
-    return;
-  }
-  const platform::ArenaRef block = obtainWorkingBlock(rt);
+  const platform::ArenaRef block = designInBlock(rt, true, [&](Session& s) {
+    const Card design = cardInArena(rt.arena(), handle.cardInUse);
+    if (!s.work.startFrom(design, s.arrows)) return false;
+    s.savedFlags = design.flags();
+    s.savedModeFlags = uint8_t(design.modeFlags() & ~ModeFlag::kRuntimeBits);
+    return true;
+  });
   if (block == platform::kNoRef) {
     result = DesignResult::kCancelled;
     return;
   }
-  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block))};
-  s.rows = rt.display()->metrics().rows;
-  s.changing = true;
-  const Card design = cardInArena(rt.arena(), handle.cardInUse);
-  if (!s.work.startFrom(design, s.arrows)) {
-    rt.arena().free(block);
-    result = DesignResult::kCancelled;
-    return;
-  }
-  s.savedFlags = design.flags();
-  s.savedModeFlags = uint8_t(design.modeFlags() & ~ModeFlag::kRuntimeBits);
-  if (!runDesign(s)) {
-    rt.arena().free(block);
-    result = DesignResult::kCancelled;
-    return;
-  }
-  shrinkToCard(rt, block, s.work.card());
   const Card made = cardInArena(rt.arena(), block);
   if (const auto& rebuild = designerHooks(rt).rebuild) result = rebuild(rt, handle, fileName, made);
   else result = DesignResult::kFinished;
