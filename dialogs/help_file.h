@@ -47,8 +47,6 @@ struct HelpListEntry {
   std::vector<uint16_t> pages;  // index entries: every page of the entry (at most 18)
 };
 
-constexpr size_t kMaxIndexPages = 18;
-
 class HelpFile {
  public:
   HelpFile() = default;

@@ -413,7 +413,7 @@ std::vector<uint8_t> Compiler::build() {
       index.push_back({std::string{char(h::kStyle1), first}, 0, true, {}});
     }
     std::vector<uint16_t> pages = entry.second;
-    if (pages.size() > 18) pages.resize(18);
+    if (pages.size() > h::kMaxIndexPages) pages.resize(h::kMaxIndexPages);
     index.push_back({entry.first, pages.front(), false, pages});
   }
   const std::vector<uint8_t> contentsBytes = listBlock(contents, false);
