@@ -75,7 +75,7 @@ HelpHeaderCheck HelpFile::open(const std::string& path, bool* notOpened) {
   file_ = f;
   fileBytes_ = size;
   header_ = bytes;
-  HeaderView h(header_.data(), header_.size());
+  const HeaderView h = header();
   // Every block the header names lies inside the file, or the file is not a
   // help file this program can use.
   bool sound = h.pageCount() > 0 && inside(h.pageIndexOffset(), kIndexEntryBytes * (uint64_t(h.pageCount()) + 1), size) &&
@@ -104,7 +104,7 @@ HelpHeaderCheck HelpFile::open(const std::string& path, bool* notOpened) {
 
 uint16_t HelpFile::pageForTopic(uint16_t topic) const {
   if (topic == 0 || topic > topicCount_) return 1;
-  HeaderView h(const_cast<uint8_t*>(header_.data()), header_.size());
+  const HeaderView h = header();
   std::array<uint8_t, 2> entry{};
   if (!readExact(uint64_t(h.topicMapOffset()) + 2 * uint64_t(topic), entry)) return 1;
   uint16_t page = loadLE<uint16_t>(entry.data());
@@ -144,7 +144,7 @@ bool wellFormed(std::string_view text) {
 }  // namespace
 
 std::optional<HelpPage> HelpFile::page(uint16_t n) const {
-  HeaderView h(const_cast<uint8_t*>(header_.data()), header_.size());
+  const HeaderView h = header();
   std::optional<std::vector<uint8_t>> bytes = readIndexed(h.pageIndexOffset(), h.pageDataBase(), n);
   if (!bytes || bytes->size() < kPageHeaderBytes) return std::nullopt;
   std::span<uint8_t> b(*bytes);
@@ -188,7 +188,7 @@ std::optional<HelpPage> HelpFile::page(uint16_t n) const {
 }
 
 std::optional<std::string> HelpFile::title(uint16_t n) const {
-  HeaderView h(const_cast<uint8_t*>(header_.data()), header_.size());
+  const HeaderView h = header();
   std::optional<std::vector<uint8_t>> bytes = readIndexed(h.titleIndexOffset(), h.titleDataBase(), n);
   if (!bytes) return std::nullopt;
   std::string text(bytes->begin(), bytes->end());
@@ -227,12 +227,12 @@ std::optional<std::vector<HelpListEntry>> HelpFile::readList(uint32_t offset, ui
 }
 
 std::optional<std::vector<HelpListEntry>> HelpFile::contents() const {
-  HeaderView h(const_cast<uint8_t*>(header_.data()), header_.size());
+  const HeaderView h = header();
   return readList(h.contentsOffset(), h.contentsSize(), contentsCount_, false);
 }
 
 std::optional<std::vector<HelpListEntry>> HelpFile::index() const {
-  HeaderView h(const_cast<uint8_t*>(header_.data()), header_.size());
+  const HeaderView h = header();
   return readList(h.indexOffset(), h.indexSize(), indexCount_, true);
 }
 

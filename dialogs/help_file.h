@@ -47,8 +47,6 @@ struct HelpListEntry {
   std::vector<uint16_t> pages;  // index entries: every page of the entry (at most 18)
 };
 
-constexpr size_t kMaxIndexPages = 18;
-
 class HelpFile {
  public:
   HelpFile() = default;
@@ -84,6 +82,8 @@ class HelpFile {
   std::optional<std::vector<HelpListEntry>> index() const;
 
  private:
+  // For reading only: the typed views have no const form.
+  help::HeaderView header() const { return help::HeaderView(const_cast<uint8_t*>(header_.data()), header_.size()); }
   bool readExact(uint64_t offset, std::span<uint8_t> out) const;
   std::optional<std::vector<uint8_t>> readIndexed(uint32_t indexOffset, uint32_t base, uint16_t n) const;
   std::optional<std::vector<HelpListEntry>> readList(uint32_t offset, uint16_t size, uint16_t count,

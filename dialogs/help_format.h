@@ -18,6 +18,7 @@ constexpr size_t kListEntryBytes = 4;     // contents and index entries: u16 tex
 constexpr size_t kPictureEntryBytes = 11;
 constexpr size_t kPageHeaderBytes = 5;    // picture list, related list, line count
 constexpr int kStyleCount = 3;
+constexpr size_t kMaxIndexPages = 18;  // pages kept for one index entry
 
 // Control bytes of page lines and list texts.
 constexpr uint8_t kNormalStyle = 1;

@@ -1,6 +1,7 @@
 #include "tools/helpc/help_compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -295,8 +296,6 @@ void Compiler::readPicture(const SourceFile& src) {
 }
 
 void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { storeLE<uint16_t>(b.data() + at, v); }
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { storeLE<uint32_t>(b.data() + at, v); }
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) { return loadLE<uint32_t>(b.data() + at); }
 void append16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
@@ -321,8 +320,9 @@ std::vector<uint8_t> listBlock(const std::vector<ListEntry>& entries, bool withP
   std::vector<uint8_t> block(h::kListEntryBytes * (entries.size() + 1), 0);
   for (size_t i = 0; i < entries.size(); ++i) {
     const ListEntry& e = entries[i];
-    put16(block, h::kListEntryBytes * (i + 1), uint16_t(block.size()));
-    put16(block, h::kListEntryBytes * (i + 1) + 2, e.page);
+    h::ListEntryView v(block.data() + h::kListEntryBytes * (i + 1), h::kListEntryBytes);
+    v.textOffset() = uint16_t(block.size());
+    v.page() = e.page;
     if (e.section) block.push_back(h::kSectionStart);
     block.insert(block.end(), e.text.begin(), e.text.end());
     block.push_back(0);
@@ -413,7 +413,7 @@ std::vector<uint8_t> Compiler::build() {
       index.push_back({std::string{char(h::kStyle1), first}, 0, true, {}});
     }
     std::vector<uint16_t> pages = entry.second;
-    if (pages.size() > 18) pages.resize(18);
+    if (pages.size() > h::kMaxIndexPages) pages.resize(h::kMaxIndexPages);
     index.push_back({entry.first, pages.front(), false, pages});
   }
   const std::vector<uint8_t> contentsBytes = listBlock(contents, false);
@@ -431,18 +431,20 @@ std::vector<uint8_t> Compiler::build() {
   for (size_t n = 0; n < order.size(); ++n) {
     const Page& p = pages_[order[n]];
     std::vector<uint8_t> b(h::kPageHeaderBytes, 0);
-    b[4] = uint8_t(p.lines.size());
+    // b grows below, so each header field is written through a fresh view.
+    auto header = [&b] { return h::PageHeaderView(b.data(), h::kPageHeaderBytes); };
+    header().lineCount() = uint8_t(p.lines.size());
     for (const std::string& l : p.lines) {
       b.insert(b.end(), l.begin(), l.end());
       b.push_back(0);
     }
     if (!related[n].empty()) {
-      put16(b, 2, uint16_t(b.size()));
+      header().relatedListOffset() = uint16_t(b.size());
       append16(b, uint16_t(related[n].size()));
       for (uint16_t r : related[n]) append16(b, r);
     }
     if (!p.pictures.empty()) {
-      put16(b, 0, uint16_t(b.size()));
+      header().pictureListOffset() = uint16_t(b.size());
       for (const Page::PictureRef& ref : p.pictures) {
         auto it = pictures_.find(ref.file);
         if (it == pictures_.end()) {
@@ -454,10 +456,14 @@ std::vector<uint8_t> Compiler::build() {
           refuse(p.file, ref.line, "picture \"" + ref.file + "\" does not fit the window there");
         // The bits go behind the pages; their offset is filled in then.
         pictureFixups.push_back({n, b.size(), &bits});
-        const uint8_t entry[h::kPictureEntryBytes] = {0, 0, 0, 0, uint8_t(ref.row), uint8_t(ref.column), 0,
-                                                      uint8_t(bits.widthCells), uint8_t(bits.heightCells),
-                                                      uint8_t(ref.colour), h::kMark};
-        b.insert(b.end(), entry, entry + h::kPictureEntryBytes);
+        b.insert(b.end(), h::kPictureEntryBytes, 0);
+        h::PictureEntryView v(b.data() + b.size() - h::kPictureEntryBytes, h::kPictureEntryBytes);
+        v.row() = uint8_t(ref.row);
+        v.column() = uint8_t(ref.column);
+        v.widthCells() = uint8_t(bits.widthCells);
+        v.heightCells() = uint8_t(bits.heightCells);
+        v.colour() = uint8_t(ref.colour);
+        v.mark() = h::kMark;
       }
       b.insert(b.end(), h::kPictureEntryBytes, 0);  // the end of the list
     }
@@ -472,10 +478,13 @@ std::vector<uint8_t> Compiler::build() {
   // The file: header, styles, topic map, page and title indexes, lists,
   // titles, pages.
   const uint16_t n = uint16_t(order.size());
+  // The header is filled in beside the file, which grows, and copied in last.
+  std::array<uint8_t, h::kHeaderBytes> header{};
+  h::HeaderView hv(header.data(), header.size());
+  hv.mark0() = h::kMark;
+  hv.version() = h::kVersion;
+  hv.mark3() = h::kMark;
   std::vector<uint8_t> file(h::kHeaderBytes, 0);
-  file[0] = h::kMark;
-  file[1] = h::kVersion;
-  file[3] = h::kMark;
   const std::array<driver::TextStyle, h::kStyleCount> styles{{
       {driver::CellFace::Bold, driver::kBlue, driver::kKeepColour},        // headings
       {driver::CellFace::Bold, driver::kKeepColour, driver::kKeepColour},  // emphasis
@@ -483,12 +492,12 @@ std::vector<uint8_t> Compiler::build() {
   }};
   for (int s = 0; s < h::kStyleCount; ++s) {
     const auto block = driver::textStyleBlock(styles[size_t(s)]);
-    put32(file, 4 + 6 * size_t(s), uint32_t(file.size()));
-    put16(file, 8 + 6 * size_t(s), uint16_t(block.size()));
+    hv.styleOffset(s) = uint32_t(file.size());
+    hv.styleSize(s) = uint16_t(block.size());
     file.insert(file.end(), block.begin(), block.end());
   }
-  put32(file, 60, uint32_t(file.size()));
-  put16(file, 64, topicCount);
+  hv.topicMapOffset() = uint32_t(file.size());
+  hv.topicCount() = topicCount;
   std::vector<uint8_t> map(2 * (size_t(topicCount) + 1), 0);
   for (const auto& [t, page] : result_.topicPages) put16(map, 2 * size_t(t), page);
   file.insert(file.end(), map.begin(), map.end());
@@ -497,36 +506,42 @@ std::vector<uint8_t> Compiler::build() {
   file.resize(file.size() + h::kIndexEntryBytes * (size_t(n) + 1), 0);
   const size_t titleIndexAt = file.size();
   file.resize(file.size() + h::kIndexEntryBytes * (size_t(n) + 1), 0);
-  put32(file, 22, uint32_t(pageIndexAt));
-  put16(file, 26, n);
-  put32(file, 36, uint32_t(titleIndexAt));
+  hv.pageIndexOffset() = uint32_t(pageIndexAt);
+  hv.pageCount() = n;
+  hv.titleIndexOffset() = uint32_t(titleIndexAt);
 
-  put32(file, 28, uint32_t(file.size()));
-  put16(file, 32, uint16_t(contentsBytes.size()));
-  put16(file, 34, uint16_t(contents.size()));
+  hv.contentsOffset() = uint32_t(file.size());
+  hv.contentsSize() = uint16_t(contentsBytes.size());
+  hv.contentsCount() = uint16_t(contents.size());
   file.insert(file.end(), contentsBytes.begin(), contentsBytes.end());
-  put32(file, 44, uint32_t(file.size()));
-  put16(file, 48, uint16_t(indexBytes.size()));
-  put16(file, 50, uint16_t(index.size()));
+  hv.indexOffset() = uint32_t(file.size());
+  hv.indexSize() = uint16_t(indexBytes.size());
+  hv.indexCount() = uint16_t(index.size());
   file.insert(file.end(), indexBytes.begin(), indexBytes.end());
 
   // Blocks behind a base offset, each found through its index entry.
-  auto appendIndexed = [&file](size_t baseField, size_t indexAt, const std::vector<std::vector<uint8_t>>& blocks) {
+  auto entryView = [&file](size_t indexAt, size_t k) {
+    return h::IndexEntryView(file.data() + indexAt + h::kIndexEntryBytes * (k + 1), h::kIndexEntryBytes);
+  };
+  // Blocks behind a base offset, each found through its index entry; returns the base.
+  auto appendIndexed = [&](size_t indexAt, const std::vector<std::vector<uint8_t>>& blocks) {
     const size_t base = file.size();
-    put32(file, baseField, uint32_t(base));
     for (size_t k = 0; k < blocks.size(); ++k) {
-      put32(file, indexAt + h::kIndexEntryBytes * (k + 1), uint32_t(file.size() - base));
-      put16(file, indexAt + h::kIndexEntryBytes * (k + 1) + 4, uint16_t(blocks[k].size()));
+      h::IndexEntryView e = entryView(indexAt, k);
+      e.offset() = uint32_t(file.size() - base);
+      e.size() = uint16_t(blocks[k].size());
       file.insert(file.end(), blocks[k].begin(), blocks[k].end());
     }
+    return uint32_t(base);
   };
-  appendIndexed(56, titleIndexAt, titleBytes);
-  appendIndexed(52, pageIndexAt, pageBytes);
+  hv.titleDataBase() = appendIndexed(titleIndexAt, titleBytes);
+  hv.pageDataBase() = appendIndexed(pageIndexAt, pageBytes);
   for (const PictureFixup& f : pictureFixups) {
-    const size_t entry = get32(file, 52) + get32(file, pageIndexAt + h::kIndexEntryBytes * (f.page + 1)) + f.at;
-    put32(file, entry, uint32_t(file.size()));
+    const size_t entry = hv.pageDataBase() + entryView(pageIndexAt, f.page).offset() + f.at;
+    h::PictureEntryView(file.data() + entry, h::kPictureEntryBytes).bitsOffset() = uint32_t(file.size());
     file.insert(file.end(), f.bits->bits.begin(), f.bits->bits.end());
   }
+  std::copy(header.begin(), header.end(), file.begin());
   for (size_t k : order) result_.pageNames.push_back(pages_[k].name);
   return file;
 }
