@@ -13,6 +13,7 @@
 #include "store/card_blocks.h"
 #include "store/cardfile.h"
 #include "store/private/table.h"
+#include "store/work_files.h"
 
 namespace tv::store {
 using platform::ArenaRef;
@@ -75,20 +76,12 @@ class Rebuild {
   }
 
   bool createWorkFile(const std::string& target) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      FileError e = platform::openFile(target, platform::FileMode::CreateNew, file_);
-      if (e == FileError::None) {
-        if (platform::lockFile(file_) == FileError::None) return true;
-        platform::closeFile(file_);
-        return false;
-      }
-      if (e != FileError::Exists || attempt > 0 || !platform::isPlainFile(target)) return false;
-      FileHandle stale = kNoFile;
-      if (platform::openFile(target, platform::FileMode::ReadWrite, stale) != FileError::None) return false;
-      bool free = platform::lockFile(stale) == FileError::None;
-      platform::closeFile(stale);
-      if (!free || platform::deleteFile(target) != FileError::None) return false;
-    }
+    FileError e = platform::openFile(target, platform::FileMode::CreateNew, file_);
+    if (e == FileError::Exists && removeStaleWorkFile(target))
+      e = platform::openFile(target, platform::FileMode::CreateNew, file_);
+    if (e != FileError::None) return false;
+    if (platform::lockFile(file_) == FileError::None) return true;
+    platform::closeFile(file_);
     return false;
   }
 

@@ -163,12 +163,6 @@ void appendCsvField(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-std::string csvField(std::string_view text) {
-  std::string out;
-  appendCsvField(out, text);
-  return out;
-}
-
 std::string csvRecord(const std::vector<std::string>& fields) {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {

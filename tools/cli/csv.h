@@ -52,12 +52,10 @@ class CsvReader {
   CsvError error_;
 };
 
-// One field as it is written: quoted when it holds a comma, a quote, a CR
-// or an LF, or begins or ends with a blank.
-std::string csvField(std::string_view text);
 // A record: its fields, comma-separated, ended by CRLF.
 std::string csvRecord(const std::vector<std::string>& fields);
-// One field appended to `out`, as csvField gives it.
+// One field appended to `out` as it is written: quoted when it holds a
+// comma, a quote, a CR or an LF, or begins or ends with a blank.
 void appendCsvField(std::string& out, std::string_view text);
 
 }  // namespace tv::tools

@@ -1,7 +1,6 @@
 #include "tools/cli/session.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include <istream>
 
+#include "platform/files.h"
 #include "store/access.h"
 #include "store/protection.h"
 
@@ -46,7 +46,7 @@ std::string openFailureCause(const std::string& path) {
   if (!S_ISREG(st.st_mode)) return "It is not a plain file (a device, a pipe or a socket).";
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::string(std::strerror(errno)) + " (it must be readable and writable).";
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  const bool locked = platform::lockFile(fd) == platform::FileError::Locked;
   ::close(fd);
   if (locked) return "It is open in another program.";
   return "It could not be read as a cardfile.";
