@@ -1,12 +1,12 @@
 #include "data/command_table.h"
 
-#include "shell/condition_builder.h"
+#include "data/condition_builder.h"
+#include "data/shell_variables.h"
 
 namespace tv::data {
 namespace {
 
-using namespace shell::build;
-using shell::CompareOp;
+using namespace build;
 
 Condition choiceIs(const char* variable, uint8_t n) {
   return Condition(varIs(shellVar(variable), CompareOp::Equal, choice(n)));
@@ -61,14 +61,6 @@ const std::array<CommandCondition, kCommandCount>& commandConditions() {
   return table;
 }
 
-std::optional<ShellCommand> matchMenuCommand(const shell::DataAreas& areas) {
-  for (size_t i = 0; i < kMenuCommandCount; ++i) {
-    const CommandCondition& row = commandConditions()[i];
-    if (shell::testCondition(row.record, areas)) return row.command;
-  }
-  return std::nullopt;
-}
-
 std::span<const uint8_t> shellTestRecord(ShellTest test) {
   static const std::array<std::vector<uint8_t>, kShellTestCount> records = [] {
     std::array<std::vector<uint8_t>, kShellTestCount> r;
@@ -93,10 +85,6 @@ std::span<const uint8_t> shellTestRecord(ShellTest test) {
   }();
   size_t i = size_t(test);
   return i < records.size() ? std::span<const uint8_t>(records[i]) : std::span<const uint8_t>();
-}
-
-bool shellTestHolds(ShellTest test, const shell::DataAreas& areas) {
-  return shell::testCondition(shellTestRecord(test), areas);
 }
 
 const std::vector<ShellAssignment>& startupAssignments() {

@@ -1,7 +1,7 @@
 #pragma once
-// The shell's command table and its other tests, as condition records over
-// the shell variables (shell/shell_variables.h), evaluated with service 31h
-// (shell/conditions.h).
+// The shell's command table and its other tests, as condition records
+// (data/condition_records.h) over the shell variables
+// (data/shell_variables.h), evaluated with service 31h.
 //
 // The main loop tests the 22 menu-choice conditions in order and runs the
 // command of the first that holds; when none holds it sets EventClass and
@@ -9,11 +9,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
-#include "shell/conditions.h"
+#include "data/condition_records.h"
 
 namespace tv::data {
 
@@ -64,10 +63,6 @@ struct CommandCondition {
 };
 const std::array<CommandCondition, kCommandCount>& commandConditions();
 
-// The first of the 22 menu-choice commands whose condition holds for the
-// variables of `areas` (the main data area current), or none.
-std::optional<ShellCommand> matchMenuCommand(const shell::DataAreas& areas);
-
 // The other tests of the main loop.
 enum class ShellTest : uint8_t {
   LeaveChosen,      // CurrentEvent is the menu choice (6, 2) "Leave Tallyvane"
@@ -86,12 +81,11 @@ enum class ShellTest : uint8_t {
 };
 constexpr size_t kShellTestCount = 13;
 std::span<const uint8_t> shellTestRecord(ShellTest test);
-bool shellTestHolds(ShellTest test, const shell::DataAreas& areas);
 
 // Assignments the shell makes with service 32h.
 struct ShellAssignment {
   std::vector<uint8_t> record;
-  shell::AssignTarget target;
+  AssignTarget target;
 };
 // The start-up values: CardfileState, SearchState, LinkState := 1;
 // PreviousCardEvent := the menu choice (2, 2); NextCardEvent := (2, 1).

@@ -218,7 +218,7 @@ constexpr Entry kCards[] = {
     {ProgramCard::kProtectCard, protectCard},
 };
 
-constexpr size_t kDesignerDialogCount = designer::kDialogCardCount;
+constexpr size_t kDesignerDialogCount = kDialogCardCount;
 
 }  // namespace
 
@@ -230,7 +230,7 @@ const std::vector<uint8_t>& programCard(std::string_view name) {
     return m;
   }();
   auto it = cards.find(name);
-  return it == cards.end() ? designer::dialogCard(name) : it->second;
+  return it == cards.end() ? dialogCard(name) : it->second;
 }
 
 std::span<const std::string_view> programCardNames() {
@@ -239,7 +239,7 @@ std::span<const std::string_view> programCardNames() {
   static const auto names = [] {
     std::array<std::string_view, std::size(kCards) + kDesignerDialogCount> n{};
     for (size_t i = 0; i < std::size(kCards); ++i) n[i] = kCards[i].name;
-    std::span<const std::string_view> dialogs = designer::dialogCardNames();
+    std::span<const std::string_view> dialogs = dialogCardNames();
     for (size_t i = 0; i < kDesignerDialogCount && i < dialogs.size(); ++i) n[std::size(kCards) + i] = dialogs[i];
     return n;
   }();

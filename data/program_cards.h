@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
-#include "designer/dialog_cards.h"
+#include "data/designer_cards.h"
 
 namespace tv::data {
 
@@ -28,29 +28,18 @@ constexpr std::string_view kSortCard = "Sort Card";
 constexpr std::string_view kWelcomeCard = "welcome card";
 constexpr std::string_view kProtectCard = "Protect Card";
 // The designer's dialogs.
-constexpr std::string_view kNumberCard = designer::DialogCardName::kNumberCard;
-constexpr std::string_view kStringCard = designer::DialogCardName::kStringCard;
-constexpr std::string_view kChecksCard = designer::DialogCardName::kChecksCard;
-constexpr std::string_view kImageCard = designer::DialogCardName::kImageCard;
-constexpr std::string_view kActionCard = designer::DialogCardName::kActionCard;
-constexpr std::string_view kCardListCard = designer::DialogCardName::kCardListCard;
-constexpr std::string_view kDisplayFlags = designer::DialogCardName::kDisplayFlags;
-constexpr std::string_view kCardCard = designer::DialogCardName::kCardCard;
+constexpr std::string_view kNumberCard = DialogCardName::kNumberCard;
+constexpr std::string_view kStringCard = DialogCardName::kStringCard;
+constexpr std::string_view kChecksCard = DialogCardName::kChecksCard;
+constexpr std::string_view kImageCard = DialogCardName::kImageCard;
+constexpr std::string_view kActionCard = DialogCardName::kActionCard;
+constexpr std::string_view kCardListCard = DialogCardName::kCardListCard;
+constexpr std::string_view kDisplayFlags = DialogCardName::kDisplayFlags;
+constexpr std::string_view kCardCard = DialogCardName::kCardCard;
 }  // namespace ProgramCard
 
-// The designer's dialog cards are declared with the designer
-// (designer/dialog_cards.h); programCard serves them too.
-namespace NumberCardObject = designer::NumberCardObject;
-namespace StringCardObject = designer::StringCardObject;
-namespace ChecksCardObject = designer::ChecksCardObject;
-namespace ImageCardObject = designer::ImageCardObject;
-namespace ActionCardObject = designer::ActionCardObject;
-namespace CardListCardObject = designer::CardListCardObject;
-namespace DisplayFlagsObject = designer::DisplayFlagsObject;
-namespace CardCardObject = designer::CardCardObject;
-using designer::showActionCardFor;
-
-// The stored bytes of a program card; an empty vector for an unknown name.
+// The stored bytes of a program card, the designer's dialog cards
+// (data/designer_cards.h) among them; an empty vector for an unknown name.
 const std::vector<uint8_t>& programCard(std::string_view name);
 // Every program card's name, in a fixed order.
 std::span<const std::string_view> programCardNames();

@@ -6,7 +6,7 @@
 
 #include "cards/card_display.h"
 #include "cards/card_fill.h"
-#include "designer/dialog_cards.h"
+#include "data/designer_cards.h"
 #include "designer/messages.h"
 #include "designer/working_card.h"
 #include "platform/arena.h"
@@ -255,7 +255,7 @@ std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
 }
 
 DialogCard::DialogCard(runtime::Runtime& rt, std::string_view name) : rt_(rt) {
-  const std::vector<uint8_t>& bytes = dialogCard(name);
+  const std::vector<uint8_t>& bytes = data::dialogCard(name);
   if (!bytes.empty()) {
     const platform::ArenaRef r = copyCardToArena(rt.arena(), bytes);
     if (r != platform::kNoRef) ref_ = r;

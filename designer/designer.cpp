@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "cards/card_display.h"
+#include "data/designer_cards.h"
 #include "designer/design_ui.h"
-#include "designer/dialog_cards.h"
 #include "designer/messages.h"
 #include "designer/placing.h"
 #include "designer/private/session.h"
@@ -325,16 +325,16 @@ bool hasExitButton(const Card& c) {
 // The card dialog: the card's name and its two options.
 bool cardDialog(Session& s) {
   recordTopic(s, DesignerTopic::kCardDialog);
-  DialogCard d(s.rt, DialogCardName::kCardCard);
+  DialogCard d(s.rt, data::DialogCardName::kCardCard);
   if (!d.ok()) return false;
   const Card c = s.work.card();
-  d.setText(CardCardObject::kName, c.name());
-  d.setChecked(CardCardObject::kOptions, 1, s.savedFlags & CardFlag::kAutoSelect);
-  d.setChecked(CardCardObject::kOptions, 2, s.savedFlags & CardFlag::kPutInBox);
+  d.setText(data::CardCardObject::kName, c.name());
+  d.setChecked(data::CardCardObject::kOptions, 1, s.savedFlags & CardFlag::kAutoSelect);
+  d.setChecked(data::CardCardObject::kOptions, 2, s.savedFlags & CardFlag::kPutInBox);
   for (;;) {
     drawDesign(s);
     if (!d.present()) return false;
-    const std::string name = d.text(CardCardObject::kName);
+    const std::string name = d.text(data::CardCardObject::kName);
     if (name.empty()) {
       if (designerMessage(s.rt, 16, MessageButtons::kTryAgainCancel) != 0) return false;
       continue;
@@ -345,8 +345,8 @@ bool cardDialog(Session& s) {
     }
     c.setName(name);
     s.savedFlags = uint8_t(s.savedFlags & ~(CardFlag::kAutoSelect | CardFlag::kPutInBox));
-    if (d.checked(CardCardObject::kOptions, 1)) s.savedFlags |= CardFlag::kAutoSelect;
-    if (d.checked(CardCardObject::kOptions, 2)) s.savedFlags |= CardFlag::kPutInBox;
+    if (d.checked(data::CardCardObject::kOptions, 1)) s.savedFlags |= CardFlag::kAutoSelect;
+    if (d.checked(data::CardCardObject::kOptions, 2)) s.savedFlags |= CardFlag::kPutInBox;
     return true;
   }
 }

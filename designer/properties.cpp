@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/designer_cards.h"
 #include "designer/design_ui.h"
 #include "designer/designer.h"
-#include "designer/dialog_cards.h"
 #include "designer/messages.h"
 #include "designer/placing.h"
 #include "designer/private/session.h"
@@ -39,14 +39,14 @@ Check checkName(Session& s, const std::string& name, bool button) {
 // "List size": the number of items and whether the user may only choose.
 bool listSizeDialog(Session& s) {
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, DialogCardName::kCardListCard);
+  DialogCard d(s.rt, data::DialogCardName::kCardListCard);
   if (!d.ok()) return false;
-  d.setNumber(CardListCardObject::kItemCount, e.isList() ? e.listCapacity() : 0);
-  d.setChoice(CardListCardObject::kChooseOnly, e.isList() && e.hasStyle(StyleFlag::kChooseOnly) ? 2 : 1);
+  d.setNumber(data::CardListCardObject::kItemCount, e.isList() ? e.listCapacity() : 0);
+  d.setChoice(data::CardListCardObject::kChooseOnly, e.isList() && e.hasStyle(StyleFlag::kChooseOnly) ? 2 : 1);
   for (;;) {
     drawDesign(s);
     if (!d.present()) return false;
-    const int items = d.number(CardListCardObject::kItemCount);
+    const int items = d.number(data::CardListCardObject::kItemCount);
     // A list must hold something and still leave the card below its limit.
     const size_t valueBytes = size_t(std::max(items, 0)) * itemValueSize(e) + kListHeaderSize;
     if (items <= 0 || !s.work.hasRoomFor(kObjectRecordSize + valueBytes)) {
@@ -55,25 +55,26 @@ bool listSizeDialog(Session& s) {
     }
     e.setListCapacity(uint16_t(items));
     e.displayFlags() = uint8_t(e.displayFlags() | DisplayFlag::kList | DisplayFlag::kHasStyle);
-    setBit(e.styleFlags(), StyleFlag::kChooseOnly, d.choice(CardListCardObject::kChooseOnly) == 2);
+    setBit(e.styleFlags(), StyleFlag::kChooseOnly, d.choice(data::CardListCardObject::kChooseOnly) == 2);
     return true;
   }
 }
 
 bool displayOptionsDialog(Session& s) {
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, DialogCardName::kDisplayFlags);
+  DialogCard d(s.rt, data::DialogCardName::kDisplayFlags);
   if (!d.ok()) return false;
   const uint8_t mode = e.displayFlags() & (DisplayFlag::kNotEditable | DisplayFlag::kInvisible);
-  d.setChoice(DisplayFlagsObject::kMode, mode == DisplayFlag::kInvisible ? 3 : mode == DisplayFlag::kNotEditable ? 2 : 1);
-  d.setChoice(DisplayFlagsObject::kBox, e.hasDisplay(DisplayFlag::kBox) ? 1 : 0);
+  d.setChoice(data::DisplayFlagsObject::kMode,
+              mode == DisplayFlag::kInvisible ? 3 : mode == DisplayFlag::kNotEditable ? 2 : 1);
+  d.setChoice(data::DisplayFlagsObject::kBox, e.hasDisplay(DisplayFlag::kBox) ? 1 : 0);
   drawDesign(s);
   if (!d.present()) return false;
-  const int chosen = d.choice(DisplayFlagsObject::kMode);
+  const int chosen = d.choice(data::DisplayFlagsObject::kMode);
   uint8_t flags = uint8_t(e.displayFlags() & ~(DisplayFlag::kNotEditable | DisplayFlag::kInvisible | DisplayFlag::kBox));
   if (chosen == 2) flags |= DisplayFlag::kNotEditable;
   if (chosen == 3) flags |= DisplayFlag::kInvisible;
-  if (d.choice(DisplayFlagsObject::kBox) == 1) flags |= DisplayFlag::kBox;
+  if (d.choice(data::DisplayFlagsObject::kBox) == 1) flags |= DisplayFlag::kBox;
   e.displayFlags() = flags;
   return true;
 }
@@ -131,24 +132,25 @@ ObjectBytes objectTemplate(ObjectKind kind) {
 bool numberDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kNumber);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, DialogCardName::kNumberCard);
+  DialogCard d(s.rt, data::DialogCardName::kNumberCard);
   if (!d.ok()) return false;
   const ObjectKind oldKind = e.kind();
-  d.setText(NumberCardObject::kName, e.name());
-  d.setChoice(NumberCardObject::kKind, int(e.kindByte()) - int(ObjectKind::LongNumber) + 1);
-  d.setNumber(NumberCardObject::kDecimalPlaces, e.decimalPlaces());
-  for (int bit = 0; bit < 3; ++bit) d.setChecked(NumberCardObject::kFormat, bit + 1, e.numberFormat() & (1 << bit));
-  d.setChoice(NumberCardObject::kList, e.isList() ? 1 : 0);
+  d.setText(data::NumberCardObject::kName, e.name());
+  d.setChoice(data::NumberCardObject::kKind, int(e.kindByte()) - int(ObjectKind::LongNumber) + 1);
+  d.setNumber(data::NumberCardObject::kDecimalPlaces, e.decimalPlaces());
+  for (int bit = 0; bit < 3; ++bit)
+    d.setChecked(data::NumberCardObject::kFormat, bit + 1, e.numberFormat() & (1 << bit));
+  d.setChoice(data::NumberCardObject::kList, e.isList() ? 1 : 0);
   for (;;) {
     drawDesign(s);
     if (!d.present()) return false;
-    const std::string name = d.text(NumberCardObject::kName);
+    const std::string name = d.text(data::NumberCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
     if (c == Check::kAgain) continue;
-    const int kindChoice = std::clamp(d.choice(NumberCardObject::kKind), 1, 3);
+    const int kindChoice = std::clamp(d.choice(data::NumberCardObject::kKind), 1, 3);
     const ObjectKind kind = ObjectKind(int(ObjectKind::LongNumber) + kindChoice - 1);
-    const int places = d.number(NumberCardObject::kDecimalPlaces);
+    const int places = d.number(data::NumberCardObject::kDecimalPlaces);
     if (places < 0 || places > kMaxDecimalPlaces || (places != 0 && kind != ObjectKind::DecimalNumber)) {
       designerTone(s.rt);
       continue;
@@ -162,9 +164,9 @@ bool numberDialog(Session& s, MadeObject& made) {
     e.decimalPlaces() = uint8_t(places);
     uint8_t format = 0;
     for (int bit = 0; bit < 3; ++bit)
-      if (d.checked(NumberCardObject::kFormat, bit + 1)) format |= uint8_t(1 << bit);
+      if (d.checked(data::NumberCardObject::kFormat, bit + 1)) format |= uint8_t(1 << bit);
     e.numberFormat() = format;
-    if (!listOrNot(s, d.choice(NumberCardObject::kList) == 1)) return false;
+    if (!listOrNot(s, d.choice(data::NumberCardObject::kList) == 1)) return false;
     return finishFields(s, made, 0);
   }
 }
@@ -172,27 +174,27 @@ bool numberDialog(Session& s, MadeObject& made) {
 bool textDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kText);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, DialogCardName::kStringCard);
+  DialogCard d(s.rt, data::DialogCardName::kStringCard);
   if (!d.ok()) return false;
-  d.setText(StringCardObject::kName, e.name());
-  d.setChoice(StringCardObject::kList, e.isList() ? 1 : 0);
-  d.setChecked(StringCardObject::kOptions, 1, e.textOptions() & TextOption::kWordWrap);
-  d.setChecked(StringCardObject::kOptions, 2, e.textOptions() & TextOption::kSpecialFormat);
-  d.setChecked(StringCardObject::kOptions, 3, e.hasDisplay(DisplayFlag::kNoSpaces));
+  d.setText(data::StringCardObject::kName, e.name());
+  d.setChoice(data::StringCardObject::kList, e.isList() ? 1 : 0);
+  d.setChecked(data::StringCardObject::kOptions, 1, e.textOptions() & TextOption::kWordWrap);
+  d.setChecked(data::StringCardObject::kOptions, 2, e.textOptions() & TextOption::kSpecialFormat);
+  d.setChecked(data::StringCardObject::kOptions, 3, e.hasDisplay(DisplayFlag::kNoSpaces));
   for (;;) {
     drawDesign(s);
     if (!d.present()) return false;
-    const std::string name = d.text(StringCardObject::kName);
+    const std::string name = d.text(data::StringCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
     if (c == Check::kAgain) continue;
     e.setName(name);
     uint8_t options = 0;
-    if (d.checked(StringCardObject::kOptions, 1)) options |= TextOption::kWordWrap;
-    if (d.checked(StringCardObject::kOptions, 2)) options |= TextOption::kSpecialFormat;
+    if (d.checked(data::StringCardObject::kOptions, 1)) options |= TextOption::kWordWrap;
+    if (d.checked(data::StringCardObject::kOptions, 2)) options |= TextOption::kSpecialFormat;
     e.textOptions() = options;
-    setBit(e.displayFlags(), DisplayFlag::kNoSpaces, d.checked(StringCardObject::kOptions, 3));
-    const bool list = d.choice(StringCardObject::kList) == 1;
+    setBit(e.displayFlags(), DisplayFlag::kNoSpaces, d.checked(data::StringCardObject::kOptions, 3));
+    const bool list = d.choice(data::StringCardObject::kList) == 1;
     if (!listOrNot(s, list)) return false;
     if (!list) e.height() = 1;
     return finishFields(s, made, 0);
@@ -247,21 +249,21 @@ bool enterOptions(Session& s, std::vector<std::string>& options) {
 bool checkBoxesDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kCheckBoxes);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, DialogCardName::kChecksCard);
+  DialogCard d(s.rt, data::DialogCardName::kChecksCard);
   if (!d.ok()) return false;
-  d.setText(ChecksCardObject::kName, e.name());
-  d.setChoice(ChecksCardObject::kHowMany, e.hasDisplay(DisplayFlag::kManyBoxes) ? 2 : 1);
-  d.setChoice(ChecksCardObject::kOnOffSwitch, e.hasDisplay(DisplayFlag::kOnOffSwitch) ? 1 : 0);
+  d.setText(data::ChecksCardObject::kName, e.name());
+  d.setChoice(data::ChecksCardObject::kHowMany, e.hasDisplay(DisplayFlag::kManyBoxes) ? 2 : 1);
+  d.setChoice(data::ChecksCardObject::kOnOffSwitch, e.hasDisplay(DisplayFlag::kOnOffSwitch) ? 1 : 0);
   for (;;) {
     drawDesign(s);
     if (!d.present()) return false;
-    const std::string name = d.text(ChecksCardObject::kName);
+    const std::string name = d.text(data::ChecksCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
     if (c == Check::kAgain) continue;
     e.setName(name);
-    setBit(e.displayFlags(), DisplayFlag::kManyBoxes, d.choice(ChecksCardObject::kHowMany) == 2);
-    setBit(e.displayFlags(), DisplayFlag::kOnOffSwitch, d.choice(ChecksCardObject::kOnOffSwitch) == 1);
+    setBit(e.displayFlags(), DisplayFlag::kManyBoxes, d.choice(data::ChecksCardObject::kHowMany) == 2);
+    setBit(e.displayFlags(), DisplayFlag::kOnOffSwitch, d.choice(data::ChecksCardObject::kOnOffSwitch) == 1);
     break;
   }
   std::vector<std::string> options;
@@ -326,13 +328,13 @@ bool checkBoxesDialog(Session& s, MadeObject& made) {
 bool pictureDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kPicture);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, DialogCardName::kImageCard);
+  DialogCard d(s.rt, data::DialogCardName::kImageCard);
   if (!d.ok()) return false;
-  d.setText(ImageCardObject::kName, e.name());
+  d.setText(data::ImageCardObject::kName, e.name());
   for (;;) {
     drawDesign(s);
     if (!d.present()) return false;
-    const std::string name = d.text(ImageCardObject::kName);
+    const std::string name = d.text(data::ImageCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
     if (c == Check::kAgain) continue;
@@ -375,24 +377,24 @@ bool buttonDialog(Session& s, MadeObject& made) {
   const bool wasPixels = e.usesPixelGeometry();
   const PixelRect oldPixels = objectPixels(e);
   recordTopic(s, link ? DesignerTopic::kLinkButton : DesignerTopic::kButton);
-  DialogCard d(s.rt, DialogCardName::kActionCard);
+  DialogCard d(s.rt, data::DialogCardName::kActionCard);
   if (!d.ok()) return false;
-  showActionCardFor(d.card(), link);
-  d.setText(ActionCardObject::kName, e.name());
+  data::showActionCardFor(d.card(), link);
+  d.setText(data::ActionCardObject::kName, e.name());
   // The two left groups share one value.
-  if (link) d.setChoice(ActionCardObject::kLinkTarget, e.hasDisplay(DisplayFlag::kSameFileLink) ? 2 : 1);
+  if (link) d.setChoice(data::ActionCardObject::kLinkTarget, e.hasDisplay(DisplayFlag::kSameFileLink) ? 2 : 1);
   else
-    d.setChoice(ActionCardObject::kButtonRole,
+    d.setChoice(data::ActionCardObject::kButtonRole,
                 e.hasDisplay(DisplayFlag::kBlackBoxButton) ? 3 : e.cancelButton() == 1 ? 2 : 1);
-  d.setChoice(ActionCardObject::kStyle, e.hasStyle(StyleFlag::kPictureButton)   ? 2
+  d.setChoice(data::ActionCardObject::kStyle, e.hasStyle(StyleFlag::kPictureButton)   ? 2
                                         : e.hasStyle(StyleFlag::kPixelGeometry) ? 3
                                                                                 : 1);
-  d.setChoice(ActionCardObject::kBox, e.hasDisplay(DisplayFlag::kBox) ? 1 : 0);
+  d.setChoice(data::ActionCardObject::kBox, e.hasDisplay(DisplayFlag::kBox) ? 1 : 0);
   std::string name;
   for (;;) {
     drawDesign(s);
     if (!d.present()) return false;
-    name = d.text(ActionCardObject::kName);
+    name = d.text(data::ActionCardObject::kName);
     const Check c = checkName(s, name, true);
     if (c == Check::kCancel) return false;
     if (c == Check::kAgain) continue;
@@ -410,17 +412,17 @@ bool buttonDialog(Session& s, MadeObject& made) {
   }
   e.setName(name);
   if (link) {
-    setBit(e.displayFlags(), DisplayFlag::kSameFileLink, d.choice(ActionCardObject::kLinkTarget) == 2);
+    setBit(e.displayFlags(), DisplayFlag::kSameFileLink, d.choice(data::ActionCardObject::kLinkTarget) == 2);
   } else {
-    const int role = d.choice(ActionCardObject::kButtonRole);
+    const int role = d.choice(data::ActionCardObject::kButtonRole);
     e.cancelButton() = role == 2 ? 1 : 0;
     setBit(e.displayFlags(), DisplayFlag::kBlackBoxButton, role == 3);
   }
-  const int style = std::clamp(d.choice(ActionCardObject::kStyle), 1, 3);
+  const int style = std::clamp(d.choice(data::ActionCardObject::kStyle), 1, 3);
   e.displayFlags() = uint8_t(e.displayFlags() | DisplayFlag::kHasStyle);
   setBit(e.styleFlags(), StyleFlag::kPixelGeometry, style != 1);
   setBit(e.styleFlags(), StyleFlag::kPictureButton, style == 2);
-  setBit(e.displayFlags(), DisplayFlag::kBox, d.choice(ActionCardObject::kBox) == 1);
+  setBit(e.displayFlags(), DisplayFlag::kBox, d.choice(data::ActionCardObject::kBox) == 1);
   if (style == 2) {
     // The picture, placed by moving, is the button: its label item and its place.
     const uint8_t labelFlags = uint8_t(ItemFlag::kLabel | (link ? ItemFlag::kLinkLabel : 0));

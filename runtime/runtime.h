@@ -3,7 +3,7 @@
 // run; every subsystem reaches it as a `tv::runtime::Runtime&`.
 //
 // Memory: one Arena (its budget is the machine's free memory). The program's
-// main data area (the shell variables, shell/shell_variables.h) is a block
+// main data area (the shell variables, data/shell_variables.h) is a block
 // of it. The current data area is the base against which plain reference
 // offsets are taken (see runtime/services.h); it is the main data area
 // unless a module (the designer) makes its own area current.

@@ -253,7 +253,7 @@ Flag svcTestCondition(Runtime& rt, ServiceArgs& a) {
 Flag svcAssign(Runtime& rt, ServiceArgs& a) {
   std::span<const uint8_t> record = recordArg(rt, a, 0, 4);
   if (record.empty() || a.ref[1] == kNoArgRef) return Flag::Set;
-  shell::AssignTarget target;
+  data::AssignTarget target;
   target.offset = uint16_t(a.ref[1]);
   target.valueType = uint8_t(a.value[0]);
   target.size = uint16_t(a.value[1]);

@@ -18,6 +18,9 @@
 
 namespace tv::shell {
 
+namespace build = data::build;
+using data::CompareOp;
+
 using build::Number;
 using build::shellVar;
 using platform::ArenaRef;
@@ -42,8 +45,8 @@ void moveTo(runtime::Runtime& rt, uint16_t mode, uint32_t keyRef = runtime::kNoA
 void refreshCounts(runtime::Runtime& rt) {
   ServiceArgs args;
   args.value[0] = userHandle(rt);
-  args.ref[0] = kCardCount;
-  args.ref[1] = kCardNumber;
+  args.ref[0] = data::kCardCount;
+  args.ref[1] = data::kCardNumber;
   serve(rt, runtime::kServiceGetCardCounts, args);
 }
 
@@ -63,7 +66,7 @@ bool cardfileOpen(runtime::Runtime& rt) { return holds(rt, choiceIs("CardfileSta
 
 // The card at (CardRow, CardColumn).
 void putCard(runtime::Runtime& rt, const cards::Card& design) {
-  ShellVariablesView v = shellVars(rt);
+  data::ShellVariablesView v = shellVars(rt);
   design.row() = uint8_t(v.cardRow());
   design.column() = uint8_t(v.cardColumn());
 }
@@ -94,9 +97,9 @@ void setEditable(const cards::CardObject& o, bool editable) {
 void fillCurrentCard(runtime::Runtime& rt) {
   // A new card or an edit starts at the first object that takes input: the
   // event that ended the last fill-in (its Continue) is not resumed.
-  std::fill_n(rt.mainData() + kCardEvent, kEventBytes, uint8_t(0));
+  std::fill_n(rt.mainData() + data::kCardEvent, data::kEventBytes, uint8_t(0));
   ServiceArgs args;
-  args.ref[0] = kCardEvent;
+  args.ref[0] = data::kCardEvent;
   args.ref[1] = mainRef(rt, currentCardRef(rt));
   args.value = {3, 0x0800, 0x0801, userHandle(rt)};
   serve(rt, runtime::kServicePresentCard, args);
@@ -119,25 +122,25 @@ void assignDeleteEvent(runtime::Runtime& rt, uint16_t buttonOffset) {
 
 // FollowLink from step 2: LinkCardId and LinkCardfileName name the target.
 void followLinkTarget(runtime::Runtime& rt) {
-  ShellVariablesView v = shellVars(rt);
+  data::ShellVariablesView v = shellVars(rt);
   {
     ServiceArgs args;
     args.value[0] = userHandle(rt);
-    args.ref[0] = kReturnCardId;
+    args.ref[0] = data::kReturnCardId;
     serve(rt, runtime::kServiceReadCardId, args);
   }
   copyText(rt, "ReturnCardfileName", "CardfileName");
   if (holds(rt, build::compare(build::textOf(shellVar("LinkCardfileName")), CompareOp::Equal, build::text("")))) {
     setChoice(rt, "LinkState", 2);
-    moveTo(rt, store::MoveMode::kFind, kLinkCardId);
+    moveTo(rt, store::MoveMode::kFind, data::kLinkCardId);
     ShowCurrentCard(rt);
     return;
   }
   setChoice(rt, "LinkState", 3);
   copyText(rt, "CardfileName", "LinkCardfileName");
   CloseCurrentCardfile(rt);
-  FindCardfile(rt, userHandle(rt), store::OpenMode::kOpenWithDesign, kCardfileName, currentCardRef(rt), kOpenResult,
-               textOf(v.returnCardfileName()));
+  FindCardfile(rt, userHandle(rt), store::OpenMode::kOpenWithDesign, data::kCardfileName, currentCardRef(rt),
+               data::kOpenResult, textOf(v.returnCardfileName()));
   if (holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
     setChoice(rt, "CardfileState", 2);
     PlaceCard(rt);
@@ -148,12 +151,12 @@ void followLinkTarget(runtime::Runtime& rt) {
     // Back to the card the link was followed from.
     copyText(rt, "CardfileName", "ReturnCardfileName");
     OpenNamedCardfile(rt);
-    moveTo(rt, store::MoveMode::kFind, kReturnCardId);
+    moveTo(rt, store::MoveMode::kFind, data::kReturnCardId);
     setChoice(rt, "LinkState", 1);
     ShowCurrentCard(rt);
     return;
   }
-  moveTo(rt, store::MoveMode::kFind, kLinkCardId);
+  moveTo(rt, store::MoveMode::kFind, data::kLinkCardId);
   ShowCurrentCard(rt);
 }
 
@@ -173,7 +176,7 @@ ArenaRef currentCardRef(runtime::Runtime& rt) { return browseCardRef(rt, BrowseC
 bool PlaceCard(runtime::Runtime& rt) {
   const cards::Card design = currentDesign(rt);
   if (!design.valid() || design.isIndirect()) return false;
-  ShellVariablesView v = shellVars(rt);
+  data::ShellVariablesView v = shellVars(rt);
   v.cardWidth() = design.width();
   v.cardHeight() = design.height();
   const int rows = rt.screen.screenRows, columns = rt.screen.screenColumns;
@@ -267,7 +270,7 @@ void ShowCurrentCard(runtime::Runtime& rt) {
 
 void waitForCommand(runtime::Runtime& rt) {
   ServiceArgs args;
-  args.ref[0] = kCurrentEvent;
+  args.ref[0] = data::kCurrentEvent;
   args.value[0] = 0x0701;
   serve(rt, runtime::kServiceWaitForCommand, args);
 }
@@ -280,7 +283,7 @@ void presentCurrentCard(runtime::Runtime& rt) {
   }
   SetArrowButtons(rt);
   ServiceArgs args;
-  args.ref[0] = kCurrentEvent;
+  args.ref[0] = data::kCurrentEvent;
   args.ref[1] = mainRef(rt, currentCardRef(rt));
   args.value = {5, 0x0804, 0x0802, userHandle(rt)};
   const bool presented = runtime::succeeded(serve(rt, runtime::kServicePresentCard, args));
@@ -340,7 +343,7 @@ void newCard(runtime::Runtime& rt) {
   fillCurrentCard(rt);
   if (!holds(rt, eventIsEmpty("CardEvent"))) {
     DialogWindow window(rt, 7, 15, 19, 63);
-    fillProgramCard(rt, BrowseCard::AddPosition, window.top(), window.left(), kPositionEvent);
+    fillProgramCard(rt, BrowseCard::AddPosition, window.top(), window.left(), data::kPositionEvent);
     window.close();
     if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kSecondButtonOffset))) {
       moveTo(rt, store::MoveMode::kEnd);
@@ -360,7 +363,7 @@ void deleteCard(runtime::Runtime& rt) {
       screen->drawTextBlock({window.top() + 2, window.left() + 5, window.top() + 3, window.left() + 42},
                             "Are you sure that you want to erase\rthe current card?");
     assignDeleteEvent(rt, kFirstButtonOffset);
-    fillProgramCard(rt, BrowseCard::NoYesCancel, window.top() + 2, window.left() + 5, kDeleteEvent);
+    fillProgramCard(rt, BrowseCard::NoYesCancel, window.top() + 2, window.left() + 5, data::kDeleteEvent);
     window.close();
   } else {
     assignDeleteEvent(rt, kSecondButtonOffset);
@@ -394,7 +397,7 @@ void FollowLink(runtime::Runtime& rt) {
   // pressed link would otherwise be followed for an ordinary Button.
   const cards::Card design = currentDesign(rt);
   if (!design.valid() || design.isIndirect()) return;
-  cards::EventRecord e(rt.mainData() + kCurrentEvent, kEventBytes);
+  cards::EventRecord e(rt.mainData() + data::kCurrentEvent, data::kEventBytes);
   const int index = design.objectIndexAt(e.eventValue());
   if (e.eventKind() != cards::EventKind::kObject || index < 0 ||
       design.object(index).kind() != cards::ObjectKind::LinkButton ||
@@ -404,14 +407,14 @@ void FollowLink(runtime::Runtime& rt) {
   // service reads the store's copy, handed over here until the two meet.
   store::rememberPressedLink(cards::cardEngineState(rt).lastLinkPressed);
   ServiceArgs args;
-  args.ref[0] = kLinkCardId;
-  args.ref[1] = kLinkCardfileName;
+  args.ref[0] = data::kLinkCardId;
+  args.ref[1] = data::kLinkCardfileName;
   if (!succeeded(serve(rt, runtime::kServiceGetLinkTarget, args))) return;
   followLinkTarget(rt);
 }
 
 void previousLinkedCard(runtime::Runtime& rt) {
-  ShellVariablesView v = shellVars(rt);
+  data::ShellVariablesView v = shellVars(rt);
   std::copy(v.returnCardId().begin(), v.returnCardId().end(), v.linkCardId().begin());
   copyText(rt, "LinkCardfileName", "ReturnCardfileName");
   followLinkTarget(rt);

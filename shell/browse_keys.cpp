@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "cards/card_record.h"
+#include "data/shell_variables.h"
 #include "runtime/runtime.h"
 #include "shell/menu_bar.h"
-#include "shell/shell_variables.h"
 
 namespace tv::shell {
 
@@ -26,7 +26,7 @@ std::optional<uint16_t> browseKeyChoice(driver::KeyCode key) {
 }
 
 bool translateBrowseKey(runtime::Runtime& rt) {
-  cards::EventRecord e(rt.mainData() + kCurrentEvent, kEventBytes);
+  cards::EventRecord e(rt.mainData() + data::kCurrentEvent, data::kEventBytes);
   if (e.eventKind() != cards::EventKind::kKey && e.eventKind() != cards::EventKind::kEndingKey) return false;
   const std::optional<uint16_t> choice = browseKeyChoice(e.eventValue());
   if (!choice) return false;

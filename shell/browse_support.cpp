@@ -12,6 +12,9 @@
 
 namespace tv::shell {
 
+namespace build = data::build;
+using data::CompareOp;
+
 using platform::ArenaRef;
 using platform::kNoRef;
 using runtime::ServiceArgs;
@@ -146,8 +149,8 @@ bool assignRecord(runtime::Runtime& rt, const build::Assignment& a) {
   return succeeded(serve(rt, runtime::kServiceAssign, args));
 }
 
-ShellVariablesView shellVars(runtime::Runtime& rt) {
-  return ShellVariablesView(rt.mainData(), runtime::Runtime::kMainDataBytes);
+data::ShellVariablesView shellVars(runtime::Runtime& rt) {
+  return data::ShellVariablesView(rt.mainData(), runtime::Runtime::kMainDataBytes);
 }
 
 build::Comparison choiceIs(std::string_view variable, uint8_t value) {
@@ -182,7 +185,7 @@ void copyText(runtime::Runtime& rt, std::string_view target, std::string_view so
 }
 
 void setText(runtime::Runtime& rt, std::string_view target, std::string_view text) {
-  assignRecord(rt, build::assign(build::shellVar(target), build::text(text.substr(0, kNameChars))));
+  assignRecord(rt, build::assign(build::shellVar(target), build::text(text.substr(0, data::kNameChars))));
 }
 
 std::string textOf(std::span<const uint8_t> field) {

@@ -4,17 +4,17 @@
 // show), and small helpers that reach the runtime through its services.
 //
 // Every test and assignment of these commands is a condition or expression
-// record (shell/condition_builder.h) handed to service 31h or 32h.
+// record (data/condition_builder.h) handed to service 31h or 32h.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "cards/card_record.h"
+#include "data/condition_builder.h"
+#include "data/shell_variables.h"
 #include "platform/arena.h"
 #include "runtime/services.h"
-#include "shell/condition_builder.h"
-#include "shell/shell_variables.h"
 
 namespace tv::runtime {
 class Runtime;
@@ -27,16 +27,16 @@ namespace tv::shell {
 // block of the open cardfile (which the "Current Card" stands for).
 //
 // Slots taken, one owner each: 0 the program's own cards
-// (kProgramCardsSlot, shell/shell_variables.h); 5 and 6 here; 7 the dialog
+// (kProgramCardsSlot, data/shell_variables.h); 5 and 6 here; 7 the dialog
 // card of the cardfile commands (kCardfileCommandsCardSlot,
 // shell/cardfile_commands.h). 1 to 4 and 8 to 15 are free. Two owners of
 // one slot would make each other's event literals name the wrong block.
 constexpr int kBrowseCardsSlotIndex = 5;
 constexpr int kBrowseDesignSlotIndex = 6;
-static_assert(kBrowseCardsSlotIndex > 0 && kBrowseDesignSlotIndex > 0 && kBrowseCardsSlotIndex < kAreaSlotCount &&
-              kBrowseDesignSlotIndex < kAreaSlotCount);
-constexpr uint16_t kBrowseCardsSlot = areaSlot(kBrowseCardsSlotIndex);
-constexpr uint16_t kBrowseDesignSlot = areaSlot(kBrowseDesignSlotIndex);
+static_assert(kBrowseCardsSlotIndex > 0 && kBrowseDesignSlotIndex > 0 && kBrowseCardsSlotIndex < data::kAreaSlotCount &&
+              kBrowseDesignSlotIndex < data::kAreaSlotCount);
+constexpr uint16_t kBrowseCardsSlot = data::areaSlot(kBrowseCardsSlotIndex);
+constexpr uint16_t kBrowseDesignSlot = data::areaSlot(kBrowseDesignSlotIndex);
 
 // The program cards of browsing and the cardfile commands, in one block.
 enum class BrowseCard : uint8_t { Current, NoCardsMsg, AddPosition, NoYesCancel, CancelButton };
@@ -86,19 +86,19 @@ bool serveCardChange(runtime::Runtime& rt, uint16_t service);  // v0 = the user'
 
 // Service 31h on a condition record; 32h on an assignment.
 bool holds(runtime::Runtime& rt, std::span<const uint8_t> record);
-bool holds(runtime::Runtime& rt, const build::Comparison& comparison);
-bool assignRecord(runtime::Runtime& rt, const build::Assignment& assignment);
+bool holds(runtime::Runtime& rt, const data::build::Comparison& comparison);
+bool assignRecord(runtime::Runtime& rt, const data::build::Assignment& assignment);
 
-ShellVariablesView shellVars(runtime::Runtime& rt);
+data::ShellVariablesView shellVars(runtime::Runtime& rt);
 
 // Comparisons on the shell variables the commands test.
-build::Comparison choiceIs(std::string_view variable, uint8_t value);
+data::build::Comparison choiceIs(std::string_view variable, uint8_t value);
 // The event of a press of one button of a program card, as a literal.
-build::Operand buttonEvent(runtime::Runtime& rt, BrowseCard card, uint16_t objectOffset);
+data::build::Operand buttonEvent(runtime::Runtime& rt, BrowseCard card, uint16_t objectOffset);
 // An event variable against one button of a program card.
-build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
+data::build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
                                 uint16_t objectOffset);
-build::Comparison eventIsEmpty(std::string_view eventVariable);
+data::build::Comparison eventIsEmpty(std::string_view eventVariable);
 
 void setChoice(runtime::Runtime& rt, std::string_view variable, uint8_t value);
 void setHelpTopic(runtime::Runtime& rt, int16_t topic);

@@ -24,6 +24,9 @@
 
 namespace tv::shell {
 
+namespace build = data::build;
+using data::CompareOp;
+
 using build::shellVar;
 using data::ProgramCard::kDuplicateCard;
 using runtime::ServiceArgs;
@@ -67,7 +70,7 @@ void askSameDesign(runtime::Runtime& rt) {
   if (driver::Screen* screen = rt.display())
     screen->drawTextBlock({window.top() + 2, window.left() + 5, window.top() + 8, window.left() + 42},
                           "Would you like to make a CardFile\rusing the same card as your current\rCardFile?");
-  fillProgramCard(rt, BrowseCard::NoYesCancel, window.top() + 2, window.left() + 5, kSameDesignEvent);
+  fillProgramCard(rt, BrowseCard::NoYesCancel, window.top() + 2, window.left() + 5, data::kSameDesignEvent);
   window.close();
 }
 
@@ -90,7 +93,7 @@ uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
     {
       DialogWindow window(rt, 12 - 6, 12, 12 + 7, 64, true);
       soundAttention(rt);
-      if (window.open()) question.fillIn(window.top(), window.left(), 0, kReplaceEvent);
+      if (window.open()) question.fillIn(window.top(), window.left(), 0, data::kReplaceEvent);
     }
     if (question.ok() && replaceEventIs(rt, kRenameButtonOffset)) {
       const std::optional<std::string> chosen = chooseSaveName(rt, textOf(shellVars(rt).chosenName()));
@@ -157,7 +160,7 @@ std::optional<std::string> newCardfileName(std::string_view chosenPath) {
     if (hasExtension) name.resize(start + dot);
     name += ".TYF";
   }
-  if (name.size() > kNameChars) return std::nullopt;
+  if (name.size() > data::kNameChars) return std::nullopt;
   return name;
 }
 
@@ -227,9 +230,9 @@ void createDesignedCardfile(runtime::Runtime& rt) {
     setText(rt, "ChosenName", name);
     ServiceArgs args;
     args.value = {handle, mode};
-    args.ref[0] = kChosenName;
+    args.ref[0] = data::kChosenName;
     args.ref[1] = mainRef(rt, design);
-    args.ref[2] = kOpenResult;
+    args.ref[2] = data::kOpenResult;
     // A name the service refuses outright leaves no result of its own.
     shellVars(rt).openResult() = store::OpenResult::kOther;
     serve(rt, runtime::kServiceOpenCardfile, args);
@@ -281,13 +284,13 @@ void showCardfileInfo(runtime::Runtime& rt) {
   {
     ServiceArgs args;
     args.value[0] = browseState(rt).userHandle;
-    args.ref[0] = kCardCount;
-    args.ref[1] = kCardNumber;
+    args.ref[0] = data::kCardCount;
+    args.ref[1] = data::kCardNumber;
     serve(rt, runtime::kServiceGetCardCounts, args);
   }
   uint8_t status = store::ProtectStatus::kUnprotected;
   store::getProtectStatus(*open, status);
-  ShellVariablesView v = shellVars(rt);
+  data::ShellVariablesView v = shellVars(rt);
   v.protectStatus() = status;
 
   DialogCard info(rt, data::ProgramCard::kShowInfoCard);
@@ -317,12 +320,12 @@ void showCardfileInfo(runtime::Runtime& rt) {
 
   DialogWindow window(rt, 13 - 9, 7, 13 + 9, 72);
   if (!window.open()) return;
-  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(kEventBytes));
+  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(data::kEventBytes));
   if (event == platform::kNoRef) return;
   const uint32_t eventRef = mainRef(rt, event);
   for (;;) {
     info.fillIn(window.top() + 2, window.left() + 2, cards::kPresentViewOnly, eventRef);
-    const cards::EventRecord e(rt.arena().ptr(event), kEventBytes);
+    const cards::EventRecord e(rt.arena().ptr(event), data::kEventBytes);
     // Menu choices and other keys do not leave the facts; " Continue", Esc
     // and the window being closed do.
     if (e.eventKind() != cards::EventKind::kMenu && e.eventKind() != cards::EventKind::kEndingKey) break;

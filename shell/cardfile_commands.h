@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/shell_variables.h"
 #include "platform/arena.h"
-#include "shell/shell_variables.h"
 
 namespace tv::runtime {
 class Runtime;
@@ -47,7 +47,7 @@ constexpr uint16_t kReplaceButtonOffset = 0x50;
 
 // Main-data area slot holding the block of the dialog card these commands
 // show, so that event literals can name its buttons.
-constexpr uint16_t kCardfileCommandsCardSlot = areaSlot(7);
+constexpr uint16_t kCardfileCommandsCardSlot = data::areaSlot(7);
 
 // The "Preference Card" option that separates printed cards by page breaks.
 constexpr uint8_t kPreferenceOneCardAPage = 0x02;

@@ -18,6 +18,9 @@
 
 namespace tv::shell {
 
+namespace build = data::build;
+using data::CompareOp;
+
 using build::shellVar;
 using runtime::ServiceArgs;
 
@@ -89,8 +92,8 @@ void printCardfile(runtime::Runtime& rt) {
   {
     ServiceArgs args;
     args.value[0] = browseState(rt).userHandle;
-    args.ref[0] = kCardCount;
-    args.ref[1] = kCardNumber;
+    args.ref[0] = data::kCardCount;
+    args.ref[1] = data::kCardNumber;
     serve(rt, runtime::kServiceGetCardCounts, args);
   }
   // The card on display may be the blank one behind the last card, whose

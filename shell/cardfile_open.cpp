@@ -12,6 +12,9 @@
 
 namespace tv::shell {
 
+namespace build = data::build;
+using data::CompareOp;
+
 std::string_view openFailureMessage(uint8_t openResult) {
   switch (openResult) {
     case store::OpenResult::kNotFound: return kNotFoundMessage;
@@ -34,7 +37,7 @@ void showMessageBox(runtime::Runtime& rt, std::string_view text, bool beep) {
   if (screen) screen->drawTextBlock({window.top() + 2, window.left() + 11, window.top() + 9, window.left() + 47}, text);
   // The answer is not looked at: the box only waits, its event kept apart
   // from the shell's.
-  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(kEventBytes));
+  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(data::kEventBytes));
   if (event != platform::kNoRef)
     fillProgramCard(rt, BrowseCard::CancelButton, window.top() + 8, window.left() + 19, mainRef(rt, event));
   rt.arena().free(event);
@@ -63,7 +66,7 @@ std::string openFailureCause(const std::string& path, uint8_t openResult) {
 }
 
 void showOpenFailure(runtime::Runtime& rt) {
-  const ShellVariablesView v = shellVars(rt);
+  const data::ShellVariablesView v = shellVars(rt);
   const std::string path = textOf(v.cardfileName());
   if (!path.empty()) noteFailure(rt, path + ": " + openFailureCause(path, v.openResult()));
   showMessageBox(rt, openFailureMessage(v.openResult()), true);
@@ -92,8 +95,8 @@ void OpenNamedCardfile(runtime::Runtime& rt) {
     showOpenFailure(rt);
     return;
   }
-  openCardfileAt(rt, browseState(rt).userHandle, store::OpenMode::kOpenWithDesign, kCardfileName, current,
-                 kOpenResult);
+  openCardfileAt(rt, browseState(rt).userHandle, store::OpenMode::kOpenWithDesign, data::kCardfileName, current,
+                 data::kOpenResult);
   if (holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
     setChoice(rt, "CardfileState", 2);
     if (PlaceCard(rt)) ShowCurrentCard(rt);

@@ -8,9 +8,14 @@
 #include "cards/card_record.h"
 #include "cards/list_value.h"
 #include "cards/numbers.h"
+#include "data/shell_variables.h"
 #include "platform/bytes.h"
 
 namespace tv::shell {
+
+// The evaluator reads the record format throughout.
+using namespace data;
+
 namespace {
 
 constexpr size_t kTestTextLimit = 79;     // characters of an operand under test

@@ -5,6 +5,7 @@
 
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
+#include "data/shell_variables.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "shell/browse.h"
@@ -12,7 +13,6 @@
 #include "shell/find_card_match.h"
 #include "shell/find_card_search.h"
 #include "store/access.h"
-#include "shell/shell_variables.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -52,12 +52,12 @@ constexpr uint16_t kFillOptions = 3;
 constexpr uint16_t kFillWaitOptions = 0x0800;
 constexpr uint16_t kFillDrawOptions = 0x0801;
 
-ShellVariablesView shellVariables(runtime::Runtime& rt) {
-  return ShellVariablesView(rt.mainData(), ShellVariablesView::kSize);
+data::ShellVariablesView shellVariables(runtime::Runtime& rt) {
+  return data::ShellVariablesView(rt.mainData(), data::ShellVariablesView::kSize);
 }
 
 // After a search: the card found, or back to the card that was current.
-void moveAfterSearch(FindEnvironment& env, ShellVariablesView v) {
+void moveAfterSearch(FindEnvironment& env, data::ShellVariablesView v) {
   const int32_t number = v.searchResult() == kSearchFound ? v.foundPosition() : v.cardNumber();
   store::MoveToCard(env.cardfile, store::MoveMode::kNumber, uint32_t(std::max(number, 0)));
 }
@@ -121,7 +121,7 @@ FindEnvironment standardFindEnvironment(runtime::Runtime& rt, store::CardfileHan
 
 void findACard(FindEnvironment& env) {
   runtime::Runtime& rt = env.rt;
-  ShellVariablesView v = shellVariables(rt);
+  data::ShellVariablesView v = shellVariables(rt);
   v.helpTopic() = kHelpTopicFindCard;
   if (v.searchState() != 2) {
     v.copyState() = int16_t(makeSearchCopy(rt, env.searchCard, env.currentCard));
@@ -153,7 +153,7 @@ void findACard(FindEnvironment& env) {
 }
 
 void findNextCard(FindEnvironment& env) {
-  ShellVariablesView v = shellVariables(env.rt);
+  data::ShellVariablesView v = shellVariables(env.rt);
   if (v.searchState() == 2) {
     int32_t found = v.foundPosition();
     v.searchResult() = searchCardfile(env.rt, env.cardfile, env.searchCard, SearchMode::kAfterCurrent, found);

@@ -7,11 +7,11 @@
 #include <optional>
 #include <system_error>
 
+#include "data/shell_variables.h"
 #include "platform/files.h"
 #include "platform/search_paths.h"
 #include "runtime/runtime.h"
 #include "shell/browse_support.h"
-#include "shell/shell_variables.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -34,10 +34,10 @@ bool opensForReadWrite(const std::string& path) {
 // A path as CardfileName can hold it: itself, or, when it is too long, the
 // same file named from the current folder; nullopt when neither fits.
 std::optional<std::string> nameThatFits(const std::string& path) {
-  if (path.size() <= kNameChars) return path;
+  if (path.size() <= data::kNameChars) return path;
   std::error_code ec;
   const std::string relative = std::filesystem::proximate(path, ec).string();
-  if (ec || relative.empty() || relative.size() > kNameChars) return std::nullopt;
+  if (ec || relative.empty() || relative.size() > data::kNameChars) return std::nullopt;
   return relative;
 }
 
@@ -64,7 +64,7 @@ std::vector<std::string> cardfileSearchPaths(const std::string& name, const std:
 
 uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
                      platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName) {
-  const std::string name = textOf({rt.mainData() + nameOffset, kNameBytes});
+  const std::string name = textOf({rt.mainData() + nameOffset, data::kNameBytes});
   // Opens the cardfile at `path` as the name variable's; on success the
   // variable takes that path.
   auto openFound = [&](const std::string& path) {
@@ -75,7 +75,7 @@ uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint1
     rt.arena().free(found);
     if (result == store::OpenResult::kSuccess) {
       uint8_t* field = rt.mainData() + nameOffset;
-      std::memset(field, 0, kNameBytes);
+      std::memset(field, 0, data::kNameBytes);
       std::memcpy(field, path.data(), path.size());
     }
     return result;

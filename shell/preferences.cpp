@@ -25,15 +25,16 @@ namespace {
 // The event a dialog of these commands ends with, in a block of its own.
 class EventBlock {
  public:
-  explicit EventBlock(runtime::Runtime& rt) : rt_(rt), block_(rt.arena().allocate(platform::paragraphsFor(kEventBytes))) {
-    if (block_ != platform::kNoRef) std::fill_n(rt.arena().ptr(block_), kEventBytes, 0);
+  explicit EventBlock(runtime::Runtime& rt)
+      : rt_(rt), block_(rt.arena().allocate(platform::paragraphsFor(data::kEventBytes))) {
+    if (block_ != platform::kNoRef) std::fill_n(rt.arena().ptr(block_), data::kEventBytes, 0);
   }
   ~EventBlock() { rt_.arena().free(block_); }
   EventBlock(const EventBlock&) = delete;
   EventBlock& operator=(const EventBlock&) = delete;
   bool ok() const { return block_ != platform::kNoRef; }
   uint32_t ref() const { return mainRef(rt_, block_); }
-  cards::EventRecord event() const { return cards::EventRecord(rt_.arena().ptr(block_), kEventBytes); }
+  cards::EventRecord event() const { return cards::EventRecord(rt_.arena().ptr(block_), data::kEventBytes); }
 
  private:
   runtime::Runtime& rt_;

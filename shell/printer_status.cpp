@@ -1,13 +1,13 @@
 #include "shell/printer_status.h"
 
 #include "cards/printing.h"
+#include "data/shell_variables.h"
 #include "runtime/runtime.h"
-#include "shell/shell_variables.h"
 
 namespace tv::shell {
 
 uint8_t PrinterStatus(runtime::Runtime& rt) {
-  ShellVariablesView v(rt.mainData(), runtime::Runtime::kMainDataBytes);
+  data::ShellVariablesView v(rt.mainData(), runtime::Runtime::kMainDataBytes);
   const uint8_t ready = cards::printerIsReady(rt) ? PrinterReadiness::kReady : PrinterReadiness::kNotReady;
   v.printerReady() = ready;
   v.printerNumber() = 0;

@@ -39,7 +39,7 @@ void retrieveCardfile(runtime::Runtime& rt) {
 
   args = {};
   args.ref[0] = mainRef(rt, pattern);
-  args.ref[1] = kChosenName;
+  args.ref[1] = data::kChosenName;
   args.ref[2] = mainRef(rt, work);
   args.value = {workParagraphs, dialogs::kCardfileTag};
   const bool chosen = succeeded(serve(rt, runtime::kServiceChooseFileToOpen, args));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "data/condition_builder.h"
 #include "data/program_cards.h"
 #include "dialogs/help_viewer.h"
 #include "dialogs/link_chooser.h"
@@ -19,12 +20,11 @@
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
-#include "shell/condition_builder.h"
 #include "shell/browse.h"
 #include "shell/browse_keys.h"
 #include "shell/cardfile_commands.h"
-#include "shell/designer_hooks.h"
 #include "shell/cardfile_open.h"
+#include "shell/designer_hooks.h"
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
 #include "shell/key_choices.h"
@@ -36,6 +36,8 @@
 #include "store/protection.h"
 
 namespace tv::shell {
+
+namespace build = data::build;
 
 using runtime::callService;
 using runtime::Flag;
@@ -53,9 +55,21 @@ std::string withCardfileExtension(std::string name) {
   return name;
 }
 
-bool fitsNameVariable(const std::string& name) { return !name.empty() && name.size() <= kNameChars; }
+bool fitsNameVariable(const std::string& name) { return !name.empty() && name.size() <= data::kNameChars; }
 
 }  // namespace
+
+std::optional<data::ShellCommand> matchMenuCommand(const DataAreas& areas) {
+  for (size_t i = 0; i < data::kMenuCommandCount; ++i) {
+    const data::CommandCondition& row = data::commandConditions()[i];
+    if (testCondition(row.record, areas)) return row.command;
+  }
+  return std::nullopt;
+}
+
+bool shellTestHolds(data::ShellTest test, const DataAreas& areas) {
+  return testCondition(data::shellTestRecord(test), areas);
+}
 
 std::string cardfileNameFromArgument(std::string_view tail) {
   size_t start = tail.find_first_not_of(' ');
@@ -67,12 +81,12 @@ std::string cardfileNameFromArgument(std::string_view tail) {
   if (end == std::string_view::npos) return {};
   std::string given(tail.substr(0, end + 1));
   std::string name = withCardfileExtension(given);
-  if (given.size() <= kNameChars - 1 && fitsNameVariable(name)) return name;
+  if (given.size() <= data::kNameChars - 1 && fitsNameVariable(name)) return name;
   // Too long for CardfileName: the same file named from the current folder
   // may fit. A name is never cut: a shortened name could be another file.
   std::error_code ec;
   std::string relative = std::filesystem::proximate(given, ec).string();
-  if (!ec && relative.size() <= kNameChars - 1) {
+  if (!ec && relative.size() <= data::kNameChars - 1) {
     name = withCardfileExtension(relative);
     if (fitsNameVariable(name)) return name;
   }
@@ -132,7 +146,7 @@ void Shell::readOptionFile() {
   args.value = {optionHandle_, store::OpenMode::kOpenMatching};
   args.ref[0] = rt_.plainRef(name);
   args.ref[1] = rt_.plainRef(preferenceCard_);
-  args.ref[2] = kOptionsResult;
+  args.ref[2] = data::kOptionsResult;
   bool opened = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
   rt_.arena().free(name);
   if (!opened) return;  // any failure leaves the defaults, and says nothing
@@ -182,7 +196,9 @@ bool Shell::writeOptionFile() {
   return written;
 }
 
-ShellVariablesView Shell::vars() { return ShellVariablesView(rt_.mainData(), runtime::Runtime::kMainDataBytes); }
+data::ShellVariablesView Shell::vars() {
+  return data::ShellVariablesView(rt_.mainData(), runtime::Runtime::kMainDataBytes);
+}
 
 std::span<uint8_t> Shell::menuBlock() {
   std::span<uint8_t> block = vars().menuBlock();
@@ -213,7 +229,7 @@ bool Shell::test(const Record& condition) {
   return succeeded(callService(rt_, runtime::kServiceTestCondition | kMainDataFlag, args));
 }
 
-bool Shell::assign(const Record& expression, const AssignTarget& target) {
+bool Shell::assign(const Record& expression, const data::AssignTarget& target) {
   if (expression.ref == runtime::kNoArgRef) return false;
   ServiceArgs args;
   args.ref[0] = expression.ref;
@@ -281,7 +297,7 @@ void Shell::startUp() {
     screen->selectColourScheme(0);
   }
   // 3. The menu bar, from the main data area, where the menu update greys it.
-  ShellVariablesView v = vars();
+  data::ShellVariablesView v = vars();
   std::fill(v.menuBarText().begin(), v.menuBarText().end(), 0);
   std::copy(kMenuBarText.begin(), kMenuBarText.end(), v.menuBarText().begin());
   std::vector<uint8_t> block = buildMenuBlock();
@@ -304,7 +320,7 @@ void Shell::startUp() {
     args.ref[0] = name.ref;
     args.ref[1] = topics.ref;
     args.value[0] = topics.length;
-    args.ref[2] = kHelpTopic;
+    args.ref[2] = data::kHelpTopic;
     callService(rt_, runtime::kServiceOpenHelpFile | kMainDataFlag, args);
   }
   // 5. The work area: rows 2 to 24, and its pixels (clipped to the screen).
@@ -401,7 +417,7 @@ bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
   if (card.empty() || !runtime::serviceImplemented(runtime::kServicePresentCard)) return false;
   // The card and the event it ends with, in a block of the shell's own.
   platform::Arena& arena = rt_.arena();
-  platform::ArenaRef block = arena.allocate(platform::paragraphsFor(card.size() + kEventBytes));
+  platform::ArenaRef block = arena.allocate(platform::paragraphsFor(card.size() + data::kEventBytes));
   if (block == platform::kNoRef) return false;
   std::memcpy(arena.ptr(block), card.data(), card.size());
   cards::Card view(arena.ptr(block), card.size());
@@ -413,7 +429,7 @@ bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
   args.ref[1] = rt_.plainRef(block);
   args.value = {0, 0x0800, 0x0801, runtime::kNoArgRef};
   callService(rt_, runtime::kServicePresentCard | kMainDataFlag, args);
-  cards::EventRecord e(arena.ptr(event), kEventBytes);
+  cards::EventRecord e(arena.ptr(event), data::kEventBytes);
   bool quit = e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit;
   arena.free(block);
   if (quit) leaveOnQuit();
@@ -421,7 +437,7 @@ bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
 }
 
 void Shell::setUpVariables() {
-  ShellVariablesView v = vars();
+  data::ShellVariablesView v = vars();
   // CardfileState, SearchState, LinkState := 1; the two arrow events.
   for (const auto& [record, target] : startupRecords_) assign(record, target);
   v.protectStatus() = 1;
@@ -520,7 +536,7 @@ void Shell::getNextEvent() {
   if (screen) screen->withdrawKeyList();
   translateBrowseKey(rt_);
   // A closed window is the choice "Leave Tallyvane".
-  cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
+  cards::EventRecord e(rt_.mainData() + data::kCurrentEvent, data::kEventBytes);
   if (e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit) {
     leaveOnQuit();
     return;
@@ -536,8 +552,8 @@ void Shell::dispatchEvent() {
       return;
     }
   }
-  ShellVariablesView v = vars();
-  cards::EventRecord e(rt_.mainData() + kCurrentEvent, kEventBytes);
+  data::ShellVariablesView v = vars();
+  cards::EventRecord e(rt_.mainData() + data::kCurrentEvent, data::kEventBytes);
   v.eventClass() = uint8_t(e.eventKind() + 1);
   if (e.eventKind() == cards::EventKind::kKey || e.eventKind() == cards::EventKind::kEndingKey) {
     v.eventScan() = int16_t(e.eventValue() >> 8);
@@ -578,7 +594,7 @@ void Shell::runCommand(data::ShellCommand command) {
       else
         findNextCard(env);
       // Nothing found leaves the card as it was, which alone says nothing.
-      const ShellVariablesView v = vars();
+      const data::ShellVariablesView v = vars();
       const cards::EventRecord searched(v.searchEvent().data(), cards::kEventRecordSize);
       const bool ran = command == C::FindCard ? searched.eventKind() != cards::EventKind::kNothing : v.searchState() == 2;
       if (ran && v.searchState() == 2 && v.searchResult() != kSearchFound) setTitleNotice(rt_, "no card matched");

@@ -6,7 +6,7 @@
 // menu choice "Leave Tallyvane" (or the window being closed).
 //
 // The shell reaches the runtime only through runtime::callService; its
-// variables live in the main data area (shell/shell_variables.h).
+// variables live in the main data area (data/shell_variables.h).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "data/command_table.h"
+#include "data/shell_variables.h"
 #include "platform/arena.h"
 #include "runtime/services.h"
 #include "runtime/windows.h"
 #include "shell/conditions.h"
 #include "shell/key_choices.h"
-#include "store/cardfile.h"
-#include "data/command_table.h"
 #include "shell/menu_bar.h"
-#include "shell/shell_variables.h"
+#include "store/cardfile.h"
 
 namespace tv::runtime {
 class Runtime;
@@ -38,6 +38,12 @@ namespace tv::shell {
 // relative to the current folder when that fits; otherwise, and when there
 // is no argument, the result is empty.
 std::string cardfileNameFromArgument(std::string_view commandTail);
+
+// The command table and the loop's tests evaluated straight over `areas`
+// (the main data area current), without the stored copies the loop hands to
+// service 31h: the first of the 22 menu-choice commands that holds, or none.
+std::optional<data::ShellCommand> matchMenuCommand(const DataAreas& areas);
+bool shellTestHolds(data::ShellTest test, const DataAreas& areas);
 
 // Help topics the loop and the Help command set.
 constexpr int16_t kHelpTopicLoop = 20;
@@ -63,7 +69,7 @@ class Shell {
   void dispatchEvent();
   bool leaveChosen();
 
-  ShellVariablesView vars();
+  data::ShellVariablesView vars();
   std::span<uint8_t> menuBlock();
   // The facts the menu update greys by, each tested with service 31h.
   MenuFacts menuFacts();
@@ -100,7 +106,7 @@ class Shell {
   };
   Record storeRecord(std::span<const uint8_t> bytes);
   bool test(const Record& condition);
-  bool assign(const Record& expression, const shell::AssignTarget& target);
+  bool assign(const Record& expression, const data::AssignTarget& target);
   void assignHelpTopic(uint16_t topic);
   void leaveOnQuit();
   void readOptionFile();
@@ -116,15 +122,15 @@ class Shell {
   uint32_t recordUsed_ = 0;
   std::array<Record, data::kCommandCount> commandRecords_{};
   std::array<Record, data::kShellTestCount> testRecords_{};
-  std::vector<std::pair<Record, AssignTarget>> startupRecords_;
+  std::vector<std::pair<Record, data::AssignTarget>> startupRecords_;
   struct HelpRecord {
     uint16_t topic;
     Record record;
-    AssignTarget target;
+    data::AssignTarget target;
   };
   std::vector<HelpRecord> helpRecords_;
   Record leaveAssignment_;
-  AssignTarget leaveTarget_;
+  data::AssignTarget leaveTarget_;
   std::optional<data::ShellCommand> lastCommand_;
   // The two cardfiles the shell owns, as the services know them.
   store::CardfileHandle userCardfile_;

@@ -19,6 +19,9 @@
 
 namespace tv::shell {
 
+namespace build = data::build;
+using data::CompareOp;
+
 using build::shellVar;
 using cards::ObjectKind;
 
@@ -103,7 +106,7 @@ void sortCardfileCommand(runtime::Runtime& rt) {
       serve(rt, runtime::kServiceSetWindow, args);
       const runtime::CellWindow w = rt.windows.window;
       assignRecord(rt, build::assign(shellVar("SortEvent"), build::emptyEvent()));
-      sortCard.fillIn(w.top, w.left, 0, kSortEvent);
+      sortCard.fillIn(w.top, w.left, 0, data::kSortEvent);
       const bool sortChosen = holds(rt, build::compare(build::eventOf(shellVar("SortEvent")), CompareOp::Equal,
                                                        build::objectEvent(kSortFileButtonOffset,
                                                                           kCardfileCommandsCardSlot, 0)));

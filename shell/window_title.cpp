@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "data/shell_variables.h"
 #include "driver/screen.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse_support.h"
-#include "shell/shell_variables.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -54,7 +54,7 @@ void updateWindowTitle(runtime::Runtime& rt) {
   driver::Screen* screen = rt.display();
   if (!screen || !screen->presenter()) return;
   TitleState& t = rt.state<TitleState>();
-  const ShellVariablesView v = shellVars(rt);
+  const data::ShellVariablesView v = shellVars(rt);
   // A cardfile the program may not write is open to be viewed only.
   const store::CardfileHandle* h = runtime::cardfileHandle(rt, browseState(rt).userHandle);
   const bool readOnly = h && h->isOpen() && h->readOnly;

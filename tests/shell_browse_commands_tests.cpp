@@ -84,7 +84,7 @@ class LinkTest : public BrowseTest {
     ASSERT_GE(index, 0);
     std::array<uint8_t, cards::kCardNameSize> name{};
     std::copy_n(design.nameField().begin(), name.size(), name.begin());
-    cards::EventRecord(rt.mainData() + kCurrentEvent, kEventBytes)
+    cards::EventRecord(rt.mainData() + data::kCurrentEvent, data::kEventBytes)
         .set(cards::EventKind::kObject, uint16_t(design.objectOffset(index)), name);
     if (design.object(index).kind() == cards::ObjectKind::LinkButton) {
       const auto value = design.valueOf(design.object(index));
@@ -193,16 +193,16 @@ TEST_F(BrowseTest, FindCardfileLooksInTheDataDirectoryAndPassesOverNamesTooLong)
   fs::create_directories(deep);
   fs::copy_file(dir / "data" / "X.TYF", deep + "/X.TYF");
   setName(vars().cardfileName(), "/nowhere/X.TYF");
-  const uint8_t r = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, kCardfileName,
-                                 currentCardRef(rt), kOpenResult, deep + "/HOLD.TYF");
+  const uint8_t r = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
+                                 currentCardRef(rt), data::kOpenResult, deep + "/HOLD.TYF");
   EXPECT_EQ(r, store::OpenResult::kSuccess);
   EXPECT_EQ(vars().openResult(), store::OpenResult::kSuccess);
   EXPECT_EQ(textOf(vars().cardfileName()), (dir / "data" / "X.TYF").string());
   store::CloseCardfile(handle);
 
   setName(vars().cardfileName(), "/nowhere/NONE.TYF");
-  EXPECT_EQ(FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, kCardfileName, currentCardRef(rt),
-                         kOpenResult, path("HOLD.TYF")),
+  EXPECT_EQ(FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName, currentCardRef(rt),
+                         data::kOpenResult, path("HOLD.TYF")),
             store::OpenResult::kNotFound);
   EXPECT_EQ(textOf(vars().cardfileName()), "/nowhere/NONE.TYF");
 }
@@ -220,8 +220,8 @@ TEST_F(BrowseTest, FindCardfileTakesARelativeNameFromTheHoldersFolder) {
   const fs::path before = fs::current_path();
   fs::current_path(dir / "here");
   setName(vars().cardfileName(), "sub/X.TYF");
-  const uint8_t beside = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, kCardfileName,
-                                      currentCardRef(rt), kOpenResult, path("h/HOLD.TYF"));
+  const uint8_t beside = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
+                                      currentCardRef(rt), data::kOpenResult, path("h/HOLD.TYF"));
   fs::current_path(before);
   EXPECT_EQ(beside, store::OpenResult::kSuccess);
   EXPECT_EQ(textOf(vars().cardfileName()), path("h/sub/X.TYF"));
@@ -230,11 +230,11 @@ TEST_F(BrowseTest, FindCardfileTakesARelativeNameFromTheHoldersFolder) {
   const std::string deep = path(std::string(70, 'd'));
   fs::create_directories(deep);
   ASSERT_EQ(fx::makeCardfile(deep + "/X.TYF", fx::fixtureDesign(), {"Deep"}).size(), 1u);
-  ASSERT_GT((deep + "/X.TYF").size(), size_t(kNameChars));
+  ASSERT_GT((deep + "/X.TYF").size(), size_t(data::kNameChars));
   fs::current_path(dir);
   setName(vars().cardfileName(), "X.TYF");
-  const uint8_t fromHere = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, kCardfileName,
-                                        currentCardRef(rt), kOpenResult, deep + "/HOLD.TYF");
+  const uint8_t fromHere = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
+                                        currentCardRef(rt), data::kOpenResult, deep + "/HOLD.TYF");
   fs::current_path(before);
   EXPECT_EQ(fromHere, store::OpenResult::kSuccess);
   EXPECT_EQ(textOf(vars().cardfileName()), std::string(70, 'd') + "/X.TYF");

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "data/shell_variables.h"
 #include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/browse_support.h"
 #include "shell/cardfile_open.h"
-#include "shell/shell_variables.h"
 #include "store/cardfile.h"
 #include "tests/support/fixture_cardfiles.h"
 
@@ -35,7 +35,7 @@ class BrowseTest : public ::testing::Test {
     runtime::startRuntime(rt, 0);
     handleNumber = runtime::registerCardfileHandle(rt, &handle);
     attachBrowsing(rt, handleNumber, &preferenceOptions);
-    ShellVariablesView v = vars();
+    data::ShellVariablesView v = vars();
     v.cardfileState() = 1;
     v.searchState() = 1;
     v.linkState() = 1;
@@ -46,7 +46,7 @@ class BrowseTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  ShellVariablesView vars() { return shellVars(rt); }
+  data::ShellVariablesView vars() { return shellVars(rt); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   void setName(std::span<uint8_t> field, const std::string& text) {
     std::fill(field.begin(), field.end(), 0);

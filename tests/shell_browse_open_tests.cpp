@@ -11,7 +11,7 @@ namespace {
 TEST_F(BrowseTest, OpensWithItsOwnDesignOnTheFirstCardAndClosesClean) {
   fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob", "Cy"});
   open(path("PEOPLE.TYF"));
-  ShellVariablesView v = vars();
+  data::ShellVariablesView v = vars();
   EXPECT_EQ(v.openResult(), store::OpenResult::kSuccess);
   EXPECT_EQ(v.cardfileState(), 2);
   EXPECT_EQ(v.cardCount(), 3);
@@ -91,7 +91,7 @@ TEST_F(BrowseTest, PlaceCardCentresOrClosesACardTooHigh) {
     const std::string name = path("C" + std::to_string(++n) + ".TYF");
     ASSERT_EQ(fx::makeCardfile(name, fx::fixtureDesign(o), {"Ann"}).size(), 1u);
     open(name);
-    ShellVariablesView v = vars();
+    data::ShellVariablesView v = vars();
     EXPECT_EQ(v.cardfileState(), c.fits ? 2 : 1) << n;
     EXPECT_EQ(v.cardWidth(), c.width) << n;
     EXPECT_EQ(v.cardHeight(), c.height) << n;

@@ -39,7 +39,7 @@ class RetrieveTest : public ::testing::Test {
     runtime::startRuntime(rt, 0);
     handleNumber = runtime::registerCardfileHandle(rt, &handle);
     attachBrowsing(rt, handleNumber, &options);
-    ShellVariablesView v = shellVars(rt);
+    data::ShellVariablesView v = shellVars(rt);
     v.cardfileState() = v.searchState() = v.linkState() = 1;
     ASSERT_EQ(fx::makeCardfile((dir / "PEOPLE.TYF").string(), fx::fixtureDesign(), {"Ann", "Bob"}).size(), 2u);
     setText(rt, "CardfileName", (dir / "PEOPLE.TYF").string());
@@ -56,7 +56,7 @@ class RetrieveTest : public ::testing::Test {
   void keys(std::initializer_list<KeyCode> ks) {
     for (KeyCode k : ks) input.pushKey(k);
   }
-  ShellVariablesView vars() { return shellVars(rt); }
+  data::ShellVariablesView vars() { return shellVars(rt); }
 
   fs::path dir, before;
   runtime::Runtime rt{runtime::RuntimeSettings{4 << 20, ""}};

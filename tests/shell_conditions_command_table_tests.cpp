@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/command_table.h"
+#include "shell/shell.h"
 #include "shell_conditions_fixture.h"
 
 namespace tv::shell::conditions_test {
@@ -25,7 +26,7 @@ TEST(CommandTableTest, EachMenuChoiceSelectsItsCommandOnly) {
   for (int menu = 1; menu <= 6; ++menu) {
     for (int item = 1; item <= 10; ++item) {
       m.setMenuEvent(uint8_t(menu), uint8_t(item));
-      std::optional<ShellCommand> got = data::matchMenuCommand(m.areas());
+      std::optional<ShellCommand> got = shell::matchMenuCommand(m.areas());
       std::optional<ShellCommand> want;
       for (const auto& r : rows)
         if (r.menu == menu && r.item == item) want = r.command;
@@ -34,16 +35,16 @@ TEST(CommandTableTest, EachMenuChoiceSelectsItsCommandOnly) {
   }
   // Spot checks against the menus: (4, 1) Retrieve, (6, x) nothing.
   m.setMenuEvent(4, 1);
-  EXPECT_EQ(data::matchMenuCommand(m.areas()), ShellCommand::RetrieveCardfile);
+  EXPECT_EQ(shell::matchMenuCommand(m.areas()), ShellCommand::RetrieveCardfile);
   m.setMenuEvent(4, 10);
-  EXPECT_EQ(data::matchMenuCommand(m.areas()), ShellCommand::ShowCardfileInfo);
+  EXPECT_EQ(shell::matchMenuCommand(m.areas()), ShellCommand::ShowCardfileInfo);
   m.setMenuEvent(6, 2);
-  EXPECT_EQ(data::matchMenuCommand(m.areas()), std::nullopt);
+  EXPECT_EQ(shell::matchMenuCommand(m.areas()), std::nullopt);
   // Keys and object events match no menu command, whatever their word.
   m.setEvent(kCurrentEvent, 3, 0x0401);
-  EXPECT_EQ(data::matchMenuCommand(m.areas()), std::nullopt);
+  EXPECT_EQ(shell::matchMenuCommand(m.areas()), std::nullopt);
   m.setEvent(kCurrentEvent, 1, 0x0201, "Current Card");
-  EXPECT_EQ(data::matchMenuCommand(m.areas()), std::nullopt);
+  EXPECT_EQ(shell::matchMenuCommand(m.areas()), std::nullopt);
 
   const auto& table = data::commandConditions();
   EXPECT_EQ(table.back().command, ShellCommand::FollowLink);
@@ -87,7 +88,7 @@ TEST(CommandTableTest, MainLoopTests) {
   for (const Row& r : rows) {
     MainArea m;
     r.set(m);
-    EXPECT_EQ(data::shellTestHolds(r.test, m.areas()), r.expected) << int(r.test);
+    EXPECT_EQ(shell::shellTestHolds(r.test, m.areas()), r.expected) << int(r.test);
   }
 }
 

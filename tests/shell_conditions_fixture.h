@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "data/condition_builder.h"
+#include "data/shell_variables.h"
 #include "platform/bytes.h"
-#include "shell/condition_builder.h"
 #include "shell/conditions.h"
-#include "shell/shell_variables.h"
 
 namespace tv::shell::conditions_test {
+
+using namespace data;
 
 using build::Bytes;
 

@@ -9,13 +9,13 @@
 #include "cards/card_builder.h"
 #include "cards/card_record.h"
 #include "data/program_cards.h"
+#include "data/shell_variables.h"
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "shell/find_card.h"
 #include "shell/find_card_copy.h"
 #include "shell/find_card_search.h"
-#include "shell/shell_variables.h"
 #include "store/cardfile.h"
 #include "tests/shell_find_fixture.h"
 
@@ -45,7 +45,7 @@ struct FindCardfileFixture : ::testing::Test {
     std::filesystem::create_directories(dir);
     current = cards::copyCardToArena(rt.arena(), data::programCard(data::ProgramCard::kCurrentCard));
     search = cards::copyCardToArena(rt.arena(), data::programCard(data::ProgramCard::kSearchCard));
-    ShellVariablesView v = vars();
+    data::ShellVariablesView v = vars();
     v.searchState() = 1;
   }
   void TearDown() override {
@@ -53,7 +53,7 @@ struct FindCardfileFixture : ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  ShellVariablesView vars() { return ShellVariablesView(rt.mainData(), ShellVariablesView::kSize); }
+  data::ShellVariablesView vars() { return data::ShellVariablesView(rt.mainData(), data::ShellVariablesView::kSize); }
 
   // Creates the cardfile with these names, closes it, and opens it as
   // Retrieve CardFile does (mode 5, the design taken into its own block).

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "data/command_table.h"
+#include "data/condition_builder.h"
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
-#include "data/command_table.h"
-#include "shell/condition_builder.h"
 #include "shell/shell.h"
 
 namespace tv::shell {
@@ -89,7 +89,7 @@ TEST_F(ShellLoopTest, TheStoredConditionRecordsDecideWhichCommandRuns) {
   // Rewrite the Help row (menu 1, item 1) to test for Set Preferences'
   // choice (5, 1): the Help row comes first, so choosing Set Preferences
   // now runs Help, and choosing Help runs nothing.
-  using namespace build;
+  using namespace data::build;
   const size_t helpRow = size_t(data::ShellCommand::Help);
   std::vector<uint8_t> rewritten = Condition(menuChoiceIs(shellVar("CurrentEvent"), 5, 1)).record();
   keys({kKeyEnter});  // the welcome card
@@ -127,7 +127,7 @@ TEST_F(ShellLoopTest, AKeyThatMatchesNoCommandIsIgnored) {
   const KeyCode list[] = {f2, 0};
   screen.installKeyList(list);
   runtime::ServiceArgs args;
-  args.ref[0] = kCurrentEvent;
+  args.ref[0] = data::kCurrentEvent;
   args.value[0] = 0x0701;
   ASSERT_EQ(callService(rt, runtime::kServiceWaitForCommand | runtime::kMainDataFlag, args), runtime::Flag::Clear);
   shell.dispatchEvent();

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "data/shell_variables.h"
 #include "driver/menu.h"
-#include "shell/menu_bar.h"
 #include "runtime/runtime.h"
+#include "shell/menu_bar.h"
 #include "shell/shell.h"
-#include "shell/shell_variables.h"
 
 namespace tv::shell {
 namespace {
@@ -79,7 +79,7 @@ class MenuUpdateTest : public ::testing::Test {
     shell.startUp();
   }
   Greyed greyedAfterUpdate(const State& s) {
-    ShellVariablesView v = shell.vars();
+    data::ShellVariablesView v = shell.vars();
     v.cardfileState() = s.cardfileState;
     v.cardCount() = s.cardCount;
     v.cardNumber() = s.cardNumber;
@@ -125,7 +125,7 @@ TEST_F(MenuUpdateTest, GreyingRules) {
 }
 
 TEST_F(MenuUpdateTest, StartUpSetsTheShellVariables) {
-  ShellVariablesView v = shell.vars();
+  data::ShellVariablesView v = shell.vars();
   EXPECT_EQ(v.cardfileState(), 1);
   EXPECT_EQ(v.searchState(), 1);
   EXPECT_EQ(v.linkState(), 1);

@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataAreas areas{area, area, nullptr};
   evaluateConditionList(record, areas);
   if (n >= 5) {
-    AssignTarget target;
+    tv::data::AssignTarget target;
     target.offset = uint16_t(record[n - 5] | record[n - 4] << 8);
     target.valueType = record[n - 3];
     target.size = uint16_t(record[n - 2] | (record[n - 1] & 1) << 8);
-    target.itemNumber = (record[n - 1] & 2) ? uint16_t(record[n - 1] >> 2) : kWholeVariable;
+    target.itemNumber = (record[n - 1] & 2) ? uint16_t(record[n - 1] >> 2) : tv::data::kWholeVariable;
     assignExpression(record, target, areas);
   }
   return 0;

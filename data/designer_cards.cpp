@@ -1,4 +1,4 @@
-#include "designer/dialog_cards.h"
+#include "data/designer_cards.h"
 
 #include <array>
 #include <map>
@@ -6,7 +6,7 @@
 #include "cards/card_builder.h"
 #include "cards/dialog_builder.h"
 
-namespace tv::designer {
+namespace tv::data {
 
 using namespace tv::cards;
 
@@ -166,4 +166,4 @@ void showActionCardFor(const Card& actionCard, bool linkButton) {
   }
 }
 
-}  // namespace tv::designer
+}  // namespace tv::data

@@ -1,23 +1,26 @@
 #pragma once
-// Builds condition and expression records (shell/conditions.h) from readable
-// pieces, so that tables of conditions are written as what they test:
+// Builds condition and expression records (data/condition_records.h) from
+// readable pieces, so that tables of conditions are written as what they
+// test. In namespace tv::data (data/command_table.cpp):
 //
-//   using namespace tv::shell::build;
+//   using namespace build;
 //   Bytes r = Condition(menuChoiceIs(shellVar("CurrentEvent"), 4, 1)).record();
 //   Bytes r = Condition(varIs(shellVar("CardfileState"), CompareOp::Equal, choice(1)))
 //                 .orElse(varIs(shellVar("CardCount"), CompareOp::Equal, number(0)))
 //                 .record();
 //   Assignment a = assign(shellVar("HelpTopic"), number(Number(20)));
-//   assignExpression(a.record, a.target, areas);
+//
+// a.record and a.target are what service 32h takes (shell::assignExpression).
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
 
 #include "cards/numbers.h"
-#include "shell/conditions.h"
+#include "data/condition_records.h"
+#include "data/shell_variables.h"
 
-namespace tv::shell::build {
+namespace tv::data::build {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -29,7 +32,7 @@ struct Var {
   uint16_t areaSlot = 0;  // 0: the current data area
 };
 
-// A shell variable by its name (shell/shell_variables.h). An unknown name is
+// A shell variable by its name (data/shell_variables.h). An unknown name is
 // a programming error: it stops the program.
 Var shellVar(std::string_view name);
 
@@ -132,4 +135,4 @@ struct Assignment {
 Assignment assign(const Var& target, const Operand& value);
 Assignment assignItem(const Var& list, uint16_t itemNumber, const Operand& value);
 
-}  // namespace tv::shell::build
+}  // namespace tv::data::build

@@ -13,19 +13,10 @@
 #include <span>
 #include <string_view>
 
+#include "data/condition_records.h"
 #include "platform/bytes.h"
 
-namespace tv::shell {
-
-// Value types as condition records name them.
-constexpr uint8_t kTypeInt32 = 0x04;
-constexpr uint8_t kTypeInt16 = 0x05;
-constexpr uint8_t kTypeDouble = 0x06;
-constexpr uint8_t kTypeText = 0x07;
-constexpr uint8_t kTypeIdentity = 0x0A;
-constexpr uint8_t kTypeChoiceSet = 0x0B;
-constexpr uint8_t kTypeChoice = 0x0C;
-constexpr uint8_t kTypeEvent = 0x0D;
+namespace tv::data {
 
 constexpr uint16_t kEventBytes = 25;
 constexpr uint16_t kNameChars = 80;             // text 80
@@ -227,4 +218,4 @@ struct ShellVariablesView : ByteView {
   TV_BYTES(menuBlock, kMenuBlock, kMenuBlockBytes)
 };
 
-}  // namespace tv::shell
+}  // namespace tv::data

@@ -9,7 +9,7 @@
 
 #include "cards/card_record.h"
 
-namespace tv::designer {
+namespace tv::data {
 
 namespace DialogCardName {
 constexpr std::string_view kNumberCard = "NUMBER CARD!!!!";
@@ -65,4 +65,4 @@ std::span<const std::string_view> dialogCardNames();
 // option texts are drawn.
 void showActionCardFor(const cards::Card& actionCard, bool linkButton);
 
-}  // namespace tv::designer
+}  // namespace tv::data

@@ -1,4 +1,4 @@
-#include "shell/condition_builder.h"
+#include "data/condition_builder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "platform/bytes.h"
 
-namespace tv::shell::build {
+namespace tv::data::build {
 namespace {
 
 void putWord(Bytes& b, uint16_t w) {
@@ -276,4 +276,4 @@ Assignment assignItem(const Var& list, uint16_t itemNumber, const Operand& value
   return {expressionRecord(value), AssignTarget{list.offset, list.type, list.size, itemNumber}};
 }
 
-}  // namespace tv::shell::build
+}  // namespace tv::data::build
