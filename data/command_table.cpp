@@ -8,11 +8,11 @@ namespace {
 
 using namespace build;
 
-Condition choiceIs(const char* variable, uint8_t n) {
+Condition choiceIs(ShellVariableName variable, uint8_t n) {
   return Condition(varIs(shellVar(variable), CompareOp::Equal, choice(n)));
 }
 
-Comparison numberIs(const char* variable, CompareOp op, Operand b) {
+Comparison numberIs(ShellVariableName variable, CompareOp op, Operand b) {
   return varIs(shellVar(variable), op, std::move(b));
 }
 

@@ -1,8 +1,6 @@
 #include "data/condition_builder.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/bytes.h"
 
@@ -41,15 +39,6 @@ Bytes grouped(const Bytes& items) {
 }
 
 }  // namespace
-
-Var shellVar(std::string_view name) {
-  const ShellVariable* v = findShellVariable(name);
-  if (v == nullptr) {
-    std::fprintf(stderr, "no shell variable named %.*s\n", int(name.size()), name.data());
-    std::abort();
-  }
-  return Var{v->valueType, v->size, v->offset, 0};
-}
 
 Var int32Var(uint16_t offset, uint16_t slot) { return {kTypeInt32, 4, offset, slot}; }
 Var int16Var(uint16_t offset, uint16_t slot) { return {kTypeInt16, 2, offset, slot}; }

@@ -32,9 +32,12 @@ struct Var {
   uint16_t areaSlot = 0;  // 0: the current data area
 };
 
-// A shell variable by its name (data/shell_variables.h). An unknown name is
-// a programming error: it stops the program.
-Var shellVar(std::string_view name);
+// A shell variable by its name (data/shell_variables.h); an unknown name
+// does not compile.
+constexpr Var shellVar(ShellVariableName name) {
+  const ShellVariable& v = name.variable();
+  return Var{v.valueType, v.size, v.offset, 0};
+}
 
 Var int32Var(uint16_t offset, uint16_t areaSlot = 0);
 Var int16Var(uint16_t offset, uint16_t areaSlot = 0);

@@ -104,7 +104,8 @@ struct ShellVariable {
   uint8_t size;  // the size a value reference gives (255 for a choice, as stored)
 };
 
-// Every shell variable, for building value references by name.
+// Every shell variable, for building value references by name (through
+// ShellVariableName, below).
 inline constexpr std::array<ShellVariable, 51> kShellVariables{{
     {"CurrentEvent", kCurrentEvent, kTypeEvent, 25},
     {"PreviousCardEvent", kPreviousCardEvent, kTypeEvent, 25},
@@ -160,12 +161,34 @@ inline constexpr std::array<ShellVariable, 51> kShellVariables{{
     {"MenuBlock", kMenuBlock, kTypeText, 255},
 }};
 
-// The variable of this name, or nullptr.
-constexpr const ShellVariable* findShellVariable(std::string_view name) {
-  for (const ShellVariable& v : kShellVariables)
-    if (v.name == name) return &v;
-  return nullptr;
+consteval bool shellVariableNamesDistinct() {
+  for (size_t i = 0; i < kShellVariables.size(); ++i)
+    for (size_t j = i + 1; j < kShellVariables.size(); ++j)
+      if (kShellVariables[i].name == kShellVariables[j].name) return false;
+  return true;
 }
+static_assert(shellVariableNamesDistinct(), "two shell variables share a name");
+
+// Not constexpr: a constant evaluation that reaches it does not compile,
+// which is what makes an unknown variable name a build error.
+inline void noShellVariableHasThisName() {}
+
+// A shell variable named in the code, checked when the program is built: a
+// string literal that names no entry of kShellVariables does not compile.
+class ShellVariableName {
+ public:
+  consteval ShellVariableName(const char* name) : index_(indexOf(name)) {}  // NOLINT: written as a literal
+  constexpr const ShellVariable& variable() const { return kShellVariables[index_]; }
+
+ private:
+  static consteval size_t indexOf(std::string_view name) {
+    for (size_t i = 0; i < kShellVariables.size(); ++i)
+      if (kShellVariables[i].name == name) return i;
+    noShellVariableHasThisName();
+    return 0;
+  }
+  size_t index_;
+};
 
 // Typed view of the main data area.
 struct ShellVariablesView : ByteView {

@@ -153,7 +153,7 @@ data::ShellVariablesView shellVars(runtime::Runtime& rt) {
   return data::ShellVariablesView(rt.mainData(), runtime::Runtime::kMainDataBytes);
 }
 
-build::Comparison choiceIs(std::string_view variable, uint8_t value) {
+build::Comparison choiceIs(data::ShellVariableName variable, uint8_t value) {
   return build::varIs(build::shellVar(variable), CompareOp::Equal, build::choice(value));
 }
 
@@ -162,17 +162,17 @@ build::Operand buttonEvent(runtime::Runtime& rt, BrowseCard card, uint16_t objec
   return build::objectEvent(objectOffset, kBrowseCardsSlot, uint16_t(browseState(rt).cardOffset[int(card)]));
 }
 
-build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
+build::Comparison eventIsButton(runtime::Runtime& rt, data::ShellVariableName eventVariable, BrowseCard card,
                                 uint16_t objectOffset) {
   return build::compare(build::eventOf(build::shellVar(eventVariable)), CompareOp::Equal,
                         buttonEvent(rt, card, objectOffset));
 }
 
-build::Comparison eventIsEmpty(std::string_view eventVariable) {
+build::Comparison eventIsEmpty(data::ShellVariableName eventVariable) {
   return build::compare(build::eventOf(build::shellVar(eventVariable)), CompareOp::Equal, build::emptyEvent());
 }
 
-void setChoice(runtime::Runtime& rt, std::string_view variable, uint8_t value) {
+void setChoice(runtime::Runtime& rt, data::ShellVariableName variable, uint8_t value) {
   assignRecord(rt, build::assign(build::shellVar(variable), build::choice(value)));
 }
 
@@ -180,11 +180,11 @@ void setHelpTopic(runtime::Runtime& rt, int16_t topic) {
   assignRecord(rt, build::assign(build::shellVar("HelpTopic"), build::number(build::Number(topic))));
 }
 
-void copyText(runtime::Runtime& rt, std::string_view target, std::string_view source) {
+void copyText(runtime::Runtime& rt, data::ShellVariableName target, data::ShellVariableName source) {
   assignRecord(rt, build::assign(build::shellVar(target), build::textOf(build::shellVar(source))));
 }
 
-void setText(runtime::Runtime& rt, std::string_view target, std::string_view text) {
+void setText(runtime::Runtime& rt, data::ShellVariableName target, std::string_view text) {
   assignRecord(rt, build::assign(build::shellVar(target), build::text(text.substr(0, data::kNameChars))));
 }
 

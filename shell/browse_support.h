@@ -91,19 +91,20 @@ bool assignRecord(runtime::Runtime& rt, const data::build::Assignment& assignmen
 
 data::ShellVariablesView shellVars(runtime::Runtime& rt);
 
-// Comparisons on the shell variables the commands test.
-data::build::Comparison choiceIs(std::string_view variable, uint8_t value);
+// Comparisons on the shell variables the commands test. Variables are
+// named by string literals, checked when the program is built.
+data::build::Comparison choiceIs(data::ShellVariableName variable, uint8_t value);
 // The event of a press of one button of a program card, as a literal.
 data::build::Operand buttonEvent(runtime::Runtime& rt, BrowseCard card, uint16_t objectOffset);
 // An event variable against one button of a program card.
-data::build::Comparison eventIsButton(runtime::Runtime& rt, std::string_view eventVariable, BrowseCard card,
-                                uint16_t objectOffset);
-data::build::Comparison eventIsEmpty(std::string_view eventVariable);
+data::build::Comparison eventIsButton(runtime::Runtime& rt, data::ShellVariableName eventVariable,
+                                      BrowseCard card, uint16_t objectOffset);
+data::build::Comparison eventIsEmpty(data::ShellVariableName eventVariable);
 
-void setChoice(runtime::Runtime& rt, std::string_view variable, uint8_t value);
+void setChoice(runtime::Runtime& rt, data::ShellVariableName variable, uint8_t value);
 void setHelpTopic(runtime::Runtime& rt, int16_t topic);
-void copyText(runtime::Runtime& rt, std::string_view target, std::string_view source);
-void setText(runtime::Runtime& rt, std::string_view target, std::string_view text);
+void copyText(runtime::Runtime& rt, data::ShellVariableName target, data::ShellVariableName source);
+void setText(runtime::Runtime& rt, data::ShellVariableName target, std::string_view text);
 std::string textOf(std::span<const uint8_t> field);
 
 // The screen driver's "42h with 2" before a card or a change of cardfile:
