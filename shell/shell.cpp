@@ -15,16 +15,15 @@
 #include "driver/font.h"
 #include "driver/screen.h"
 #include "platform/files.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
-#include "shell/condition_builder.h"
 #include "shell/browse.h"
 #include "shell/browse_keys.h"
 #include "shell/cardfile_commands.h"
-#include "shell/designer_hooks.h"
 #include "shell/cardfile_open.h"
+#include "shell/condition_builder.h"
+#include "shell/designer_hooks.h"
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
 #include "shell/key_choices.h"
@@ -33,6 +32,7 @@
 #include "shell/retrieve.h"
 #include "shell/sort_command.h"
 #include "shell/window_title.h"
+#include "store/cardfile_handles.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -80,13 +80,13 @@ std::string cardfileNameFromArgument(std::string_view tail) {
 }
 
 Shell::Shell(runtime::Runtime& rt) : rt_(rt) {
-  userHandle_ = runtime::registerCardfileHandle(rt_, &userCardfile_);
-  optionHandle_ = runtime::registerCardfileHandle(rt_, &optionFile_);
+  userHandle_ = store::registerCardfileHandle(rt_, &userCardfile_);
+  optionHandle_ = store::registerCardfileHandle(rt_, &optionFile_);
 }
 
 Shell::~Shell() {
-  runtime::unregisterCardfileHandle(rt_, userHandle_);
-  runtime::unregisterCardfileHandle(rt_, optionHandle_);
+  store::unregisterCardfileHandle(rt_, userHandle_);
+  store::unregisterCardfileHandle(rt_, optionHandle_);
 }
 
 platform::ArenaRef Shell::programCardBlock(std::string_view name) {
