@@ -13,7 +13,11 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  size_t memory = tv::runtime::memoryBytesFromEnvironment();
+  size_t memory = 0;
+  if (!tv::runtime::memoryBytesFromEnvironment(memory)) {
+    std::fprintf(stderr, "tallyvane: TALLYVANE_MEMORY needs a number of bytes (up to 4G)\n");
+    return 1;
+  }
   std::vector<const char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];

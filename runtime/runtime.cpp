@@ -30,13 +30,11 @@ bool parseMemoryBytes(std::string_view text, size_t& bytes) {
   return true;
 }
 
-size_t memoryBytesFromEnvironment() {
-  if (const char* text = std::getenv("TALLYVANE_MEMORY")) {
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (end != text && *end == '\0' && v > 0) return size_t(v);  // too small a budget is refused, not ignored
-  }
-  return kDefaultMemoryBytes;
+bool memoryBytesFromEnvironment(size_t& bytes) {
+  bytes = kDefaultMemoryBytes;
+  const char* text = std::getenv("TALLYVANE_MEMORY");
+  // Too small a budget is refused by the caller, not ignored here.
+  return text == nullptr || *text == '\0' || parseMemoryBytes(text, bytes);
 }
 
 Runtime::Runtime(const RuntimeSettings& settings)

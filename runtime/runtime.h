@@ -54,8 +54,10 @@ struct CommandTail : ByteView {
   std::string_view text() const { return {reinterpret_cast<const char*>(textBytes()), length()}; }
 };
 
-// Arena budget from the environment (TALLYVANE_MEMORY, bytes) or the default.
-size_t memoryBytesFromEnvironment();
+// Arena budget from the environment (TALLYVANE_MEMORY, in the forms
+// parseMemoryBytes takes) or, when it is not set, the default. False when it
+// is set to something that is not a budget.
+bool memoryBytesFromEnvironment(size_t& bytes);
 // A memory budget as given on a command line: BYTES, optionally with a K,
 // M or G suffix (powers of 1024), at most 4 GiB. False when it is none.
 bool parseMemoryBytes(std::string_view text, size_t& bytes);
