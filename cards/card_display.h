@@ -12,15 +12,24 @@
 namespace tv::runtime {
 class Runtime;
 }
-namespace tv::store {
-class CardfileHandle;
-}
 
 namespace tv::cards {
 
-// The open cardfile a card belongs to, handed on to pictures and links;
-// kNoCardfile when it belongs to none.
-using CardfileContext = store::CardfileHandle*;
+// The open cardfile a card belongs to, as the card engine sees it: handed on
+// to the picture and link hooks (which know what it is), asked one question
+// of its own. The store's open cardfiles are these.
+class CardfileView {
+ public:
+  // A design read from its cardfile into a block of its own runs no
+  // BlackBox routines.
+  virtual bool ownsDesign() const = 0;
+
+ protected:
+  ~CardfileView() = default;
+};
+
+// kNoCardfile when the card belongs to none.
+using CardfileContext = CardfileView*;
 constexpr CardfileContext kNoCardfile = nullptr;
 
 // Pictures are drawn by the picture code, which registers itself here; until

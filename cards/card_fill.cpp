@@ -7,11 +7,9 @@
 #include "cards/card_record_blackbox.h"
 #include "cards/field_editor.h"
 #include "cards/waiting.h"
-#include "data/program_blackboxes.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
-#include "store/cardfile.h"
 
 namespace tv::cards {
 
@@ -522,19 +520,26 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
 CardEngineState& cardEngineState(runtime::Runtime& rt) { return rt.state<CardEngineState>(); }
 CardChooserHooks& cardChooserHooks(runtime::Runtime& rt) { return rt.state<CardChooserHooks>(); }
 
+namespace {
+const BlackBoxRegistry* programRoutines = nullptr;
+}
+
+void setProgramBlackBoxes(const BlackBoxRegistry* registry) { programRoutines = registry; }
+
 void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, CardfileContext context,
                      platform::ArenaRef hotSpotTable) {
   Screen* screen = rt.display();
   const size_t owner = card.objectOffset(objectIndex);
   // A design read from its cardfile into a block of its own runs no routines.
-  const bool heldBack = context && (context->flags() & store::HeaderFlag::kOwnsDesign);
+  const bool heldBack = context && context->ownsDesign();
   // Routines registered on the runtime come first; the program's own after.
   const BlackBoxRegistry& registry = rt.state<BlackBoxRegistry>();
+  const BlackBoxRegistry* program = programRoutines;
   card.forEachBlackBoxOf(owner, [&](const BlackBoxRecord& record) {
     if (!heldBack) {
       if (screen) screen->withdrawHotSpots();
       if (registry.find(record.entryReference())) registry.run(card, record);
-      else data::programBlackBoxes().run(card, record);
+      else if (program) program->run(card, record);
     }
     if (screen) {
       screen->installHotSpots(hotSpotTable);

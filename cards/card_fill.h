@@ -13,6 +13,7 @@
 #include "cards/card_display.h"
 #include "cards/card_fill_focus.h"
 #include "cards/card_record.h"
+#include "cards/card_record_blackbox.h"
 #include "platform/arena.h"
 
 namespace tv::runtime {
@@ -95,6 +96,11 @@ bool presentCard(runtime::Runtime& rt, const Card* card, CardfileContext context
 // Service 25h: zero the value area (an indirect card is followed; an empty
 // slot does nothing) and write each list's capacity into its header.
 void clearCardValues(runtime::Runtime& rt, const Card* card);
+
+// The program's own BlackBox routines, run for a number that the runtime's
+// registry (rt.state<BlackBoxRegistry>()) does not hold; the wiring sets
+// them once. Without them such numbers run nothing.
+void setProgramBlackBoxes(const BlackBoxRegistry* registry);
 
 // Runs the BlackBoxes attached to an object and redraws as each asks.
 void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, CardfileContext context,

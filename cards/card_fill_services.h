@@ -1,6 +1,6 @@
 #pragma once
 // The card engine's runtime services in the dispatcher's form, for the
-// service table (runtime/services.cpp). Argument slots:
+// service table (cards/services.cpp installs them). Argument slots:
 //
 //   0Fh DrawCard         ref[0] card; value[0] context argument
 //   10h FillCard         ref[0] card; ref[1] result (or none); value[0] fill

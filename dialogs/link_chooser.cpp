@@ -235,7 +235,7 @@ bool chooseLinkTarget(runtime::Runtime& rt, store::CardfileHandle* open, const c
 void installLinkChooser(runtime::Runtime& rt) {
   cards::cardChooserHooks(rt).chooseLink = [](runtime::Runtime& r, const cards::Card& card,
                                               const cards::CardObject& object, cards::CardfileContext context) {
-    if (!chooseLinkTarget(r, context, object, card.valueOf(object))) return;
+    if (!chooseLinkTarget(r, store::handleOf(context), object, card.valueOf(object))) return;
     // The button shows whether it leads somewhere.
     if (Screen* s = r.display()) {
       const int index = card.objectIndexAt(size_t(object.data() - card.data()));

@@ -9,11 +9,11 @@
 #include "dialogs/pictures.h"
 #include "dialogs/private/modal_screen.h"
 #include "driver/picture_collection.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 
 namespace tv::dialogs {
 
@@ -424,7 +424,7 @@ PictureChoice choosePicture(runtime::Runtime& rt, uint16_t options, store::Cardf
 runtime::Flag pictureChooserService(runtime::Runtime& rt, runtime::ServiceArgs& a) {
   const platform::ArenaRef out = rt.resolve(a.ref[0]);
   if (out == platform::kNoRef || !rt.arena().contains(out, kChooserResultBytes)) return runtime::Flag::Set;
-  store::CardfileHandle* open = runtime::cardfileHandle(rt, a.value[1]);
+  store::CardfileHandle* open = store::cardfileHandle(rt, a.value[1]);
   const PictureChoice c = choosePicture(rt, uint16_t(a.value[0]), open);
   if (c.cancelled) return runtime::Flag::Set;
   uint8_t* buffer = rt.arena().ptr(out);

@@ -151,15 +151,16 @@ runtime::Flag drawPictureService(runtime::Runtime& rt, runtime::ServiceArgs& a) 
 void installPictures(runtime::Runtime& rt) {
   cards::CardPictureHooks& hooks = cards::cardPictureHooks(rt);
   hooks.drawItem = [&rt](Screen& s, const cards::Card& card, const cards::BackgroundItem& item,
-                         cards::CardfileContext context) { drawItem(rt, s, card, item, context); };
+                         cards::CardfileContext context) { drawItem(rt, s, card, item, store::handleOf(context)); };
   hooks.drawObject = [](Screen& s, const cards::Card& card, const cards::CardObject& object,
-                        cards::CardfileContext context) { drawObject(s, card, object, context); };
+                        cards::CardfileContext context) { drawObject(s, card, object, store::handleOf(context)); };
   cards::cardChooserHooks(rt).choosePicture = [](runtime::Runtime& r, const cards::Card& card,
                                                  const cards::CardObject& object, cards::CardfileContext context) {
+    store::CardfileHandle* open = store::handleOf(context);
     const auto value = card.valueOf(object);
-    if (!context || !context->isOpen() || value.size() < 4) return;
-    const uint16_t options = context->pictureCount() == 0 ? PictureOption::kNoPictures : 0;
-    const PictureChoice choice = choosePicture(r, options, context);
+    if (!open || !open->isOpen() || value.size() < 4) return;
+    const uint16_t options = open->pictureCount() == 0 ? PictureOption::kNoPictures : 0;
+    const PictureChoice choice = choosePicture(r, options, open);
     if (!choice.cancelled && (choice.result == PictureResult::kNumber || choice.result == PictureResult::kCollection))
       storeLE<uint32_t>(value.data(), choice.number);
   };

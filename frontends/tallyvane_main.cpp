@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "frontends/presenters.h"
+#include "frontends/wiring.h"
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  size_t memory = tv::runtime::memoryBytesFromEnvironment();
+  size_t memory = 0;
+  if (!tv::runtime::memoryBytesFromEnvironment(memory)) {
+    std::fprintf(stderr, "tallyvane: TALLYVANE_MEMORY needs a number of bytes (up to 4G)\n");
+    return 1;
+  }
   std::vector<const char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -55,22 +60,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  tv::frontends::wireSubsystems();
   tv::runtime::RuntimeSettings settings;
   settings.memoryBytes = memory;
   settings.commandLine = options.cardfile;
   tv::runtime::Runtime rt(settings);
 
   tv::runtime::LoadedDisplay display;
-  switch (tv::runtime::loadDisplay(rt, options, display, error)) {
-    case tv::runtime::LoadOutcome::NoDisplay:
+  switch (tv::frontends::openDisplay(rt, options, display, error)) {
+    case tv::frontends::LoadOutcome::NoDisplay:
       // Nothing ran: a script must not take this for success.
       tv::runtime::writeNoDisplayMessage(stdout);
       std::fprintf(stderr, "tallyvane: %s\n", tv::frontends::noDisplayExplanation(error).c_str());
       return 1;
-    case tv::runtime::LoadOutcome::Refused:
+    case tv::frontends::LoadOutcome::Refused:
       std::fprintf(stderr, "tallyvane: %s\n", error.c_str());
       return 1;
-    case tv::runtime::LoadOutcome::Loaded:
+    case tv::frontends::LoadOutcome::Loaded:
       break;
   }
 

@@ -70,18 +70,16 @@ bool ensureOptionDirectory(const std::string& optionFile) {
   return fs::is_directory(dir, ec);
 }
 
-LoadOutcome loadDisplay(Runtime& rt, const frontends::PresenterOptions& options, LoadedDisplay& out,
-                        std::string& error) {
-  out.presenter = frontends::openPresenter(options, &error);
-  if (!out.presenter) return options.headless || options.terminal ? LoadOutcome::Refused : LoadOutcome::NoDisplay;
-  out.screen = std::make_unique<driver::Screen>(options.screenSettings(), &rt.arena());
+void loadDisplay(Runtime& rt, std::unique_ptr<driver::Presenter> presenter, const driver::ScreenSettings& settings,
+                 LoadedDisplay& out) {
+  out.presenter = std::move(presenter);
+  out.screen = std::make_unique<driver::Screen>(settings, &rt.arena());
   out.screen->setPresenter(out.presenter.get());
   rt.homeDirectory = findHomeDirectory();
   rt.optionFilePath = optionFilePath();
   out.screen->setHomeDirectory(rt.homeDirectory);
   out.screen->setGlyphTable(driver::builtinGlyphTable());
   rt.setDisplay(out.screen.get());
-  return LoadOutcome::Loaded;
 }
 
 }  // namespace tv::runtime

@@ -1,15 +1,14 @@
 #pragma once
-// Finding the display at start: the headless presenter or the terminal when
-// asked for, else the SDL2 window when a display is available. The loader hands the display
-// the program's home directory and its glyph table, and tells the runtime
-// where the option file lives.
+// Loading the display at start: the screen over the presenter that the
+// program's wiring opened (frontends/wiring.h chooses it). The loader hands
+// the display the program's home directory and its glyph table, and tells
+// the runtime where the option file lives.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "driver/presenter.h"
 #include "driver/screen.h"
-#include "frontends/presenters.h"
 
 namespace tv::runtime {
 
@@ -27,17 +26,11 @@ struct LoadedDisplay {
   std::unique_ptr<driver::Screen> screen;
 };
 
-enum class LoadOutcome {
-  Loaded,     // the runtime has its display
-  NoDisplay,  // nothing could be opened: write the two lines and why, exit 1
-  Refused,    // the headless script could not be read, or the terminal asked
-              // for cannot be used (error says why)
-};
-
-// Opens a presenter and the screen over it, sets the home directory, the
-// glyph table and the arena, and makes it the runtime's display.
-LoadOutcome loadDisplay(Runtime& rt, const frontends::PresenterOptions& options, LoadedDisplay& out,
-                        std::string& error);
+// Makes the screen over `presenter` (kept in `out`), sets the home
+// directory, the glyph table and the arena, and makes it the runtime's
+// display.
+void loadDisplay(Runtime& rt, std::unique_ptr<driver::Presenter> presenter, const driver::ScreenSettings& settings,
+                 LoadedDisplay& out);
 
 // Directory of the running executable, with a trailing '/' ("./" when it
 // cannot be found).

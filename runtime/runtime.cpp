@@ -6,11 +6,7 @@
 #include <cstring>
 
 #include "driver/screen.h"
-#include "cards/card_fill.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/error_box.h"
-#include "store/error_reporter.h"
-#include "store/protection.h"
 
 namespace tv::runtime {
 
@@ -34,13 +30,11 @@ bool parseMemoryBytes(std::string_view text, size_t& bytes) {
   return true;
 }
 
-size_t memoryBytesFromEnvironment() {
-  if (const char* text = std::getenv("TALLYVANE_MEMORY")) {
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (end != text && *end == '\0' && v > 0) return size_t(v);  // too small a budget is refused, not ignored
-  }
-  return kDefaultMemoryBytes;
+bool memoryBytesFromEnvironment(size_t& bytes) {
+  bytes = kDefaultMemoryBytes;
+  const char* text = std::getenv("TALLYVANE_MEMORY");
+  // Too small a budget is refused by the caller, not ignored here.
+  return text == nullptr || *text == '\0' || parseMemoryBytes(text, bytes);
 }
 
 Runtime::Runtime(const RuntimeSettings& settings)
@@ -52,6 +46,11 @@ Runtime::Runtime(const RuntimeSettings& settings)
 Runtime::~Runtime() = default;
 
 namespace {
+
+std::vector<std::function<void(Runtime&)>>& startHooks() {
+  static std::vector<std::function<void(Runtime&)>> hooks;
+  return hooks;
+}
 
 // The command tail as the shell's start-up reads it (CommandTail).
 void storeCommandLine(Runtime& rt) {
@@ -67,6 +66,8 @@ void storeCommandLine(Runtime& rt) {
 
 }  // namespace
 
+void addStartHook(std::function<void(Runtime&)> hook) { startHooks().push_back(std::move(hook)); }
+
 void startRuntime(Runtime& rt, uint8_t selector) {
   if (selector != 0 || rt.started()) return;
   storeCommandLine(rt);
@@ -80,15 +81,7 @@ void startRuntime(Runtime& rt, uint8_t selector) {
   }
   rt.windows = WindowState{};
   reserveErrorBoxArea(rt);
-  // The store reports what the user can act on through the error box.
-  store::setErrorReporter([&rt](uint16_t code, uint8_t options) {
-    rt.errorCode = code;
-    return showError(rt, code, options);
-  });
-  // A protected cardfile asks for its password when it is opened.
-  store::installPasswordCheck(rt);
-  // Card services name their cardfile by its handle number.
-  cards::cardChooserHooks(rt).resolveContext = [](Runtime& r, uint32_t number) { return cardfileHandle(r, number); };
+  for (const auto& hook : startHooks()) hook(rt);
   rt.setState(Runtime::State::Started);
 }
 
@@ -101,8 +94,6 @@ void stopRuntime(Runtime& rt) {
   auto& hooks = rt.stopHooks();
   for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)(rt);
   hooks.clear();
-  store::removePasswordCheck();
-  store::setErrorReporter({});
   releaseErrorBoxArea(rt);
   if (driver::Screen* screen = rt.display()) screen->uninstall();
   rt.setState(Runtime::State::Stopped);

@@ -54,8 +54,10 @@ struct CommandTail : ByteView {
   std::string_view text() const { return {reinterpret_cast<const char*>(textBytes()), length()}; }
 };
 
-// Arena budget from the environment (TALLYVANE_MEMORY, bytes) or the default.
-size_t memoryBytesFromEnvironment();
+// Arena budget from the environment (TALLYVANE_MEMORY, in the forms
+// parseMemoryBytes takes) or, when it is not set, the default. False when it
+// is set to something that is not a budget.
+bool memoryBytesFromEnvironment(size_t& bytes);
 // A memory budget as given on a command line: BYTES, optionally with a K,
 // M or G suffix (powers of 1024), at most 4 GiB. False when it is none.
 bool parseMemoryBytes(std::string_view text, size_t& bytes);
@@ -146,14 +148,21 @@ class Runtime {
   std::vector<std::function<void(Runtime&)>> stopHooks_;
 };
 
+// What a subsystem above the runtime sets up on every runtime as it starts
+// (callbacks that report through the error box, say), adding a stop hook to
+// take it back. The wiring adds these once, before any runtime starts; they
+// run in the order added.
+void addStartHook(std::function<void(Runtime&)> hook);
+
 // Start the runtime (selector 0; any other selector does nothing and the
 // program has no services). Needs the display set (or none, for tests
-// without a screen): reads the screen metrics, builds the row table and
-// reserves the error box's save area.
+// without a screen): reads the screen metrics, builds the row table,
+// reserves the error box's save area and runs the start hooks.
 void startRuntime(Runtime& rt, uint8_t selector);
-// Service 33h: runs the stop hooks (the help viewer closes its file), frees
-// the error box's reserve, and withdraws what the program installed in the
-// display. Services refuse every call afterwards.
+// Service 33h: runs the stop hooks (the help viewer closes its file, the
+// store takes back its reporter), frees the error box's reserve, and
+// withdraws what the program installed in the display. Services refuse
+// every call afterwards.
 void stopRuntime(Runtime& rt);
 
 }  // namespace tv::runtime

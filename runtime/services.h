@@ -6,6 +6,12 @@
 // index the table of 69 services (00h..44h) and whose bit 15 is the
 // main-data flag. Inside the runtime, services call one another directly.
 //
+// The runtime serves its own numbers (windows, memory blocks, the stop, the
+// reserve save area, the program prefix) and knows nothing of the others:
+// each subsystem above it installs the handlers for its numbers
+// (installService) before a runtime starts, the program's wiring
+// (frontends/wiring.h) doing so once for every subsystem.
+//
 // Every service reports its outcome in one status flag: Set = failure or
 // "no", Clear = success or "yes". The dispatcher returns exactly the flag the
 // service left. Numbers above 44h are refused (flag Set, nothing runs).
@@ -18,7 +24,9 @@
 // reference into such an offset and Runtime::resolve() to turn it back.
 // kNoArgRef stands for "no reference".
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tv::runtime {
 
@@ -106,7 +114,7 @@ constexpr uint16_t kServiceProgramPrefix = 0x44;
 // Arguments and results of one call. Slots by service (v = value, r = ref,
 // res = result; a cell position is packed as row << 8 | column, a corner
 // offset as signed rows << 8 | signed columns; "handle" is a cardfile handle
-// number, runtime/cardfile_handles.h; a card is a reference to its record):
+// number, store/cardfile_handles.h; a card is a reference to its record):
 //   00-02  r0 a (double, becomes a op b), r1 b; res0 the number status
 //   03     v0 int32 -> r0 double          04  r0 double -> res0 int32
 //   07     v0 top-left, v1 bottom-right    08  -
@@ -162,10 +170,29 @@ inline Flag callService(Runtime& rt, uint16_t number) {
   return callService(rt, number, args);
 }
 
-// Whether a service of this number does its work in this build (false for
-// services whose subsystem is not built yet: they only report Set).
+// Puts a subsystem's handler in the table for `number` (bits 0-14); numbers
+// outside the table and a null handler are ignored. Not for use while a
+// service runs.
+void installService(uint16_t number, ServiceFn fn);
+
+// Whether a service of this number does its work (false for numbers no
+// subsystem has installed: they only report Set).
 bool serviceImplemented(uint16_t number);
 // Short role of a service, for diagnostics ("push a reference frame").
 const char* serviceRole(uint16_t number);
+
+// Reading the arguments, for the handlers of every subsystem.
+// Reference argument i as bytes in the arena, or nullptr when it is none or
+// does not leave `length` bytes inside the arena.
+uint8_t* argBytes(Runtime& rt, const ServiceArgs& a, int i, size_t length);
+// The text at reference argument i up to its NUL, at most `limit` bytes and
+// never past the arena; `terminated` says whether the NUL came within them.
+std::string textArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit, bool& terminated);
+// A NUL-terminated name argument. A name without its NUL within `limit`
+// bytes is refused (empty) rather than cut, so that nothing is ever opened
+// or written under a shortened name.
+std::string nameArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit = 4096);
+// Stores a result byte through reference argument i, when it is one.
+void putResultByte(Runtime& rt, const ServiceArgs& a, int i, uint8_t value);
 
 }  // namespace tv::runtime

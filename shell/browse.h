@@ -32,7 +32,7 @@ constexpr int16_t kHelpTopicDeleteCard = 68;
 constexpr int16_t kHelpTopicEditCard = 69;
 
 // `userHandle`: the user's cardfile as the services know it
-// (runtime::registerCardfileHandle); `preferenceOptions`: the shell's
+// (store::registerCardfileHandle); `preferenceOptions`: the shell's
 // preference bits (bit 0 "Confirm all Deletions"), read at each Delete Card.
 void attachBrowsing(runtime::Runtime& rt, uint32_t userHandle, const uint8_t* preferenceOptions);
 // Find's "Search Card", released when the cardfile closes with a search set up.

@@ -11,7 +11,6 @@
 #include "driver/screen.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/browse_support.h"
@@ -20,6 +19,7 @@
 #include "shell/shell.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -38,7 +38,7 @@ namespace {
 // The user's cardfile while one is open (the commands that work on it are
 // greyed otherwise, but a Ctrl key could still name them).
 store::CardfileHandle* userCardfile(runtime::Runtime& rt) {
-  store::CardfileHandle* h = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle);
   return h && h->isOpen() ? h : nullptr;
 }
 

@@ -5,7 +5,6 @@
 
 #include "cards/card_validate.h"
 #include "cards/printing.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/browse_support.h"
@@ -15,6 +14,7 @@
 #include "shell/window_title.h"
 #include "store/card_blocks.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 
 namespace tv::shell {
 
@@ -69,7 +69,7 @@ void printCurrentCard(runtime::Runtime& rt) {
 }
 
 bool cardfileOpen(runtime::Runtime& rt) {
-  const store::CardfileHandle* h = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle);
   return h && h->isOpen() && holds(rt, choiceIs("CardfileState", 2));
 }
 
@@ -88,7 +88,7 @@ void printCardfile(runtime::Runtime& rt) {
     showPrinterMessage(rt);
     return;
   }
-  store::CardfileHandle* cardfile = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  store::CardfileHandle* cardfile = store::cardfileHandle(rt, browseState(rt).userHandle);
   {
     ServiceArgs args;
     args.value[0] = browseState(rt).userHandle;

@@ -4,11 +4,11 @@
 #include "designer/designer.h"
 #include "designer/rebuild.h"
 #include "dialogs/pictures.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 
 namespace tv::shell {
 
@@ -27,7 +27,7 @@ void releaseLastDesign(runtime::Runtime& rt, const cards::Card& newCard) {
 // reference, a collection picture in a ~LP~ file, "A Previously Included
 // Picture" for the designer to refuse.
 std::optional<designer::ChosenPicture> choosePictureForDesign(runtime::Runtime& r) {
-  store::CardfileHandle* open = runtime::cardfileHandle(r, browseState(r).userHandle);
+  store::CardfileHandle* open = store::cardfileHandle(r, browseState(r).userHandle);
   uint16_t options = dialogs::PictureOption::kDesign;
   if (!open || !open->isOpen() || open->pictureCount() == 0) options |= dialogs::PictureOption::kNoPictures;
   const dialogs::PictureChoice c = dialogs::choosePicture(r, options, open);
@@ -57,7 +57,7 @@ void attachDesigner(runtime::Runtime& rt, platform::ArenaRef newCard) {
   // first how many cards would lose values, and may go back to the design.
   design.confirmFinish = [](runtime::Runtime& r, const cards::Card& finished) {
     // The shell changes only the user's cardfile.
-    store::CardfileHandle* open = runtime::cardfileHandle(r, browseState(r).userHandle);
+    store::CardfileHandle* open = store::cardfileHandle(r, browseState(r).userHandle);
     return open == nullptr || !open->isOpen() || designer::confirmDesignChange(r, *open, finished.bytes());
   };
   design.rebuild = [](runtime::Runtime&, store::CardfileHandle& open, std::string_view name, const cards::Card& made) {

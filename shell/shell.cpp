@@ -16,7 +16,6 @@
 #include "driver/font.h"
 #include "driver/screen.h"
 #include "platform/files.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
@@ -33,6 +32,7 @@
 #include "shell/retrieve.h"
 #include "shell/sort_command.h"
 #include "shell/window_title.h"
+#include "store/cardfile_handles.h"
 #include "store/protection.h"
 
 namespace tv::shell {
@@ -94,13 +94,13 @@ std::string cardfileNameFromArgument(std::string_view tail) {
 }
 
 Shell::Shell(runtime::Runtime& rt) : rt_(rt) {
-  userHandle_ = runtime::registerCardfileHandle(rt_, &userCardfile_);
-  optionHandle_ = runtime::registerCardfileHandle(rt_, &optionFile_);
+  userHandle_ = store::registerCardfileHandle(rt_, &userCardfile_);
+  optionHandle_ = store::registerCardfileHandle(rt_, &optionFile_);
 }
 
 Shell::~Shell() {
-  runtime::unregisterCardfileHandle(rt_, userHandle_);
-  runtime::unregisterCardfileHandle(rt_, optionHandle_);
+  store::unregisterCardfileHandle(rt_, userHandle_);
+  store::unregisterCardfileHandle(rt_, optionHandle_);
 }
 
 platform::ArenaRef Shell::programCardBlock(std::string_view name) {

@@ -6,7 +6,6 @@
 #include "cards/card_fill.h"
 #include "cards/list_value.h"
 #include "data/program_cards.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 #include "shell/browse.h"
@@ -16,6 +15,7 @@
 #include "shell/shell.h"
 #include "shell/sort_cardfile.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 
 namespace tv::shell {
 
@@ -89,7 +89,7 @@ void ListObjectNames(platform::Arena& arena, const cards::Card& card, uint16_t k
 
 void sortCardfileCommand(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicSortCardfile);
-  store::CardfileHandle* open = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  store::CardfileHandle* open = store::cardfileHandle(rt, browseState(rt).userHandle);
   DialogCard sortCard(rt, data::ProgramCard::kSortCard);
   if (open && open->isOpen() && sortCard.ok()) {
     const cards::Card card = sortCard.card();

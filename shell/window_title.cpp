@@ -4,10 +4,10 @@
 
 #include "data/shell_variables.h"
 #include "driver/screen.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse_support.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 
 namespace tv::shell {
 
@@ -56,7 +56,7 @@ void updateWindowTitle(runtime::Runtime& rt) {
   TitleState& t = rt.state<TitleState>();
   const data::ShellVariablesView v = shellVars(rt);
   // A cardfile the program may not write is open to be viewed only.
-  const store::CardfileHandle* h = runtime::cardfileHandle(rt, browseState(rt).userHandle);
+  const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle);
   const bool readOnly = h && h->isOpen() && h->readOnly;
   const std::string title = windowTitle(v.cardfileState() == 2, textOf(v.cardfileName()), v.cardNumber(),
                                         v.cardCount(), t.notice, readOnly);

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "cards/card_display.h"
 #include "platform/arena.h"
 #include "platform/files.h"
 #include "store/format.h"
@@ -70,7 +71,7 @@ uint8_t openResultOf(uint16_t internalCode);   // the 16-entry table
 uint8_t cardResultOf(uint16_t internalCode);   // 0->1, 2->2, 6->3, 7->4, 8->5, 9->6, else 8
 uint8_t closeResultOf(uint16_t internalCode);  // 0->1, 6->3, else 6
 
-class CardfileHandle {
+class CardfileHandle final : public cards::CardfileView {
  public:
   CardfileHandle() = default;
   ~CardfileHandle();  // closes the files without writing anything (a crash, to the file)
@@ -102,6 +103,7 @@ class CardfileHandle {
   void setFlags(uint16_t f) { header().flags() = f; }
   uint8_t accessLevel() const { return uint8_t((flags() & HeaderFlag::kAccessMask) >> HeaderFlag::kAccessShift); }
   bool isProtected() const { return (flags() & HeaderFlag::kProtected) != 0; }
+  bool ownsDesign() const override { return (flags() & HeaderFlag::kOwnsDesign) != 0; }
   // The stored design's length (its valueOffset) and one record's size.
   uint32_t designLength = 0;
   uint32_t recordBytes = 0;
@@ -277,5 +279,8 @@ uint8_t compactCardfile(CardfileHandle& handle, const std::string& fileName);
 // design shows; `newHandle` is left open on it. 1 done, 3 failed (the new
 // file is deleted), 4 nothing open.
 uint8_t copyDesignToNewCardfile(CardfileHandle& handle, CardfileHandle& newHandle, const std::string& newFileName);
+
+// The open cardfile behind a card engine context: the store makes every one.
+inline CardfileHandle* handleOf(cards::CardfileContext context) { return static_cast<CardfileHandle*>(context); }
 
 }  // namespace tv::store

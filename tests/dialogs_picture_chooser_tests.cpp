@@ -12,9 +12,9 @@
 
 #include "dialogs/pictures.h"
 #include "driver/screen.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 #include "tests/store_fixture.h"
 #include "tests/support/noting_presenter.h"
 
@@ -222,7 +222,7 @@ TEST_F(PictureChooserTest, TheServicesTakeTheirArgumentsAndReportThroughTheFlag)
 
   // 15h: a collection picture stored; its number in the result buffer.
   const platform::ArenaRef out = rt.arena().allocate(platform::paragraphsFor(kChooserResultBytes));
-  const uint32_t handle = runtime::registerCardfileHandle(rt, &open);
+  const uint32_t handle = store::registerCardfileHandle(rt, &open);
   runtime::ServiceArgs c;
   c.value = {0, handle};
   c.ref[0] = rt.plainRef(out);
@@ -232,7 +232,7 @@ TEST_F(PictureChooserTest, TheServicesTakeTheirArgumentsAndReportThroughTheFlag)
   EXPECT_EQ(loadLE<uint32_t>(rt.arena().ptr(out)), 1u);
   presenter.keys = {kKeyEsc};
   EXPECT_FALSE(runtime::succeeded(runtime::callService(rt, runtime::kServicePictures, c)));
-  runtime::unregisterCardfileHandle(rt, handle);
+  store::unregisterCardfileHandle(rt, handle);
   rt.arena().free(out);
 }
 

@@ -172,6 +172,23 @@ TEST_F(SpineTest, BadCommandLinesAreRefused) {
   EXPECT_EQ(run({"--headless", "--script", (dir / "missing.txt").string()}).exitCode, 1);
 }
 
+// TALLYVANE_MEMORY takes what --memory takes; a value that is no budget is
+// refused rather than passed over for the default.
+TEST_F(SpineTest, MemoryFromTheEnvironmentReadsAsTheOption) {
+  fs::path scriptFile = dir / "s.txt";
+  std::ofstream(scriptFile) << kContinue + fx::leaveScript();
+  const std::vector<std::string> args{"--headless", "--script", scriptFile.string()};
+  EXPECT_EQ(run(args, {{"TALLYVANE_MEMORY", "256K"}}).exitCode, 0);
+  ProgramRun small = run(args, {{"TALLYVANE_MEMORY", "20K"}});
+  EXPECT_EQ(small.exitCode, 1);
+  EXPECT_NE(small.err.find("too small"), std::string::npos) << small.err;
+  for (const char* bad : {"lots", "64Q", "5G"}) {
+    ProgramRun r = run(args, {{"TALLYVANE_MEMORY", bad}});
+    EXPECT_EQ(r.exitCode, 1) << bad;
+    EXPECT_NE(r.err.find("TALLYVANE_MEMORY"), std::string::npos) << bad << ": " << r.err;
+  }
+}
+
 TEST_F(SpineTest, TallerScreensAndSmallMemoryRun) {
   fs::path scriptFile = dir / "s.txt";
   std::ofstream(scriptFile) << kContinue + fx::leaveScript();

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "data/shell_variables.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/browse_support.h"
 #include "shell/cardfile_open.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 #include "tests/support/fixture_cardfiles.h"
 
 namespace tv::shell::browse_test {
@@ -33,7 +33,7 @@ class BrowseTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     runtime::startRuntime(rt, 0);
-    handleNumber = runtime::registerCardfileHandle(rt, &handle);
+    handleNumber = store::registerCardfileHandle(rt, &handle);
     attachBrowsing(rt, handleNumber, &preferenceOptions);
     data::ShellVariablesView v = vars();
     v.cardfileState() = 1;
@@ -42,7 +42,7 @@ class BrowseTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseCurrentCardfile(rt);
-    runtime::unregisterCardfileHandle(rt, handleNumber);
+    store::unregisterCardfileHandle(rt, handleNumber);
     std::filesystem::remove_all(dir);
   }
 

@@ -9,13 +9,13 @@
 
 #include "driver/presenter.h"
 #include "driver/screen.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/browse_support.h"
 #include "shell/cardfile_open.h"
 #include "shell/retrieve.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 #include "tests/support/fixture_cardfiles.h"
 
 namespace tv::shell {
@@ -37,7 +37,7 @@ class RetrieveTest : public ::testing::Test {
     screen.setPresenter(&input);
     rt.setDisplay(&screen);
     runtime::startRuntime(rt, 0);
-    handleNumber = runtime::registerCardfileHandle(rt, &handle);
+    handleNumber = store::registerCardfileHandle(rt, &handle);
     attachBrowsing(rt, handleNumber, &options);
     data::ShellVariablesView v = shellVars(rt);
     v.cardfileState() = v.searchState() = v.linkState() = 1;
@@ -49,7 +49,7 @@ class RetrieveTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseCurrentCardfile(rt);
-    runtime::unregisterCardfileHandle(rt, handleNumber);
+    store::unregisterCardfileHandle(rt, handleNumber);
     fs::current_path(before);
     fs::remove_all(dir);
   }

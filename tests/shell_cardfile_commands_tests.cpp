@@ -18,7 +18,6 @@
 #include "driver/presenter.h"
 #include "driver/screen.h"
 #include "platform/printer.h"
-#include "runtime/cardfile_handles.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/browse_support.h"
@@ -27,6 +26,7 @@
 #include "shell/designer_hooks.h"
 #include "shell/printer_status.h"
 #include "store/cardfile.h"
+#include "store/cardfile_handles.h"
 #include "tests/support/fixture_cardfiles.h"
 
 namespace tv::shell {
@@ -91,7 +91,7 @@ class CardfileCommandsTest : public ::testing::Test {
     input.screen = &screen;
     rt.setDisplay(&screen);
     runtime::startRuntime(rt, 0);
-    userNumber = runtime::registerCardfileHandle(rt, &user);
+    userNumber = store::registerCardfileHandle(rt, &user);
     attachBrowsing(rt, userNumber, &preferences);
     shellVars(rt).cardfileState() = 1;
     shellVars(rt).searchState() = 1;
@@ -101,7 +101,7 @@ class CardfileCommandsTest : public ::testing::Test {
   }
   ~CardfileCommandsTest() override {
     if (user.isOpen()) store::CloseCardfile(user);
-    runtime::unregisterCardfileHandle(rt, userNumber);
+    store::unregisterCardfileHandle(rt, userNumber);
     fs::remove_all(dir);
   }
 

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "frontends/wiring.h"
 #include "platform/files.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/layout.h"
@@ -180,6 +181,7 @@ bool readWholeFile(const std::string& path, size_t limitBytes, std::string& out,
 }
 
 int runTool(const Args& args, ToolIo io) {
+  frontends::wireSubsystems();
   if (args.empty()) {
     io.err << kToolHelp;
     return Exit::kUsage;

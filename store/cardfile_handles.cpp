@@ -1,10 +1,10 @@
-#include "runtime/cardfile_handles.h"
+#include "store/cardfile_handles.h"
 
 #include "runtime/runtime.h"
 
-namespace tv::runtime {
+namespace tv::store {
 
-uint32_t registerCardfileHandle(Runtime& rt, store::CardfileHandle* handle) {
+uint32_t registerCardfileHandle(runtime::Runtime& rt, CardfileHandle* handle) {
   auto& slots = rt.state<CardfileHandles>().slots;
   for (size_t i = 0; i < slots.size(); ++i)
     if (slots[i] == handle || slots[i] == nullptr) {
@@ -15,14 +15,14 @@ uint32_t registerCardfileHandle(Runtime& rt, store::CardfileHandle* handle) {
   return uint32_t(slots.size());
 }
 
-void unregisterCardfileHandle(Runtime& rt, uint32_t number) {
+void unregisterCardfileHandle(runtime::Runtime& rt, uint32_t number) {
   auto& slots = rt.state<CardfileHandles>().slots;
   if (number >= 1 && number <= slots.size()) slots[number - 1] = nullptr;
 }
 
-store::CardfileHandle* cardfileHandle(Runtime& rt, uint32_t number) {
+CardfileHandle* cardfileHandle(runtime::Runtime& rt, uint32_t number) {
   auto& slots = rt.state<CardfileHandles>().slots;
   return number >= 1 && number <= slots.size() ? slots[number - 1] : nullptr;
 }
 
-}  // namespace tv::runtime
+}  // namespace tv::store

@@ -1,0 +1,243 @@
+#include "store/services.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "cards/card_fill.h"
+#include "runtime/error_box.h"
+#include "runtime/runtime.h"
+#include "runtime/services.h"
+#include "store/access.h"
+#include "store/cardfile.h"
+#include "store/cardfile_handles.h"
+#include "store/error_reporter.h"
+#include "store/file_helpers.h"
+#include "store/protection.h"
+
+namespace tv::store {
+
+namespace {
+
+using platform::ArenaRef;
+using platform::kNoRef;
+using runtime::argBytes;
+using runtime::Flag;
+using runtime::flagFrom;
+using runtime::nameArg;
+using runtime::putResultByte;
+using runtime::Runtime;
+using runtime::ServiceArgs;
+
+// --- 20h..29h, 2Ah..2Ch, 3Bh, 3Ch, 42h: the cardfile store ------------------------
+// value[0] is the handle number in every service that takes a cardfile.
+Flag svcOpenCardfile(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  ArenaRef card = rt.resolve(a.ref[1]);
+  std::string name = nameArg(rt, a, 0);
+  if (name.empty()) return Flag::Set;
+  // A cardfile the program may not write opens to be read (viewing only).
+  uint8_t r = OpenCardfileOrRead(uint16_t(a.value[1]), *h, name, rt.arena(), card);
+  a.result[0] = r;
+  putResultByte(rt, a, 2, r);
+  return flagFrom(r == OpenResult::kSuccess);
+}
+Flag svcCloseCardfile(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = CloseCardfile(*h);
+  return flagFrom(a.result[0] == 1);
+}
+Flag svcGetCardCounts(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  uint32_t total = 0, current = 0;
+  if (h) GetCardCounts(*h, total, current);
+  a.result[0] = total;
+  a.result[1] = current;
+  if (uint8_t* p = argBytes(rt, a, 0, 4)) storeLE<uint32_t>(p, total);
+  if (uint8_t* p = argBytes(rt, a, 1, 4)) storeLE<uint32_t>(p, current);
+  return flagFrom(h != nullptr);
+}
+Flag svcMoveToCard(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  CardId key{};
+  const CardId* keyPtr = nullptr;
+  if (uint8_t* p = argBytes(rt, a, 0, sizeof key)) {
+    std::memcpy(&key, p, sizeof key);
+    keyPtr = &key;
+  }
+  a.result[0] = MoveToCard(*h, uint16_t(a.value[1]), a.value[2], keyPtr);
+  return Flag::Clear;
+}
+template <uint8_t (*Op)(CardfileHandle&)>
+Flag cardOp(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = Op(*h);
+  putResultByte(rt, a, 0, uint8_t(a.result[0]));
+  return flagFrom(a.result[0] == CardResult::kSuccess);
+}
+Flag svcReadCardId(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  uint8_t* out = argBytes(rt, a, 0, sizeof(CardId));
+  if (!h || !out) return Flag::Set;
+  CardId id{};
+  a.result[0] = ReadCardId(*h, id);
+  std::memcpy(out, &id, sizeof id);
+  return flagFrom(a.result[0] == CardResult::kSuccess);
+}
+// A link's identity and its name (NUL-terminated, in kLinkValueBytes - 8 + 1
+// bytes) into the caller's buffers.
+void putLinkParts(uint8_t* id, uint8_t* name, const CardId& cid, std::string text) {
+  std::memcpy(id, &cid, sizeof cid);
+  text.resize(std::min(text.size(), kLinkValueBytes - 8));
+  std::memcpy(name, text.c_str(), text.size() + 1);
+}
+Flag svcSplitLinkValue(Runtime& rt, ServiceArgs& a) {
+  uint8_t* link = argBytes(rt, a, 0, kLinkValueBytes);
+  uint8_t* id = argBytes(rt, a, 1, sizeof(CardId));
+  uint8_t* name = argBytes(rt, a, 2, kLinkValueBytes - 8 + 1);
+  if (!link || !id || !name) return Flag::Set;
+  CardId cid{};
+  std::string text;
+  SplitLinkValue(std::span<const uint8_t, kLinkValueBytes>(link, kLinkValueBytes), cid, text);
+  putLinkParts(id, name, cid, text);
+  return Flag::Clear;
+}
+Flag svcJoinLinkValue(Runtime& rt, ServiceArgs& a) {
+  uint8_t* link = argBytes(rt, a, 0, kLinkValueBytes);
+  uint8_t* id = argBytes(rt, a, 1, sizeof(CardId));
+  if (!link || !id) return Flag::Set;
+  CardId cid{};
+  std::memcpy(&cid, id, sizeof cid);
+  JoinLinkValue(std::span<uint8_t, kLinkValueBytes>(link, kLinkValueBytes), cid,
+                       nameArg(rt, a, 2, kLinkValueBytes - 8 + 1));
+  return Flag::Clear;
+}
+Flag svcGetLinkTarget(Runtime& rt, ServiceArgs& a) {
+  uint8_t* id = argBytes(rt, a, 0, sizeof(CardId));
+  uint8_t* name = argBytes(rt, a, 1, kLinkValueBytes - 8 + 1);
+  if (!id || !name) return Flag::Set;
+  CardId cid{};
+  std::string text;
+  GetLinkTarget(cid, text);
+  putLinkParts(id, name, cid, text);
+  return Flag::Clear;
+}
+Flag svcTableSize(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = TableSize(*h);
+  return Flag::Clear;
+}
+Flag svcCheckAccess(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return Flag::Set;
+  a.result[0] = CheckAccess(*h, uint8_t(a.value[1]));
+  return flagFrom(a.result[0] == 0);
+}
+Flag svcAddPicture(Runtime& rt, ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  uint8_t* head = argBytes(rt, a, 0, kPictureBlockHeaderSize);
+  if (!h || !head) return Flag::Set;
+  uint32_t length = PictureBlock(head, kPictureBlockHeaderSize).length();
+  uint8_t* block = argBytes(rt, a, 0, length);
+  if (!block) return Flag::Set;
+  uint32_t number = 0;
+  a.result[1] = AddPicture(*h, {block, length}, number);
+  a.result[0] = number;
+  return flagFrom(a.result[1] == 0);
+}
+
+// --- 3Dh..40h: file blocks --------------------------------------------------------
+// The file is one of a registered cardfile's own two (v0 the handle number,
+// v1 0 its cardfile, 1 its table file): no service reaches any other file.
+platform::FileHandle fileArg(Runtime& rt, const ServiceArgs& a) {
+  CardfileHandle* h = cardfileHandle(rt, a.value[0]);
+  if (!h) return platform::kNoFile;
+  return a.value[1] == 0 ? h->cardfile : a.value[1] == 1 ? h->tableFile : platform::kNoFile;
+}
+// The file and the r0 buffer of `bytes` bytes a file-block service works
+// on; no file when either is missing.
+struct FileBlockArgs {
+  platform::FileHandle file = platform::kNoFile;
+  std::span<uint8_t> buffer;
+};
+FileBlockArgs fileBlockArgs(Runtime& rt, const ServiceArgs& a, uint32_t bytes) {
+  platform::FileHandle f = fileArg(rt, a);
+  uint8_t* buffer = argBytes(rt, a, 0, bytes);
+  if (f == platform::kNoFile || !buffer) return {};
+  return {f, {buffer, bytes}};
+}
+Flag svcReadFileBlock(Runtime& rt, ServiceArgs& a) {
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[2]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  return flagFrom(ReadFileBlock(f.file, a.value[2], f.buffer));
+}
+Flag svcWriteFileBlock(Runtime& rt, ServiceArgs& a) {
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[2]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  return flagFrom(WriteFileBlock(f.file, a.value[2], f.buffer));
+}
+Flag svcOpenFileGap(Runtime& rt, ServiceArgs& a) {
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[4]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  a.result[0] = OpenFileGap(f.file, a.value[2], uint16_t(a.value[3]), f.buffer);
+  return flagFrom(a.result[0] == 0);
+}
+Flag svcCloseFileGap(Runtime& rt, ServiceArgs& a) {
+  FileBlockArgs f = fileBlockArgs(rt, a, a.value[4]);
+  if (f.file == platform::kNoFile) return Flag::Set;
+  a.result[0] = CloseFileGap(f.file, a.value[2], a.value[3], f.buffer);
+  return flagFrom(a.result[0] == 0);
+}
+
+// What the store sets up on a runtime as it starts, and takes back as it stops.
+void attachToRuntime(Runtime& rt) {
+  // What the user can act on is reported through the error box.
+  setErrorReporter([&rt](uint16_t code, uint8_t options) {
+    rt.errorCode = code;
+    return runtime::showError(rt, code, options);
+  });
+  // A protected cardfile asks for its password when it is opened.
+  installPasswordCheck(rt);
+  // Card services name their cardfile by its handle number.
+  cards::cardChooserHooks(rt).resolveContext = [](Runtime& r, uint32_t number) -> cards::CardfileContext {
+    return cardfileHandle(r, number);
+  };
+  rt.addStopHook([](Runtime&) {
+    removePasswordCheck();
+    setErrorReporter({});
+  });
+}
+
+}  // namespace
+
+void installStoreServices() {
+  using namespace runtime;
+  installService(kServiceOpenCardfile, svcOpenCardfile);
+  installService(kServiceCloseCardfile, svcCloseCardfile);
+  installService(kServiceGetCardCounts, svcGetCardCounts);
+  installService(kServiceMoveToCard, svcMoveToCard);
+  installService(kServiceInsertCard, cardOp<InsertCard>);
+  installService(kServiceDeleteCard, cardOp<DeleteCard>);
+  installService(kServiceReadCard, cardOp<ReadCard>);
+  installService(kServiceWriteCard, cardOp<WriteCard>);
+  installService(kServiceReadCardId, svcReadCardId);
+  installService(kServiceSplitLinkValue, svcSplitLinkValue);
+  installService(kServiceJoinLinkValue, svcJoinLinkValue);
+  installService(kServiceGetLinkTarget, svcGetLinkTarget);
+  installService(kServiceTableSize, svcTableSize);
+  installService(kServiceCheckAccess, svcCheckAccess);
+  installService(kServiceReadFileBlock, svcReadFileBlock);
+  installService(kServiceWriteFileBlock, svcWriteFileBlock);
+  installService(kServiceOpenFileGap, svcOpenFileGap);
+  installService(kServiceCloseFileGap, svcCloseFileGap);
+  installService(kServiceAddPicture, svcAddPicture);
+  runtime::addStartHook(attachToRuntime);
+}
+
+}  // namespace tv::store
