@@ -161,13 +161,17 @@ inline constexpr std::array<ShellVariable, 51> kShellVariables{{
     {"MenuBlock", kMenuBlock, kTypeText, 255},
 }};
 
+// Every entry has a name of its own (an empty one would be an entry the
+// array's fixed size left over).
 consteval bool shellVariableNamesDistinct() {
-  for (size_t i = 0; i < kShellVariables.size(); ++i)
+  for (size_t i = 0; i < kShellVariables.size(); ++i) {
+    if (kShellVariables[i].name.empty()) return false;
     for (size_t j = i + 1; j < kShellVariables.size(); ++j)
       if (kShellVariables[i].name == kShellVariables[j].name) return false;
+  }
   return true;
 }
-static_assert(shellVariableNamesDistinct(), "two shell variables share a name");
+static_assert(shellVariableNamesDistinct(), "every shell variable needs a name of its own");
 
 // Not constexpr: a constant evaluation that reaches it does not compile,
 // which is what makes an unknown variable name a build error.
