@@ -3,7 +3,9 @@
 // data area (Runtime::mainDataArea(), an arena block of
 // Runtime::kMainDataBytes). Condition and expression records name them by
 // these offsets (area slot 0 = the main data area), so the offsets are part
-// of the program's data and never change.
+// of the program's data and never change: the layout sits here, beside the
+// command table that names it, and the shell owns the values. Code names a
+// variable by a string literal that the compiler checks (ShellVariableName).
 //
 // Types are those of the event conditions: choice = one byte 1..n, text n =
 // n characters and a NUL (n + 1 bytes), event = a 25-byte EventRecord,
