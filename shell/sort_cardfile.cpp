@@ -169,6 +169,8 @@ class SortFile {
       if (e != platform::FileError::None) return false;
       name_ = candidate;
       platform::lockFile(fd_);
+      // It holds the cards' keys: never more readable than the cardfile.
+      platform::takeModeOf(cardfilePath, fd_);
       return platform::writeAt(fd_, 0, kSortFileTag).ok();
     }
     return false;

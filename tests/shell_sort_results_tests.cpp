@@ -183,6 +183,28 @@ TEST_F(SortResultTest, TheSortFileTakesTheNextFreeNameBesideTheCardfile) {
   store::CloseCardfile(h);
 }
 
+// The sort file holds the cards' keys: a private cardfile's is private too.
+TEST_F(SortResultTest, TheSortFileIsNoMoreReadableThanTheCardfile) {
+  makeReversed(200);
+  namespace fs = std::filesystem;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  store::CardfileHandle h;
+  open(h);
+  const platform::ArenaRef filler = arena.allocate(arena.largestFreeParagraphs() - 300);
+  fs::perms seen = fs::perms::unknown;
+  platform::FileFaultPlan plan;
+  plan.hookWrite = 2;
+  plan.hook = [&](uint64_t) { seen = fs::status(dir + "/~LS~1").permissions() & fs::perms::all; };
+  platform::setFileFaults(plan);
+  SortStats stats;
+  EXPECT_EQ(sort(h, {"Field 2"}, 1, &stats), SortResult::kSorted);
+  platform::clearFileFaults();
+  arena.free(filler);
+  EXPECT_GT(stats.runs, 1u);
+  EXPECT_EQ(seen, fs::perms::owner_read | fs::perms::owner_write);
+  store::CloseCardfile(h);
+}
+
 TEST_F(SortResultTest, TheCurrentNumberStaysAndShowsTheCardNowThere) {
   makeReversed(5);
   store::CardfileHandle h;
