@@ -176,6 +176,13 @@ uint16_t readStoredDesign(FileHandle f, uint64_t fileBytes, std::vector<uint8_t>
   return OpenCode::kOk;
 }
 
+// A header read from a file into the handle. Bit 12 is the handle's own:
+// whatever the file holds there is ignored, `memoryBits` kept.
+void takeHeader(CardfileHandle& h, const detail::HeaderBytes& bytes, uint16_t memoryBits) {
+  h.headerBytes = bytes;
+  h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+}
+
 // Step 7 for a handle that only reads: the table where it lies, in the
 // cardfile or, for a cardfile changed and not closed, in its table file
 // with an unfinished change set aside as recovery would, all without a
@@ -206,8 +213,7 @@ uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryB
     failOpen(h, false);
     return OpenCode::kTableFile;
   }
-  h.headerBytes = state;
-  h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+  takeHeader(h, state, memoryBits);
   hd = h.header();
   if (o == detail::JournalOutcome::RolledBack) {
     h.tableSplit = split;
@@ -227,10 +233,8 @@ uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryB
 uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
   detail::HeaderBytes disk{};
   if (platform::readAt(h.cardfile, 0, disk).bytes != disk.size()) return OpenCode::kNotCardfile;
-  // Bit 12 is the handle's own: whatever the file holds there is ignored.
   const uint16_t memoryBits = h.flags() & HeaderFlag::kOwnsDesign;
-  h.headerBytes = disk;
-  h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+  takeHeader(h, disk, memoryBits);
   CardfileHeader hd = h.header();
   const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
   h.currentIndex = 0;
@@ -265,8 +269,7 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
       h.readOnly = false;
       h.tableSplit = UINT64_MAX;
       h.tableSplitSource = 0;
-      h.headerBytes = disk;
-      h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+      takeHeader(h, disk, memoryBits);
     }
   }
   if (tableRead) {
@@ -297,8 +300,7 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
       failOpen(h, false);
       return OpenCode::kTableFile;
     }
-    h.headerBytes = disk;
-    h.setFlags(uint16_t((h.flags() & ~HeaderFlag::kOwnsDesign) | memoryBits));
+    takeHeader(h, disk, memoryBits);
     hd = h.header();
     uint64_t tableFileBytes = 0;
     platform::fileSize(h.tableFile, tableFileBytes);
