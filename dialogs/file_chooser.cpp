@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dialogs/private/modal_screen.h"
+#include "driver/glyphs.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
@@ -335,7 +336,10 @@ ChooserResult Chooser::runSave() {
   SuggestedPath suggested = splitSuggestedPath(request_.suggested, folder_);
   folder_ = suggested.folder;
   place_ = placeIndexFor(places_, folder_);
-  std::string name = suggested.name;
+  // The field shows and takes code page 437; paths are the file system's
+  // UTF-8. A suggestion left as it is keeps the characters it cannot show.
+  const std::string suggestedShown = driver::cp437ForScreen(suggested.name);
+  std::string name = suggestedShown;
   size_t maxName = request_.maxPathBytes ? std::min(kNameMax, request_.maxPathBytes) : kNameMax;
   if (name.size() > maxName) name.resize(maxName);
   if (!openBox(kBoxTop, kBoxLeft, kBoxWidth, kBoxHeight)) return {};
@@ -365,7 +369,8 @@ ChooserResult Chooser::runSave() {
     }
     switch (action) {
       case 1: {
-        std::string path = pathForTypedName(folder_, name);
+        std::string path =
+            pathForTypedName(folder_, name == suggestedShown ? suggested.name : driver::utf8FromCp437(name));
         if (name.empty() || !pathFits(path)) {
           errorTones(s_);
           onField = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/glyphs.h"
 #include "platform/bytes.h"
 #include "platform/directory.h"
 
@@ -57,7 +58,7 @@ std::vector<uint8_t> ChooserList::shownNames(int widthCells) const {
   std::vector<uint8_t> shown(size_t(count()) * (width + 1), ' ');
   for (int i = 0; i < count(); ++i) {
     uint8_t* s = shown.data() + size_t(i) * (width + 1);
-    const std::string& name = names_[size_t(i)];
+    const std::string name = isParent(i) ? names_[size_t(i)] : driver::cp437ForScreen(names_[size_t(i)]);
     std::memcpy(s, name.data(), std::min(name.size(), width));
     s[width] = 0;
   }
@@ -93,8 +94,10 @@ ListingResult buildChooserList(ChooserList& list, const std::string& folder, std
   return result;
 }
 
-std::string shortenedPath(std::string_view path) {
+std::string shortenedPath(std::string_view utf8Path) {
   constexpr size_t kLongest = 50, kTail = 47;
+  const std::string shown = driver::cp437ForScreen(utf8Path);
+  const std::string_view path = shown;
   if (path.size() <= kLongest) return std::string(path);
   std::string_view tail = path.substr(path.size() - kTail);
   if (size_t slash = tail.find('/'); slash != std::string_view::npos) tail = tail.substr(slash + 1);
@@ -107,7 +110,7 @@ FolderLevels lastFolderLevels(std::string_view folder, int levels) {
   while (!rest.empty()) {
     size_t slash = rest.find('/');
     std::string_view part = rest.substr(0, slash);
-    if (!part.empty()) parts.emplace_back(part);
+    if (!part.empty()) parts.push_back(driver::cp437ForScreen(part));
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }

@@ -57,8 +57,9 @@ class ChooserList {
   std::span<const uint8_t> tags() const {
     return buffer_.subspan(size_t(capacity_) * kEntrySlotBytes, size_t(count()) * 2);
   }
-  // The names as a list box shows them: `widthCells` characters each
-  // (longer names cut, shorter blank-padded) and a NUL.
+  // The names as a list box shows them, in code page 437 (the names are the
+  // file system's UTF-8): `widthCells` characters each (longer names cut,
+  // shorter blank-padded) and a NUL.
   std::vector<uint8_t> shownNames(int widthCells) const;
 
  private:
@@ -81,11 +82,13 @@ struct ListingResult {
 ListingResult buildChooserList(ChooserList& list, const std::string& folder, std::optional<std::string_view> pattern,
                                uint16_t fileTag);
 
-// A path as a title shows it: up to 50 characters as it is; longer, ".."
-// and "/" and its last part of up to 47 characters, cut after a '/'.
-std::string shortenedPath(std::string_view path);
+// A path as a title shows it, in code page 437 (cp437ForScreen): up to 50
+// characters as it is; longer, ".." and "/" and its last part of up to 47
+// characters, cut after a '/'.
+std::string shortenedPath(std::string_view utf8Path);
 
-// The last `levels` folder names of a path, and whether it is deeper.
+// The last `levels` folder names of a path as the screen shows them (code
+// page 437), and whether it is deeper.
 struct FolderLevels {
   bool deeper = false;
   std::vector<std::string> names;

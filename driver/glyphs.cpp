@@ -205,6 +205,15 @@ int cp437FromUnicode(char32_t u) {
   return -1;
 }
 
+std::string cp437ForScreen(std::string_view utf8) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    const int c = cp437FromUnicode(decodeUtf8(utf8, at));
+    out.push_back(c < 0 ? '?' : char(c));
+  }
+  return out;
+}
+
 std::span<const uint8_t> helvNormal18FontData() { return {kHelvNormal18Data, sizeof kHelvNormal18Data}; }
 
 }  // namespace tv::driver

@@ -93,5 +93,9 @@ std::string utf8FromCp437(std::string_view cp437);
 // The code page 437 character for a Unicode code point (printable ASCII and
 // the characters 128..255), or -1 when it has none.
 int cp437FromUnicode(char32_t codePoint);
+// UTF-8 text from outside the cards (a file or folder name) as code page 437
+// for the screen: each character as its code page 437 byte, "?" for one the
+// code page lacks and for a byte that is not UTF-8.
+std::string cp437ForScreen(std::string_view utf8);
 
 }  // namespace tv::driver

@@ -8,6 +8,7 @@
 #include "cards/card_record.h"
 #include "data/program_cards.h"
 #include "dialogs/file_chooser.h"
+#include "driver/glyphs.h"
 #include "driver/screen.h"
 #include "platform/directory.h"
 #include "platform/files.h"
@@ -310,7 +311,7 @@ void showCardfileInfo(runtime::Runtime& rt) {
     if (value.size() >= 4)
       storeLE<int32_t>(value.data(), int32_t(std::min<uint64_t>(n, std::numeric_limits<int32_t>::max())));
   };
-  putText("File Name", textOf(v.cardfileName()));
+  putText("File Name", driver::cp437ForScreen(textOf(v.cardfileName())));
   putText("Protect Status", store::protectStatusText(v.protectStatus()));
   putNumber("Total Cards", uint32_t(v.cardCount()));
   putNumber("Current Card", uint32_t(v.cardNumber()));

@@ -192,6 +192,23 @@ TEST(ChooserRules, LastThreeFolderLevels) {
   EXPECT_TRUE(lastFolderLevels("/").names.empty());
 }
 
+// The file system's names are UTF-8, the screen's code page 437: what the
+// code page lacks, and bytes that are not UTF-8, show as "?".
+TEST(ChooserRules, NamesAreShownInTheScreensCodePage) {
+  EXPECT_EQ(shortenedPath("/home/Caf\xC3\xA9/\xE6\x97\xA5"), "/home/Caf\x82/?");
+  EXPECT_EQ(shortenedPath("/" + std::string(30, 'a') + "/\xC3\xA9" + std::string(30, 'b')),
+            "../\x82" + std::string(30, 'b'));  // counted in characters, not bytes
+  EXPECT_EQ(lastFolderLevels("/x/Cr\xC3\xA8me/bad\xFF").names, (std::vector<std::string>{"x", "Cr\x8Ame", "bad?"}));
+  std::vector<uint8_t> work(15 * 4);
+  ChooserList list(work);
+  list.addParent();
+  list.add("Caf\xC3\xA9.tyf", kCardfileTag);
+  std::vector<uint8_t> shown = list.shownNames(9);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.data())), std::string(kParentEntryName) + "     ");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.data() + 10)), "Caf\x82.tyf ");
+  EXPECT_EQ(list.name(1), "Caf\xC3\xA9.tyf");  // chosen, it names the file as it is
+}
+
 TEST(ChooserRules, SuggestedPathGivesFolderAndName) {
   TempTree tree;
   tree.folder("sub");

@@ -166,6 +166,24 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpe
   EXPECT_EQ(fx::readCardNames(inRun("PEOPLE.TYF")), (Names{"Ann", "Bob", "Cy"}));
 }
 
+// Names outside ASCII: the chooser and Show CardFile Info show them in the
+// screen's characters, and a typed one names the file in UTF-8 as every
+// other program spells it.
+TEST_F(CardfileCommandsEndToEnd, NamesOutsideAsciiAreShownAndTypedAsTheFileSystemSpellsThem) {
+  make("PEOPLE.TYF", {"Ann"});
+  make("\xC3\x9C" "ber.TYF", {"Zoe"});
+  fs::create_directories(dir / "run" / "Caf\xC3\xA9");
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + fx::menuPick(ShellCommand::RetrieveCardfile) +
+                                 "screen chooser.txt\nkey Esc\n" + kNewCardfile + saveAs("Cr\xC3\xA8me") + kYes +
+                                 kShowInfo + "screen info.txt\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string chooser = shot(r, "chooser.txt");
+  EXPECT_TRUE(contains(chooser, "Caf\xC3\xA9")) << chooser;
+  EXPECT_TRUE(contains(chooser, "\xC3\x9C" "ber.TYF")) << chooser;
+  EXPECT_TRUE(fs::exists(inRun("Cr\xC3\xA8me.TYF")));
+  EXPECT_TRUE(contains(shot(r, "info.txt"), "Cr\xC3\xA8me.TYF")) << shot(r, "info.txt");
+}
+
 TEST_F(CardfileCommandsEndToEnd, ContinueWithAnEmptyNameSoundsTwoTonesAndStays) {
   make("PEOPLE.TYF", {"Ann"});
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + "key Enter\nkey Enter\n");
