@@ -21,6 +21,15 @@ uint8_t* argBytes(Runtime& rt, const ServiceArgs& a, int i, size_t length) {
   return rt.arena().ptr(ref);
 }
 
+std::span<uint8_t> argBytesUpTo(Runtime& rt, const ServiceArgs& a, int i, size_t limit) {
+  ArenaRef ref = rt.resolve(a.ref[i]);
+  size_t arenaBytes = (size_t(rt.arena().budgetParagraphs()) + 1) * platform::kParagraph;  // paragraph 0 is never handed out
+  if (ref == kNoRef || !rt.arena().contains(ref, 1) || ref >= arenaBytes) return {};
+  size_t n = std::min(limit, arenaBytes - ref);
+  if (!rt.arena().contains(ref, n)) return {};
+  return {rt.arena().ptr(ref), n};
+}
+
 std::string textArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit, bool& terminated) {
   ArenaRef ref = rt.resolve(a.ref[i]);
   std::string text;

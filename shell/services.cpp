@@ -1,5 +1,6 @@
 #include "shell/services.h"
 
+#include <cstdint>
 #include <span>
 
 #include "runtime/runtime.h"
@@ -10,8 +11,6 @@ namespace tv::shell {
 
 namespace {
 
-using platform::ArenaRef;
-using platform::kNoRef;
 using runtime::Flag;
 using runtime::flagFrom;
 using runtime::kNoArgRef;
@@ -22,12 +21,11 @@ using runtime::ServiceArgs;
 // A record argument: value `lengthSlot` gives its length (0: up to the end of
 // the arena, the evaluator reading no further than the record's own lengths).
 std::span<const uint8_t> recordArg(Runtime& rt, const ServiceArgs& a, int refIndex, int lengthSlot) {
-  ArenaRef ref = rt.resolve(a.ref[refIndex]);
-  size_t end = size_t(rt.arena().budgetParagraphs() + 1) * platform::kParagraph;
-  if (ref == kNoRef || !rt.arena().contains(ref, 1)) return {};
-  size_t length = a.value[lengthSlot] ? size_t(a.value[lengthSlot]) : end - ref;
-  if (!rt.arena().contains(ref, length)) return {};
-  return {rt.arena().ptr(ref), length};
+  if (size_t length = a.value[lengthSlot]) {
+    const uint8_t* bytes = runtime::argBytes(rt, a, refIndex, length);
+    return bytes ? std::span<const uint8_t>(bytes, length) : std::span<const uint8_t>();
+  }
+  return runtime::argBytesUpTo(rt, a, refIndex, SIZE_MAX);
 }
 Flag svcTestCondition(Runtime& rt, ServiceArgs& a) {
   std::span<const uint8_t> record = recordArg(rt, a, 0, 0);
