@@ -534,12 +534,11 @@ void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, Ca
   const bool heldBack = context && context->ownsDesign();
   // Routines registered on the runtime come first; the program's own after.
   const BlackBoxRegistry& registry = rt.state<BlackBoxRegistry>();
-  const BlackBoxRegistry* program = programRoutines;
   card.forEachBlackBoxOf(owner, [&](const BlackBoxRecord& record) {
     if (!heldBack) {
       if (screen) screen->withdrawHotSpots();
       if (registry.find(record.entryReference())) registry.run(card, record);
-      else if (program) program->run(card, record);
+      else if (programRoutines) programRoutines->run(card, record);
     }
     if (screen) {
       screen->installHotSpots(hotSpotTable);

@@ -431,21 +431,6 @@ void PutValue(runtime::Runtime& rt, std::span<const uint8_t> value, uint8_t kind
 
 // --- service entries ------------------------------------------------------------
 
-namespace {
-
-// Bytes from a reference argument: `limit` of them, or fewer where the
-// arena ends first.
-std::span<uint8_t> bytesUpTo(runtime::Runtime& rt, const runtime::ServiceArgs& a, int i, size_t limit) {
-  ArenaRef ref = rt.resolve(a.ref[i]);
-  size_t arenaBytes = (size_t(rt.arena().budgetParagraphs()) + 1) * platform::kParagraph;  // paragraph 0 is never handed out
-  if (ref == kNoRef || !rt.arena().contains(ref, 1) || ref >= arenaBytes) return {};
-  size_t n = std::min(limit, arenaBytes - ref);
-  if (!rt.arena().contains(ref, n)) return {};
-  return {rt.arena().ptr(ref), n};
-}
-
-}  // namespace
-
 runtime::Flag printCardService(runtime::Runtime& rt, runtime::ServiceArgs& a) {
   std::optional<Card> card = wholeCardAt(rt.arena(), rt.resolve(a.ref[0]));
   if (!card) return runtime::Flag::Set;
@@ -463,7 +448,7 @@ runtime::Flag printPageBreakService(runtime::Runtime& rt, runtime::ServiceArgs&)
 runtime::Flag putTextService(runtime::Runtime& rt, runtime::ServiceArgs& a) {
   // A text longer than a few lines of the report line is not meant for it;
   // 4 KiB bounds the scan for its NUL.
-  std::span<uint8_t> bytes = bytesUpTo(rt, a, 0, 4096);
+  std::span<uint8_t> bytes = runtime::argBytesUpTo(rt, a, 0, 4096);
   if (bytes.empty()) return runtime::Flag::Set;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   PutText(rt, text, uint8_t(a.value[0]));
@@ -474,7 +459,7 @@ runtime::Flag putValueService(runtime::Runtime& rt, runtime::ServiceArgs& a) {
   uint8_t kind = uint8_t(a.value[0]);
   size_t size = kind == kValueText ? size_t(kReportLineColumns) : numberKindSize(kind);
   if (size == 0) return runtime::Flag::Set;
-  std::span<uint8_t> bytes = bytesUpTo(rt, a, 0, size);
+  std::span<uint8_t> bytes = runtime::argBytesUpTo(rt, a, 0, size);
   if (bytes.empty() || (kind != kValueText && bytes.size() < size)) return runtime::Flag::Set;
   PutValue(rt, bytes, kind, uint16_t(a.value[1]), uint8_t(a.value[2]));
   return runtime::Flag::Clear;

@@ -21,8 +21,8 @@ using runtime::argBytes;
 using runtime::Flag;
 using runtime::flagFrom;
 using runtime::Runtime;
-using runtime::textArg;
 using runtime::ServiceArgs;
+using runtime::textArg;
 
 // --- 0..4: numbers -----------------------------------------------------------
 template <NumberStatus (*Op)(double&, double)>
@@ -74,14 +74,12 @@ Flag svcScanNumber(Runtime& rt, ServiceArgs& a) {
 Flag svcWaitForCommand(Runtime& rt, ServiceArgs& a) {
   uint8_t* result = argBytes(rt, a, 0, kEventRecordSize);
   if (!result) return Flag::Set;
-  return flagFrom(waitForCommand(rt, EventRecord(result, kEventRecordSize),
-                                        uint16_t(a.value[0])));
+  return flagFrom(waitForCommand(rt, EventRecord(result, kEventRecordSize), uint16_t(a.value[0])));
 }
 Flag svcWaitForKey(Runtime& rt, ServiceArgs& a) {
   uint8_t* result = argBytes(rt, a, 0, kEventRecordSize);
   if (!result) return Flag::Set;
-  KeyWaitResult k =
-      waitForKey(rt, EventRecord(result, kEventRecordSize), uint16_t(a.value[0]));
+  KeyWaitResult k = waitForKey(rt, EventRecord(result, kEventRecordSize), uint16_t(a.value[0]));
   // Five word references, in order: x, y, buttons, second key, first key.
   const uint16_t words[5] = {uint16_t(k.xPixels), uint16_t(k.yPixels), uint16_t(k.buttons), k.character,
                              k.character};
@@ -97,7 +95,7 @@ Flag svcMakeListBlock(Runtime& rt, ServiceArgs& a) {
   uint8_t* record = argBytes(rt, a, 0, ListVariableRecord::kSize);
   if (!record) return Flag::Set;
   ArenaRef block = makeListBlock(rt.arena(), ListVariableRecord(record, ListVariableRecord::kSize),
-                                        uint8_t(a.value[0]), a.value[1]);
+                                 uint8_t(a.value[0]), a.value[1]);
   a.result[0] = block;
   return flagFrom(block != kNoRef);
 }

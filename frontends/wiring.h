@@ -1,9 +1,10 @@
 #pragma once
 // The one place where the subsystems are joined: the runtime knows only its
 // service table, the card engine only its interfaces, so something above
-// them all must fill those in. The program, the command-line tool and the
-// test programs call wireSubsystems() once before any runtime starts; the
-// program then opens its display with openDisplay().
+// them all must fill those in. The program, the command-line tool, the
+// test and benchmark programs and the fuzz targets call wireSubsystems()
+// before any runtime starts; the program then opens its display with
+// openDisplay().
 #include <string>
 
 #include "frontends/presenters.h"

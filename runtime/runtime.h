@@ -116,7 +116,7 @@ class Runtime {
   // which message a code shows).
   uint16_t errorCode = 0;
 
-  // Per-subsystem state hung on the runtime: rt.state<tv::store::StoreState>()
+  // Per-subsystem state hung on the runtime: rt.state<tv::store::CardfileHandles>()
   // makes a default T on first use and keeps it until the runtime ends.
   template <typename T>
   T& state() {

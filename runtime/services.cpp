@@ -21,6 +21,15 @@ uint8_t* argBytes(Runtime& rt, const ServiceArgs& a, int i, size_t length) {
   return rt.arena().ptr(ref);
 }
 
+std::span<uint8_t> argBytesUpTo(Runtime& rt, const ServiceArgs& a, int i, size_t limit) {
+  ArenaRef ref = rt.resolve(a.ref[i]);
+  size_t arenaBytes = (size_t(rt.arena().budgetParagraphs()) + 1) * platform::kParagraph;  // paragraph 0 is never handed out
+  if (ref == kNoRef || !rt.arena().contains(ref, 1) || ref >= arenaBytes) return {};
+  size_t n = std::min(limit, arenaBytes - ref);
+  if (!rt.arena().contains(ref, n)) return {};
+  return {rt.arena().ptr(ref), n};
+}
+
 std::string textArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit, bool& terminated) {
   ArenaRef ref = rt.resolve(a.ref[i]);
   std::string text;
@@ -49,7 +58,7 @@ void putResultByte(Runtime& rt, const ServiceArgs& a, int i, uint8_t value) {
 namespace {
 
 // A number no subsystem has installed: it does nothing and says so.
-Flag notBuilt(Runtime&, ServiceArgs&) { return Flag::Set; }
+Flag notInstalled(Runtime&, ServiceArgs&) { return Flag::Set; }
 Flag nothing(Runtime&, ServiceArgs& a) { return a.flag; }
 
 // --- 7..0Eh, 1Bh, 37h, 38h: windows and memory --------------------------------
@@ -132,13 +141,13 @@ struct Entry {
 // The table, by index: the runtime's own services, and the numbers that the
 // subsystems above fill in (installService) before a runtime starts.
 std::array<Entry, kServiceCount> table = {{
-    /*00*/ {notBuilt, "add two numbers"},
-    /*01*/ {notBuilt, "multiply two numbers"},
-    /*02*/ {notBuilt, "divide two numbers"},
-    /*03*/ {notBuilt, "convert a 32-bit integer into a number"},
-    /*04*/ {notBuilt, "convert a number into a 32-bit integer"},
-    /*05*/ {notBuilt, "a number in scientific text"},
-    /*06*/ {notBuilt, "read a number from a text"},
+    /*00*/ {notInstalled, "add two numbers"},
+    /*01*/ {notInstalled, "multiply two numbers"},
+    /*02*/ {notInstalled, "divide two numbers"},
+    /*03*/ {notInstalled, "convert a 32-bit integer into a number"},
+    /*04*/ {notInstalled, "convert a number into a 32-bit integer"},
+    /*05*/ {notInstalled, "a number in scientific text"},
+    /*06*/ {notInstalled, "read a number from a text"},
     /*07*/ {svcPushFrame, "push a reference frame"},
     /*08*/ {svcPopFrame, "pop a reference frame"},
     /*09*/ {svcSetWindow, "set the current window"},
@@ -147,58 +156,58 @@ std::array<Entry, kServiceCount> table = {{
     /*0C*/ {svcAllocBlock, "allocate a block as the current save area"},
     /*0D*/ {svcAllocUpTo, "allocate a block of up to a size"},
     /*0E*/ {svcFreeTopBlock, "free the top block of the save-area stack"},
-    /*0F*/ {notBuilt, "draw a card"},
-    /*10*/ {notBuilt, "fill in a card"},
-    /*11*/ {notBuilt, "wait for a menu choice or a key"},
-    /*12*/ {notBuilt, "wait for a key"},
-    /*13*/ {notBuilt, "present a card"},
-    /*14*/ {notBuilt, "draw a card with drawing options"},
-    /*15*/ {notBuilt, "picture services"},
-    /*16*/ {notBuilt, "draw a picture clipped to a rectangle"},
-    /*17*/ {notBuilt, "show a value"},
-    /*18*/ {notBuilt, "open the help viewer"},
-    /*19*/ {notBuilt, "open the help file"},
+    /*0F*/ {notInstalled, "draw a card"},
+    /*10*/ {notInstalled, "fill in a card"},
+    /*11*/ {notInstalled, "wait for a menu choice or a key"},
+    /*12*/ {notInstalled, "wait for a key"},
+    /*13*/ {notInstalled, "present a card"},
+    /*14*/ {notInstalled, "draw a card with drawing options"},
+    /*15*/ {notInstalled, "picture services"},
+    /*16*/ {notInstalled, "draw a picture clipped to a rectangle"},
+    /*17*/ {notInstalled, "show a value"},
+    /*18*/ {notInstalled, "open the help viewer"},
+    /*19*/ {notInstalled, "open the help file"},
     /*1A*/ {nothing, "nothing"},
     /*1B*/ {svcResizeBlock, "resize a memory block"},
-    /*1C*/ {notBuilt, "make a list block"},
-    /*1D*/ {notBuilt, "list position"},
-    /*1E*/ {notBuilt, "insert an empty list item"},
-    /*1F*/ {notBuilt, "delete a list item"},
-    /*20*/ {notBuilt, "OpenCardfile"},
-    /*21*/ {notBuilt, "CloseCardfile"},
-    /*22*/ {notBuilt, "GetCardCounts"},
-    /*23*/ {notBuilt, "MoveToCard"},
-    /*24*/ {notBuilt, "InsertCard"},
-    /*25*/ {notBuilt, "clear the values of a card"},
-    /*26*/ {notBuilt, "DeleteCard"},
-    /*27*/ {notBuilt, "ReadCard"},
-    /*28*/ {notBuilt, "WriteCard"},
-    /*29*/ {notBuilt, "ReadCardId"},
-    /*2A*/ {notBuilt, "SplitLinkValue"},
-    /*2B*/ {notBuilt, "JoinLinkValue"},
-    /*2C*/ {notBuilt, "GetLinkTarget"},
-    /*2D*/ {notBuilt, "printer: end the line"},
-    /*2E*/ {notBuilt, "printer: end the page"},
-    /*2F*/ {notBuilt, "printer: put a text"},
-    /*30*/ {notBuilt, "printer: put a value"},
-    /*31*/ {notBuilt, "test a condition list"},
-    /*32*/ {notBuilt, "evaluate and assign an expression"},
+    /*1C*/ {notInstalled, "make a list block"},
+    /*1D*/ {notInstalled, "list position"},
+    /*1E*/ {notInstalled, "insert an empty list item"},
+    /*1F*/ {notInstalled, "delete a list item"},
+    /*20*/ {notInstalled, "OpenCardfile"},
+    /*21*/ {notInstalled, "CloseCardfile"},
+    /*22*/ {notInstalled, "GetCardCounts"},
+    /*23*/ {notInstalled, "MoveToCard"},
+    /*24*/ {notInstalled, "InsertCard"},
+    /*25*/ {notInstalled, "clear the values of a card"},
+    /*26*/ {notInstalled, "DeleteCard"},
+    /*27*/ {notInstalled, "ReadCard"},
+    /*28*/ {notInstalled, "WriteCard"},
+    /*29*/ {notInstalled, "ReadCardId"},
+    /*2A*/ {notInstalled, "SplitLinkValue"},
+    /*2B*/ {notInstalled, "JoinLinkValue"},
+    /*2C*/ {notInstalled, "GetLinkTarget"},
+    /*2D*/ {notInstalled, "printer: end the line"},
+    /*2E*/ {notInstalled, "printer: end the page"},
+    /*2F*/ {notInstalled, "printer: put a text"},
+    /*30*/ {notInstalled, "printer: put a value"},
+    /*31*/ {notInstalled, "test a condition list"},
+    /*32*/ {notInstalled, "evaluate and assign an expression"},
     /*33*/ {svcStop, "stop the runtime"},
-    /*34*/ {notBuilt, "print a card"},
-    /*35*/ {notBuilt, "print a card given by reference"},
+    /*34*/ {notInstalled, "print a card"},
+    /*35*/ {notInstalled, "print a card given by reference"},
     /*36*/ {svcRunBlackBoxFile, "run a BlackBox file"},
     /*37*/ {svcOpenWindow, "open a window with a save area"},
     /*38*/ {svcCloseWindow, "close a window with a save area"},
-    /*39*/ {notBuilt, "file chooser: open"},
-    /*3A*/ {notBuilt, "file chooser: save"},
-    /*3B*/ {notBuilt, "TableSize"},
-    /*3C*/ {notBuilt, "CheckAccess"},
-    /*3D*/ {notBuilt, "ReadFileBlock"},
-    /*3E*/ {notBuilt, "WriteFileBlock"},
-    /*3F*/ {notBuilt, "OpenFileGap"},
-    /*40*/ {notBuilt, "CloseFileGap"},
-    /*41*/ {notBuilt, "locate a list item"},
-    /*42*/ {notBuilt, "AddPicture"},
+    /*39*/ {notInstalled, "file chooser: open"},
+    /*3A*/ {notInstalled, "file chooser: save"},
+    /*3B*/ {notInstalled, "TableSize"},
+    /*3C*/ {notInstalled, "CheckAccess"},
+    /*3D*/ {notInstalled, "ReadFileBlock"},
+    /*3E*/ {notInstalled, "WriteFileBlock"},
+    /*3F*/ {notInstalled, "OpenFileGap"},
+    /*40*/ {notInstalled, "CloseFileGap"},
+    /*41*/ {notInstalled, "locate a list item"},
+    /*42*/ {notInstalled, "AddPicture"},
     /*43*/ {svcReserveSaveArea, "location of the reserve save area"},
     /*44*/ {svcProgramPrefix, "the program prefix"},
 }};
@@ -225,7 +234,7 @@ Flag callService(Runtime& rt, uint16_t number, ServiceArgs& args) {
 
 bool serviceImplemented(uint16_t number) {
   uint16_t index = number & 0x7FFF;
-  return index < kServiceCount && table[index].fn != notBuilt && index != kServiceRunBlackBoxFile;
+  return index < kServiceCount && table[index].fn != notInstalled && index != kServiceRunBlackBoxFile;
 }
 
 const char* serviceRole(uint16_t number) {

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace tv::runtime {
@@ -185,6 +186,9 @@ const char* serviceRole(uint16_t number);
 // Reference argument i as bytes in the arena, or nullptr when it is none or
 // does not leave `length` bytes inside the arena.
 uint8_t* argBytes(Runtime& rt, const ServiceArgs& a, int i, size_t length);
+// Reference argument i as `limit` bytes, or fewer where the arena ends
+// first; empty when it is none or lies outside the arena.
+std::span<uint8_t> argBytesUpTo(Runtime& rt, const ServiceArgs& a, int i, size_t limit);
 // The text at reference argument i up to its NUL, at most `limit` bytes and
 // never past the arena; `terminated` says whether the NUL came within them.
 std::string textArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit, bool& terminated);

@@ -1,5 +1,6 @@
 #include "shell/services.h"
 
+#include <cstdint>
 #include <span>
 
 #include "runtime/runtime.h"
@@ -10,8 +11,6 @@ namespace tv::shell {
 
 namespace {
 
-using platform::ArenaRef;
-using platform::kNoRef;
 using runtime::Flag;
 using runtime::flagFrom;
 using runtime::kNoArgRef;
@@ -22,37 +21,37 @@ using runtime::ServiceArgs;
 // A record argument: value `lengthSlot` gives its length (0: up to the end of
 // the arena, the evaluator reading no further than the record's own lengths).
 std::span<const uint8_t> recordArg(Runtime& rt, const ServiceArgs& a, int refIndex, int lengthSlot) {
-  ArenaRef ref = rt.resolve(a.ref[refIndex]);
-  size_t end = size_t(rt.arena().budgetParagraphs() + 1) * platform::kParagraph;
-  if (ref == kNoRef || !rt.arena().contains(ref, 1)) return {};
-  size_t length = a.value[lengthSlot] ? size_t(a.value[lengthSlot]) : end - ref;
-  if (!rt.arena().contains(ref, length)) return {};
-  return {rt.arena().ptr(ref), length};
+  if (size_t length = a.value[lengthSlot]) {
+    const uint8_t* bytes = runtime::argBytes(rt, a, refIndex, length);
+    return bytes ? std::span<const uint8_t>(bytes, length) : std::span<const uint8_t>();
+  }
+  return runtime::argBytesUpTo(rt, a, refIndex, SIZE_MAX);
 }
+// The data areas a record's references are read against, as the call left them.
+DataAreas areasOf(Runtime& rt) { return dataAreasOf(rt.arena(), rt.mainDataArea(), rt.currentDataArea()); }
 Flag svcTestCondition(Runtime& rt, ServiceArgs& a) {
   std::span<const uint8_t> record = recordArg(rt, a, 0, 0);
   if (record.empty()) return Flag::Set;
-  return flagFrom(testCondition(record, dataAreasOf(rt.arena(), rt.mainDataArea(),
-                                                                    rt.currentDataArea())));
+  return flagFrom(testCondition(record, areasOf(rt)));
 }
 Flag svcAssign(Runtime& rt, ServiceArgs& a) {
   std::span<const uint8_t> record = recordArg(rt, a, 0, 4);
-  if (record.empty() || a.ref[1] == kNoArgRef) return Flag::Set;
+  // The target is an offset into the current data area.
+  if (record.empty() || a.ref[1] == kNoArgRef || a.ref[1] > 0xFFFF) return Flag::Set;
   data::AssignTarget target;
   target.offset = uint16_t(a.ref[1]);
   target.valueType = uint8_t(a.value[0]);
   target.size = uint16_t(a.value[1]);
   target.itemNumber = uint16_t(a.value[2]);
-  if (a.ref[1] > 0xFFFF) return Flag::Set;
-  return flagFrom(assignExpression(
-      record, target, dataAreasOf(rt.arena(), rt.mainDataArea(), rt.currentDataArea())));
+  return flagFrom(assignExpression(record, target, areasOf(rt)));
 }
 
 }  // namespace
 
 void installShellServices() {
-  runtime::installService(runtime::kServiceTestCondition, svcTestCondition);
-  runtime::installService(runtime::kServiceAssign, svcAssign);
+  using namespace runtime;
+  installService(kServiceTestCondition, svcTestCondition);
+  installService(kServiceAssign, svcAssign);
 }
 
 }  // namespace tv::shell

@@ -114,7 +114,7 @@ Flag svcJoinLinkValue(Runtime& rt, ServiceArgs& a) {
   CardId cid{};
   std::memcpy(&cid, id, sizeof cid);
   JoinLinkValue(std::span<uint8_t, kLinkValueBytes>(link, kLinkValueBytes), cid,
-                       nameArg(rt, a, 2, kLinkValueBytes - 8 + 1));
+                nameArg(rt, a, 2, kLinkValueBytes - 8 + 1));
   return Flag::Clear;
 }
 Flag svcGetLinkTarget(Runtime& rt, ServiceArgs& a) {
