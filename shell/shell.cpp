@@ -71,7 +71,10 @@ bool shellTestHolds(data::ShellTest test, const DataAreas& areas) {
   return testCondition(data::shellTestRecord(test), areas);
 }
 
-std::string cardfileNameFromArgument(std::string_view tail) {
+namespace {
+
+// The name a command tail gives: up to a CR or NUL, blanks around it removed.
+std::string givenName(std::string_view tail) {
   size_t start = tail.find_first_not_of(' ');
   if (start == std::string_view::npos) return {};
   tail.remove_prefix(start);
@@ -79,7 +82,14 @@ std::string cardfileNameFromArgument(std::string_view tail) {
   tail = tail.substr(0, tail.find('\0'));
   size_t end = tail.find_last_not_of(' ');
   if (end == std::string_view::npos) return {};
-  std::string given(tail.substr(0, end + 1));
+  return std::string(tail.substr(0, end + 1));
+}
+
+}  // namespace
+
+std::string cardfileNameFromArgument(std::string_view tail) {
+  const std::string given = givenName(tail);
+  if (given.empty()) return {};
   std::string name = withCardfileExtension(given);
   if (given.size() <= data::kNameChars - 1 && fitsNameVariable(name)) return name;
   // Too long for CardfileName: the same file named from the current folder
@@ -471,6 +481,8 @@ void Shell::setUpVariables() {
     // A name was given but no cardfile name can stand for it: it cannot be
     // opened, and the user is told so as for any other failed open.
     v.openResult() = store::OpenResult::kOther;
+    if (const std::string given = givenName(tail); !given.empty())
+      noteFailure(rt_, given + ": the name is too long (a cardfile name has 79 characters at most)");
     showOpenFailure(rt_);
   }
 }

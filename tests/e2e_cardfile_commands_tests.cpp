@@ -114,6 +114,9 @@ TEST_F(CardfileCommandsEndToEnd, ACommandLineCardfileThatCannotBeOpenedShowsTheM
     const std::string box = shot(r, "box.txt");
     EXPECT_TRUE(contains(box, "could not be")) << name << "\n" << box;
     EXPECT_TRUE(contains(shot(r, "after.txt"), "CardFiles")) << name;
+    // The title, and standard error, say why.
+    const std::string why = name == tooLong ? "the name is too long" : "not found";
+    EXPECT_TRUE(contains(r.stderrText, name + ": " + why)) << r.stderrText;
   }
 }
 
