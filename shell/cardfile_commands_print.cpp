@@ -1,6 +1,7 @@
 // Print Card and Print CardFile.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cards/card_validate.h"
@@ -46,27 +47,32 @@ int32_t moveTo(runtime::Runtime& rt, uint16_t mode, uint32_t cardNumber = 0) {
 }
 
 // Print Card without handing the job over, so that Print CardFile sends
-// its cards as one job.
-void printCurrentCard(runtime::Runtime& rt) {
+// its cards as one job. False when the card did not print.
+bool printCurrentCard(runtime::Runtime& rt) {
   PrinterStatus(rt);
   if (!printerReady(rt)) {
     showPrinterMessage(rt);
-    return;
+    return false;
   }
   const platform::ArenaRef card = currentCardRef(rt);
-  if (card == platform::kNoRef) return;
+  if (card == platform::kNoRef) return false;
   ServiceArgs args;
   args.ref[0] = mainRef(rt, card);
   const bool printed = succeeded(serve(rt, runtime::kServicePrintCard, args));
   // A card the user gave up on in the printer's own box gets no separator:
   // each of its lines would ask again. The printer is then not ready.
-  if (!printed && PrinterStatus(rt) != PrinterReadiness::kReady) return;
+  if (!printed && PrinterStatus(rt) != PrinterReadiness::kReady) return false;
   if (oneCardAPage(rt)) {
     serve(rt, runtime::kServicePrinterEndPage, args = {});
   } else {
     for (int i = 0; i < kLinesBetweenCards; ++i) serve(rt, runtime::kServicePrinterEndLine, args = {});
   }
+  return printed;
 }
+
+// A card that did not print with the printer ready had no memory for its
+// print grid: nothing else would say so.
+constexpr const char* kNoMemoryToPrint = "not printed: not enough free memory";
 
 bool cardfileOpen(runtime::Runtime& rt) {
   const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle);
@@ -77,8 +83,8 @@ bool cardfileOpen(runtime::Runtime& rt) {
 
 void printCard(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
-  printCurrentCard(rt);
-  if (printerReady(rt)) cards::endPrintJob(rt);
+  const bool printed = printCurrentCard(rt);
+  if (printerReady(rt) && cards::endPrintJob(rt) && !printed) setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
 }
 
 void printCardfile(runtime::Runtime& rt) {
@@ -106,10 +112,15 @@ void printCardfile(runtime::Runtime& rt) {
       build::varIs(shellVar("PrintPosition"), CompareOp::LessOrEqual, build::valueOf(shellVar("CardCount")));
   // The cards come through the store's block reader; should it meet a
   // card it cannot read, the rest are read one by one as Read Card reads.
+  // The reader takes what memory is free: room for each card's print grid
+  // is kept from it, or with little memory no card would print.
+  const cards::Card design = cards::cardInArena(rt.arena(), cardfile->cardInUse);
+  const platform::ArenaRef gridRoom =
+      rt.arena().allocate(platform::paragraphsFor(size_t(design.width()) * design.height()));
   store::CardfileWalk walk(*cardfile);
+  rt.arena().free(gridRoom);
   store::CardBlocks& blocks = walk.blocks();
   bool walking = blocks.ok();
-  const cards::Card design = cards::cardInArena(rt.arena(), cardfile->cardInUse);
   auto readCard = [&](uint32_t index) {
     while (walking && index >= blocks.first() + blocks.count()) walking = blocks.next();
     if (walking && index >= blocks.first()) {
@@ -121,9 +132,10 @@ void printCardfile(runtime::Runtime& rt) {
     moveTo(rt, store::MoveMode::kNumber, index + 1);
     serveHandle(rt, runtime::kServiceReadCard);
   };
+  bool everyPrinted = true;
   while (holds(rt, morePrinting) && printerReady(rt)) {
     readCard(uint32_t(std::max<int32_t>(shellVars(rt).printPosition(), 1) - 1));
-    printCurrentCard(rt);
+    everyPrinted = printCurrentCard(rt) && everyPrinted;
     shellVars(rt).printPosition() = shellVars(rt).printPosition() + 1;
   }
 
@@ -133,7 +145,8 @@ void printCardfile(runtime::Runtime& rt) {
     if (now.size() == shown.size()) std::copy(shown.begin(), shown.end(), now.begin());
   }
   const bool everyCard = shellVars(rt).printPosition() > shellVars(rt).cardCount();
-  if (printerReady(rt) && cards::endPrintJob(rt) && everyCard) setTitleNotice(rt, "CardFile printed");
+  if (printerReady(rt) && cards::endPrintJob(rt) && everyCard)
+    setTitleNotice(rt, everyPrinted ? std::string("CardFile printed") : std::string("CardFile ") + kNoMemoryToPrint);
 }
 
 }  // namespace tv::shell

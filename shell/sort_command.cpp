@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "cards/card_fill.h"
 #include "cards/list_value.h"
@@ -14,6 +15,7 @@
 #include "shell/cardfile_commands_dialogs.h"
 #include "shell/shell.h"
 #include "shell/sort_cardfile.h"
+#include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
 
@@ -87,6 +89,24 @@ void ListObjectNames(platform::Arena& arena, const cards::Card& card, uint16_t k
   }
 }
 
+namespace {
+
+// What the title says after a sort: the cards look the same whether or not
+// it ran, so a sort that did not says so and why.
+std::string sortNotice(uint8_t result) {
+  switch (result) {
+    case SortResult::kSorted: return "CardFile sorted";
+    case SortResult::kNoKeys: return "CardFile not sorted: no object to sort with was chosen";
+    case SortResult::kNoMemory: return "CardFile not sorted: not enough free memory";
+    case SortResult::kShortWrite: return "CardFile not sorted: not enough free memory or disk space";
+    case SortResult::kReadFailed:
+    case SortResult::kSortFileFailed: return "CardFile not sorted: its work files could not be read or written";
+    default: return "CardFile not sorted: the password given does not allow it";
+  }
+}
+
+}  // namespace
+
 void sortCardfileCommand(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicSortCardfile);
   store::CardfileHandle* open = store::cardfileHandle(rt, browseState(rt).userHandle);
@@ -114,6 +134,7 @@ void sortCardfileCommand(runtime::Runtime& rt) {
         uint8_t result = 0;
         SortCardfile(*open, card.valueOf(*sortItems), 1, result);
         shellVars(rt).sortResult() = result;
+        setTitleNotice(rt, sortNotice(result));
       }
     }
   }

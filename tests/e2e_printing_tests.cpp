@@ -111,6 +111,26 @@ TEST_F(PrintingEndToEnd, PrintCardfilePrintsEveryCardAndStaysOnTheCurrentOne) {
   }
 }
 
+// Little memory: the cards of the address book still print, every one,
+// and the title says so (the block reader once took the memory every
+// card's print grid needed: nothing printed, or only the blank lines
+// between cards under "CardFile printed").
+TEST_F(PrintingEndToEnd, PrintCardfileWithLittleMemoryPrintsEveryCard) {
+  const std::string sample = path("SAMPLE.TYF");
+  fs::copy_file(std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF", sample);
+  for (const char* memory : {"48K", "60000", "70000"}) {
+    SCOPED_TRACE(memory);
+    fs::remove(printed);
+    auto r = EndToEndTest::run({"--memory", memory, sample}, std::string(kContinue) + kPrintCardfile);
+    const std::string text = readText(printed);
+    size_t cards = 0;
+    for (size_t at = text.find("First Name:"); at != std::string::npos; at = text.find("First Name:", at + 1)) ++cards;
+    EXPECT_EQ(cards, 36u);
+    EXPECT_NE(text.find("Abernathy"), std::string::npos);
+    EXPECT_EQ(r.title, "Tallyvane - SAMPLE.TYF - card 1 of 36 - CardFile printed");
+  }
+}
+
 TEST_F(PrintingEndToEnd, PrintCardPrintsTheCurrentCardOnly) {
   auto r = run(std::string(kContinue) + kNext + kPrintCard + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

@@ -115,4 +115,30 @@ TEST_F(E2eSort, CancelAndEscSortNothing) {
   EXPECT_EQ(exported(file), before);
 }
 
+// The cards look the same whether or not a sort ran: the title says which,
+// and why not.
+TEST_F(E2eSort, TheTitleSaysWhetherTheCardsWereSorted) {
+  const std::string file = path("SAMPLE.TYF");
+  const std::string card1 = "Tallyvane - SAMPLE.TYF - card 1 of 36 - ";
+  const std::string open = std::string(testsupport::kContinue) + testsupport::menuPick(data::ShellCommand::SortCardfile);
+  const testsupport::CellAt sortFile = testsupport::findOnScreen(run({kSample}, open).screenText, "Sort File");
+  ASSERT_GE(sortFile.row, 0);
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string notice;
+  } cases[] = {
+      {"sorted", std::string(testsupport::kContinue) + sortByLastThenFirst() + "key Tab\nkey Enter\n",
+       "CardFile sorted"},
+      {"no key chosen", open + testsupport::clickCell(sortFile),
+       "CardFile not sorted: no object to sort with was chosen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    fs::copy_file(kSample, file);
+    EXPECT_EQ(run({file}, c.script).title, card1 + c.notice);
+  }
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 #include "shell/cardfile_open.h"
 #include "shell/designer_hooks.h"
 #include "shell/printer_status.h"
+#include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
 #include "tests/support/fixture_cardfiles.h"
@@ -54,6 +55,8 @@ class RecordingPresenter : public driver::QueuePresenter {
       if (s.find(text) != std::string::npos) return true;
     return false;
   }
+  std::string title;
+  void setTitle(const std::string& t) override { title = t; }
 };
 
 TEST(NewCardfileName, ReplacesTheExtensionOfTheLastComponentOnly) {
@@ -348,6 +351,42 @@ TEST_F(CardfileCommandsTest, APrinterFailingDuringPrintCardfileEndsItAtThatCard)
   EXPECT_EQ(user.currentIndex, 2u);
   const cards::Card card = cards::cardInArena(rt.arena(), user.cardInUse);
   EXPECT_STREQ(reinterpret_cast<const char*>(card.valueOf(*card.findObject("Name")).data()), "Cy");
+}
+
+// The block reader takes what memory is free; each card's print grid keeps
+// its room, so little memory still prints every card. With less than a
+// grid nothing prints, and the title says so instead of "printed".
+TEST_F(CardfileCommandsTest, PrintCardfileWithLittleMemoryPrintsEveryCardOrSaysItDidNot) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"}, "Fixture Card");
+  open("PEOPLE.TYF");
+  const cards::Card design = cards::cardInArena(rt.arena(), user.cardInUse);
+  const uint32_t grid = platform::paragraphsFor(size_t(design.width()) * design.height());
+  struct Case {
+    const char* what;
+    uint32_t freeParagraphs;
+    bool prints;
+  } cases[] = {
+      {"a grid and a record", grid + platform::paragraphsFor(user.recordBytes) + 1, true},
+      {"room for much more than a grid", grid * 8, true},
+      {"less than a grid", grid / 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Exactly c.freeParagraphs stay free, in one block.
+    const platform::ArenaRef kept = rt.arena().allocate(c.freeParagraphs);
+    std::vector<platform::ArenaRef> fillers;
+    while (rt.arena().largestFreeParagraphs() > 0) fillers.push_back(rt.arena().allocate(rt.arena().largestFreeParagraphs()));
+    rt.arena().free(kept);
+    const size_t before = memoryPrinter->printed().size();
+    printCardfile(rt);
+    const std::string printed = memoryPrinter->printed().substr(before);
+    for (const char* name : {"Ann", "Bob", "Cy"})
+      EXPECT_EQ(printed.find(name) != std::string::npos, c.prints) << name;
+    updateWindowTitle(rt);
+    const std::string notice = c.prints ? "CardFile printed" : "CardFile not printed: not enough free memory";
+    EXPECT_TRUE(input.title.ends_with(" - " + notice)) << input.title;
+    for (platform::ArenaRef f : fillers) rt.arena().free(f);
+  }
 }
 
 // Change CardFile Design with the shell's designer hooks and a stand-in for
