@@ -76,6 +76,8 @@ bool fileExists(const std::string& path);
 // make files beside it (false on read-only media, for a file or a folder
 // without write permission).
 bool writableInPlace(const std::string& path);
+// Whether this program may make files in `folder`.
+bool mayCreateIn(const std::string& folder);
 // Whether anything has this name: a file, a folder, or a symbolic link, even
 // one that leads nowhere. Choose free temporary names with this, not fileExists.
 bool nameTaken(const std::string& path);

@@ -112,6 +112,14 @@ uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
   return result;
 }
 
+// A create that failed shows no message, only the tone; the title (standard
+// error when headless) says which name and why.
+void noteCreateFailure(runtime::Runtime& rt, uint8_t result) {
+  soundAttention(rt);
+  const std::string name = textOf(shellVars(rt).chosenName());
+  if (!name.empty()) noteFailure(rt, name + ": not made: " + createFailureCause(name, result));
+}
+
 // The cardfile just made becomes the user's cardfile.
 void openMade(runtime::Runtime& rt) {
   copyText(rt, "CardfileName", "ChosenName");
@@ -132,7 +140,7 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
   shellVars(rt).copyResult() = result == store::OpenResult::kNotFound ? 3 : result;
   if (!holds(rt, choiceIs("CopyResult", 1))) {
     // As a failed create: the tone alone (not after the user's own Cancel).
-    if (result != store::OpenResult::kNotFound) soundAttention(rt);
+    if (result != store::OpenResult::kNotFound) noteCreateFailure(rt, result);
     return;
   }
   store::CloseCardfile(made);
@@ -241,7 +249,7 @@ void createDesignedCardfile(runtime::Runtime& rt) {
   };
   shellVars(rt).openResult() = createAskingWhileTaken(rt, create);
   if (!holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
-    soundAttention(rt);  // create failures show no message
+    noteCreateFailure(rt, shellVars(rt).openResult());
     return;
   }
   serveHandle(rt, runtime::kServiceCloseCardfile);

@@ -1,6 +1,7 @@
 #include "shell/cardfile_open.h"
 
 #include "driver/screen.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
@@ -63,6 +64,16 @@ std::string openFailureCause(const std::string& path, uint8_t openResult) {
   const bool locked = platform::lockFile(f) != platform::FileError::None;
   platform::closeFile(f);
   return locked ? "locked by another program" : "it could not be opened";
+}
+
+std::string createFailureCause(const std::string& path, uint8_t openResult) {
+  if (openResult == store::OpenResult::kNoMemory) return "not enough memory";
+  if (openResult == store::OpenResult::kDiskFull) return "the disk is full or could not be written";
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (!platform::isFolder(folder)) return "its folder does not exist";
+  if (!platform::mayCreateIn(folder)) return "permission denied";
+  return "it could not be made";
 }
 
 void showOpenFailure(runtime::Runtime& rt) {

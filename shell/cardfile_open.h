@@ -62,6 +62,9 @@ std::string_view openFailureMessage(uint8_t openResult);
 // denied", "locked by another program", "not a cardfile"...), for the window
 // title beside the message. The file is only looked at.
 std::string openFailureCause(const std::string& path, uint8_t openResult);
+// Why a cardfile could not be made as `path` ("its folder does not exist",
+// "permission denied", ...). Its folder is only looked at.
+std::string createFailureCause(const std::string& path, uint8_t openResult);
 
 // The message box: an alert box around the text with the "Cancel Button"
 // card, until the user presses it or Esc. `beep`: the display's tone first

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,6 +193,35 @@ TEST_F(CardfileCommandsTest, CreatingADesignedCardfileAsksWhileTheNameIsTaken) {
     }
     EXPECT_EQ(fx::readCardNames(path("NOTES.TYF")), c.oldCards);
     EXPECT_EQ(cardNameOf("NOTES.TYF"), c.oldCardName);
+  }
+}
+
+// A create that fails shows no message, only the tone: the title names the
+// file and why it was not made.
+TEST_F(CardfileCommandsTest, ACreateThatFailsSaysWhyInTheTitle) {
+  std::ofstream(path("PLAIN")) << "a file, not a folder";
+  struct Case {
+    std::string name;
+    const char* cause;
+  };
+  std::vector<Case> cases = {
+      {path("MISSING/NOTES.TYF"), "its folder does not exist"},
+      {path("PLAIN/NOTES.TYF"), "its folder does not exist"},
+  };
+  if (geteuid() != 0) {  // permissions do not stop root
+    fs::create_directory(path("SHUT"));
+    fs::permissions(path("SHUT"), fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({path("SHUT/NOTES.TYF"), "permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    designed("Designed");
+    setText(rt, "ChosenName", c.name);
+    createDesignedCardfile(rt);
+    EXPECT_EQ(shellVars(rt).cardfileState(), 1);
+    EXPECT_FALSE(fs::exists(c.name));
+    updateWindowTitle(rt);
+    EXPECT_EQ(input.title, "Tallyvane - " + c.name + ": not made: " + c.cause);
   }
 }
 
