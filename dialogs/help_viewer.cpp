@@ -84,7 +84,7 @@ std::string withThousands(uint16_t n) {
 class HelpWindow {
  public:
   HelpWindow(runtime::Runtime& rt, Screen& s, HelpState& state)
-      : rt_(rt), s_(s), state_(state), file_(state.file), off_(rt.screen.centreOffset) {}
+      : rt_(rt), s_(s), file_(state.file), off_(rt.screen.centreOffset) {}
 
   void run(uint16_t topic);
 
@@ -116,7 +116,6 @@ class HelpWindow {
 
   runtime::Runtime& rt_;
   Screen& s_;
-  HelpState& state_;
   const HelpFile& file_;
   int off_;
   uint16_t pageNumber_ = 0;

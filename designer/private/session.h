@@ -21,7 +21,7 @@ struct Session {
   bool changing = false;
   uint8_t savedFlags = kNewDesignFlags;
   uint8_t savedModeFlags = 0;
-  ArrowPositions arrows;
+  ArrowPositions arrows{};
   int menuChoice = 2;  // "Add Object" the first time
   int rows = 25;
 
