@@ -60,27 +60,44 @@ TerminalCell pixelCell(const Pixels& p) {
   // Frames of fields and windows are one-pixel lines: a row or column with
   // most of its pixels set, and little else in the cell.
   std::vector<int> lineRows, lineColumns;
-  // A line is a run of at least half the cell, unbroken.
-  auto longestRun = [&](int i, bool across) {
-    int best = 0, run = 0;
+  // A line is a run of at least `least` pixels, unbroken; with `toEdge` it
+  // must also reach the cell's edge, where it goes on in the next cell.
+  auto hasRun = [&](int i, bool across, int least, bool toEdge) {
+    int run = 0;
     for (int j = 0; j < 8; ++j) {
       run = (across ? at(j, i) : at(i, j)) ? run + 1 : 0;
-      best = std::max(best, run);
+      if (run >= least && (!toEdge || j == 7 || j + 1 == run)) return true;
     }
-    return best;
+    return false;
   };
-  for (int i = 0; i < 8; ++i) {
-    if (longestRun(i, true) >= 4) lineRows.push_back(i);
-    if (longestRun(i, false) >= 4) lineColumns.push_back(i);
-  }
+  auto findLines = [&](int least, bool toEdge) {
+    lineRows.clear();
+    lineColumns.clear();
+    for (int i = 0; i < 8; ++i) {
+      if (hasRun(i, true, least, toEdge)) lineRows.push_back(i);
+      if (hasRun(i, false, least, toEdge)) lineColumns.push_back(i);
+    }
+  };
   auto onLineRow = [&](int y) { return std::count(lineRows.begin(), lineRows.end(), y) > 0; };
   auto onLineColumn = [&](int x) { return std::count(lineColumns.begin(), lineColumns.end(), x) > 0; };
-  int onLines = 0;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (at(x, y) && (onLineRow(y) || onLineColumn(x))) ++onLines;
-  bool lines = (!lineRows.empty() || !lineColumns.empty()) && total - onLines <= 4 &&
+  auto inkOnLines = [&] {
+    int n = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (at(x, y) && (onLineRow(y) || onLineColumn(x))) ++n;
+    return n;
+  };
+  findLines(4, false);
+  bool lines = (!lineRows.empty() || !lineColumns.empty()) && total - inkOnLines() <= 4 &&
                lineRows.size() <= 2 && lineColumns.size() <= 2;
+  if (!lines) {
+    // A frame's corner a pixel or two from the cell's edge (a focus frame
+    // drawn just outside a button) leaves only short stubs: a corner when
+    // they are all the ink, one across and one down, both going on beyond
+    // the cell.
+    findLines(2, true);
+    lines = lineRows.size() == 1 && lineColumns.size() == 1 && inkOnLines() == total;
+  }
   if (lines) {
     // A short stub off a line (the corner of a frame) decides which box
     // character it is; a line with none is a plain line.

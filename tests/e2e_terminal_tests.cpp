@@ -139,6 +139,31 @@ TEST_F(TerminalEndToEnd, AClickOnTheNextArrowGoesToTheNextCard) {
   expectScreen(term, headless.screenText);
 }
 
+TEST_F(TerminalEndToEnd, TheDesignersFocusFrameIsDrawnWithBoxCorners) {
+  // The object-type menu opens on "Number", with a focus frame drawn just
+  // outside the button: its corners lie a pixel or two from their cells' edges.
+  const std::string toMenu = std::string(kContinue) + menuPick(data::ShellCommand::ChangeCardfileDesign) + "key Enter\n";
+  HeadlessRun headless = run({"SAMPLE.TYF"}, toMenu);
+  ASSERT_EQ(headless.exitCode, 2) << headless.stderrText;
+  ASSERT_TRUE(contains(headless.screenText, "What type of object would you like:")) << headless.screenText;
+  const CellAt number = findOnScreen(headless.screenText, "[    Number    ]");
+  ASSERT_GE(number.row, 1);
+
+  PtyTerminal term(25, 80);
+  ASSERT_TRUE(startTerminal(term));
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
+  type(term, toMenu);
+  expectScreen(term, headless.screenText);
+  const std::vector<std::string> rows = lines(term.text());
+  ASSERT_GT(rows.size(), size_t(number.row + 1));
+  for (int r : {number.row - 1, number.row + 1}) {
+    const std::vector<std::string> row = characters(rows[size_t(r)]);
+    ASSERT_GT(row.size(), size_t(number.column + 16));
+    const std::string left = row[size_t(number.column - 1)], right = row[size_t(number.column + 16)];
+    EXPECT_EQ(left + right, r < number.row ? "┌┐" : "└┘") << term.text();
+  }
+}
+
 TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeAndALargerOneCentresTheScreen) {
   PtyTerminal term(20, 60);
   ASSERT_TRUE(startTerminal(term));
