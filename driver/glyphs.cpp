@@ -69,9 +69,11 @@ std::vector<uint8_t> buildTable() {
                               kGlyphAlertRight, kGlyphAlertBottomLeft, kGlyphAlertBottom, kGlyphAlertBottomRight};
   const bool sides[8][4] = {{1, 0, 1, 0}, {1, 0, 0, 0}, {1, 0, 0, 1}, {0, 0, 1, 0},
                             {0, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 0}, {0, 1, 0, 1}};
+  // The lines lie where Screen::drawWindowFrame draws them, so that the
+  // terminal, which matches the pixels against these pieces, finds them.
   for (int i = 0; i < 8; ++i) {
     put(t, single[i], framePiece(sides[i][0], sides[i][1], sides[i][2], sides[i][3], {3, 4}));
-    put(t, alert[i], framePiece(sides[i][0], sides[i][1], sides[i][2], sides[i][3], {2, 5}));
+    put(t, alert[i], framePiece(sides[i][0], sides[i][1], sides[i][2], sides[i][3], {1, 2, 4}));
   }
 
   // Check boxes: a 7 x 7 square in the middle of two cells, crossed when checked.

@@ -164,6 +164,22 @@ TEST_F(TerminalEndToEnd, TheDesignersFocusFrameIsDrawnWithBoxCorners) {
   }
 }
 
+TEST_F(TerminalEndToEnd, AMessageBoxShowsItsWholeDoubleFrame) {
+  // A Text object without a name: the designer's message box.
+  const std::string toMessage = std::string(kContinue) + menuPick(data::ShellCommand::ChangeCardfileDesign) +
+                                "key Enter\nkey Right\nkey Enter\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n";
+  HeadlessRun headless = run({"SAMPLE.TYF"}, toMessage);
+  ASSERT_EQ(headless.exitCode, 2) << headless.stderrText;
+  ASSERT_TRUE(contains(headless.screenText, "You have not entered a name.")) << headless.screenText;
+  ASSERT_TRUE(contains(headless.screenText, "╝")) << headless.screenText;
+
+  PtyTerminal term(25, 80);
+  ASSERT_TRUE(startTerminal(term));
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
+  type(term, toMessage);
+  expectScreen(term, headless.screenText);
+}
+
 TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeAndALargerOneCentresTheScreen) {
   PtyTerminal term(20, 60);
   ASSERT_TRUE(startTerminal(term));
