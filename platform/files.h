@@ -78,6 +78,8 @@ bool fileExists(const std::string& path);
 bool writableInPlace(const std::string& path);
 // Whether this program may make files in `folder`.
 bool mayCreateIn(const std::string& folder);
+// The folder a file name lies in: "." for a bare name, "/" for one in the root.
+std::string folderOf(const std::string& path);
 // Whether anything has this name: a file, a folder, or a symbolic link, even
 // one that leads nowhere. Choose free temporary names with this, not fileExists.
 bool nameTaken(const std::string& path);

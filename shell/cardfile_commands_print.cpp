@@ -115,10 +115,7 @@ void printCardfile(runtime::Runtime& rt) {
   // The reader takes what memory is free: room for each card's print grid
   // is kept from it, or with little memory no card would print.
   const cards::Card design = cards::cardInArena(rt.arena(), cardfile->cardInUse);
-  const platform::ArenaRef gridRoom =
-      rt.arena().allocate(platform::paragraphsFor(size_t(design.width()) * design.height()));
-  store::CardfileWalk walk(*cardfile);
-  rt.arena().free(gridRoom);
+  store::CardfileWalk walk(*cardfile, 0, store::CardfileWalk::kMostBytes, size_t(design.width()) * design.height());
   store::CardBlocks& blocks = walk.blocks();
   bool walking = blocks.ok();
   auto readCard = [&](uint32_t index) {

@@ -69,8 +69,7 @@ std::string openFailureCause(const std::string& path, uint8_t openResult) {
 std::string createFailureCause(const std::string& path, uint8_t openResult) {
   if (openResult == store::OpenResult::kNoMemory) return "not enough memory";
   if (openResult == store::OpenResult::kDiskFull) return "the disk is full or could not be written";
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = platform::folderOf(path);
   if (!platform::isFolder(folder)) return "its folder does not exist";
   if (!platform::mayCreateIn(folder)) return "permission denied";
   return "it could not be made";

@@ -128,18 +128,22 @@ uint32_t CardBlocks::readScattered(uint32_t n) {
   return firstBad;
 }
 
-std::span<uint8_t> CardfileWalk::take(CardfileHandle& h, uint32_t first, size_t mostBytes, platform::ArenaRef& block) {
+std::span<uint8_t> CardfileWalk::take(CardfileHandle& h, uint32_t first, size_t mostBytes, size_t keepFreeBytes,
+                                      platform::ArenaRef& block) {
   block = platform::kNoRef;
   if (h.arena == nullptr) return {};
   const uint64_t cards = h.cardCount() > first ? h.cardCount() - first : 1;
   const size_t useful = CardBlocks::usefulBytes(cards, h.recordBytes, mostBytes);
-  const uint32_t paragraphs = std::min(h.arena->largestFreeParagraphs(), platform::paragraphsFor(useful));
+  // First fit takes it from the front of a free block: the largest keeps
+  // at least `kept` paragraphs free.
+  const uint32_t largest = h.arena->largestFreeParagraphs(), kept = platform::paragraphsFor(keepFreeBytes);
+  const uint32_t paragraphs = std::min(largest > kept ? largest - kept : 0, platform::paragraphsFor(useful));
   if (paragraphs == 0 || (block = h.arena->allocate(paragraphs)) == platform::kNoRef) return {};
   return {h.arena->ptr(block), size_t(paragraphs) * platform::kParagraph};
 }
 
-CardfileWalk::CardfileWalk(CardfileHandle& h, uint32_t first, size_t mostBytes)
-    : source_(h), arena_(h.arena), blocks_(source_, take(h, first, mostBytes, block_), first) {}
+CardfileWalk::CardfileWalk(CardfileHandle& h, uint32_t first, size_t mostBytes, size_t keepFreeBytes)
+    : source_(h), arena_(h.arena), blocks_(source_, take(h, first, mostBytes, keepFreeBytes, block_), first) {}
 
 CardfileWalk::~CardfileWalk() {
   if (block_ != platform::kNoRef) arena_->free(block_);

@@ -92,18 +92,21 @@ class CardBlocks {
 
 // A walk over an open cardfile's cards from card `first` on, with memory
 // from the handle's arena: as much as the walk can use, up to `mostBytes`,
-// or what is free. Check blocks().ok() (no memory for a card otherwise).
+// or what is free but `keepFreeBytes` (in one block, for a caller that needs
+// memory for each card). Check blocks().ok() (no memory for a card otherwise).
 class CardfileWalk {
  public:
   static constexpr size_t kMostBytes = size_t(1) << 20;
-  explicit CardfileWalk(CardfileHandle& handle, uint32_t first = 0, size_t mostBytes = kMostBytes);
+  explicit CardfileWalk(CardfileHandle& handle, uint32_t first = 0, size_t mostBytes = kMostBytes,
+                        size_t keepFreeBytes = 0);
   ~CardfileWalk();
   CardfileWalk(const CardfileWalk&) = delete;
   CardfileWalk& operator=(const CardfileWalk&) = delete;
   CardBlocks& blocks() { return blocks_; }
 
  private:
-  static std::span<uint8_t> take(CardfileHandle& handle, uint32_t first, size_t mostBytes, platform::ArenaRef& block);
+  static std::span<uint8_t> take(CardfileHandle& handle, uint32_t first, size_t mostBytes, size_t keepFreeBytes,
+                                 platform::ArenaRef& block);
   HandleRecords source_;
   platform::Arena* arena_;
   platform::ArenaRef block_ = platform::kNoRef;

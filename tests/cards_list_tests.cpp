@@ -162,7 +162,9 @@ TEST_F(ListServices, InsertKeepsTheNulInsideTheRoom) {
     EXPECT_EQ(insertEmptyListItem(list, c.n), c.fits);
     EXPECT_EQ(block.back(), 0xA5);
     EXPECT_EQ(list.header.lineCount(), c.fits ? 3 : 2);
-    if (c.fits) EXPECT_EQ(list.items[kRoom - 1], 0);
+    if (c.fits) {
+      EXPECT_EQ(list.items[kRoom - 1], 0);
+    }
   }
 }
 

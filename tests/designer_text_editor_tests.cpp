@@ -49,7 +49,7 @@ TEST(TextEditor, AChangeThatNeedsOneLineTooManyIsUndone) {
 }
 
 TEST(TextEditor, AcceptingUnchangedTextGivesTheSameBytes) {
-  for (const std::string stored : {std::string("the quick \rbrown\r"), std::string("a\n\rb\r"), std::string("x\t\x03y\r")}) {
+  for (const std::string& stored : {std::string("the quick \rbrown\r"), std::string("a\n\rb\r"), std::string("x\t\x03y\r")}) {
     TextEditor e(10, 5, stored);
     EXPECT_EQ(e.stored(), stored + '\0') << stored;
   }

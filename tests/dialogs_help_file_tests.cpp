@@ -190,14 +190,18 @@ TEST_F(HelpFileReading, EveryFailedReadIsNoticed) {
   const auto whole = file.page(2);
   ASSERT_TRUE(whole);
   for (uint64_t n = 1;; ++n) {
-    platform::setFileFaults({.failRead = n});
+    platform::FileFaultPlan plan;
+    plan.failRead = n;
+    platform::setFileFaults(plan);
     const HelpHeaderCheck opened = file.open(path.string());
     bool complete = opened == HelpHeaderCheck::Valid;
     EXPECT_EQ(file.isOpen(), complete) << n;
     if (complete) {
       auto page = file.page(2);
       auto contents = file.contents();
-      if (page) EXPECT_EQ(page->lines, whole->lines) << n;
+      if (page) {
+        EXPECT_EQ(page->lines, whole->lines) << n;
+      }
       complete = page && contents;
     }
     const uint64_t reads = platform::fileReadsCounted();

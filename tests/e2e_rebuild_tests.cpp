@@ -198,7 +198,9 @@ TEST_F(RebuildEndToEnd, ContinueSaysHowManyCardsLoseValuesBeforeTheRebuild) {
     std::vector<std::string> counts;
     for (size_t i = 1; i < rows.size(); ++i) counts.push_back(rows[i].at(0));
     EXPECT_EQ(counts, c.counts);
-    if (c.backToDesign) EXPECT_TRUE(contains(shot(r, "design.txt"), "Design A Card")) << shot(r, "design.txt");
+    if (c.backToDesign) {
+      EXPECT_TRUE(contains(shot(r, "design.txt"), "Design A Card")) << shot(r, "design.txt");
+    }
   }
 }
 
