@@ -137,7 +137,7 @@ uint16_t insertCards(CardfileHandle& h, std::span<const uint8_t> records, std::s
 
 }  // namespace
 
-uint8_t InsertCards(CardfileHandle& h, std::span<const uint8_t> records, std::span<const CardId> ids) {
+CardResult InsertCards(CardfileHandle& h, std::span<const uint8_t> records, std::span<const CardId> ids) {
   return cardResultOf(insertCards(h, records, ids));
 }
 
@@ -169,9 +169,9 @@ uint32_t MoveToCard(CardfileHandle& h, uint16_t mode, uint32_t cardNumber, const
   return h.currentIndex + 1;
 }
 
-uint8_t InsertCard(CardfileHandle& h) { return cardResultOf(insertCard(h)); }
+CardResult InsertCard(CardfileHandle& h) { return cardResultOf(insertCard(h)); }
 
-uint8_t DeleteCard(CardfileHandle& h) {
+CardResult DeleteCard(CardfileHandle& h) {
   uint16_t code = CheckAccess(h, 1);
   if (code == 0 && h.currentIndex >= h.cardCount()) code = CardCode::kNoCard;
   if (code == 0) {
@@ -185,7 +185,7 @@ uint8_t DeleteCard(CardfileHandle& h) {
   return cardResultOf(code);
 }
 
-uint8_t ReadCard(CardfileHandle& h) {
+CardResult ReadCard(CardfileHandle& h) {
   if (!h.isOpen()) return cardResultOf(CardCode::kNotOpen);
   if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);
   loadCurrent(h);
@@ -204,7 +204,7 @@ uint8_t ReadCard(CardfileHandle& h) {
   return cardResultOf(CardCode::kOk);
 }
 
-uint8_t WriteCard(CardfileHandle& h) {
+CardResult WriteCard(CardfileHandle& h) {
   uint16_t code = CheckAccess(h, 1);
   if (code != 0) return cardResultOf(code);
   if (h.currentIndex >= h.cardCount()) return cardResultOf(insertCard(h));
@@ -218,7 +218,7 @@ uint8_t WriteCard(CardfileHandle& h) {
   return cardResultOf(ok ? CardCode::kOk : CardCode::kShortWrite);
 }
 
-uint8_t ReadCardId(CardfileHandle& h, CardId& id) {
+CardResult ReadCardId(CardfileHandle& h, CardId& id) {
   if (!h.isOpen()) return cardResultOf(CardCode::kNotOpen);
   if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);
   if (detail::readTable(h, uint64_t(h.currentIndex) * kEntrySize + 4, id) != id.size())
@@ -226,7 +226,7 @@ uint8_t ReadCardId(CardfileHandle& h, CardId& id) {
   return cardResultOf(CardCode::kOk);
 }
 
-uint8_t WriteCardId(CardfileHandle& h, const CardId& id) {
+CardResult WriteCardId(CardfileHandle& h, const CardId& id) {
   uint16_t code = CheckAccess(h, 1);
   if (code == 0 && h.currentIndex >= h.cardCount()) code = CardCode::kNoCard;
   if (code == 0) {

@@ -19,24 +19,30 @@ using platform::FileHandle;
 using platform::kNoFile;
 using platform::kNoRef;
 
-uint8_t openResultOf(uint16_t code) {
-  static constexpr uint8_t kTable[16] = {1, 2, 3, 4, 5, 4, 6, 10, 10, 7, 8, 10, 9, 9, 10, 10};
-  return code < 16 ? kTable[code] : 10;
+OpenResult openResultOf(uint16_t code) {
+  using R = OpenResult;
+  static constexpr OpenResult kTable[16] = {
+      R::kSuccess,  R::kNotFound, R::kDiskFull, R::kNotCardfile,   R::kDesignMismatch,   R::kNotCardfile,
+      R::kNoMemory, R::kOther,    R::kOther,    R::kPasswordFailed, R::kExists,           R::kOther,
+      R::kTableFileMissing, R::kTableFileMissing, R::kOther, R::kOther};
+  return code < 16 ? kTable[code] : R::kOther;
 }
 
-uint8_t cardResultOf(uint16_t code) {
+CardResult cardResultOf(uint16_t code) {
   switch (code) {
-    case 0: return 1;
-    case 2: return 2;
-    case 6: return 3;
-    case 7: return 4;
-    case 8: return 5;
-    case 9: return 6;
-    default: return 8;
+    case CardCode::kOk: return CardResult::kSuccess;
+    case CardCode::kShortWrite: return CardResult::kDiskFull;
+    case CardCode::kNoMemory: return CardResult::kNoMemory;
+    case CardCode::kNoCard: return CardResult::kNoCurrentCard;
+    case CardCode::kNotOpen: return CardResult::kNotOpen;
+    case CardCode::kRefused: return CardResult::kRefused;
+    default: return CardResult::kOther;
   }
 }
 
-uint8_t closeResultOf(uint16_t code) { return code == 0 ? 1 : code == 6 ? 3 : 6; }
+CloseResult closeResultOf(uint16_t code) {
+  return code == 0 ? CloseResult::kSuccess : code == 6 ? CloseResult::kNoMemory : CloseResult::kFailed;
+}
 
 // Internal codes of OpenCardfile.
 namespace OpenCode {
@@ -364,11 +370,129 @@ bool importPictures(CardfileHandle& h, cards::Card design) {
   return !changed || platform::writeAt(h.cardfile, kDesignOffset, design.bytes().first(design.valueOffset())).ok();
 }
 
-uint8_t openCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
-                     ArenaRef card, bool readOnly) {
+// Undoes what a failed open did, on every way out but success: the handle's
+// files closed, a design it took into its own block released, and what the
+// open made on disk (the new cardfile, its table file) deleted.
+class OpenUndo {
+ public:
+  explicit OpenUndo(CardfileHandle& h) : h_(h) {}
+  OpenUndo(const OpenUndo&) = delete;
+  OpenUndo& operator=(const OpenUndo&) = delete;
+  ~OpenUndo() {
+    platform::closeFile(replaced);
+    if (kept_) return;
+    if (deleteTableFile) failOpen(h_, true);
+    if (tookDesign) {
+      releaseOwnedDesign(h_);
+      h_.setFlags(0);
+    }
+    resetHandle(h_);
+    if (!madeFile.empty()) platform::deleteFile(madeFile);
+  }
+  OpenResult succeed() {
+    kept_ = true;
+    return OpenResult::kSuccess;
+  }
+
+  FileHandle replaced = kNoFile;  // a cardfile being replaced, locked until the new one has its name
+  std::string madeFile;           // a file this open made
+  bool deleteTableFile = false;   // the table file this open made
+  bool tookDesign = false;        // the stored design, in a block of its own
+
+ private:
+  CardfileHandle& h_;
+  bool kept_ = false;
+};
+
+// Modes 3, and 1 and 4 for a missing file: a new cardfile with the design
+// of `given`.
+OpenResult createCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, const cards::Card& given,
+                          ArenaRef card) {
+  OpenUndo undo(h);
+  if (card == kNoRef || (given.isIndirect() && given.indirectSlot() == 0)) return openResultOf(OpenCode::kMismatch);
+  std::string madeAs = fileName;
+  if (mode == OpenMode::kCreateReplace && platform::fileExists(fileName)) {
+    // A file being replaced stays whole until the new one is: the new
+    // cardfile is written under a temporary name and renamed over it.
+    // One that is open elsewhere (locked) is not replaced.
+    if (platform::openFile(fileName, platform::FileMode::Read, undo.replaced) == FileError::None &&
+        platform::lockFile(undo.replaced) != FileError::None)
+      return openResultOf(OpenCode::kOther);
+    unsigned n = 0;
+    if (detail::createTemporaryFile(fileName, "~LC~", h.cardfile, madeAs, n) != 0)
+      return openResultOf(OpenCode::kExists);
+  } else {
+    const FileError e = platform::openFile(
+        fileName, mode == OpenMode::kCreateReplace ? platform::FileMode::OpenOrCreate : platform::FileMode::CreateNew,
+        h.cardfile);
+    if (e != FileError::None) return openResultOf(OpenCode::kExists);
+  }
+  if (platform::lockFile(h.cardfile) != FileError::None) return openResultOf(OpenCode::kOther);
+  undo.madeFile = madeAs;
+  if (writeNewCardfile(h.cardfile, given) != OpenCode::kOk) return openResultOf(OpenCode::kDiskFull);
+  // The new file is whole on disk before it takes the name; the folder
+  // flush makes the rename itself last.
+  if (madeAs != fileName) {
+    if (platform::flushFile(h.cardfile) != FileError::None || platform::renameFile(madeAs, fileName) != FileError::None)
+      return openResultOf(OpenCode::kDiskFull);
+    undo.madeFile = fileName;
+    platform::flushFolderOf(fileName);
+  }
+  platform::closeFile(undo.replaced);
+  h.designLength = given.valueOffset();
+  h.recordBytes = uint32_t(given.totalSize() - given.valueOffset());
+  const uint16_t code = openTable(h, kHeaderSize + h.designLength + kEmptyTableBytes);
+  if (code != OpenCode::kOk) return openResultOf(code);
+  undo.deleteTableFile = true;
+  if (!importPictures(h, given)) return openResultOf(OpenCode::kDiskFull);
+  return undo.succeed();
+}
+
+// Modes 1, 2 and 5 for the file open in `h.cardfile`; mode 4 finds it
+// there already.
+OpenResult openExistingCardfile(uint16_t mode, CardfileHandle& h, platform::Arena& arena, const cards::Card& given,
+                                ArenaRef card) {
+  OpenUndo undo(h);
+  if (mode == OpenMode::kCreateNew) return openResultOf(OpenCode::kExists);
+  // Readers share it; a writer has it alone.
+  if ((h.readOnly ? platform::lockFileShared(h.cardfile) : platform::lockFile(h.cardfile)) != FileError::None)
+    return openResultOf(OpenCode::kOther);
+  uint64_t fileBytes = 0;
+  platform::fileSize(h.cardfile, fileBytes);
+  std::array<uint8_t, kHeaderSize> head{};
+  if (platform::readAt(h.cardfile, 0, head).bytes < 24 || CardfileHeader(head.data(), head.size()).magic() != kCardfileMagic)
+    return openResultOf(OpenCode::kNotCardfile);
+  std::vector<uint8_t> stored;
+  uint16_t code = readStoredDesign(h.cardfile, fileBytes, stored);
+  if (code != OpenCode::kOk) return openResultOf(code);
+  cards::Card storedCard(stored.data(), stored.size());
+  h.designLength = storedCard.valueOffset();
+  h.recordBytes = uint32_t(storedCard.totalSize() - storedCard.valueOffset());
+  if (mode == OpenMode::kOpenWithDesign) {
+    ArenaRef block = arena.allocate(uint32_t(stored.size() / platform::kParagraph + 1));
+    if (block == kNoRef) return openResultOf(OpenCode::kNoMemory);
+    std::memcpy(arena.ptr(block), stored.data(), stored.size());
+    h.cardInUse = block;
+    h.setFlags(HeaderFlag::kOwnsDesign);
+    undo.tookDesign = true;
+    if (card != kNoRef) {
+      cards::Card callers = cards::cardInArena(arena, card);
+      if (callers.isIndirect() && callers.totalSize() >= callers.valueOffset() + cards::kIndirectSlotSize)
+        cards::setIndirectTarget(callers, block);
+    }
+  } else if (card == kNoRef || !designsMatch(storedCard, given)) {
+    return openResultOf(OpenCode::kMismatch);
+  }
+  code = openTable(h, fileBytes);
+  if (code != OpenCode::kOk) return openResultOf(code);
+  return undo.succeed();
+}
+
+OpenResult openCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+                        ArenaRef card, bool readOnly) {
   // A handle still open is closed first: overwriting it would leak the
   // files and their lock and leave the old cardfile marked as not closed.
-  if (h.isOpen()) CloseCardfile(h);
+  if (h.isOpen()) closeUnchecked(h);
   h.arena = &arena;
   h.cardInUse = h.callersCard = card;
   h.headerBytes = {};
@@ -384,152 +508,32 @@ uint8_t openCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileNa
     given = cards::followIndirect(arena, cards::cardInArena(arena, card));
     h.cardInUse = arena.refOf(given.data());
   }
-  bool create = mode == OpenMode::kCreateReplace;
-  FileError e = FileError::None;
-  if (!create) {
-    e = platform::openFile(fileName, readOnly ? platform::FileMode::Read : platform::FileMode::ReadWrite, h.cardfile);
-    if (e != FileError::None) {
-      if (mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign)
-        return openResultOf(e == FileError::NotFound ? OpenCode::kNotFound : OpenCode::kOther);
-      create = true;
-    } else if (mode == OpenMode::kCreateNew) {
-      resetHandle(h);
-      return openResultOf(OpenCode::kExists);
-    }
-  }
-
-  if (create) {
-    if (card == kNoRef || (given.isIndirect() && given.indirectSlot() == 0)) {
-      resetHandle(h);
-      return openResultOf(OpenCode::kMismatch);
-    }
-    FileHandle replaced = kNoFile;
-    std::string madeAs = fileName;
-    if (mode == OpenMode::kCreateReplace && platform::fileExists(fileName)) {
-      // A file being replaced stays whole until the new one is: the new
-      // cardfile is written under a temporary name and renamed over it.
-      // One that is open elsewhere (locked) is not replaced.
-      if (platform::openFile(fileName, platform::FileMode::Read, replaced) == FileError::None &&
-          platform::lockFile(replaced) != FileError::None) {
-        platform::closeFile(replaced);
-        resetHandle(h);
-        return openResultOf(OpenCode::kOther);
-      }
-      unsigned n = 0;
-      if (detail::createTemporaryFile(fileName, "~LC~", h.cardfile, madeAs, n) != 0) {
-        platform::closeFile(replaced);
-        return openResultOf(OpenCode::kExists);
-      }
-    } else {
-      e = platform::openFile(fileName, mode == OpenMode::kCreateReplace ? platform::FileMode::OpenOrCreate
-                                                                         : platform::FileMode::CreateNew,
-                             h.cardfile);
-      if (e != FileError::None) return openResultOf(OpenCode::kExists);
-    }
-    if (platform::lockFile(h.cardfile) != FileError::None) {
-      platform::closeFile(replaced);
-      resetHandle(h);
-      return openResultOf(OpenCode::kOther);
-    }
-    bool made = writeNewCardfile(h.cardfile, given) == OpenCode::kOk;
-    // The new file is whole on disk before it takes the name; the folder
-    // flush makes the rename itself last.
-    if (made && madeAs != fileName) {
-      made = platform::flushFile(h.cardfile) == FileError::None &&
-             platform::renameFile(madeAs, fileName) == FileError::None;
-      if (made) platform::flushFolderOf(fileName);
-    }
-    platform::closeFile(replaced);
-    if (!made) {
-      resetHandle(h);
-      platform::deleteFile(madeAs);
-      return openResultOf(OpenCode::kDiskFull);
-    }
-    h.designLength = given.valueOffset();
-    h.recordBytes = uint32_t(given.totalSize() - given.valueOffset());
-    uint64_t bytes = kHeaderSize + h.designLength + kEmptyTableBytes;
-    uint16_t code = openTable(h, bytes);
-    if (code != OpenCode::kOk) {
-      resetHandle(h);
-      platform::deleteFile(fileName);
-      return openResultOf(code);
-    }
-    if (!importPictures(h, given)) {
-      failOpen(h, true);
-      platform::deleteFile(fileName);
-      return openResultOf(OpenCode::kDiskFull);
-    }
-    return openResultOf(OpenCode::kOk);
-  }
-
-  // An existing file. Readers share it; a writer has it alone.
-  if ((readOnly ? platform::lockFileShared(h.cardfile) : platform::lockFile(h.cardfile)) != FileError::None) {
-    resetHandle(h);
-    return openResultOf(OpenCode::kOther);
-  }
-  uint64_t fileBytes = 0;
-  platform::fileSize(h.cardfile, fileBytes);
-  std::array<uint8_t, kHeaderSize> head{};
-  if (platform::readAt(h.cardfile, 0, head).bytes < 24 || CardfileHeader(head.data(), head.size()).magic() != kCardfileMagic) {
-    resetHandle(h);
-    return openResultOf(OpenCode::kNotCardfile);
-  }
-  std::vector<uint8_t> stored;
-  uint16_t code = readStoredDesign(h.cardfile, fileBytes, stored);
-  if (code != OpenCode::kOk) {
-    resetHandle(h);
-    return openResultOf(code);
-  }
-  cards::Card storedCard(stored.data(), stored.size());
-  h.designLength = storedCard.valueOffset();
-  h.recordBytes = uint32_t(storedCard.totalSize() - storedCard.valueOffset());
-  if (mode == OpenMode::kOpenWithDesign) {
-    ArenaRef block = arena.allocate(uint32_t(stored.size() / platform::kParagraph + 1));
-    if (block == kNoRef) {
-      resetHandle(h);
-      return openResultOf(OpenCode::kNoMemory);
-    }
-    std::memcpy(arena.ptr(block), stored.data(), stored.size());
-    h.cardInUse = block;
-    h.setFlags(HeaderFlag::kOwnsDesign);
-    if (card != kNoRef) {
-      cards::Card callers = cards::cardInArena(arena, card);
-      if (callers.isIndirect() && callers.totalSize() >= callers.valueOffset() + cards::kIndirectSlotSize)
-        cards::setIndirectTarget(callers, block);
-    }
-  } else if (card == kNoRef || !designsMatch(storedCard, given)) {
-    resetHandle(h);
-    return openResultOf(OpenCode::kMismatch);
-  }
-  code = openTable(h, fileBytes);
-  if (code != OpenCode::kOk) {
-    if (mode == OpenMode::kOpenWithDesign) {
-      releaseOwnedDesign(h);
-      h.setFlags(0);
-    }
-    resetHandle(h);
-    return openResultOf(code);
-  }
-  return openResultOf(OpenCode::kOk);
+  if (mode == OpenMode::kCreateReplace) return createCardfile(mode, h, fileName, given, card);
+  const FileError e =
+      platform::openFile(fileName, readOnly ? platform::FileMode::Read : platform::FileMode::ReadWrite, h.cardfile);
+  if (e == FileError::None) return openExistingCardfile(mode, h, arena, given, card);
+  if (mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign)
+    return openResultOf(e == FileError::NotFound ? OpenCode::kNotFound : OpenCode::kOther);
+  return createCardfile(mode, h, fileName, given, card);
 }
 
 }  // namespace
 
-uint8_t OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+OpenResult OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
                      ArenaRef card) {
   return openCardfile(mode, h, fileName, arena, card, false);
 }
 
-uint8_t OpenCardfileToRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+OpenResult OpenCardfileToRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
                            ArenaRef card) {
   if (mode != OpenMode::kOpenMatching && mode != OpenMode::kOpenWithDesign) {
-    if (h.isOpen()) CloseCardfile(h);
+    if (h.isOpen()) closeUnchecked(h);
     return openResultOf(OpenCode::kOther);
   }
   return openCardfile(mode, h, fileName, arena, card, true);
 }
 
-uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
+OpenResult OpenCardfileOrRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
                            ArenaRef card) {
   const bool opening = mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign;
   if (opening && platform::fileExists(fileName) && !platform::writableInPlace(fileName))
@@ -538,7 +542,7 @@ uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& h, const std::string& 
 }
 
 bool copyForBrowsing(const CardfileHandle& open, ArenaRef design, CardfileHandle& copy) {
-  CloseCardfile(copy);
+  closeUnchecked(copy);
   if (!open.isOpen() || design == kNoRef) return false;
   if (platform::reopenForReading(open.cardfile, copy.cardfile) != FileError::None) return false;
   // A handle that only reads may have no table file: its table lies in the cardfile.
@@ -565,7 +569,7 @@ bool copyForBrowsing(const CardfileHandle& open, ArenaRef design, CardfileHandle
   return true;
 }
 
-uint8_t CloseCardfile(CardfileHandle& h) {
+CloseResult CloseCardfile(CardfileHandle& h) {
   if (!h.isOpen()) return closeResultOf(6);
   uint16_t code = 0;
   if (h.needsRepair) code = detail::prepareChange(h) == 0 ? 0 : 5;
@@ -579,6 +583,11 @@ uint8_t CloseCardfile(CardfileHandle& h) {
   h.setFlags(uint16_t(h.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)));
   resetHandle(h);
   return closeResultOf(code);
+}
+
+void closeUnchecked(CardfileHandle& h) {
+  // Whatever the close reports, what follows is the same; see the header.
+  static_cast<void>(CloseCardfile(h));
 }
 
 void discardCardfile(CardfileHandle& h) {

@@ -31,30 +31,42 @@ constexpr uint16_t kCreateNew = 4;
 constexpr uint16_t kOpenWithDesign = 5;  // the file's design goes into a new block
 }  // namespace OpenMode
 
-// OpenResult bytes.
-namespace OpenResult {
-constexpr uint8_t kSuccess = 1;
-constexpr uint8_t kNotFound = 2;
-constexpr uint8_t kDiskFull = 3;
-constexpr uint8_t kNotCardfile = 4;
-constexpr uint8_t kDesignMismatch = 5;
-constexpr uint8_t kNoMemory = 6;
-constexpr uint8_t kPasswordFailed = 7;
-constexpr uint8_t kExists = 8;
-constexpr uint8_t kTableFileMissing = 9;
-constexpr uint8_t kOther = 10;
-}  // namespace OpenResult
+// The result byte of an open (OpenCardfile, OpenCardfileToRead).
+enum class [[nodiscard]] OpenResult : uint8_t {
+  kSuccess = 1,
+  kNotFound = 2,
+  kDiskFull = 3,
+  kNotCardfile = 4,
+  kDesignMismatch = 5,
+  kNoMemory = 6,
+  kPasswordFailed = 7,
+  kExists = 8,
+  kTableFileMissing = 9,
+  kOther = 10,
+};
 
-// CardResult bytes.
-namespace CardResult {
-constexpr uint8_t kSuccess = 1;
-constexpr uint8_t kDiskFull = 2;
-constexpr uint8_t kNoMemory = 3;
-constexpr uint8_t kNoCurrentCard = 4;
-constexpr uint8_t kNotOpen = 5;
-constexpr uint8_t kRefused = 6;
-constexpr uint8_t kOther = 8;
-}  // namespace CardResult
+// The result byte of the card services.
+enum class [[nodiscard]] CardResult : uint8_t {
+  kSuccess = 1,
+  kDiskFull = 2,
+  kNoMemory = 3,
+  kNoCurrentCard = 4,
+  kNotOpen = 5,
+  kRefused = 6,
+  kOther = 8,
+};
+
+// The result byte of CloseCardfile.
+enum class [[nodiscard]] CloseResult : uint8_t {
+  kSuccess = 1,
+  kNoMemory = 3,
+  kFailed = 6,  // not open, or the table could not be copied back
+};
+
+// The byte a service stores for a result.
+constexpr uint8_t resultByte(OpenResult r) { return uint8_t(r); }
+constexpr uint8_t resultByte(CardResult r) { return uint8_t(r); }
+constexpr uint8_t resultByte(CloseResult r) { return uint8_t(r); }
 
 // Internal failure codes of the card services (CardResult via cardResultOf).
 namespace CardCode {
@@ -67,9 +79,9 @@ constexpr uint16_t kRefused = 9;
 constexpr uint16_t kOther = 10;  // a table that does not hold together, a read that failed
 }  // namespace CardCode
 
-uint8_t openResultOf(uint16_t internalCode);   // the 16-entry table
-uint8_t cardResultOf(uint16_t internalCode);   // 0->1, 2->2, 6->3, 7->4, 8->5, 9->6, else 8
-uint8_t closeResultOf(uint16_t internalCode);  // 0->1, 6->3, else 6
+[[nodiscard]] OpenResult openResultOf(uint16_t internalCode);    // the 16-entry table
+[[nodiscard]] CardResult cardResultOf(uint16_t internalCode);    // 0->1, 2->2, 6->3, 7->4, 8->5, 9->6, else 8
+[[nodiscard]] CloseResult closeResultOf(uint16_t internalCode);  // 0->1, 6->3, else 6
 
 class CardfileHandle final : public cards::CardfileView {
  public:
@@ -133,26 +145,30 @@ class CardfileHandle final : public cards::CardfileView {
 
 // Runtime service 20h. `card` is the caller's Card in the arena (for mode 5
 // it may be kNoRef, or an indirect card whose slot receives the design).
-// Returns the OpenResult byte.
-uint8_t OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& fileName, platform::Arena& arena,
+// Returns the OpenResult.
+OpenResult OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& fileName, platform::Arena& arena,
                      platform::ArenaRef card);
 // Opens an existing cardfile only to read it (modes 2 and 5 as for
 // OpenCardfile): nothing is written, neither to the file nor beside it, and
 // no table file is made. A cardfile changed and not closed is read through
 // its table file as the next read-write open would see it (an unfinished
 // change is set aside in the reading, not repaired on disk). The handle
-// grants viewing only. Returns the OpenResult byte.
-uint8_t OpenCardfileToRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
+// grants viewing only. Returns the OpenResult.
+OpenResult OpenCardfileToRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
                            platform::Arena& arena, platform::ArenaRef card);
 // As OpenCardfile, but a cardfile that cannot be written where it lies (the
 // file or its folder may not be written, read-only media) opens only to
 // read, with OpenCardfileToRead (modes 2 and 5).
-uint8_t OpenCardfileOrRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
+OpenResult OpenCardfileOrRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
                            platform::Arena& arena, platform::ArenaRef card);
 // Runtime service 21h: 1 success, 6 not open or the table could not be
 // copied back (the table file then stays). The copy never lacks memory: it
 // falls back on a small buffer of its own, so result 3 does not arise.
-uint8_t CloseCardfile(CardfileHandle& handle);
+CloseResult CloseCardfile(CardfileHandle& handle);
+// CloseCardfile where its result cannot change what follows: a handle about
+// to be reused, or let go after a failure that is reported already. A close
+// that fails leaves the table file, from which the next open recovers.
+void closeUnchecked(CardfileHandle& handle);
 
 // Sets right on disk what an earlier failed change left, so that the
 // table reads as the handle's counts say; true when nothing was left or
@@ -187,12 +203,12 @@ constexpr uint16_t kEnd = 4;
 constexpr uint16_t kNumber = 5;
 }  // namespace MoveMode
 
-// Card services 24h..29h; each returns the CardResult byte.
-uint8_t InsertCard(CardfileHandle& handle);
-uint8_t DeleteCard(CardfileHandle& handle);
-uint8_t ReadCard(CardfileHandle& handle);
-uint8_t WriteCard(CardfileHandle& handle);
-uint8_t ReadCardId(CardfileHandle& handle, CardId& id);
+// Card services 24h..29h; each returns the CardResult.
+CardResult InsertCard(CardfileHandle& handle);
+CardResult DeleteCard(CardfileHandle& handle);
+CardResult ReadCard(CardfileHandle& handle);
+CardResult WriteCard(CardfileHandle& handle);
+CardResult ReadCardId(CardfileHandle& handle, CardId& id);
 
 // Inserts many cards before the current card, in order, as one change:
 // `records` holds them side by side (recordBytes each). One write appends
@@ -201,12 +217,12 @@ uint8_t ReadCardId(CardfileHandle& handle, CardId& id);
 // for one. `ids`, when not empty, gives each card its identity (a rebuild
 // keeps its cards'); otherwise new ones are made. The current position
 // moves past the inserted cards, so batch after batch at the end appends
-// in order. Returns the CardResult byte.
-uint8_t InsertCards(CardfileHandle& handle, std::span<const uint8_t> records, std::span<const CardId> ids = {});
+// in order. Returns the CardResult.
+CardResult InsertCards(CardfileHandle& handle, std::span<const uint8_t> records, std::span<const CardId> ids = {});
 
 // Gives the current card another identity (a rebuild keeps the old
-// cards' identities this way). Returns the CardResult byte.
-uint8_t WriteCardId(CardfileHandle& handle, const CardId& id);
+// cards' identities this way). Returns the CardResult.
+CardResult WriteCardId(CardfileHandle& handle, const CardId& id);
 
 // Runtime service 42h. `block` is a picture block (u32 total length first);
 // it is only read. Returns 0 or the internal code (2 short write, 8 not

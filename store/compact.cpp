@@ -317,7 +317,9 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
       }
     }
     MoveToCard(h, MoveMode::kNumber, savedNumber);
-    if (h.currentIndex < h.cardCount()) ReadCard(h);
+    // The compaction is done and on disk: a card that cannot be read back
+    // is reported by the caller's next read, not as a failed compaction.
+    if (h.currentIndex < h.cardCount()) static_cast<void>(ReadCard(h));
     return 1;
   }
   return 3;
@@ -325,7 +327,7 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
 
 uint8_t copyDesignToNewCardfile(CardfileHandle& h, CardfileHandle& newHandle, const std::string& newFileName) {
   if (!h.isOpen()) return 4;
-  if (newHandle.isOpen()) CloseCardfile(newHandle);
+  if (newHandle.isOpen()) closeUnchecked(newHandle);
   Rebuild rebuild(h);
   CardfileHandle fresh;
   if (rebuild.run(newFileName, false, fresh) != Rebuild::Result::Ok) return 3;

@@ -39,16 +39,17 @@ Flag svcOpenCardfile(Runtime& rt, ServiceArgs& a) {
   std::string name = nameArg(rt, a, 0);
   if (name.empty()) return Flag::Set;
   // A cardfile the program may not write opens to be read (viewing only).
-  uint8_t r = OpenCardfileOrRead(uint16_t(a.value[1]), *h, name, rt.arena(), card);
-  a.result[0] = r;
-  putResultByte(rt, a, 2, r);
+  const OpenResult r = OpenCardfileOrRead(uint16_t(a.value[1]), *h, name, rt.arena(), card);
+  a.result[0] = resultByte(r);
+  putResultByte(rt, a, 2, resultByte(r));
   return flagFrom(r == OpenResult::kSuccess);
 }
 Flag svcCloseCardfile(Runtime& rt, ServiceArgs& a) {
   CardfileHandle* h = cardfileHandle(rt, a.value[0]);
   if (!h) return Flag::Set;
-  a.result[0] = CloseCardfile(*h);
-  return flagFrom(a.result[0] == 1);
+  const CloseResult r = CloseCardfile(*h);
+  a.result[0] = resultByte(r);
+  return flagFrom(r == CloseResult::kSuccess);
 }
 Flag svcGetCardCounts(Runtime& rt, ServiceArgs& a) {
   CardfileHandle* h = cardfileHandle(rt, a.value[0]);
@@ -72,22 +73,24 @@ Flag svcMoveToCard(Runtime& rt, ServiceArgs& a) {
   a.result[0] = MoveToCard(*h, uint16_t(a.value[1]), a.value[2], keyPtr);
   return Flag::Clear;
 }
-template <uint8_t (*Op)(CardfileHandle&)>
+template <CardResult (*Op)(CardfileHandle&)>
 Flag cardOp(Runtime& rt, ServiceArgs& a) {
   CardfileHandle* h = cardfileHandle(rt, a.value[0]);
   if (!h) return Flag::Set;
-  a.result[0] = Op(*h);
-  putResultByte(rt, a, 0, uint8_t(a.result[0]));
-  return flagFrom(a.result[0] == CardResult::kSuccess);
+  const CardResult r = Op(*h);
+  a.result[0] = resultByte(r);
+  putResultByte(rt, a, 0, resultByte(r));
+  return flagFrom(r == CardResult::kSuccess);
 }
 Flag svcReadCardId(Runtime& rt, ServiceArgs& a) {
   CardfileHandle* h = cardfileHandle(rt, a.value[0]);
   uint8_t* out = argBytes(rt, a, 0, sizeof(CardId));
   if (!h || !out) return Flag::Set;
   CardId id{};
-  a.result[0] = ReadCardId(*h, id);
+  const CardResult r = ReadCardId(*h, id);
+  a.result[0] = resultByte(r);
   std::memcpy(out, &id, sizeof id);
-  return flagFrom(a.result[0] == CardResult::kSuccess);
+  return flagFrom(r == CardResult::kSuccess);
 }
 // A link's identity and its name (NUL-terminated, in kLinkValueBytes - 8 + 1
 // bytes) into the caller's buffers.
