@@ -12,7 +12,7 @@ namespace tv::designer {
 using platform::ArenaRef;
 using platform::kNoRef;
 using store::CardfileHandle;
-namespace CardResult = store::CardResult;
+using store::CardResult;
 namespace HeaderFlag = store::HeaderFlag;
 namespace MoveMode = store::MoveMode;
 
@@ -43,7 +43,7 @@ bool forEachCard(CardfileHandle& h, const std::function<bool()>& each) {
        store::MoveToCard(h, MoveMode::kNext))
     ok = store::ReadCard(h) == CardResult::kSuccess && each();
   store::MoveToCard(h, MoveMode::kNumber, saved);
-  if (h.currentIndex < h.cardCount()) store::ReadCard(h);
+  store::rereadCurrentCard(h);
   return ok;
 }
 
@@ -169,8 +169,8 @@ bool copyCards(CardfileHandle& old, CardfileHandle& rebuilt, const std::vector<s
 
 }  // namespace
 
-uint8_t insertCopiedCards(CardfileHandle& rebuilt, std::span<const uint8_t> records,
-                          std::span<const store::CardId> ids) {
+CardResult insertCopiedCards(CardfileHandle& rebuilt, std::span<const uint8_t> records,
+                             std::span<const store::CardId> ids) {
   return store::InsertCards(rebuilt, records, ids);
 }
 
@@ -212,7 +212,7 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
     if (callers.isIndirect()) cards::setIndirectTarget(callers, design);
   }
   store::MoveToCard(h, MoveMode::kNumber, savedNumber);
-  if (h.currentIndex < h.cardCount()) store::ReadCard(h);
+  store::rereadCurrentCard(h);
   return kRebuildDone;
 }
 

@@ -45,8 +45,8 @@ std::optional<uint32_t> countCardsLosingValues(store::CardfileHandle& handle, st
 // Copied cards enter the new file in batches through the store's bulk
 // insert: `records` holds whole records side by side, `ids` their
 // identities. They go in at `rebuilt`'s position, which moves past them.
-uint8_t insertCopiedCards(store::CardfileHandle& rebuilt, std::span<const uint8_t> records,
-                          std::span<const store::CardId> ids);
+store::CardResult insertCopiedCards(store::CardfileHandle& rebuilt, std::span<const uint8_t> records,
+                                    std::span<const store::CardId> ids);
 // The size of one batch, in bytes of records (a few megabytes; the fault
 // tests make it small so that a rebuild crosses many batches).
 inline size_t rebuildBatchBytes = size_t(4) << 20;

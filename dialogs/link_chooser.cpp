@@ -188,15 +188,15 @@ bool browseOtherCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle&
     store::CardfileHandle other;
     // Only read: nothing is made beside it, and a cardfile left changed is
     // read as it stands, not repaired.
-    const uint8_t opened = store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, other, chosen.path,
-                                                     rt.arena(), platform::kNoRef);
+    const store::OpenResult opened = store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, other,
+                                                               chosen.path, rt.arena(), platform::kNoRef);
     if (opened != store::OpenResult::kSuccess || other.cardCount() == 0) {
-      if (other.isOpen()) store::CloseCardfile(other);
+      if (other.isOpen()) store::closeUnchecked(other);  // only read: its close writes nothing
       if (runtime::showError(rt, kMessageNotLoaded, kTryAgainCancel) == 0) continue;
       return false;
     }
     std::optional<store::CardId> id = Browser(rt, s, other, cards::cardInArena(rt.arena(), other.cardInUse)).run();
-    store::CloseCardfile(other);
+    store::closeUnchecked(other);  // only read: its close writes nothing
     if (!id) return false;
     writeValue(value, *id, *name);
     return true;

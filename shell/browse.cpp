@@ -139,9 +139,10 @@ void followLinkTarget(runtime::Runtime& rt) {
   setChoice(rt, "LinkState", 3);
   copyText(rt, "CardfileName", "LinkCardfileName");
   CloseCurrentCardfile(rt);
-  FindCardfile(rt, userHandle(rt), store::OpenMode::kOpenWithDesign, data::kCardfileName, currentCardRef(rt),
-               data::kOpenResult, textOf(v.returnCardfileName()));
-  if (holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
+  const store::OpenResult opened =
+      FindCardfile(rt, userHandle(rt), store::OpenMode::kOpenWithDesign, data::kCardfileName, currentCardRef(rt),
+                   data::kOpenResult, textOf(v.returnCardfileName()));
+  if (opened == store::OpenResult::kSuccess) {
     setChoice(rt, "CardfileState", 2);
     PlaceCard(rt);
   } else {

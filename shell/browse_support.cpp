@@ -112,7 +112,7 @@ bool serveCardChange(runtime::Runtime& rt, uint16_t service) {
     args.value[0] = browseState(rt).userHandle;
     if (succeeded(serve(rt, service, args))) return true;
     uint16_t message = 0;
-    switch (args.result[0]) {
+    switch (store::CardResult(args.result[0])) {
       case store::CardResult::kDiskFull: message = 5; break;
       case store::CardResult::kNoMemory: message = runtime::kNoMemoryErrorCode; break;
       case store::CardResult::kOther: message = runtime::kDeviceErrorCode; break;

@@ -84,11 +84,13 @@ bool replaceEventIs(runtime::Runtime& rt, uint16_t buttonOffset) {
 // asking with the "Duplicate Card" while the name is taken: "Rename the
 // CardFile" asks for another name, "Replace the CardFile" creates with mode
 // 3 over the old file, anything else gives up with 2. Returns the last
-// result.
+// result: an OpenResult byte, or the copy's result byte with OpenResult's
+// kExists and kNotFound as above.
 using Create = std::function<uint8_t(uint16_t mode, const std::string& name)>;
 uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
+  constexpr uint8_t kTaken = store::resultByte(store::OpenResult::kExists);
   uint8_t result = create(store::OpenMode::kCreateNew, textOf(shellVars(rt).chosenName()));
-  while (result == store::OpenResult::kExists) {
+  while (result == kTaken) {
     assignRecord(rt, build::assign(shellVar("ReplaceEvent"), build::emptyEvent()));
     DialogCard question(rt, kDuplicateCard);
     {
@@ -106,7 +108,7 @@ uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
     } else if (question.ok() && replaceEventIs(rt, kReplaceButtonOffset)) {
       result = create(store::OpenMode::kCreateReplace, textOf(shellVars(rt).chosenName()));
     } else {
-      result = store::OpenResult::kNotFound;
+      result = store::resultByte(store::OpenResult::kNotFound);
     }
   }
   return result;
@@ -114,7 +116,7 @@ uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
 
 // A create that failed shows no message, only the tone; the title (standard
 // error when headless) says which name and why.
-void noteCreateFailure(runtime::Runtime& rt, uint8_t result) {
+void noteCreateFailure(runtime::Runtime& rt, store::OpenResult result) {
   soundAttention(rt);
   const std::string name = textOf(shellVars(rt).chosenName());
   if (!name.empty()) noteFailure(rt, name + ": not made: " + createFailureCause(name, result));
@@ -133,17 +135,21 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
   const Create copy = [&](uint16_t mode, const std::string& name) -> uint8_t {
     // The copy replaces whatever has the name: a taken name is asked about
     // first, as for a designed cardfile.
-    if (mode == store::OpenMode::kCreateNew && platform::fileExists(name)) return store::OpenResult::kExists;
+    if (mode == store::OpenMode::kCreateNew && platform::fileExists(name))
+      return store::resultByte(store::OpenResult::kExists);
     return store::copyDesignToNewCardfile(open, made, name);
   };
   const uint8_t result = createAskingWhileTaken(rt, copy);
-  shellVars(rt).copyResult() = result == store::OpenResult::kNotFound ? 3 : result;
+  const bool cancelled = result == store::resultByte(store::OpenResult::kNotFound);
+  shellVars(rt).copyResult() = cancelled ? 3 : result;
   if (!holds(rt, choiceIs("CopyResult", 1))) {
     // As a failed create: the tone alone (not after the user's own Cancel).
-    if (result != store::OpenResult::kNotFound) noteCreateFailure(rt, result);
+    if (!cancelled) noteCreateFailure(rt, store::OpenResult{result});
     return;
   }
-  store::CloseCardfile(made);
+  // The copy is whole on disk already; the open that follows reports
+  // whatever is wrong with it.
+  store::closeUnchecked(made);
   openMade(rt);
 }
 
@@ -235,7 +241,7 @@ void createDesignedCardfile(runtime::Runtime& rt) {
   const platform::ArenaRef design = cardfileCommandHooks(rt).newCard;
   const uint32_t handle = browseState(rt).userHandle;
   const Create create = [&](uint16_t mode, const std::string& name) -> uint8_t {
-    if (design == platform::kNoRef) return store::OpenResult::kOther;
+    if (design == platform::kNoRef) return store::resultByte(store::OpenResult::kOther);
     setText(rt, "ChosenName", name);
     ServiceArgs args;
     args.value = {handle, mode};
@@ -243,13 +249,13 @@ void createDesignedCardfile(runtime::Runtime& rt) {
     args.ref[1] = mainRef(rt, design);
     args.ref[2] = data::kOpenResult;
     // A name the service refuses outright leaves no result of its own.
-    shellVars(rt).openResult() = store::OpenResult::kOther;
+    shellVars(rt).openResult() = store::resultByte(store::OpenResult::kOther);
     serve(rt, runtime::kServiceOpenCardfile, args);
     return shellVars(rt).openResult();
   };
   shellVars(rt).openResult() = createAskingWhileTaken(rt, create);
-  if (!holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
-    noteCreateFailure(rt, shellVars(rt).openResult());
+  if (!holds(rt, choiceIs("OpenResult", store::resultByte(store::OpenResult::kSuccess)))) {
+    noteCreateFailure(rt, store::OpenResult{uint8_t(shellVars(rt).openResult())});
     return;
   }
   serveHandle(rt, runtime::kServiceCloseCardfile);

@@ -16,7 +16,7 @@ namespace tv::shell {
 namespace build = data::build;
 using data::CompareOp;
 
-std::string_view openFailureMessage(uint8_t openResult) {
+std::string_view openFailureMessage(store::OpenResult openResult) {
   switch (openResult) {
     case store::OpenResult::kNotFound: return kNotFoundMessage;
     case store::OpenResult::kDiskFull: return kDiskFullMessage;
@@ -45,7 +45,7 @@ void showMessageBox(runtime::Runtime& rt, std::string_view text, bool beep) {
   window.close();
 }
 
-std::string openFailureCause(const std::string& path, uint8_t openResult) {
+std::string openFailureCause(const std::string& path, store::OpenResult openResult) {
   switch (openResult) {
     case store::OpenResult::kNotFound: return "not found";
     case store::OpenResult::kNotCardfile: return "not a cardfile";
@@ -66,7 +66,7 @@ std::string openFailureCause(const std::string& path, uint8_t openResult) {
   return locked ? "locked by another program" : "it could not be opened";
 }
 
-std::string createFailureCause(const std::string& path, uint8_t openResult) {
+std::string createFailureCause(const std::string& path, store::OpenResult openResult) {
   if (openResult == store::OpenResult::kNoMemory) return "not enough memory";
   if (openResult == store::OpenResult::kDiskFull) return "the disk is full or could not be written";
   const std::string folder = platform::folderOf(path);
@@ -78,8 +78,9 @@ std::string createFailureCause(const std::string& path, uint8_t openResult) {
 void showOpenFailure(runtime::Runtime& rt) {
   const data::ShellVariablesView v = shellVars(rt);
   const std::string path = textOf(v.cardfileName());
-  if (!path.empty()) noteFailure(rt, path + ": " + openFailureCause(path, v.openResult()));
-  showMessageBox(rt, openFailureMessage(v.openResult()), true);
+  const store::OpenResult result{uint8_t(v.openResult())};
+  if (!path.empty()) noteFailure(rt, path + ": " + openFailureCause(path, result));
+  showMessageBox(rt, openFailureMessage(result), true);
 }
 
 void CloseCurrentCardfile(runtime::Runtime& rt) {
@@ -101,13 +102,13 @@ void OpenNamedCardfile(runtime::Runtime& rt) {
   CloseCurrentCardfile(rt);
   const platform::ArenaRef current = browseCardRef(rt, BrowseCard::Current);
   if (current == platform::kNoRef) {
-    setChoice(rt, "OpenResult", store::OpenResult::kNoMemory);
+    setChoice(rt, "OpenResult", store::resultByte(store::OpenResult::kNoMemory));
     showOpenFailure(rt);
     return;
   }
-  openCardfileAt(rt, browseState(rt).userHandle, store::OpenMode::kOpenWithDesign, data::kCardfileName, current,
-                 data::kOpenResult);
-  if (holds(rt, choiceIs("OpenResult", store::OpenResult::kSuccess))) {
+  const store::OpenResult opened = openCardfileAt(rt, browseState(rt).userHandle, store::OpenMode::kOpenWithDesign,
+                                                  data::kCardfileName, current, data::kOpenResult);
+  if (opened == store::OpenResult::kSuccess) {
     setChoice(rt, "CardfileState", 2);
     if (PlaceCard(rt)) ShowCurrentCard(rt);
   } else {

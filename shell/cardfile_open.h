@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/cardfile.h"
+
 namespace tv::runtime {
 class Runtime;
 }
@@ -57,14 +59,14 @@ constexpr std::string_view kCardDoesNotFitMessage =
     "than this one.";
 
 // The message for an OpenResult other than 1.
-std::string_view openFailureMessage(uint8_t openResult);
+std::string_view openFailureMessage(store::OpenResult openResult);
 // Why `path` did not open, in a few words ("not found", "permission
 // denied", "locked by another program", "not a cardfile"...), for the window
 // title beside the message. The file is only looked at.
-std::string openFailureCause(const std::string& path, uint8_t openResult);
+std::string openFailureCause(const std::string& path, store::OpenResult openResult);
 // Why a cardfile could not be made as `path` ("its folder does not exist",
 // "permission denied", ...). Its folder is only looked at.
-std::string createFailureCause(const std::string& path, uint8_t openResult);
+std::string createFailureCause(const std::string& path, store::OpenResult openResult);
 
 // The message box: an alert box around the text with the "Cancel Button"
 // card, until the user presses it or Esc. `beep`: the display's tone first

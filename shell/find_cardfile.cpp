@@ -43,8 +43,8 @@ std::optional<std::string> nameThatFits(const std::string& path) {
 
 }  // namespace
 
-uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef, platform::ArenaRef card,
-                       uint16_t resultOffset) {
+store::OpenResult openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef,
+                                 platform::ArenaRef card, uint16_t resultOffset) {
   runtime::ServiceArgs args;
   args.value = {handle, mode};
   args.ref[0] = nameRef;
@@ -52,9 +52,9 @@ uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uin
   args.ref[2] = resultOffset;
   // A name the service refuses outright gives no result byte of its own:
   // it could not be retrieved.
-  rt.mainData()[resultOffset] = store::OpenResult::kOther;
+  rt.mainData()[resultOffset] = store::resultByte(store::OpenResult::kOther);
   serve(rt, runtime::kServiceOpenCardfile, args);
-  return rt.mainData()[resultOffset];
+  return store::OpenResult{rt.mainData()[resultOffset]};
 }
 
 std::vector<std::string> cardfileSearchPaths(const std::string& name, const std::string& holderName,
@@ -62,16 +62,19 @@ std::vector<std::string> cardfileSearchPaths(const std::string& name, const std:
   return platform::searchPaths(name, holderName, homeDirectory, pathVariable);
 }
 
-uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
-                     platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName) {
+store::OpenResult FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
+                               platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName) {
   const std::string name = textOf({rt.mainData() + nameOffset, data::kNameBytes});
   // Opens the cardfile at `path` as the name variable's; on success the
   // variable takes that path.
   auto openFound = [&](const std::string& path) {
     platform::ArenaRef found = rt.arena().allocate(platform::paragraphsFor(path.size() + 1));
-    if (found == platform::kNoRef) return rt.mainData()[resultOffset] = store::OpenResult::kNoMemory;
+    if (found == platform::kNoRef) {
+      rt.mainData()[resultOffset] = store::resultByte(store::OpenResult::kNoMemory);
+      return store::OpenResult::kNoMemory;
+    }
     std::memcpy(rt.arena().ptr(found), path.c_str(), path.size() + 1);
-    const uint8_t result = openCardfileAt(rt, handle, mode, mainRef(rt, found), card, resultOffset);
+    const store::OpenResult result = openCardfileAt(rt, handle, mode, mainRef(rt, found), card, resultOffset);
     rt.arena().free(found);
     if (result == store::OpenResult::kSuccess) {
       uint8_t* field = rt.mainData() + nameOffset;
@@ -85,7 +88,7 @@ uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint1
   if (!name.empty() && name.front() != '/' && !folderOf(holderName).empty())
     if (auto beside = nameThatFits(folderOf(holderName) + name); beside && opensForReadWrite(*beside))
       return openFound(*beside);
-  uint8_t result = openCardfileAt(rt, handle, mode, nameOffset, card, resultOffset);
+  const store::OpenResult result = openCardfileAt(rt, handle, mode, nameOffset, card, resultOffset);
   if (result != store::OpenResult::kNotFound) return result;
   const char* path = std::getenv("PATH");
   for (const std::string& candidate : cardfileSearchPaths(name, holderName, rt.homeDirectory, path ? path : "")) {

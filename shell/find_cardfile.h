@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/arena.h"
+#include "store/cardfile.h"
 
 namespace tv::runtime {
 class Runtime;
@@ -23,8 +24,8 @@ std::vector<std::string> cardfileSearchPaths(const std::string& name, const std:
 // area) in `mode` for the handle numbered `handle` into `card`, the result
 // byte into the choice at `resultOffset`, and returns it. A name the service
 // refuses outright leaves OpenResult::kOther.
-uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef, platform::ArenaRef card,
-                       uint16_t resultOffset);
+store::OpenResult openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef,
+                                 platform::ArenaRef card, uint16_t resultOffset);
 
 // Opens the cardfile named by the text variable at `nameOffset` (main data
 // area) with service 20h in `mode` for the handle numbered `handle`, the
@@ -36,7 +37,7 @@ uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uin
 // A path too long for the variable's 80 characters is named from the
 // current folder when that fits; otherwise that place is passed over.
 // Returns the result of the last open.
-uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
-                     platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName);
+store::OpenResult FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint16_t nameOffset,
+                               platform::ArenaRef card, uint16_t resultOffset, const std::string& holderName);
 
 }  // namespace tv::shell

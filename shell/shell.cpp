@@ -480,7 +480,7 @@ void Shell::setUpVariables() {
   } else if (tail.find_first_not_of(std::string_view(" \r\0", 3)) != std::string::npos) {
     // A name was given but no cardfile name can stand for it: it cannot be
     // opened, and the user is told so as for any other failed open.
-    v.openResult() = store::OpenResult::kOther;
+    v.openResult() = store::resultByte(store::OpenResult::kOther);
     if (const std::string given = givenName(tail); !given.empty())
       noteFailure(rt_, given + ": the name is too long (a cardfile name has 79 characters at most)");
     showOpenFailure(rt_);

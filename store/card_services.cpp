@@ -218,6 +218,10 @@ CardResult WriteCard(CardfileHandle& h) {
   return cardResultOf(ok ? CardCode::kOk : CardCode::kShortWrite);
 }
 
+void rereadCurrentCard(CardfileHandle& h) {
+  if (h.currentIndex < h.cardCount()) static_cast<void>(ReadCard(h));
+}
+
 CardResult ReadCardId(CardfileHandle& h, CardId& id) {
   if (!h.isOpen()) return cardResultOf(CardCode::kNotOpen);
   if (h.currentIndex >= h.cardCount()) return cardResultOf(CardCode::kNoCard);

@@ -209,6 +209,11 @@ CardResult DeleteCard(CardfileHandle& handle);
 CardResult ReadCard(CardfileHandle& handle);
 CardResult WriteCard(CardfileHandle& handle);
 CardResult ReadCardId(CardfileHandle& handle, CardId& id);
+// Reads the current card again, if there is one, after a change that went
+// through the cards and came back to it. Its result needs no look: a card
+// that cannot be read is left empty and marked so that WriteCard does not
+// write over it, and the caller's next ReadCard reports it.
+void rereadCurrentCard(CardfileHandle& handle);
 
 // Inserts many cards before the current card, in order, as one change:
 // `records` holds them side by side (recordBytes each). One write appends

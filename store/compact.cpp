@@ -317,9 +317,7 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
       }
     }
     MoveToCard(h, MoveMode::kNumber, savedNumber);
-    // The compaction is done and on disk: a card that cannot be read back
-    // is reported by the caller's next read, not as a failed compaction.
-    if (h.currentIndex < h.cardCount()) static_cast<void>(ReadCard(h));
+    rereadCurrentCard(h);
     return 1;
   }
   return 3;
