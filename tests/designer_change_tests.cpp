@@ -51,7 +51,7 @@ class DesignChangeTest : public tv::designer::testing::DesignFlowTest {
     return buildOrDie(b);
   }
   void TearDown() override {
-    tv::store::CloseCardfile(handle);
+    tv::store::closeUnchecked(handle);
     fs::remove_all(dir);
   }
   std::string file() const { return (dir / "OLD.TYF").string(); }

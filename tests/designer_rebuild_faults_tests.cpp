@@ -36,7 +36,7 @@ class RebuildFaults : public RebuildTest {
     ASSERT_EQ(designer::rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
     totalWrites = platform::fileWritesCounted();
     platform::clearFileFaults();
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     after = *snapshot();
     ASSERT_NE(before, after);
     ASSERT_GT(totalWrites, 20u);
@@ -57,16 +57,16 @@ class RebuildFaults : public RebuildTest {
 
   std::optional<Snapshot> snapshot() {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != 1) return std::nullopt;
+    if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != OpenResult::kSuccess) return std::nullopt;
     Snapshot s;
     s.recordBytes = h.recordBytes;
     for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
       CardId id{};
-      if (ReadCard(h) != 1 || ReadCardId(h, id) != 1) return std::nullopt;
+      if (ReadCard(h) != CardResult::kSuccess || ReadCardId(h, id) != CardResult::kSuccess) return std::nullopt;
       s.cards.push_back(nameOf(h) + "/" + std::to_string(count(h)) + "/" +
                         std::string(reinterpret_cast<const char*>(id.data()), id.size()));
     }
-    if (CloseCardfile(h) != 1) return std::nullopt;
+    if (CloseCardfile(h) != CloseResult::kSuccess) return std::nullopt;
     return s;
   }
 
@@ -89,7 +89,7 @@ class RebuildFaults : public RebuildTest {
       EXPECT_EQ(this->names(h), names);
       EXPECT_EQ(h.currentIndex, 0u);
       EXPECT_TRUE(leftovers().empty());
-      ASSERT_EQ(CloseCardfile(h), 1);
+      ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
       EXPECT_EQ(snapshot(), r == designer::kRebuildDone ? after : before);
       failures += r == designer::kRebuildFailed;
     }
@@ -120,7 +120,7 @@ TEST_F(RebuildFaults, AStopAtEveryWriteLeavesTheOldOrTheNewCardfile) {
     if (pid == 0) {
       CardfileHandle h;
       platform::ArenaRef card = place(makeEmptyIndirectCard());
-      if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, card) != 1) _exit(2);
+      if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, card) != OpenResult::kSuccess) _exit(2);
       platform::FileFaultPlan plan;
       plan.hookWrite = n;
       plan.hook = [](uint64_t) { _exit(0); };
@@ -154,7 +154,7 @@ TEST_F(RebuildFaults, MemoryShortAtAnyAllocationLeavesTheCardfileAsItWasOrRebuil
     failed += r == designer::kRebuildFailed;
     EXPECT_EQ(names(h).size(), 3u);
     EXPECT_TRUE(leftovers().empty());
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     EXPECT_EQ(snapshot(), r == designer::kRebuildDone ? after : before);
   }
   EXPECT_GT(failed, 0);

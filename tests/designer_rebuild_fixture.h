@@ -77,7 +77,7 @@ class RebuildTest : public StoreTest {
   // Makes the people cardfile at `file`, closed.
   void makePeople(const std::string& file) {
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, file, arena, place(peopleDesign())), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, file, arena, place(peopleDesign())), OpenResult::kSuccess);
     uint32_t n = 0;
     for (uint8_t fill : {0x11, 0x22, 0x33}) ASSERT_EQ(AddPicture(h, makePicture(uint16_t(fill / 8), fill), n), 0);
     struct Person {
@@ -100,24 +100,24 @@ class RebuildTest : public StoreTest {
         lh.dataLength() = uint16_t(sizeof notes);
       }
       MoveToCard(h, MoveMode::kEnd);
-      ASSERT_EQ(InsertCard(h), 1);
+      ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
     }
     // Ada's friend is Bob.
     CardId bob{};
     MoveToCard(h, MoveMode::kNumber, 2);
-    ASSERT_EQ(ReadCardId(h, bob), 1);
+    ASSERT_EQ(ReadCardId(h, bob), CardResult::kSuccess);
     MoveToCard(h, MoveMode::kNumber, 1);
-    ASSERT_EQ(ReadCard(h), 1);
+    ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
     JoinLinkValue(value(h, People::kFriend).first<88>(), bob, file);
-    ASSERT_EQ(WriteCard(h), 1);
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(WriteCard(h), CardResult::kSuccess);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
 
   // Opens `file` as the shell does: its design into a block of its own,
   // the indirect "current" card pointing at it.
   void openPeople(CardfileHandle& h, const std::string& file) {
     current = place(makeEmptyIndirectCard());
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, current), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, current), OpenResult::kSuccess);
   }
 
   std::vector<uint8_t> changedDesign(const CardfileHandle& h) {
@@ -129,7 +129,7 @@ class RebuildTest : public StoreTest {
     uint32_t keep = h.currentIndex + 1;
     for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
       CardId id{};
-      EXPECT_EQ(ReadCardId(h, id), 1);
+      EXPECT_EQ(ReadCardId(h, id), CardResult::kSuccess);
       out.push_back(id);
     }
     MoveToCard(h, MoveMode::kNumber, keep);

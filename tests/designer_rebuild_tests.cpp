@@ -19,7 +19,7 @@ class Rebuild : public RebuildTest {
     openPeople(h, file);
   }
   void TearDown() override {
-    if (h.isOpen()) CloseCardfile(h);
+    if (h.isOpen()) closeUnchecked(h);
     RebuildTest::TearDown();
   }
 
@@ -33,7 +33,7 @@ TEST_F(Rebuild, CarriesEveryCardOverToTheNewDesign) {
   const std::vector<CardId> ids = identities(h);
   CardId bob{};
   MoveToCard(h, MoveMode::kNumber, 2);  // the card shown: Bob
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   std::vector<uint8_t> photo2 = pictureData(2), photo3 = pictureData(3);
 
   ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
@@ -67,7 +67,7 @@ TEST_F(Rebuild, CarriesEveryCardOverToTheNewDesign) {
     ASSERT_EQ(h.cardCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) {
       MoveToCard(h, MoveMode::kNumber, i + 1);
-      ASSERT_EQ(ReadCard(h), 1);
+      ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
       EXPECT_EQ(nameOf(h), expected[i].name);
       EXPECT_EQ(count(h), expected[i].count);
       EXPECT_EQ(loadLE<uint32_t>(value(h, People::kPhoto).data()), expected[i].photo);
@@ -76,11 +76,11 @@ TEST_F(Rebuild, CarriesEveryCardOverToTheNewDesign) {
     }
     // Ada's link still finds Bob.
     MoveToCard(h, MoveMode::kNumber, 1);
-    ReadCard(h);
+    ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
     std::string linked;
     SplitLinkValue(value(h, People::kFriend).first<88>(), bob, linked);
     EXPECT_EQ(MoveToCard(h, MoveMode::kFind, 0, &bob), 2u);
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     openPeople(h, file);
   }
   EXPECT_EQ(identities(h), ids);
@@ -88,14 +88,14 @@ TEST_F(Rebuild, CarriesEveryCardOverToTheNewDesign) {
 }
 
 TEST_F(Rebuild, AnEmptyCardfileStaysEmpty) {
-  CloseCardfile(h);
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("none.tyf"), arena, place(peopleDesign())), 1);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  closeUnchecked(h);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("none.tyf"), arena, place(peopleDesign())), OpenResult::kSuccess);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("none.tyf"));
   ASSERT_EQ(rebuildCardfile(h, path("none.tyf"), changedDesign(h)), designer::kRebuildDone);
   EXPECT_EQ(h.cardCount(), 0u);
   EXPECT_EQ(h.currentIndex, 0u);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("none.tyf"));
   EXPECT_EQ(h.cardCount(), 0u);
   EXPECT_NE(cardAt(h.cardInUse).findObjectIndex("Added"), -1);
@@ -113,7 +113,7 @@ TEST_F(Rebuild, KeepsTheProtection) {
   std::array<uint8_t, 64> back{};
   ASSERT_TRUE(readPasswordBlock(h, back));
   EXPECT_EQ(back, pw);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   std::vector<uint8_t> bytes = readWholeFile(file);
   EXPECT_TRUE(CardfileHeader(bytes.data(), 26).flags() & HeaderFlag::kProtected);
 
@@ -159,7 +159,7 @@ TEST_F(Rebuild, RefusesADesignThatIsNoCard) {
 
 TEST_F(Rebuild, CountsTheCardsThatWouldLoseValues) {
   MoveToCard(h, MoveMode::kNumber, 3);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   // Only Ada's Count (40000) does not fit; Notes is erased, not cut.
   EXPECT_EQ(countCardsLosingValues(h, changedDesign(h)), 1u);
   // A Name of 2 characters cuts "Ada" and "Bob", not "Cy".
@@ -187,8 +187,8 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
     }
     return cards::buildOrDie(b);
   };
-  CloseCardfile(h);
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("pic.tyf"), arena, place(withPicture(peopleDesign(), {{0, 0}}))), 1);
+  closeUnchecked(h);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("pic.tyf"), arena, place(withPicture(peopleDesign(), {{0, 0}}))), OpenResult::kSuccess);
   uint32_t n = 0;
   for (uint8_t fill : {0x11, 0x22}) ASSERT_EQ(AddPicture(h, makePicture(4, fill), n), 0);
   const std::vector<uint8_t> shown = storedPicture(h, 2);
@@ -198,12 +198,12 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
   ASSERT_TRUE(writeDesign(h));
   setValues(h, "Ada", 0);
   storeLE<uint32_t>(value(h, People::kPhoto).data(), 2);
-  ASSERT_EQ(InsertCard(h), 1);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("pic.tyf"));
 
   ASSERT_EQ(rebuildCardfile(h, path("pic.tyf"), withPicture(changedDesign(h), {{0, 2}, {64, 2}})), designer::kRebuildDone);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("pic.tyf"));
   design = cardAt(h.cardInUse);
   const std::vector<size_t> items = cards::pictureReferenceOffsets(design);
@@ -213,7 +213,7 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
   EXPECT_EQ(design.backgroundItemAt(items[1]).pictureNumber(), 0u);
   EXPECT_EQ(h.pictureCount(), 1u);
   EXPECT_EQ(storedPicture(h, 1), shown);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(loadLE<uint32_t>(value(h, People::kPhoto).data()), 1u);
 }
 
@@ -222,13 +222,13 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
 TEST_F(Rebuild, TakesTheChangesOfTheSession) {
   MoveToCard(h, MoveMode::kEnd);
   setValues(h, "Dee", 1);
-  ASSERT_EQ(InsertCard(h), 1);
+  ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
   MoveToCard(h, MoveMode::kNumber, 1);
-  ASSERT_EQ(DeleteCard(h), 1);
+  ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
   const std::string oldTable = h.tableFileName;
   ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
   EXPECT_FALSE(platform::fileExists(oldTable));
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, file);
   EXPECT_EQ(names(h), (std::vector<std::string>{"Bob", "Cy", "Dee"}));
 }

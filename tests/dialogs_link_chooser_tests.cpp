@@ -67,7 +67,7 @@ class LinkChooserTest : public ::testing::Test {
     std::fill(value.begin(), value.end(), 0xAB);
   }
   ~LinkChooserTest() override {
-    store::CloseCardfile(open);
+    store::closeUnchecked(open);
     runtime::stopRuntime(rt);
     fs::remove_all(dir);
   }

@@ -77,10 +77,10 @@ class PictureChooserTest : public ::testing::Test {
     design = rt.arena().allocate(platform::paragraphsFor(4096));
     const std::vector<uint8_t> d = store::testing::makeDesign(o);
     std::copy(d.begin(), d.end(), rt.arena().ptr(design));
-    EXPECT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/P.TYF", rt.arena(), design), 1);
+    EXPECT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/P.TYF", rt.arena(), design), store::OpenResult::kSuccess);
   }
   ~PictureChooserTest() override {
-    store::CloseCardfile(open);
+    store::closeUnchecked(open);
     runtime::stopRuntime(rt);
     fs::current_path(previous);
     fs::remove_all(dir);

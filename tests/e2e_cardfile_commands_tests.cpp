@@ -41,7 +41,7 @@ std::optional<Facts> factsOf(const std::string& path) {
     return std::nullopt;
   Facts f{h.cardCount(), h.header().unusedBytes(), h.pictureCount(),
           std::string(tv::cards::cardInArena(arena, h.cardInUse).name())};
-  tv::store::CloseCardfile(h);
+  tv::store::closeUnchecked(h);
   return f;
 }
 
@@ -249,7 +249,7 @@ TEST_F(CardfileCommandsEndToEnd, CompactDropsTheUnusedBytesAndKeepsTheCards) {
               tv::store::OpenResult::kSuccess);
     tv::store::MoveToCard(h, tv::store::MoveMode::kNumber, 2);
     ASSERT_EQ(tv::store::DeleteCard(h), tv::store::CardResult::kSuccess);
-    ASSERT_EQ(tv::store::CloseCardfile(h), 1);
+    ASSERT_EQ(tv::store::CloseCardfile(h), tv::store::CloseResult::kSuccess);
   }
   ASSERT_GT(factsOf(inRun("PEOPLE.TYF"))->unused, 0u);
   auto r = run("PEOPLE.TYF", std::string(kContinue) + kCompact + kShowInfo + "screen info.txt\nkey Enter\n" + kLeave);

@@ -58,7 +58,7 @@ std::optional<StoredDesign> designOf(const std::string& path) {
     return std::nullopt;
   const Card c = cardInArena(arena, h.cardInUse);
   StoredDesign d{std::vector<uint8_t>(c.data(), c.data() + c.totalSize()), h.cardCount()};
-  tv::store::CloseCardfile(h);
+  tv::store::closeUnchecked(h);
   return d;
 }
 

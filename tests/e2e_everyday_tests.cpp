@@ -268,7 +268,7 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
     EXPECT_TRUE(contains(r.stderrText, "tallyvane: " + line + "\n")) << r.stderrText;
     EXPECT_EQ(r.title, "Tallyvane - " + line);
   }
-  tv::store::CloseCardfile(held);
+  tv::store::closeUnchecked(held);
 }
 
 }  // namespace

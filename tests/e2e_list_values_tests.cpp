@@ -103,7 +103,7 @@ bool damageSecondCard(const std::string& path) {
     design.listHeaderOf(design.object(0)).lineCount() = 9;
     ok = tv::store::WriteCard(h) == tv::store::CardResult::kSuccess;
   }
-  return tv::store::CloseCardfile(h) == 1 && ok;
+  return tv::store::CloseCardfile(h) == tv::store::CloseResult::kSuccess && ok;
 }
 
 // The store's message instead of a blank card, and Edit this Card never

@@ -79,7 +79,7 @@ class PrintingEndToEnd : public fx::EndToEndTest {
     const tv::cards::Card c = tv::cards::cardInArena(arena, card);
     c.valueOf(*c.findObject("Preference Options"))[0] = 0x03;
     ASSERT_EQ(tv::store::InsertCard(h), tv::store::CardResult::kSuccess);
-    ASSERT_EQ(tv::store::CloseCardfile(h), 1);
+    ASSERT_EQ(tv::store::CloseCardfile(h), tv::store::CloseResult::kSuccess);
   }
 
   fx::HeadlessRun run(const std::string& script) const { return EndToEndTest::run({path("PEOPLE.TYF")}, script); }

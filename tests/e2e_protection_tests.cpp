@@ -41,13 +41,13 @@ class ProtectionEndToEnd : public testing::StoreTest {
     // The program hashes with its own limits: the file is made with them too.
     makeCardfile(path("locked.tyf"), {"one", "two"});
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     ProtectionRequest r;
     r.protect = true;
     r.fields[0].text = "Boss";
     r.fields[3].text = "look";
     ASSERT_EQ(applyProtection(h, r, interactiveKdfLimits()), ProtectResult::kDone);
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
 
   testsupport::HeadlessRun run(const std::string& script) {

@@ -74,14 +74,14 @@ std::vector<tv::store::CardId> identities(const std::string& file) {
   tv::platform::Arena arena(size_t(4) << 20);
   tv::store::CardfileHandle h;
   std::vector<tv::store::CardId> ids;
-  if (tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) != 1) return ids;
+  if (tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) != tv::store::OpenResult::kSuccess) return ids;
   for (tv::store::MoveToCard(h, tv::store::MoveMode::kFirst); h.currentIndex < h.cardCount();
        tv::store::MoveToCard(h, tv::store::MoveMode::kNext)) {
     tv::store::CardId id{};
-    tv::store::ReadCardId(h, id);
+    if (tv::store::ReadCardId(h, id) != tv::store::CardResult::kSuccess) break;  // the caller sees too few
     ids.push_back(id);
   }
-  tv::store::CloseCardfile(h);
+  tv::store::closeUnchecked(h);
   return ids;
 }
 
@@ -162,13 +162,13 @@ TEST_F(RebuildEndToEnd, ContinueSaysHowManyCardsLoseValuesBeforeTheRebuild) {
   {
     tv::platform::Arena arena(size_t(4) << 20);
     tv::store::CardfileHandle h;
-    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, file, arena, tv::cards::copyCardToArena(arena, design)), 1);
+    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, file, arena, tv::cards::copyCardToArena(arena, design)), tv::store::OpenResult::kSuccess);
     for (int32_t v : {40000, 5}) {
       tv::storeLE<int32_t>(h.valueArea().data(), v);
       tv::store::MoveToCard(h, tv::store::MoveMode::kEnd);
-      ASSERT_EQ(tv::store::InsertCard(h), 1);
+      ASSERT_EQ(tv::store::InsertCard(h), tv::store::CardResult::kSuccess);
     }
-    ASSERT_EQ(tv::store::CloseCardfile(h), 1);
+    ASSERT_EQ(tv::store::CloseCardfile(h), tv::store::CloseResult::kSuccess);
   }
   // Alter Object, an object, Count: the 16-bit kind; display options and
   // area as they are; Continue with the name and options as they are, no

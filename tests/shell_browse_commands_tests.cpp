@@ -134,7 +134,7 @@ TEST_F(LinkTest, ALinkedCardfileThatCannotBeFoundReturnsToTheCardItCameFrom) {
   open(path("PEOPLE.TYF"));
   nextCard(rt);
   press("Link");
-  EXPECT_EQ(vars().openResult(), store::OpenResult::kSuccess);  // the way back opened
+  EXPECT_EQ(vars().openResult(), store::resultByte(store::OpenResult::kSuccess));  // the way back opened
   EXPECT_EQ(vars().cardfileState(), 2);
   EXPECT_EQ(textOf(vars().cardfileName()), path("PEOPLE.TYF"));
   EXPECT_EQ(currentName(), "Bob");
@@ -157,7 +157,7 @@ TEST_F(LinkTest, AMovedCardfileIsFoundBesideTheLinkingOneAndNamedSo) {
   // The link value stored in the card is not changed.
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("HOME.TYF"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("HOME.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
   ASSERT_EQ(store::ReadCard(h), store::CardResult::kSuccess);
   const cards::Card c = cards::cardInArena(arena, h.cardInUse);
   store::CardId id{};
@@ -166,7 +166,7 @@ TEST_F(LinkTest, AMovedCardfileIsFoundBesideTheLinkingOneAndNamedSo) {
                                                                          store::kLinkValueBytes),
                         id, name);
   EXPECT_EQ(name, path("old/OTHER.TYF"));
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
 }
 
 TEST(FindCardfilePlaces, EachPlaceWithTheNameAndThenItsTailsInOrder) {
@@ -193,12 +193,12 @@ TEST_F(BrowseTest, FindCardfileLooksInTheDataDirectoryAndPassesOverNamesTooLong)
   fs::create_directories(deep);
   fs::copy_file(dir / "data" / "X.TYF", deep + "/X.TYF");
   setName(vars().cardfileName(), "/nowhere/X.TYF");
-  const uint8_t r = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
+  const store::OpenResult r = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
                                  currentCardRef(rt), data::kOpenResult, deep + "/HOLD.TYF");
   EXPECT_EQ(r, store::OpenResult::kSuccess);
-  EXPECT_EQ(vars().openResult(), store::OpenResult::kSuccess);
+  EXPECT_EQ(vars().openResult(), store::resultByte(store::OpenResult::kSuccess));
   EXPECT_EQ(textOf(vars().cardfileName()), (dir / "data" / "X.TYF").string());
-  store::CloseCardfile(handle);
+  store::closeUnchecked(handle);
 
   setName(vars().cardfileName(), "/nowhere/NONE.TYF");
   EXPECT_EQ(FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName, currentCardRef(rt),
@@ -220,12 +220,12 @@ TEST_F(BrowseTest, FindCardfileTakesARelativeNameFromTheHoldersFolder) {
   const fs::path before = fs::current_path();
   fs::current_path(dir / "here");
   setName(vars().cardfileName(), "sub/X.TYF");
-  const uint8_t beside = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
+  const store::OpenResult beside = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
                                       currentCardRef(rt), data::kOpenResult, path("h/HOLD.TYF"));
   fs::current_path(before);
   EXPECT_EQ(beside, store::OpenResult::kSuccess);
   EXPECT_EQ(textOf(vars().cardfileName()), path("h/sub/X.TYF"));
-  store::CloseCardfile(handle);
+  store::closeUnchecked(handle);
 
   const std::string deep = path(std::string(70, 'd'));
   fs::create_directories(deep);
@@ -233,12 +233,12 @@ TEST_F(BrowseTest, FindCardfileTakesARelativeNameFromTheHoldersFolder) {
   ASSERT_GT((deep + "/X.TYF").size(), size_t(data::kNameChars));
   fs::current_path(dir);
   setName(vars().cardfileName(), "X.TYF");
-  const uint8_t fromHere = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
+  const store::OpenResult fromHere = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
                                         currentCardRef(rt), data::kOpenResult, deep + "/HOLD.TYF");
   fs::current_path(before);
   EXPECT_EQ(fromHere, store::OpenResult::kSuccess);
   EXPECT_EQ(textOf(vars().cardfileName()), std::string(70, 'd') + "/X.TYF");
-  store::CloseCardfile(handle);
+  store::closeUnchecked(handle);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ TEST_F(BrowseTest, OpensWithItsOwnDesignOnTheFirstCardAndClosesClean) {
   fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob", "Cy"});
   open(path("PEOPLE.TYF"));
   data::ShellVariablesView v = vars();
-  EXPECT_EQ(v.openResult(), store::OpenResult::kSuccess);
+  EXPECT_EQ(v.openResult(), store::resultByte(store::OpenResult::kSuccess));
   EXPECT_EQ(v.cardfileState(), 2);
   EXPECT_EQ(v.cardCount(), 3);
   EXPECT_EQ(v.cardNumber(), 1);
@@ -32,7 +32,7 @@ TEST_F(BrowseTest, AFailedOpenLeavesNoCardfileOpenAndTheOneBeforeClosed) {
   std::ofstream(path("SHORT.TYF")) << "TY";
   struct Case {
     const char* name;
-    uint8_t result;
+    store::OpenResult result;
   };
   for (const Case& c : {Case{"MISSING.TYF", store::OpenResult::kNotFound},
                         Case{"NOTES.TYF", store::OpenResult::kNotCardfile},
@@ -40,7 +40,7 @@ TEST_F(BrowseTest, AFailedOpenLeavesNoCardfileOpenAndTheOneBeforeClosed) {
     open(path("PEOPLE.TYF"));
     ASSERT_EQ(vars().cardfileState(), 2);
     open(path(c.name));
-    EXPECT_EQ(vars().openResult(), c.result) << c.name;
+    EXPECT_EQ(vars().openResult(), store::resultByte(c.result)) << c.name;
     EXPECT_EQ(vars().cardfileState(), 1) << c.name;
     EXPECT_FALSE(handle.isOpen()) << c.name;
     EXPECT_FALSE(fs::exists(dir / "~LW~1")) << c.name;  // the first was closed properly
@@ -49,13 +49,15 @@ TEST_F(BrowseTest, AFailedOpenLeavesNoCardfileOpenAndTheOneBeforeClosed) {
 
 TEST_F(BrowseTest, EachOpenResultHasItsMessage) {
   struct Case {
-    uint8_t result;
+    store::OpenResult result;
     std::string_view message;
   };
-  for (const Case& c : {Case{2, kNotFoundMessage}, Case{3, kDiskFullMessage}, Case{4, kNotCardfileMessage},
-                        Case{5, kNotRetrievedMessage}, Case{6, kNoMemoryMessage}, Case{7, kNotRetrievedMessage},
-                        Case{8, kNotRetrievedMessage}, Case{9, kTableFileMissingMessage},
-                        Case{10, kNotRetrievedMessage}})
+  using R = store::OpenResult;
+  for (const Case& c : {Case{R::kNotFound, kNotFoundMessage}, Case{R::kDiskFull, kDiskFullMessage},
+                        Case{R::kNotCardfile, kNotCardfileMessage}, Case{R::kDesignMismatch, kNotRetrievedMessage},
+                        Case{R::kNoMemory, kNoMemoryMessage}, Case{R::kPasswordFailed, kNotRetrievedMessage},
+                        Case{R::kExists, kNotRetrievedMessage}, Case{R::kTableFileMissing, kTableFileMissingMessage},
+                        Case{R::kOther, kNotRetrievedMessage}})
     EXPECT_EQ(openFailureMessage(c.result), c.message) << int(c.result);
   EXPECT_EQ(kNotCardfileMessage.substr(0, kNotCardfileMessage.find('\r')), "This File does not appear to be a");
 }

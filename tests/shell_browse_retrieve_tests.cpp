@@ -102,7 +102,7 @@ TEST_F(RetrieveTest, AFileThatIsNotACardfileLeavesNoneOpen) {
   fs::current_path(dir / "sub");
   keys({kKeyDown, kKeyEnter, kKeyEnter});  // the file, then the message box's Cancel
   retrieveCardfile(rt);
-  EXPECT_EQ(vars().openResult(), store::OpenResult::kNotCardfile);
+  EXPECT_EQ(vars().openResult(), store::resultByte(store::OpenResult::kNotCardfile));
   EXPECT_EQ(vars().cardfileState(), 1);
   EXPECT_FALSE(handle.isOpen());
   EXPECT_EQ(input.pending(), 0u);  // the message box waited for its answer

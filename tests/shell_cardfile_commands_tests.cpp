@@ -104,7 +104,7 @@ class CardfileCommandsTest : public ::testing::Test {
     cards::setPrinter(rt, std::move(printer));
   }
   ~CardfileCommandsTest() override {
-    if (user.isOpen()) store::CloseCardfile(user);
+    if (user.isOpen()) store::closeUnchecked(user);
     store::unregisterCardfileHandle(rt, userNumber);
     fs::remove_all(dir);
   }
@@ -132,9 +132,9 @@ class CardfileCommandsTest : public ::testing::Test {
   std::string cardNameOf(const std::string& name) {
     platform::Arena arena(size_t(1) << 20);
     store::CardfileHandle h;
-    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(name), arena, platform::kNoRef) != 1) return {};
+    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(name), arena, platform::kNoRef) != store::OpenResult::kSuccess) return {};
     std::string n(cards::cardInArena(arena, h.cardInUse).name());
-    store::CloseCardfile(h);
+    store::closeUnchecked(h);
     return n;
   }
 
@@ -183,7 +183,7 @@ TEST_F(CardfileCommandsTest, CreatingADesignedCardfileAsksWhileTheNameIsTaken) {
     EXPECT_EQ(asked, c.renamedTo ? 1 : 0);
     if (c.openName.empty()) {
       EXPECT_EQ(shellVars(rt).cardfileState(), 1);
-      EXPECT_EQ(shellVars(rt).openResult(), store::OpenResult::kNotFound);
+      EXPECT_EQ(shellVars(rt).openResult(), store::resultByte(store::OpenResult::kNotFound));
     } else {
       EXPECT_EQ(shellVars(rt).cardfileState(), 2);
       EXPECT_EQ(textOf(shellVars(rt).cardfileName()), path(c.openName));
@@ -364,7 +364,7 @@ TEST_F(CardfileCommandsTest, APrinterFailingDuringPrintCardfileEndsItAtThatCard)
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"}, "Fixture Card");
   open("PEOPLE.TYF");
   store::MoveToCard(user, store::MoveMode::kNumber, 3);
-  store::ReadCard(user);
+  ASSERT_EQ(store::ReadCard(user), store::CardResult::kSuccess);
   // Card 1 and its four lines go through; card 2 is refused part way.
   const std::string first = cards::cardGridText(cards::cardInArena(rt.arena(), user.cardInUse));
   memoryPrinter->failSendAfter(int(first.size()) + 4 * 82 + 10);

@@ -49,7 +49,7 @@ struct FindCardfileFixture : ::testing::Test {
     v.searchState() = 1;
   }
   void TearDown() override {
-    if (handle.isOpen()) store::CloseCardfile(handle);
+    if (handle.isOpen()) store::closeUnchecked(handle);
     std::filesystem::remove_all(dir);
   }
 
@@ -60,7 +60,7 @@ struct FindCardfileFixture : ::testing::Test {
   void makeCardfile(const std::vector<std::string>& names) {
     const std::string path = (dir / "PEOPLE.TYF").string();
     ArenaRef design = cards::copyCardToArena(rt.arena(), d.card());
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateReplace, handle, path, rt.arena(), design), 1);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateReplace, handle, path, rt.arena(), design), store::OpenResult::kSuccess);
     for (size_t i = 0; i < names.size(); ++i) {
       std::vector<uint8_t> record(d.recordSize(), 0);
       d.setText(record, name, names[i], true);
@@ -68,11 +68,11 @@ struct FindCardfileFixture : ::testing::Test {
       d.setBytes(record, boxes, {uint8_t(i % 3 + 1)}, true);
       std::memcpy(handle.valueArea().data(), record.data(), record.size());
       store::MoveToCard(handle, store::MoveMode::kEnd);
-      ASSERT_EQ(store::InsertCard(handle), 1);
+      ASSERT_EQ(store::InsertCard(handle), store::CardResult::kSuccess);
     }
-    ASSERT_EQ(store::CloseCardfile(handle), 1);
+    ASSERT_EQ(store::CloseCardfile(handle), store::CloseResult::kSuccess);
     rt.arena().free(design);
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, path, rt.arena(), current), 1);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, path, rt.arena(), current), store::OpenResult::kSuccess);
   }
 
   // The search copy with these values filled in.
@@ -92,7 +92,7 @@ struct FindCardfileFixture : ::testing::Test {
   }
   uint8_t find(uint8_t mode, int32_t& found) { return searchCardfile(rt, handle, search, mode, found); }
   std::string currentName() {
-    EXPECT_EQ(store::ReadCard(handle), 1);
+    EXPECT_EQ(store::ReadCard(handle), store::CardResult::kSuccess);
     const auto values = handle.valueArea().subspan(d.valueOffsetOf(name));
     return std::string(reinterpret_cast<const char*>(values.data()));
   }
@@ -161,7 +161,7 @@ TEST_F(FindCardfileFixture, RefusedAndFailedSearches) {
     EXPECT_EQ(handle.currentIndex, 0u);
   }
   EXPECT_EQ(find(SearchMode::kFromCurrent, found), kSearchFound);
-  store::CloseCardfile(handle);
+  store::closeUnchecked(handle);
   EXPECT_EQ(find(SearchMode::kFromCurrent, found), 8);  // the access check's code: nothing open
 }
 

@@ -58,7 +58,7 @@ class SortFaultTest : public SortTest, public ::testing::WithParamInterface<uint
     store::CardfileHandle h;
     open(h);
     Orders o = order(h);
-    EXPECT_EQ(store::CloseCardfile(h), 1);
+    EXPECT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
     return o;
   }
 
@@ -99,7 +99,7 @@ TEST_P(SortFaultTest, EveryFailedWriteOrReadLeavesTheOldOrder) {
     EXPECT_TRUE(n > writes || result != SortResult::kSorted) << trial;
     EXPECT_EQ(order(h), expected) << trial;
     EXPECT_TRUE(filesStarting("~LS~").empty()) << trial;
-    ASSERT_EQ(store::CloseCardfile(h), 1) << trial;
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess) << trial;
     EXPECT_EQ(reopened(), expected) << trial;
     if (result == SortResult::kSorted) remake();
   }
@@ -140,7 +140,7 @@ TEST_P(SortFaultTest, AStopAtEveryWriteLeavesTheOldOrderOrTheNew) {
       store::CardfileHandle h;
       ASSERT_EQ(sortWith(h, {}), SortResult::kSorted) << "after a stop at write " << n;
       EXPECT_EQ(order(h), newOrder);
-      store::CloseCardfile(h);
+      store::closeUnchecked(h);
     }
     EXPECT_TRUE(filesStarting("~LS~").empty()) << "after a stop at write " << n;
     remake();

@@ -45,7 +45,7 @@ class SortTest : public ::testing::Test {
       store::MoveToCard(h, store::MoveMode::kEnd);
       ASSERT_EQ(store::InsertCard(h), store::CardResult::kSuccess);
     }
-    ASSERT_EQ(store::CloseCardfile(h), 1);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   }
 
   void open(store::CardfileHandle& h) {
@@ -79,7 +79,7 @@ class SortTest : public ::testing::Test {
     open(h);
     EXPECT_EQ(sort(h, keys, options), SortResult::kSorted);
     std::vector<int> o = order(h);
-    EXPECT_EQ(store::CloseCardfile(h), 1);
+    EXPECT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
     return o;
   }
 

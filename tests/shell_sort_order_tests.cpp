@@ -187,7 +187,7 @@ TEST_F(SortOrderTest, ManyRunsAndMergePassesGiveTheOrderOfOneRun) {
     EXPECT_EQ(stats.runs, 1u);
     EXPECT_EQ(stats.mergePasses, 0u);
     EXPECT_EQ(order(h), expected);
-    store::CloseCardfile(h);
+    store::closeUnchecked(h);
   }
   makeCardfile(records);
   {
@@ -204,11 +204,11 @@ TEST_F(SortOrderTest, ManyRunsAndMergePassesGiveTheOrderOfOneRun) {
     EXPECT_GT(stats.mergePasses, 1u);
     EXPECT_LT(stats.mergeWidth, stats.runs);
     EXPECT_EQ(order(h), expected);
-    ASSERT_EQ(store::CloseCardfile(h), 1);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
     // The order is in the file once it is closed.
     open(h);
     EXPECT_EQ(order(h), expected);
-    store::CloseCardfile(h);
+    store::closeUnchecked(h);
   }
 }
 

@@ -55,7 +55,7 @@ TEST_F(SortResultTest, KeyNamesMatchWithoutRegardToCaseAndTrailingBlanks) {
   EXPECT_EQ(match("Field 1"), (std::vector<int>{}));  // a Button is no key
   EXPECT_EQ(match("Field"), (std::vector<int>{}));
   EXPECT_EQ(match(std::string("Field 0\0Field 2", 15)), (std::vector<int>{0}));  // the NUL ends the list
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
 }
 
 TEST_F(SortResultTest, FailuresLeaveTheOrderAndNoSortFile) {
@@ -115,7 +115,7 @@ TEST_F(SortResultTest, FailuresLeaveTheOrderAndNoSortFile) {
     h.setFlags(flags);
     EXPECT_EQ(order(h), unchanged(6)) << c.what;
     EXPECT_TRUE(filesStarting("~LS~").empty()) << c.what;
-    ASSERT_EQ(store::CloseCardfile(h), 1);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   }
   // Nothing open: the access check's code.
   store::CardfileHandle closed;
@@ -131,7 +131,7 @@ TEST_F(SortResultTest, TooLittleFreeMemoryForThreeCards) {
   EXPECT_EQ(sort(h, {"Field 2"}), SortResult::kNoMemory);
   arena.free(filler);
   EXPECT_EQ(order(h), unchanged(40));
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
 }
 
 TEST_F(SortResultTest, NoCardsOrOneCardIsSortedAtOnce) {
@@ -142,7 +142,7 @@ TEST_F(SortResultTest, NoCardsOrOneCardIsSortedAtOnce) {
     EXPECT_EQ(sort(h, {"Field 0"}), SortResult::kSorted);
     EXPECT_EQ(order(h), unchanged(cards));
     EXPECT_TRUE(filesStarting("~LS~").empty());
-    store::CloseCardfile(h);
+    store::closeUnchecked(h);
     design = {};
   }
 }
@@ -180,7 +180,7 @@ TEST_F(SortResultTest, TheSortFileTakesTheNextFreeNameBesideTheCardfile) {
   std::vector<std::string> left = filesStarting("~LS~");
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"~LS~1", "~LS~3"}));
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
 }
 
 // The sort file holds the cards' keys: a private cardfile's is private too.
@@ -202,7 +202,7 @@ TEST_F(SortResultTest, TheSortFileIsNoMoreReadableThanTheCardfile) {
   arena.free(filler);
   EXPECT_GT(stats.runs, 1u);
   EXPECT_EQ(seen, fs::perms::owner_read | fs::perms::owner_write);
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
 }
 
 TEST_F(SortResultTest, TheCurrentNumberStaysAndShowsTheCardNowThere) {
@@ -216,7 +216,7 @@ TEST_F(SortResultTest, TheCurrentNumberStaysAndShowsTheCardNowThere) {
   EXPECT_EQ(h.currentIndex, 1u);
   ASSERT_EQ(store::ReadCard(h), store::CardResult::kSuccess);
   EXPECT_EQ(loadLE<int32_t>(h.valueArea().data() + design.valueOffsetOf(number)), 997);
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
 }
 
 }  // namespace

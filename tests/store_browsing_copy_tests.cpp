@@ -36,7 +36,7 @@ TEST_F(BrowsingCopy, MovesAndReadsWithoutTouchingTheOpenCardfile) {
     // A change through the copy does not reach the files: its descriptors only read.
     EXPECT_NE(WriteCard(copy), CardResult::kSuccess);
     EXPECT_NE(InsertCard(copy), CardResult::kSuccess);
-    EXPECT_EQ(CloseCardfile(copy), 1);
+    EXPECT_EQ(CloseCardfile(copy), CloseResult::kSuccess);
   }
   EXPECT_EQ(open.currentIndex, 1u);
   EXPECT_EQ(nameOf(open), "Bob");  // the open card's values are the open design's, not the copy's
@@ -50,7 +50,7 @@ TEST_F(BrowsingCopy, MovesAndReadsWithoutTouchingTheOpenCardfile) {
   CardfileHandle second;
   EXPECT_NE(OpenCardfile(OpenMode::kOpenWithDesign, second, path("A.TYF"), arena, platform::kNoRef),
             OpenResult::kSuccess);
-  EXPECT_EQ(CloseCardfile(open), 1);
+  EXPECT_EQ(CloseCardfile(open), CloseResult::kSuccess);
   EXPECT_FALSE(std::filesystem::exists(tableName));
   arena.free(copyDesign);
 }
@@ -65,7 +65,7 @@ TEST_F(BrowsingCopy, NeedsAnOpenCardfileAndADesign) {
             OpenResult::kSuccess);
   EXPECT_FALSE(copyForBrowsing(open, platform::kNoRef, copy));
   EXPECT_FALSE(copy.isOpen());
-  EXPECT_EQ(CloseCardfile(open), 1);
+  EXPECT_EQ(CloseCardfile(open), CloseResult::kSuccess);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ class CardBlocksTest : public StoreTest {
   static std::pair<Cards, std::vector<CardId>> oneByOne(CardfileHandle& h, uint32_t first) {
     std::pair<Cards, std::vector<CardId>> out;
     for (MoveToCard(h, MoveMode::kNumber, first + 1); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
-      EXPECT_EQ(ReadCard(h), 1);
+      EXPECT_EQ(ReadCard(h), CardResult::kSuccess);
       out.first.push_back(nameOf(h));
       CardId id{};
-      EXPECT_EQ(ReadCardId(h, id), 1);
+      EXPECT_EQ(ReadCardId(h, id), CardResult::kSuccess);
       out.second.push_back(id);
     }
     return out;
@@ -51,7 +51,7 @@ TEST_F(CardBlocksTest, EveryLayoutAndMemoryGivesTheCardsInTableOrder) {
   for (int i = 0; i < 300; ++i) names.push_back("c" + std::to_string(i));
   makeCardfile(path("w.tyf"), names);
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("w.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("w.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   struct Shape {
     const char* what;
     std::function<void()> make;
@@ -62,7 +62,7 @@ TEST_F(CardBlocksTest, EveryLayoutAndMemoryGivesTheCardsInTableOrder) {
        [&] {
          for (uint32_t n = 280; n > 0; n -= 7) {
            MoveToCard(h, MoveMode::kNumber, n);
-           ASSERT_EQ(DeleteCard(h), 1);
+           ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
          }
        }},
       {"a reordered table",
@@ -87,7 +87,7 @@ TEST_F(CardBlocksTest, EveryLayoutAndMemoryGivesTheCardsInTableOrder) {
     }
   }
   EXPECT_EQ(arena.freeParagraphs(), freeBefore);  // each walk gave its memory back
-  CloseCardfile(h);
+  closeUnchecked(h);
 }
 
 TEST_F(CardBlocksTest, ABadEntryEndsTheWalkAfterTheCardsBeforeIt) {
@@ -97,7 +97,7 @@ TEST_F(CardBlocksTest, ABadEntryEndsTheWalkAfterTheCardsBeforeIt) {
   storeLE<uint32_t>(&file[table + 2 * kEntrySize], table);  // card 3's record where the table begins
   writeWholeFile(path("b.tyf"), file);
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   for (size_t most : {size_t(256), CardfileWalk::kMostBytes}) {
     bool failed = false;
     EXPECT_EQ(walk(h, 0, most, failed).first, (Cards{"a", "b"})) << most;

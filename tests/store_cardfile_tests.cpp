@@ -18,7 +18,7 @@ TEST_F(StoreTest, NewCardfileIsHeaderDesignAndEmptyTable) {
   for (uint16_t mode : {MoveMode::kNext, MoveMode::kPrevious, MoveMode::kFirst, MoveMode::kEnd})
     EXPECT_EQ(MoveToCard(h, mode), 1u);
   EXPECT_EQ(ReadCard(h), CardResult::kNoCurrentCard);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_FALSE(platform::fileExists(temporaryFileName(path("a.tyf"), "~LW~", 1)));
 
   std::vector<uint8_t> file = readWholeFile(path("a.tyf"));
@@ -40,7 +40,7 @@ TEST_F(StoreTest, ModesOnExistingAndMissingFiles) {
   struct Case {
     uint16_t mode;
     const char* file;
-    uint8_t result;
+    OpenResult result;
   } cases[] = {
       {OpenMode::kCreateNew, "old.tyf", OpenResult::kExists},
       {OpenMode::kOpenMatching, "missing.tyf", OpenResult::kNotFound},
@@ -54,7 +54,7 @@ TEST_F(StoreTest, ModesOnExistingAndMissingFiles) {
     EXPECT_EQ(OpenCardfile(c.mode, h, path(c.file), arena, place(makeDesign())), c.result) << c.mode << c.file;
     EXPECT_EQ(h.isOpen(), c.result == OpenResult::kSuccess);
     if (h.isOpen()) {
-      EXPECT_EQ(CloseCardfile(h), 1);
+      EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     }
   }
   EXPECT_EQ(readWholeFile(path("old.tyf")), before);
@@ -62,9 +62,9 @@ TEST_F(StoreTest, ModesOnExistingAndMissingFiles) {
   EXPECT_FALSE(platform::fileExists(path("missing.tyf")));
 
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("old.tyf"), arena, place(makeDesign())), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("old.tyf"), arena, place(makeDesign())), OpenResult::kSuccess);
   EXPECT_EQ(h.cardCount(), 0u);
-  CloseCardfile(h);
+  closeUnchecked(h);
 }
 
 TEST_F(StoreTest, DesignComparisonOfModesOneAndTwo) {
@@ -72,7 +72,7 @@ TEST_F(StoreTest, DesignComparisonOfModesOneAndTwo) {
   struct Case {
     const char* what;
     DesignOptions options;
-    uint8_t result;
+    OpenResult result;
   } cases[] = {
       {"same design", {}, OpenResult::kSuccess},
       {"a moved Button does not matter", {.buttonColumn = 30}, OpenResult::kSuccess},
@@ -83,7 +83,7 @@ TEST_F(StoreTest, DesignComparisonOfModesOneAndTwo) {
     for (uint16_t mode : {OpenMode::kOpenOrCreate, OpenMode::kOpenMatching}) {
       CardfileHandle h;
       EXPECT_EQ(OpenCardfile(mode, h, path("d.tyf"), arena, place(makeDesign(c.options))), c.result) << c.what;
-      if (h.isOpen()) CloseCardfile(h);
+      if (h.isOpen()) closeUnchecked(h);
     }
 }
 
@@ -135,13 +135,13 @@ TEST_F(StoreTest, FilesThatAreNoCardfileGiveResultFour) {
 TEST_F(StoreTest, SecondOpenOfAnOpenCardfileIsRefused) {
   makeCardfile(path("l.tyf"), {"a"});
   CardfileHandle first, second;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, first, path("l.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, first, path("l.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef),
             OpenResult::kOther);
   EXPECT_EQ(OpenCardfile(OpenMode::kCreateReplace, second, path("l.tyf"), arena, place(makeDesign())),
             OpenResult::kOther);
-  EXPECT_EQ(CloseCardfile(first), 1);
-  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef), 1);
+  EXPECT_EQ(CloseCardfile(first), CloseResult::kSuccess);
+  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(names(second), std::vector<std::string>{"a"});
 }
 
@@ -161,10 +161,10 @@ TEST_F(StoreTest, TableFileNamesCountInHexLowestDigitFirst) {
     ASSERT_EQ(platform::lockFile(held[i]), platform::FileError::None);
   }
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("n.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("n.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(h.tableFileName, path("~LW~3"));
   EXPECT_EQ(h.flags() & 0xFF, 3);
-  CloseCardfile(h);
+  closeUnchecked(h);
   for (platform::FileHandle& f : held) platform::closeFile(f);
 }
 
@@ -173,11 +173,11 @@ TEST_F(StoreTest, ModeFiveTakesTheDesignAndCloseReleasesIt) {
   platform::ArenaRef card = place(makeEmptyIndirectCard());
   const uint32_t freeBefore = arena.freeParagraphs();
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("m.tyf"), arena, card), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("m.tyf"), arena, card), OpenResult::kSuccess);
   EXPECT_NE(cardAt(card).indirectSlot(), 0u);
   EXPECT_EQ(cardAt(card).indirectSlot(), h.cardInUse);
   EXPECT_EQ(cardAt(h.cardInUse).name(), "Test Design");
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_EQ(cardAt(card).indirectSlot(), 0u);
   EXPECT_EQ(arena.freeParagraphs(), freeBefore);
   // No memory for the design: result 6.
@@ -192,13 +192,13 @@ void changeAndStop(const std::string& file, platform::Arena& arena, const std::v
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != 1) _exit(2);
+    if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != OpenResult::kSuccess) _exit(2);
     for (const std::string& name : added) {
       std::span<uint8_t> v = h.valueArea();
       std::fill(v.begin(), v.end(), 0);
       std::memcpy(v.data(), name.data(), name.size());
       MoveToCard(h, MoveMode::kEnd);
-      if (InsertCard(h) != 1) _exit(3);
+      if (InsertCard(h) != CardResult::kSuccess) _exit(3);
     }
     _exit(0);
   }
@@ -215,9 +215,9 @@ TEST_F(StoreTest, ChangedAndNotClosedCardfileNeedsItsTableFile) {
   EXPECT_EQ(CardfileHeader(const_cast<uint8_t*>(stopped.data()), 26).flags() & 0xFF, 1);
   {
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
   EXPECT_FALSE(platform::fileExists(path("~LW~1")));
   changeAndStop(path("c.tyf"), arena, {"d"});
@@ -288,7 +288,7 @@ TEST_F(StoreTest, AJournalRecordWhoseCountsDoNotHoldTogetherIsIgnored) {
     writeWholeFile(path("~LW~1"), withRecord);
 
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("j.tyf"), arena, platform::kNoRef), 1)
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("j.tyf"), arena, platform::kNoRef), OpenResult::kSuccess)
         << "position " << c.position;
     EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
     h = CardfileHandle();  // dropped unclosed: the table file stays for the next case
@@ -319,7 +319,7 @@ TEST_F(StoreTest, RecoveryPutsBackOnlyWholeSavedBytes) {
     file.insert(file.end(), record.begin(), record.end());
     writeWholeFile(path("~LW~1"), file);
     CardfileHandle h;
-    const uint8_t opened = OpenCardfile(OpenMode::kOpenWithDesign, h, path("s.tyf"), arena, platform::kNoRef);
+    const OpenResult opened = OpenCardfile(OpenMode::kOpenWithDesign, h, path("s.tyf"), arena, platform::kNoRef);
     if (torn) {
       EXPECT_NE(opened, OpenResult::kSuccess);
       EXPECT_EQ(readWholeFile(path("~LW~1")), file) << "torn saved bytes were put back";
@@ -337,10 +337,10 @@ TEST_F(StoreTest, TableFileOfABareNameIsMadeInTheCurrentFolder) {
   std::filesystem::current_path(dir);
   makeCardfile("bare.tyf", {"a"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, "bare.tyf", arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, "bare.tyf", arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(h.tableFileName, "~LW~1");
   EXPECT_TRUE(platform::fileExists(path("~LW~1")));
-  CloseCardfile(h);
+  closeUnchecked(h);
   std::filesystem::current_path(cwd);
 }
 
@@ -350,23 +350,23 @@ TEST_F(StoreTest, ReopeningAndSavingKeepsTheBytes) {
   makeCardfile(path("r.tyf"), {"a", "b", "c"});
   {
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     uint32_t n = 0;
     std::vector<uint8_t> pic = makePicture(4, 0x5A);
     ASSERT_EQ(AddPicture(h, pic, n), 0);
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
   const std::vector<uint8_t> before = readWholeFile(path("r.tyf"));
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
-    ASSERT_EQ(ReadCard(h), 1);
-    ASSERT_EQ(WriteCard(h), 1);
+    ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
+    ASSERT_EQ(WriteCard(h), CardResult::kSuccess);
   }
   std::array<uint8_t, 64> pw{};
   ASSERT_TRUE(readPasswordBlock(h, pw));
   ASSERT_TRUE(writePasswordBlock(h, pw));
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_EQ(readWholeFile(path("r.tyf")), before);
 }
 
@@ -385,18 +385,18 @@ TEST_F(StoreTest, StoredDesignOwnershipBitIsIgnored) {
   for (uint16_t flags : {uint16_t(0x1000), uint16_t(0x1005), uint16_t(0x0005)}) {
     storeLE<uint16_t>(&bytes[24], flags);
     writeWholeFile(path("o.tyf"), bytes);
-    const uint8_t expected = (flags & 0xFF) ? OpenResult::kTableFileMissing : OpenResult::kSuccess;
+    const OpenResult expected = (flags & 0xFF) ? OpenResult::kTableFileMissing : OpenResult::kSuccess;
     platform::ArenaRef card = place(makeDesign());
     const uint32_t freeBefore = arena.freeParagraphs();
     CardfileHandle h;
     EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("o.tyf"), arena, platform::kNoRef), expected);
     if (h.isOpen()) {
-      EXPECT_EQ(CloseCardfile(h), 1);
+      EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     }
     EXPECT_EQ(arena.freeParagraphs(), freeBefore) << flags;
     EXPECT_EQ(OpenCardfile(OpenMode::kOpenMatching, h, path("o.tyf"), arena, card), expected);
     if (h.isOpen()) {
-      EXPECT_EQ(CloseCardfile(h), 1);
+      EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     }
     EXPECT_TRUE(arena.isBlock(card)) << flags;
     arena.free(card);
@@ -430,14 +430,14 @@ TEST_F(StoreTest, CreateImportsReferencedPicturesThroughTheIndirectCard) {
     std::memcpy(a.ptr(block), picture.data(), picture.size());
     return block;
   });
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("i.tyf"), arena, card), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("i.tyf"), arena, card), OpenResult::kSuccess);
   setPictureImporter({});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(h.cardInUse, target);
   EXPECT_EQ(h.pictureCount(), 1u);
   cards::Card used = cardAt(target);
   EXPECT_EQ(loadLE<uint32_t>(used.data() + used.backgroundOffset() + 8), 1u);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   std::vector<uint8_t> file = readWholeFile(path("i.tyf"));
   EXPECT_EQ(loadLE<uint32_t>(&file[26 + used.backgroundOffset() + 8]), 1u);
 }
@@ -465,16 +465,16 @@ TEST_F(StoreTest, FixtureCardfilesRoundTrip) {
     const std::vector<uint8_t> before = readWholeFile(fixture.string());
     writeWholeFile(path("fixture.tyf"), before);
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("fixture.tyf"), arena, platform::kNoRef), 1)
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("fixture.tyf"), arena, platform::kNoRef), OpenResult::kSuccess)
         << fixture;
     for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
-      ASSERT_EQ(ReadCard(h), 1) << fixture;
-      ASSERT_EQ(WriteCard(h), 1) << fixture;
+      ASSERT_EQ(ReadCard(h), CardResult::kSuccess) << fixture;
+      ASSERT_EQ(WriteCard(h), CardResult::kSuccess) << fixture;
     }
     std::array<uint8_t, 64> pw{};
     ASSERT_TRUE(readPasswordBlock(h, pw));
     ASSERT_TRUE(writePasswordBlock(h, pw));
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     std::vector<uint8_t> after = readWholeFile(path("fixture.tyf"));
     // Flags bits 12-14 are not kept on disk (ownership, granted level).
     std::vector<uint8_t> want = before;
@@ -502,10 +502,10 @@ TEST_F(StoreTest, ReplacingKeepsTheOldFileUntilTheNewOneIsWhole) {
   platform::clearFileFaults();
   EXPECT_EQ(readWholeFile(path("r.tyf")), before);
   EXPECT_FALSE(platform::fileExists(path("~LC~1")));
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("r.tyf"), arena, place(makeDesign())), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("r.tyf"), arena, place(makeDesign())), OpenResult::kSuccess);
   EXPECT_EQ(h.cardCount(), 0u);
   EXPECT_EQ(h.cardfileName, path("r.tyf"));
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   std::vector<uint8_t> design = makeDesign();
   EXPECT_EQ(readWholeFile(path("r.tyf")).size(), 26u + cards::Card(design.data(), design.size()).valueOffset() + 72);
 }

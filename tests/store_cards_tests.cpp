@@ -11,10 +11,10 @@ class CardsTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     makeCardfile(path("c.tyf"), {"a", "b", "c"});
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   }
   void TearDown() override {
-    if (h.isOpen()) CloseCardfile(h);
+    if (h.isOpen()) closeUnchecked(h);
     StoreTest::TearDown();
   }
   // Records for InsertCards: one per name, side by side.
@@ -57,14 +57,14 @@ TEST_F(CardsTest, MoveModes) {
 TEST_F(CardsTest, FindByIdentity) {
   MoveToCard(h, MoveMode::kNumber, 3);
   CardId third{};
-  ASSERT_EQ(ReadCardId(h, third), 1);
+  ASSERT_EQ(ReadCardId(h, third), CardResult::kSuccess);
   MoveToCard(h, MoveMode::kFirst);
   EXPECT_EQ(MoveToCard(h, MoveMode::kFind, 0, &third), 3u);
   CardId unknown{};
   unknown.fill(0xEE);
   MoveToCard(h, MoveMode::kNumber, 2);
   EXPECT_EQ(MoveToCard(h, 7, 0, &unknown), 2u);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "b");
 }
 
@@ -72,7 +72,7 @@ TEST_F(CardsTest, IdentitiesDiffer) {
   std::vector<CardId> ids;
   for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
     CardId id{};
-    ASSERT_EQ(ReadCardId(h, id), 1);
+    ASSERT_EQ(ReadCardId(h, id), CardResult::kSuccess);
     ids.push_back(id);
   }
   EXPECT_NE(ids[0], ids[1]);
@@ -83,43 +83,43 @@ TEST_F(CardsTest, IdentitiesDiffer) {
 TEST_F(CardsTest, InsertAtCurrentPositionPutsTheNewCardBefore) {
   MoveToCard(h, MoveMode::kNumber, 2);
   setValues(h, "new", 9);
-  ASSERT_EQ(InsertCard(h), 1);
+  ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
   EXPECT_EQ(h.currentIndex, 1u);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "new");
   EXPECT_EQ(names(h), (std::vector<std::string>{"a", "new", "b", "c"}));
   // At the end, WriteCard appends.
   MoveToCard(h, MoveMode::kEnd);
   setValues(h, "tail", 1);
-  ASSERT_EQ(WriteCard(h), 1);
+  ASSERT_EQ(WriteCard(h), CardResult::kSuccess);
   EXPECT_EQ(names(h), (std::vector<std::string>{"a", "new", "b", "c", "tail"}));
   // Elsewhere it overwrites.
   MoveToCard(h, MoveMode::kFirst);
   setValues(h, "A", 1);
-  ASSERT_EQ(WriteCard(h), 1);
-  ASSERT_EQ(CloseCardfile(h), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(WriteCard(h), CardResult::kSuccess);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(names(h), (std::vector<std::string>{"A", "new", "b", "c", "tail"}));
 }
 
 TEST_F(CardsTest, InsertCardsPutsABatchBeforeTheCurrentCardAndMovesPastIt) {
   MoveToCard(h, MoveMode::kNumber, 2);
-  ASSERT_EQ(InsertCards(h, recordsOf(h, {"x", "y"})), 1);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"x", "y"})), CardResult::kSuccess);
   EXPECT_EQ(h.currentIndex, 3u);  // "b" is current again
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "b");
   MoveToCard(h, MoveMode::kEnd);
-  ASSERT_EQ(InsertCards(h, recordsOf(h, {"t1", "t2", "t3"})), 1);
-  ASSERT_EQ(InsertCards(h, recordsOf(h, {"t4"})), 1);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"t1", "t2", "t3"})), CardResult::kSuccess);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"t4"})), CardResult::kSuccess);
   EXPECT_EQ(h.currentIndex, h.cardCount());
-  ASSERT_EQ(InsertCards(h, {}), 1);  // nothing to do
+  ASSERT_EQ(InsertCards(h, {}), CardResult::kSuccess);  // nothing to do
   const std::vector<std::string> expected = {"a", "x", "y", "b", "c", "t1", "t2", "t3", "t4"};
   EXPECT_EQ(names(h), expected);
   // New identities all differ; given ones are kept.
   std::vector<CardId> ids;
   for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
     CardId id{};
-    ASSERT_EQ(ReadCardId(h, id), 1);
+    ASSERT_EQ(ReadCardId(h, id), CardResult::kSuccess);
     for (const CardId& other : ids) EXPECT_NE(id, other);
     ids.push_back(id);
   }
@@ -127,9 +127,9 @@ TEST_F(CardsTest, InsertCardsPutsABatchBeforeTheCurrentCardAndMovesPastIt) {
   given[0].fill(0x11);
   given[1].fill(0x22);
   MoveToCard(h, MoveMode::kFirst);
-  ASSERT_EQ(InsertCards(h, recordsOf(h, {"k1", "k2"}), given), 1);
+  ASSERT_EQ(InsertCards(h, recordsOf(h, {"k1", "k2"}), given), CardResult::kSuccess);
   EXPECT_EQ(MoveToCard(h, MoveMode::kFind, 0, &given[1]), 2u);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "k2");
   // Refused: a part of a record, identities that do not pair up, no access.
   const uint32_t before = h.cardCount();
@@ -140,8 +140,8 @@ TEST_F(CardsTest, InsertCardsPutsABatchBeforeTheCurrentCardAndMovesPastIt) {
   EXPECT_EQ(InsertCards(h, two), CardResult::kRefused);
   h.setFlags(uint16_t(h.flags() & ~HeaderFlag::kProtected));
   EXPECT_EQ(h.cardCount(), before);
-  ASSERT_EQ(CloseCardfile(h), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   std::vector<std::string> all = {"k1", "k2"};
   all.insert(all.end(), expected.begin(), expected.end());
   EXPECT_EQ(names(h), all);
@@ -149,19 +149,19 @@ TEST_F(CardsTest, InsertCardsPutsABatchBeforeTheCurrentCardAndMovesPastIt) {
 
 TEST_F(CardsTest, DeletingKeepsTheIndexAndCountsUnusedBytes) {
   MoveToCard(h, MoveMode::kNumber, 2);
-  ASSERT_EQ(DeleteCard(h), 1);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "c");
-  ASSERT_EQ(DeleteCard(h), 1);
+  ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
   EXPECT_EQ(h.currentIndex, 1u);
   EXPECT_EQ(h.currentRecordOffset, h.tableOffset());
   EXPECT_EQ(DeleteCard(h), CardResult::kNoCurrentCard);
   MoveToCard(h, MoveMode::kFirst);
-  ASSERT_EQ(DeleteCard(h), 1);  // the only card
+  ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);  // the only card
   EXPECT_EQ(h.cardCount(), 0u);
   EXPECT_EQ(h.header().unusedBytes(), 3 * h.recordBytes);
-  ASSERT_EQ(CloseCardfile(h), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(h.cardCount(), 0u);
   EXPECT_EQ(ReadCard(h), CardResult::kNoCurrentCard);
 }
@@ -189,7 +189,7 @@ TEST_F(CardsTest, ServicesOnAClosedHandleOrWithoutAccess) {
   EXPECT_EQ(WriteCard(h), CardResult::kRefused);
   EXPECT_EQ(AddPicture(h, makePicture(2, 1), n), CardCode::kRefused);
   EXPECT_EQ(compactCardfile(h, path("c.tyf")), 5);
-  EXPECT_EQ(ReadCard(h), 1);
+  EXPECT_EQ(ReadCard(h), CardResult::kSuccess);
   h.setFlags(uint16_t(h.flags() | (Access::kEditing << HeaderFlag::kAccessShift)));
   EXPECT_EQ(CheckAccess(h, 2), 0);
   EXPECT_EQ(CheckAccess(h, 3), CardCode::kRefused);
@@ -214,9 +214,9 @@ TEST_F(CardsTest, PicturesAreStoredAndReadBack) {
   // Pictures and cards share the table: cards can still be added.
   setValues(h, "d", 4);
   MoveToCard(h, MoveMode::kEnd);
-  ASSERT_EQ(InsertCard(h), 1);
-  ASSERT_EQ(CloseCardfile(h), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c", "d"}));
   for (auto [n, pic] : {std::pair{n1, &first}, std::pair{n2, &second}}) {
     platform::ArenaRef data = platform::kNoRef;
@@ -274,8 +274,8 @@ TEST_F(CardsTest, TableEntriesNamingNoRecordAreNotWritten) {
   EXPECT_FALSE(writeTableEntries(h, 0, bad));
   storeLE<uint32_t>(&bad[kEntrySize], h.dataStart() - 1);  // into the design
   EXPECT_FALSE(writeTableEntries(h, 0, bad));
-  ASSERT_EQ(CloseCardfile(h), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -361,10 +361,10 @@ TEST_F(StoreTest, ProtectedCardfileOpensOnlyThroughThePasswordCheck) {
   makeCardfile(path("p.tyf"), {"a"});
   {
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     h.setFlags(uint16_t(h.flags() | HeaderFlag::kProtected));
     ASSERT_TRUE(writeHeader(h));
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
   CardfileHandle h;
   // Without a check installed, a protected cardfile is not opened unchecked.
@@ -375,24 +375,24 @@ TEST_F(StoreTest, ProtectedCardfileOpensOnlyThroughThePasswordCheck) {
     opened.setFlags(uint16_t((opened.flags() & ~HeaderFlag::kAccessMask) | (Access::kAdding << HeaderFlag::kAccessShift)));
     return uint16_t(0);
   });
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(h.accessLevel(), Access::kAdding);
-  EXPECT_EQ(InsertCard(h), 1);
+  EXPECT_EQ(InsertCard(h), CardResult::kSuccess);
   EXPECT_EQ(compactCardfile(h, path("p.tyf")), 5);
   setPasswordCheck({});
-  CloseCardfile(h);
+  closeUnchecked(h);
 }
 
 TEST_F(CardsTest, WriteCardIdReplacesTheIdentity) {
   CardId id{9, 9, 9, 9, 9, 9, 9, 9};
   MoveToCard(h, MoveMode::kNumber, 2);
-  ASSERT_EQ(WriteCardId(h, id), 1);
+  ASSERT_EQ(WriteCardId(h, id), CardResult::kSuccess);
   MoveToCard(h, MoveMode::kEnd);
   EXPECT_EQ(WriteCardId(h, id), CardResult::kNoCurrentCard);
-  ASSERT_EQ(CloseCardfile(h), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(MoveToCard(h, MoveMode::kFind, 0, &id), 2u);
-  ReadCard(h);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "b");
 }
 

@@ -10,9 +10,9 @@ class CompactTest : public StoreTest {
   // which is then deleted), and a deleted card "gone".
   void SetUp() override {
     StoreTest::SetUp();
-    ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("p.tyf"), arena, place(makeDesign())), 1);
-    ASSERT_EQ(CloseCardfile(h), 1);
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("p.tyf"), arena, place(makeDesign())), OpenResult::kSuccess);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     uint32_t n = 0;
     for (uint8_t fill : {0x11, 0x22, 0x33, 0x44}) {
       pictures.push_back(makePicture(uint16_t(fill / 8), fill));
@@ -26,23 +26,23 @@ class CompactTest : public StoreTest {
       setValues(h, name, 0);
       setPicture(h, uint32_t(picture));
       MoveToCard(h, MoveMode::kEnd);
-      ASSERT_EQ(InsertCard(h), 1);
+      ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
     }
     MoveToCard(h, MoveMode::kNumber, 2);
-    ASSERT_EQ(DeleteCard(h), 1);
+    ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
     for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
       CardId id{};
-      ReadCardId(h, id);
+      ASSERT_EQ(ReadCardId(h, id), CardResult::kSuccess);
       ids.push_back(id);
     }
     MoveToCard(h, MoveMode::kNumber, 2);  // "b"
     // Picture 4 loses its last user.
-    ASSERT_EQ(ReadCard(h), 1);
+    ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
     setPicture(h, 0);
-    ASSERT_EQ(WriteCard(h), 1);
+    ASSERT_EQ(WriteCard(h), CardResult::kSuccess);
   }
   void TearDown() override {
-    if (h.isOpen()) CloseCardfile(h);
+    if (h.isOpen()) closeUnchecked(h);
     StoreTest::TearDown();
   }
 
@@ -66,7 +66,7 @@ TEST_F(CompactTest, KeepsOrderIdentitiesAndOnlyUsedPictures) {
   EXPECT_EQ(loadLE<uint32_t>(design.data() + design.backgroundOffset() + 8), 1u);
   std::vector<uint32_t> shown;
   for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
-    ReadCard(h);
+    ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
     shown.push_back(pictureOf(h));
   }
   EXPECT_EQ(shown, (std::vector<uint32_t>{2, 0, 2}));
@@ -75,7 +75,7 @@ TEST_F(CompactTest, KeepsOrderIdentitiesAndOnlyUsedPictures) {
   // Links by identity still find their cards.
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(MoveToCard(h, MoveMode::kFind, 0, &ids[i]), i + 1);
   // Nothing is left behind, and the file on disk is a clean, whole cardfile.
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   for (const char* litter : {"~LC~1", "~LW~1", "~LW~2"}) EXPECT_FALSE(platform::fileExists(path(litter))) << litter;
   std::vector<uint8_t> file = readWholeFile(path("p.tyf"));
   CardfileHeader hd(file.data(), 26);
@@ -83,19 +83,19 @@ TEST_F(CompactTest, KeepsOrderIdentitiesAndOnlyUsedPictures) {
   EXPECT_EQ(file.size(), hd.tableOffset() + tableBytes(3, 2, 0) + 64);
   // The stored design's picture item keeps its flags as they were.
   EXPECT_EQ(file[26 + design.backgroundOffset() + 1], 0);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(names(h), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 // The last picture number is as much in range as the first.
 TEST_F(CompactTest, KeepsTheNewestPicture) {
   MoveToCard(h, MoveMode::kNumber, 2);  // "b"
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   setPicture(h, h.pictureCount());
-  ASSERT_EQ(WriteCard(h), 1);
+  ASSERT_EQ(WriteCard(h), CardResult::kSuccess);
   ASSERT_EQ(compactCardfile(h, path("p.tyf")), 1);
   ASSERT_EQ(h.pictureCount(), 3u);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "b");
   EXPECT_EQ(pictureOf(h), 3u);
   EXPECT_EQ(pictureData(3), std::vector<uint8_t>(pictures[3].begin() + 4, pictures[3].end()));
@@ -143,12 +143,12 @@ TEST_F(CompactTest, CopyDesignMakesAnEmptyCardfileWithTheDesignPictures) {
   ASSERT_EQ(copyDesignToNewCardfile(h, fresh, path("copy.tyf")), 1);
   EXPECT_EQ(fresh.cardCount(), 0u);
   EXPECT_EQ(fresh.pictureCount(), 1u);
-  ASSERT_EQ(CloseCardfile(fresh), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, fresh, path("copy.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(CloseCardfile(fresh), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, fresh, path("copy.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   cards::Card design = cardAt(fresh.cardInUse);
   EXPECT_EQ(loadLE<uint32_t>(design.data() + design.backgroundOffset() + 8), 1u);
   EXPECT_EQ(design.itemCount(), cardAt(h.cardInUse).itemCount());
-  CloseCardfile(fresh);
+  closeUnchecked(fresh);
   // The open cardfile is untouched, and cannot be the target.
   EXPECT_EQ(h.pictureCount(), 4u);
   EXPECT_EQ(copyDesignToNewCardfile(h, fresh, path("p.tyf")), 3);

@@ -60,23 +60,23 @@ TEST_F(DurabilityOrder, ReplacingACardfileFlushesTheNewFileBeforeTheRename) {
   makeCardfile(path("r.tyf"), {"a", "b"});
   CardfileHandle h;
   record();
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("r.tyf"), arena, place(makeDesign())), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("r.tyf"), arena, place(makeDesign())), OpenResult::kSuccess);
   expectFlushedBeforeRename(path("r.tyf"));
   platform::clearFileFaults();
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 
 TEST_F(DurabilityOrder, CompactionFlushesTheNewFileBeforeTheRename) {
   makeCardfile(path("c.tyf"), {"a", "b", "c"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("c.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   MoveToCard(h, MoveMode::kNumber, 2);
   ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
   record();
   ASSERT_EQ(compactCardfile(h, path("c.tyf")), 1);
   expectFlushedBeforeRename(path("c.tyf"));
   platform::clearFileFaults();
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 
 // The first change of a session marks the header with the table file's
@@ -84,7 +84,7 @@ TEST_F(DurabilityOrder, CompactionFlushesTheNewFileBeforeTheRename) {
 TEST_F(DurabilityOrder, TheTableFileIsFlushedBeforeTheHeaderNamesIt) {
   makeCardfile(path("t.tyf"), {"a", "b"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("t.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("t.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   record();
   MoveToCard(h, MoveMode::kNumber, 1);
   ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
@@ -98,7 +98,7 @@ TEST_F(DurabilityOrder, TheTableFileIsFlushedBeforeTheHeaderNamesIt) {
   EXPECT_GE(flush, 0) << "the table file is never flushed";
   EXPECT_LT(flush, header) << "the table file is flushed only after the header names it";
   platform::clearFileFaults();
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     auto file = path("f.tyf");
     const int per = GetParam() < 4096 ? 50 : 700;
     std::vector<Step> steps = {{"create", [file](FaultTest& t, CardfileHandle& h) {
-                                  return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == 1;
+                                  return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == OpenResult::kSuccess;
                                 }, [](Cards&) {}}};
     for (int b = 0; b < 4; ++b) {
       const std::string prefix = "b" + std::to_string(b) + "-";
@@ -71,13 +71,13 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
                          return insertBatch(h, h.cardCount() + 1, prefix, per);
                        }, batchEffect(SIZE_MAX, prefix, per)});
     }
-    steps.push_back({"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; }, [](Cards&) {}});
+    steps.push_back({"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; }, [](Cards&) {}});
     steps.push_back({"reopen", [file](FaultTest& t, CardfileHandle& h) {
-                       return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == 1;
+                       return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == OpenResult::kSuccess;
                      }, [](Cards&) {}});
     steps.push_back({"batch in front", [per](FaultTest&, CardfileHandle& h) { return insertBatch(h, 1, "f", per / 2); },
                      batchEffect(0, "f", per / 2)});
-    steps.push_back({"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; },
+    steps.push_back({"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
                      [](Cards&) {}});
     return steps;
   }
@@ -87,7 +87,7 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     auto file = path("f.tyf");
     return {
         {"create", [file](FaultTest& t, CardfileHandle& h) {
-           return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == 1;
+           return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == OpenResult::kSuccess;
          }, [](Cards&) {}},
         {"append 1", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 1, "c1"); },
          [](Cards& c) { c.insert(c.begin(), "c1"); }},
@@ -95,9 +95,9 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
          [](Cards& c) { c.push_back("c2"); }},
         {"append 3", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 3, "c3"); },
          [](Cards& c) { c.push_back("c3"); }},
-        {"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; }, [](Cards&) {}},
+        {"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; }, [](Cards&) {}},
         {"reopen", [file](FaultTest& t, CardfileHandle& h) {
-           return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == 1;
+           return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == OpenResult::kSuccess;
          }, [](Cards&) {}},
         {"insert at front", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 1, "front"); },
          [](Cards& c) { c.insert(c.begin(), "front"); }},
@@ -107,12 +107,12 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
          }, [](Cards&) {}},
         {"delete second", [](FaultTest&, CardfileHandle& h) {
            MoveToCard(h, MoveMode::kNumber, 2);
-           return DeleteCard(h) == 1;
+           return DeleteCard(h) == CardResult::kSuccess;
          }, [](Cards& c) { c.erase(c.begin() + 1); }},
         {"rewrite third", [](FaultTest&, CardfileHandle& h) {
            MoveToCard(h, MoveMode::kNumber, 3);
            setValues(h, "new3", 3);
-           return WriteCard(h) == 1;
+           return WriteCard(h) == CardResult::kSuccess;
          }, [](Cards& c) { c[2] = "new3"; }},
         {"compact", [file](FaultTest&, CardfileHandle& h) { return compactCardfile(h, file) == 1; }, [](Cards&) {}},
         {"insert middle", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 2, "mid"); },
@@ -120,9 +120,9 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
         {"delete last", [](FaultTest&, CardfileHandle& h) {
            MoveToCard(h, MoveMode::kEnd);
            MoveToCard(h, MoveMode::kPrevious);
-           return DeleteCard(h) == 1;
+           return DeleteCard(h) == CardResult::kSuccess;
          }, [](Cards& c) { c.pop_back(); }},
-        {"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == 1; }, [](Cards&) {}},
+        {"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; }, [](Cards&) {}},
     };
   }
 
@@ -169,12 +169,12 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     std::string where = s < steps.size() ? steps[s].what : "(none failed)";
     {
       CardfileHandle h;
-      uint8_t r = OpenCardfile(OpenMode::kOpenWithDesign, h, path("f.tyf"), arena, platform::kNoRef);
-      if (s > 0 || r == 1) {
-        ASSERT_EQ(r, 1) << trial << " in step " << where;
+      OpenResult r = OpenCardfile(OpenMode::kOpenWithDesign, h, path("f.tyf"), arena, platform::kNoRef);
+      if (s > 0 || r == OpenResult::kSuccess) {
+        ASSERT_EQ(r, OpenResult::kSuccess) << trial << " in step " << where;
         Cards now = names(h);
         EXPECT_TRUE(now == before || now == later) << trial << " in step " << where;
-        EXPECT_EQ(CloseCardfile(h), 1) << trial;
+        EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess) << trial;
       }
     }
     std::filesystem::remove_all(dir);
@@ -257,7 +257,7 @@ void FaultTest::stopAtEveryWrite() {
 TEST_P(FaultTest, TheRunGoesOnAfterAFailedChange) {
   makeCardfile(path("g.tyf"), {"a", "b"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   for (uint64_t n = 1; n <= 6; ++n) {
     platform::FileFaultPlan plan;
     plan.failWrite = n;
@@ -272,8 +272,8 @@ TEST_P(FaultTest, TheRunGoesOnAfterAFailedChange) {
   Cards now = names(h);
   EXPECT_EQ(now.front(), "last");
   EXPECT_EQ(now.back(), "b");
-  ASSERT_EQ(CloseCardfile(h), 1);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("g.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(names(h), now);
 }
 

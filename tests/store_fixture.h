@@ -187,7 +187,7 @@ class StoreTest : public ::testing::Test {
       MoveToCard(h, MoveMode::kEnd);
       ASSERT_EQ(InsertCard(h), CardResult::kSuccess);
     }
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
 
   std::string dir;

@@ -44,7 +44,7 @@ class ProtectionTest : public StoreTest {
     StoreTest::TearDown();
   }
 
-  uint8_t open() { return OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef); }
+  OpenResult open() { return OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef); }
   // Opens the unprotected file, protects it with these passwords, closes it.
   void protectWith(std::array<std::string, 4> passwords) {
     ASSERT_EQ(open(), OpenResult::kSuccess);
@@ -52,9 +52,9 @@ class ProtectionTest : public StoreTest {
     r.protect = true;
     for (size_t i = 0; i < 4; ++i) r.fields[i].text = passwords[i];
     ASSERT_EQ(applyProtection(h, r, kFast), ProtectResult::kDone);
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
-  uint8_t openTyping(std::initializer_list<std::optional<std::string>> answers) {
+  OpenResult openTyping(std::initializer_list<std::optional<std::string>> answers) {
     typedAnswers.assign(answers.begin(), answers.end());
     prompts = errorBoxes = 0;
     return open();
@@ -97,7 +97,7 @@ TEST_F(ProtectionTest, ProtectingGrantsMasterAtOnceAndUnprotectingClearsIt) {
   std::array<uint8_t, kPasswordBlockSize> block{};
   ASSERT_TRUE(readPasswordBlock(h, block));
   EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; }));
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_EQ(openTyping({}), OpenResult::kSuccess);
   EXPECT_EQ(prompts, 0);
 }
@@ -118,7 +118,7 @@ TEST_F(ProtectionTest, CheckAtOpenGrantsTheLevelOfTheTypedPassword) {
     EXPECT_EQ(errorBoxes, 0);
     // Viewing only: the cardfile is read where it lies, no table file made.
     EXPECT_EQ(platform::fileExists(path("~LW~1")), c.status != ProtectStatus::kViewOnly) << c.typed;
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
   // Enter alone (an empty password) matches no field here.
   EXPECT_EQ(openTyping({"", "", ""}), OpenResult::kPasswordFailed);
@@ -146,12 +146,12 @@ TEST_F(ProtectionTest, AViewingPasswordLeavesAChangedCardfileAsItIs) {
   ASSERT_EQ(openTyping({"look"}), OpenResult::kSuccess);
   EXPECT_EQ(status(), ProtectStatus::kViewOnly);
   EXPECT_EQ(names(h), cards);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_EQ(folder(), before);
   ASSERT_EQ(openTyping({"boss"}), OpenResult::kSuccess);
   EXPECT_EQ(status(), ProtectStatus::kMaster);
   EXPECT_EQ(names(h), cards);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_FALSE(platform::fileExists(path("~LW~1")));
 }
 
@@ -160,7 +160,7 @@ TEST_F(ProtectionTest, OnlyMasterMeansEnterAloneMayChange) {
   ASSERT_EQ(openTyping({""}), OpenResult::kSuccess);
   EXPECT_EQ(status(), ProtectStatus::kMayChange);
   EXPECT_EQ(protectStatusText(status()), "The Cardfile can be Changed");
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   // Closing and reopening asks again.
   ASSERT_EQ(openTyping({"Secret"}), OpenResult::kSuccess);
   EXPECT_EQ(prompts, 1);
@@ -173,7 +173,7 @@ TEST_F(ProtectionTest, WrongPasswordsAndCancellingFailTheOpen) {
     const char* what;
     std::initializer_list<std::optional<std::string>> typed;
     bool tryAgain;
-    uint8_t result;
+    OpenResult result;
     int prompts, errorBoxes;
   } cases[] = {
       {"three wrong", {"secret", "SECRET", "Secre"}, true, OpenResult::kPasswordFailed, 3, 2},
@@ -188,7 +188,7 @@ TEST_F(ProtectionTest, WrongPasswordsAndCancellingFailTheOpen) {
     EXPECT_EQ(prompts, c.prompts) << c.what;
     EXPECT_EQ(errorBoxes, c.errorBoxes) << c.what;
     if (c.result == OpenResult::kSuccess) {
-      ASSERT_EQ(CloseCardfile(h), 1);
+      ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     } else {
       EXPECT_FALSE(h.isOpen()) << c.what;
       EXPECT_FALSE(platform::fileExists(path("~LW~1"))) << c.what;
@@ -216,7 +216,7 @@ TEST_F(ProtectionTest, EachLevelAllowsWhatItGrantsAndNoMore) {
     EXPECT_EQ(CheckAccess(h, Access::kViewing), CardCode::kOk);
     // Adding: insert, write, delete and pictures all need level 1; the
     // store's CheckAccess guards them.
-    const uint8_t addResult = c.mayAdd ? CardResult::kSuccess : CardResult::kRefused;
+    const CardResult addResult = c.mayAdd ? CardResult::kSuccess : CardResult::kRefused;
     EXPECT_EQ(WriteCard(h), addResult);
     uint32_t picture = 0;
     std::vector<uint8_t> pic = testing::makePicture(2, 0xAA);
@@ -234,7 +234,7 @@ TEST_F(ProtectionTest, EachLevelAllowsWhatItGrantsAndNoMore) {
     keepAll.protect = true;
     for (PasswordEntry& e : keepAll.fields) e.keep = true;
     EXPECT_EQ(applyProtection(h, keepAll, kFast), c.mayDesign ? ProtectResult::kDone : ProtectResult::kRefused);
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
   // The passwords kept by the master's last change still hold.
   ASSERT_EQ(openTyping({"a"}), OpenResult::kSuccess);
@@ -286,18 +286,18 @@ TEST_F(ProtectionTest, FailedWritesReportFailureAndChangeNothing) {
     if (result == ProtectResult::kDone) {
       ASSERT_LT(writes, n);  // no fault was met
       EXPECT_TRUE(h.isProtected());
-      ASSERT_EQ(CloseCardfile(h), 1);
+      ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
       break;
     }
     ++failures;
     EXPECT_EQ(result, ProtectResult::kRefused);
     EXPECT_EQ(h.flags(), loadLE<uint16_t>(&header[24]));
     EXPECT_FALSE(h.isProtected());
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     // Still opens without a password: no protection came half-way.
     ASSERT_EQ(openTyping({}), OpenResult::kSuccess);
     EXPECT_EQ(prompts, 0);
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     ASSERT_LT(n, 50u);
   }
   EXPECT_GE(failures, 2);  // the block's write and the header's
@@ -317,7 +317,7 @@ TEST_F(ProtectionTest, ClosedFileHoldsNoPasswordText) {
     ASSERT_EQ(openTyping({passwords[i]}), OpenResult::kSuccess);
     EXPECT_EQ(h.accessLevel(), kFieldLevel[i]);
     ASSERT_TRUE(readPasswordBlock(h, first));
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
   // Another file protected with the same passwords has another block.
   std::filesystem::rename(path("p.tyf"), path("first.tyf"));
@@ -327,7 +327,7 @@ TEST_F(ProtectionTest, ClosedFileHoldsNoPasswordText) {
   std::array<uint8_t, kPasswordBlockSize> second{};
   ASSERT_TRUE(readPasswordBlock(h, second));
   EXPECT_NE(first, second);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 
 }  // namespace

@@ -129,23 +129,23 @@ TEST_F(ProtectionScreenTest, WrongPasswordShowsMessageSixThenTheRightOneOpens) {
   start();
   makeCardfile(path("p.tyf"), {"one"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   ProtectionRequest r;
   r.protect = true;
   r.fields[0].text = "Key";
   ASSERT_EQ(applyProtection(h, r, interactiveKdfLimits()), ProtectResult::kDone);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 
   installPasswordCheck(*rt);
   keys({ch('k'), ch('e'), ch('y'), driver::kKeyEnter, driver::kKeyEnter /* Try Again */, ch('K'), ch('e'), ch('y'),
         driver::kKeyEnter});
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(h.accessLevel(), Access::kMaster);
   bool sawMessage = false;
   for (const std::string& s : input.screens)
     sawMessage |= s.find("The Password you have entered is not valid!") != std::string::npos;
   EXPECT_TRUE(sawMessage);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   removePasswordCheck();
 }
 
@@ -158,20 +158,20 @@ TEST_F(ProtectionScreenTest, DialogResultsWithoutShowingIt) {
 
   makeCardfile(path("p.tyf"), {"one"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   h.setFlags(uint16_t(h.flags() | HeaderFlag::kProtected | (Access::kEditing << HeaderFlag::kAccessShift)));
   input.screens.clear();
   cardfileProtection(*rt, h, result);
   EXPECT_EQ(result, ProtectResult::kRefused);
   EXPECT_TRUE(input.screens.empty());
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 
 TEST_F(ProtectionScreenTest, DialogProtectsAndShowsOnlyPlaceholdersAfterwards) {
   start();
   makeCardfile(path("p.tyf"), {"one"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   // "Protect File", a Master and a Viewing password, Continue.
   keys({driver::kKeyDown, driver::kKeyEnter, driver::kKeyTab});
   for (char c : std::string("boss")) keys({ch(c)});
@@ -205,14 +205,14 @@ TEST_F(ProtectionScreenTest, DialogProtectsAndShowsOnlyPlaceholdersAfterwards) {
   std::array<uint8_t, kPasswordBlockSize> after{};
   ASSERT_TRUE(readPasswordBlock(h, after));
   EXPECT_EQ(after, block);
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 
 TEST_F(ProtectionScreenTest, DialogBeepsAndAsksAgainWithoutAMasterPassword) {
   start();
   makeCardfile(path("p.tyf"), {"one"});
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   // "Protect File" and Continue with every field empty, then Cancel (Esc).
   keys({driver::kKeyDown, driver::kKeyEnter, driver::kKeyTab, driver::kKeyTab, driver::kKeyTab, driver::kKeyTab,
         driver::kKeyTab, driver::kKeyEnter, driver::kKeyEsc});
@@ -221,7 +221,7 @@ TEST_F(ProtectionScreenTest, DialogBeepsAndAsksAgainWithoutAMasterPassword) {
   EXPECT_EQ(result, ProtectResult::kCancelled);
   EXPECT_GE(input.tones, 1);
   EXPECT_FALSE(h.isProtected());
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class ReadOnlyTest : public StoreTest {
     pid_t pid = fork();
     if (pid == 0) {
       CardfileHandle h;
-      if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != 1) _exit(3);
+      if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != OpenResult::kSuccess) _exit(3);
       platform::FileFaultPlan plan;
       plan.hookWrite = stopAt;
       plan.hook = [](uint64_t) { _exit(0); };
@@ -51,9 +51,9 @@ class ReadOnlyTest : public StoreTest {
 
   Cards readOnlyNames(const std::string& file) {
     CardfileHandle h;
-    EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef), 1);
+    EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef), OpenResult::kSuccess);
     Cards out = names(h);
-    EXPECT_EQ(CloseCardfile(h), 1);
+    EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     return out;
   }
 };
@@ -62,12 +62,12 @@ TEST_F(ReadOnlyTest, ACleanCardfileIsReadWithoutAWriteAndRefusesEveryChange) {
   makeCardfile(path("r.tyf"), {"a", "b", "c"});
   const auto before = folder();
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(folder(), before);  // no table file
   EXPECT_EQ(names(h), (Cards{"a", "b", "c"}));
   MoveToCard(h, MoveMode::kNumber, 2);
   CardId id{};
-  ASSERT_EQ(ReadCardId(h, id), 1);
+  ASSERT_EQ(ReadCardId(h, id), CardResult::kSuccess);
   MoveToCard(h, MoveMode::kFirst);
   EXPECT_EQ(MoveToCard(h, MoveMode::kFind, 0, &id), 2u);
 
@@ -91,18 +91,18 @@ TEST_F(ReadOnlyTest, ACleanCardfileIsReadWithoutAWriteAndRefusesEveryChange) {
   EXPECT_EQ(status, ProtectStatus::kViewOnly);
   {
     CardfileHandle reader, writer;
-    EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, reader, path("r.tyf"), arena, platform::kNoRef), 1);
+    EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, reader, path("r.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, writer, path("r.tyf"), arena, platform::kNoRef),
               OpenResult::kOther);
   }
-  ASSERT_EQ(CloseCardfile(h), 1);
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_EQ(folder(), before);
 
   // Only the opening modes; a missing file is missing.
   for (uint16_t mode : {OpenMode::kOpenOrCreate, OpenMode::kCreateReplace, OpenMode::kCreateNew})
     EXPECT_EQ(OpenCardfileToRead(mode, h, path("r.tyf"), arena, place(makeDesign())), OpenResult::kOther) << mode;
-  EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenMatching, h, path("r.tyf"), arena, place(makeDesign())), 1);
-  CloseCardfile(h);
+  EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenMatching, h, path("r.tyf"), arena, place(makeDesign())), OpenResult::kSuccess);
+  closeUnchecked(h);
   EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("none.tyf"), arena, platform::kNoRef),
             OpenResult::kNotFound);
   EXPECT_EQ(folder(), before);
@@ -117,13 +117,13 @@ TEST_F(ReadOnlyTest, ABadCardEntryFailsItsCardAndABadEndMarkerTheOpen) {
   storeLE<uint32_t>(&file[table + kEntrySize], 3);  // card 2's record inside the header
   writeWholeFile(path("b.tyf"), file);
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   MoveToCard(h, MoveMode::kNumber, 2);
   EXPECT_EQ(ReadCard(h), CardResult::kOther);
   MoveToCard(h, MoveMode::kNumber, 3);
-  ASSERT_EQ(ReadCard(h), 1);
+  ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "c");
-  CloseCardfile(h);
+  closeUnchecked(h);
   storeLE<uint32_t>(&file[table + 3 * kEntrySize], 0);  // the end marker
   writeWholeFile(path("b.tyf"), file);
   EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef),
@@ -142,9 +142,11 @@ TEST_F(ReadOnlyTest, AChangedAndNotClosedCardfileReadsAsRecoveryWillFindIt) {
       setValues(h, name, 1);
       records.insert(records.end(), h.valueArea().begin(), h.valueArea().end());
     }
-    InsertCards(h, records);
+    // A stop cuts the change short wherever it falls: what it left is
+    // checked below, not what these return.
+    static_cast<void>(InsertCards(h, records));
     MoveToCard(h, MoveMode::kNumber, 4);
-    DeleteCard(h);
+    static_cast<void>(DeleteCard(h));
   };
   const std::vector<Cards> states = {start, {"x", "y", "a", "b", "c"}, {"x", "y", "a", "c"}};
   bool stopped = true;
@@ -157,9 +159,9 @@ TEST_F(ReadOnlyTest, AChangedAndNotClosedCardfileReadsAsRecoveryWillFindIt) {
     EXPECT_NE(std::find(states.begin(), states.end(), seen), states.end()) << "stop at write " << stopAt;
     EXPECT_EQ(folder(), before) << "stop at write " << stopAt;
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("s.tyf"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("s.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     EXPECT_EQ(names(h), seen) << "stop at write " << stopAt;
-    ASSERT_EQ(CloseCardfile(h), 1);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);
   }

@@ -30,7 +30,7 @@ TEST_F(WorkFilesTest, StaleTableFilesDoNotStopCardfilesFromOpening) {
   CardfileHandle h;
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("A.TYF"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(names(h), std::vector<std::string>{"Ann"});
-  EXPECT_EQ(CloseCardfile(h), 1);
+  EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   EXPECT_EQ(workFilesLeft(), 254);  // the one its open took up is gone with its close
   EXPECT_EQ(staleWorkFiles(dir + "/").size(), 254u);
 }
@@ -64,12 +64,12 @@ TEST_F(WorkFilesTest, TablesInUseOrNamedByAChangedCardfileAreKept) {
   fs::create_symlink(path("A.TYF"), temporaryFileName(path("A.TYF"), "~LW~", 9));
   EXPECT_FALSE(removeStaleWorkFile(temporaryFileName(path("A.TYF"), "~LW~", 9)));
 
-  EXPECT_EQ(CloseCardfile(open), 1);
+  EXPECT_EQ(CloseCardfile(open), CloseResult::kSuccess);
   CardfileHandle again;
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, again, path("A.TYF"), arena, platform::kNoRef),
             OpenResult::kSuccess);
   EXPECT_EQ(names(again), (std::vector<std::string>{"Ann", "Abe"}));
-  EXPECT_EQ(CloseCardfile(again), 1);
+  EXPECT_EQ(CloseCardfile(again), CloseResult::kSuccess);
 }
 
 TEST_F(WorkFilesTest, WorkFileNamesAreRecognisedExactly) {

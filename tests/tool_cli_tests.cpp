@@ -166,7 +166,7 @@ TEST_F(ToolTest, LayoutBackgroundTextEndsEveryLineWithACr) {
     SCOPED_TRACE(file);
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(file), arena, platform::kNoRef), 1);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(file), arena, platform::kNoRef), store::OpenResult::kSuccess);
     const cards::Card card = cards::cardInArena(arena, h.cardInUse);
     int texts = 0;
     for (cards::BackgroundItem item : card.backgroundItems()) {
@@ -178,7 +178,7 @@ TEST_F(ToolTest, LayoutBackgroundTextEndsEveryLineWithACr) {
       EXPECT_EQ(size_t(item.height()), size_t(std::count(text.begin(), text.end(), '\r'))) << text;
     }
     EXPECT_GT(texts, 0);
-    store::CloseCardfile(h);
+    store::closeUnchecked(h);
   }
 }
 
@@ -200,7 +200,7 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
 
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("AUTO.TYF"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("AUTO.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
   const cards::Card card = cards::cardInArena(arena, h.cardInUse);
   const std::pair<const char*, cards::ObjectKind> kinds[] = {
       {"Name", cards::ObjectKind::Text},         {"Age", cards::ObjectKind::ShortNumber},
@@ -219,7 +219,7 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
   EXPECT_TRUE(card.hasFlag(cards::CardFlag::kArrowButtons));
   EXPECT_TRUE(card.object(card.objectCount() - 1).isArrowButton());
   EXPECT_TRUE(card.object(card.objectCount() - 2).isArrowButton());
-  EXPECT_EQ(store::CloseCardfile(h), 1);
+  EXPECT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
 
   writeText(dir_ / "one.csv", "Name\r\nAnn\r\n");
   EXPECT_EQ(tool({"import", "ONE.TYF", "--csv", "one.csv"}).out, "ONE.TYF: 1 card imported\n");
@@ -478,12 +478,12 @@ TEST_F(ToolTest, CommandsThatOnlyReadLeaveTheFolderAsTheyFoundIt) {
   {
     platform::Arena arena(size_t(4) << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
     store::MoveToCard(h, store::MoveMode::kEnd);
     std::span<uint8_t> v = h.valueArea();
     std::fill(v.begin(), v.end(), 0);
     std::memcpy(v.data(), "Cy", 2);
-    ASSERT_EQ(store::InsertCard(h), 1);
+    ASSERT_EQ(store::InsertCard(h), store::CardResult::kSuccess);
   }
   ASSERT_TRUE(fs::exists(dir_ / "~LW~1"));
   EXPECT_EQ(readAll("changed and not closed"), "Name,City\r\nAnn,Ash\r\nBob,Leeds\r\nCy,\r\n");
@@ -507,13 +507,13 @@ TEST_F(ToolTest, InfoFiguresAndCompaction) {
   {
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
     recordBytes = h.recordBytes;
     store::MoveToCard(h, store::MoveMode::kNumber, 2);
-    ASSERT_EQ(store::DeleteCard(h), 1);
+    ASSERT_EQ(store::DeleteCard(h), store::CardResult::kSuccess);
     EXPECT_NE(tool({"info", "P.TYF"}).out.find("changed and not closed"), std::string::npos);
     EXPECT_EQ(tool({"check", "P.TYF"}).exitCode, 0);  // its table is read from the ~LW~ file
-    ASSERT_EQ(store::CloseCardfile(h), 1);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   }
   EXPECT_NE(tool({"info", "P.TYF"}).out.find("Unused: " + std::to_string(recordBytes) + "\n"), std::string::npos);
   ToolRun compacted = tool({"compact", "P.TYF"});
@@ -580,12 +580,12 @@ TEST_F(ToolTest, ProtectedCardfileOpensOnlyWithItsPasswordFromStandardInput) {
   {
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
     store::ProtectionRequest request;
     request.protect = true;
     request.fields[0].text = "Secret";  // Master
     ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
-    ASSERT_EQ(store::CloseCardfile(h), 1);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   }
   EXPECT_NE(tool({"info", "P.TYF"}).out.find("protected by passwords"), std::string::npos);
   EXPECT_NE(tool({"info", "P.TYF", "--password-stdin"}, "Secret\n").out.find("The Cardfile has Master Access"),
@@ -608,7 +608,7 @@ TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
   fs::copy_file(sample, dir_ / "SAMPLE.TYF");
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("SAMPLE.TYF"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("SAMPLE.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
   const cards::Card card = cards::cardInArena(arena, h.cardInUse);
   EXPECT_GE(h.cardCount(), 24u);
   EXPECT_LE(card.width(), 78);
@@ -619,7 +619,7 @@ TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
   EXPECT_TRUE(notes->isList());
   EXPECT_EQ(categories->kind(), cards::ObjectKind::CheckBoxes);
   EXPECT_TRUE(categories->hasDisplay(cards::DisplayFlag::kManyBoxes));
-  EXPECT_EQ(store::CloseCardfile(h), 1);
+  EXPECT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   // What it was made from comes back out.
   EXPECT_EQ(tool({"export", "SAMPLE.TYF"}).out, readText(std::string(TV_SOURCE_DIR) + "/data/sample/SAMPLE.csv"));
 }
@@ -662,10 +662,10 @@ TEST_F(WorkFileTest, APrivateCardfileAndItsWorkFilesStayPrivate) {
   {
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
     ASSERT_FALSE(h.tableFileName.empty());
     EXPECT_EQ(fs::status(h.tableFileName).permissions() & fs::perms::all, privateMode);
-    ASSERT_EQ(store::CloseCardfile(h), 1);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   }
   ASSERT_EQ(tool({"compact", "P.TYF"}).exitCode, 0);
   EXPECT_EQ(mode("P.TYF"), privateMode);
@@ -678,11 +678,11 @@ TEST_F(WorkFileTest, ACardfileOpenInAnotherProgramIsNotReplaced) {
   writeText(dir_ / "other.csv", "Name\r\nZed\r\n");
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
   ToolRun r = tool({"import", "P.TYF", "--csv", "other.csv", "--replace"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("open in another program"), std::string::npos) << r.err;
-  ASSERT_EQ(store::CloseCardfile(h), 1);
+  ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   EXPECT_EQ(readText(dir_ / "P.TYF"), before);
   EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nAnn\r\nBob\r\n");
 }
@@ -720,7 +720,7 @@ TEST_F(WorkFileTest, MessagesNameTheRealCause) {
   // Only a cardfile another program holds is said to be open elsewhere.
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), 1);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
   EXPECT_NE(tool({"export", "P.TYF"}).err.find("It is open in another program"), std::string::npos);
 
   // Compacting takes Card Editing rights, not the Master's.
@@ -730,7 +730,7 @@ TEST_F(WorkFileTest, MessagesNameTheRealCause) {
   request.fields[1].text = "Edit";   // Card Editing
   request.fields[2].text = "Add";    // Card Adding
   ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
-  ASSERT_EQ(store::CloseCardfile(h), 1);
+  ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   ToolRun adding = tool({"compact", "P.TYF", "--password-stdin"}, "Add\n");
   EXPECT_NE(adding.err.find("Card Editing"), std::string::npos) << adding.err;
   EXPECT_EQ(tool({"compact", "P.TYF", "--password-stdin"}, "Edit\n").exitCode, 0);

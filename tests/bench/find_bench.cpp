@@ -73,7 +73,7 @@ struct Bench {
     auto bytes = benchDesign();
     design = cards::copyCardToArena(rt.arena(), bytes);
     if (!platform::fileExists(path)) generate(count);
-    if (store::OpenCardfile(store::OpenMode::kOpenMatching, handle, path, rt.arena(), design) != 1) {
+    if (store::OpenCardfile(store::OpenMode::kOpenMatching, handle, path, rt.arena(), design) != store::OpenResult::kSuccess) {
       std::fprintf(stderr, "cannot open %s\n", path.c_str());
       std::exit(1);
     }
@@ -91,8 +91,8 @@ struct Bench {
     std::memcpy(name.data(), kNeedle, std::strlen(kNeedle));
   }
   ~Bench() {
-    if (shuffled.isOpen()) store::CloseCardfile(shuffled);
-    store::CloseCardfile(handle);
+    if (shuffled.isOpen()) store::closeUnchecked(shuffled);
+    store::closeUnchecked(handle);
   }
 
   // A copy of the cardfile whose table lists the cards in a fixed random
@@ -103,7 +103,7 @@ struct Bench {
     if (shuffled.isOpen()) return true;
     const std::string copy = benchDir() + "/SHUFFLED.TYF";
     std::system(("cp '" + path + "' '" + copy + "'").c_str());
-    if (store::OpenCardfile(store::OpenMode::kOpenMatching, shuffled, copy, rt.arena(), design) != 1) return false;
+    if (store::OpenCardfile(store::OpenMode::kOpenMatching, shuffled, copy, rt.arena(), design) != store::OpenResult::kSuccess) return false;
     const uint32_t n = shuffled.cardCount();
     std::vector<uint8_t> entries(size_t(n) * store::kEntrySize);
     store::readTableEntries(shuffled, 0, n, entries);
@@ -122,7 +122,7 @@ struct Bench {
   void generate(uint32_t count) {
     std::fprintf(stderr, "making %u cards in %s ...\n", count, path.c_str());
     const std::string tmp = path + ".part";
-    if (store::OpenCardfile(store::OpenMode::kCreateReplace, handle, tmp, rt.arena(), design) != 1) std::exit(1);
+    if (store::OpenCardfile(store::OpenMode::kCreateReplace, handle, tmp, rt.arena(), design) != store::OpenResult::kSuccess) std::exit(1);
     FILE* csv = std::fopen((benchDir() + "/cards" + std::to_string(count) + ".csv").c_str(), "w");
     cards::Card d = cards::cardInArena(rt.arena(), design);
     for (uint32_t i = 0; i < count; ++i) {
@@ -134,11 +134,11 @@ struct Bench {
       storeLE<int32_t>(d.valueOf(d.object(2)).data(), int32_t(i));
       std::memcpy(handle.valueArea().data(), d.valueArea().data(), values.size());
       store::MoveToCard(handle, store::MoveMode::kEnd);
-      if (store::InsertCard(handle) != 1) std::exit(1);
+      if (store::InsertCard(handle) != store::CardResult::kSuccess) std::exit(1);
       std::fprintf(csv, "%s,%s,%u\n", name.c_str(), city.c_str(), i);
     }
     std::fclose(csv);
-    store::CloseCardfile(handle);
+    store::closeUnchecked(handle);
     platform::renameFile(tmp, path);
   }
 };

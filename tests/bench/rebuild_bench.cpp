@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "../store_fixture.h"
@@ -30,24 +31,26 @@ struct BenchFiles {
     DesignOptions o;
     o.textWidth = 95;  // 96 + 4 + 4 + 1 = 105 bytes a card
     CardfileHandle h;
-    OpenCardfile(OpenMode::kCreateReplace, h, pristine, arena, tv::cards::copyCardToArena(arena, makeDesign(o)));
+    if (OpenCardfile(OpenMode::kCreateReplace, h, pristine, arena, tv::cards::copyCardToArena(arena, makeDesign(o))) !=
+        OpenResult::kSuccess)
+      throw std::runtime_error("the bench cardfile could not be made");
     MoveToCard(h, MoveMode::kEnd);
     for (uint32_t i = 0; i < kCards; ++i) {
       std::span<uint8_t> v = h.valueArea();
       std::fill(v.begin(), v.end(), 0);
       snprintf(reinterpret_cast<char*>(v.data()), 96, "card number %u of the benchmark cardfile", i);
       tv::storeLE<uint32_t>(v.data() + 96, i);
-      InsertCard(h);
+      if (InsertCard(h) != CardResult::kSuccess) throw std::runtime_error("a bench card could not be added");
       MoveToCard(h, MoveMode::kNext);
     }
-    CloseCardfile(h);
+    closeUnchecked(h);
   }
   ~BenchFiles() { std::filesystem::remove_all(dir); }
 
   // A fresh copy of the cardfile, opened as the program opens it.
   bool open(CardfileHandle& h) {
     std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
-    return OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) == 1;
+    return OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) == OpenResult::kSuccess;
   }
 };
 
@@ -75,7 +78,7 @@ void rewriteWholeFile(benchmark::State& state, Run run) {
     state.ResumeTiming();
     if (!run(h, f.file)) state.SkipWithError("failed");
     state.PauseTiming();
-    CloseCardfile(h);
+    closeUnchecked(h);
     state.ResumeTiming();
   }
   state.counters["cards"] = kCards;

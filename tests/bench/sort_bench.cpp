@@ -117,14 +117,14 @@ struct Bench {
     // Sorted in a copy, so that the file made stays as it is.
     const std::string work = dir + "/WORK.TYF";
     std::system(("cp '" + path + "' '" + work + "'").c_str());
-    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, work, rt.arena(), platform::kNoRef) != 1) {
+    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, work, rt.arena(), platform::kNoRef) != store::OpenResult::kSuccess) {
       std::fprintf(stderr, "cannot open %s\n", work.c_str());
       std::exit(1);
     }
     original.resize(size_t(handle.cardCount()) * store::kEntrySize);
     store::readTableEntries(handle, 0, handle.cardCount(), original);
   }
-  ~Bench() { store::CloseCardfile(handle); }
+  ~Bench() { store::closeUnchecked(handle); }
 };
 
 Bench& bench() {

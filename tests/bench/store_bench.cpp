@@ -51,17 +51,17 @@ void BM_CreateMillionCards(benchmark::State& state) {
   BenchFiles& f = files();
   for (auto _ : state) {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != 1) state.SkipWithError("create");
+    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != OpenResult::kSuccess) state.SkipWithError("create");
     MoveToCard(h, MoveMode::kEnd);
     for (uint32_t i = 0; i < kCards; ++i) {
       fill(h, i);
-      if (InsertCard(h) != 1) {
+      if (InsertCard(h) != CardResult::kSuccess) {
         state.SkipWithError("insert");
         break;
       }
       MoveToCard(h, MoveMode::kNext);
     }
-    CloseCardfile(h);
+    closeUnchecked(h);
   }
   state.counters["cards"] = kCards;
 }
@@ -73,7 +73,7 @@ void BM_CreateMillionCardsInBatches(benchmark::State& state) {
   BenchFiles& f = files();
   for (auto _ : state) {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != 1) state.SkipWithError("create");
+    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != OpenResult::kSuccess) state.SkipWithError("create");
     MoveToCard(h, MoveMode::kEnd);
     const size_t perBatch = (size_t(4) << 20) / h.recordBytes;
     std::vector<uint8_t> batch;
@@ -81,13 +81,13 @@ void BM_CreateMillionCardsInBatches(benchmark::State& state) {
     for (uint32_t i = 0; i < kCards; ++i) {
       fill(h, i);
       batch.insert(batch.end(), h.valueArea().begin(), h.valueArea().end());
-      if ((batch.size() >= perBatch * h.recordBytes || i + 1 == kCards) && InsertCards(h, batch) != 1) {
+      if ((batch.size() >= perBatch * h.recordBytes || i + 1 == kCards) && InsertCards(h, batch) != CardResult::kSuccess) {
         state.SkipWithError("insert");
         break;
       }
       if (batch.size() >= perBatch * h.recordBytes) batch.clear();
     }
-    CloseCardfile(h);
+    closeUnchecked(h);
   }
   state.counters["cards"] = kCards;
 }
@@ -97,9 +97,9 @@ void BM_OpenAndClose(benchmark::State& state) {
   BenchFiles& f = files();
   for (auto _ : state) {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != 1)
+    if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess)
       state.SkipWithError("open");
-    CloseCardfile(h);
+    closeUnchecked(h);
   }
 }
 BENCHMARK(BM_OpenAndClose)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -107,54 +107,54 @@ BENCHMARK(BM_OpenAndClose)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_InsertAtFront(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != 1) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
   for (auto _ : state) {
     MoveToCard(h, MoveMode::kFirst);
     fill(h, 7);
-    if (InsertCard(h) != 1) state.SkipWithError("insert");
+    if (InsertCard(h) != CardResult::kSuccess) state.SkipWithError("insert");
   }
-  CloseCardfile(h);
+  closeUnchecked(h);
 }
 BENCHMARK(BM_InsertAtFront)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_MoveToLastCard(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != 1) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
   for (auto _ : state) {
     MoveToCard(h, MoveMode::kFirst);
     MoveToCard(h, MoveMode::kEnd);
     MoveToCard(h, MoveMode::kPrevious);
-    if (ReadCard(h) != 1) state.SkipWithError("read");
+    if (ReadCard(h) != CardResult::kSuccess) state.SkipWithError("read");
   }
-  CloseCardfile(h);
+  closeUnchecked(h);
 }
 BENCHMARK(BM_MoveToLastCard)->Unit(benchmark::kMicrosecond);
 
 void BM_FindLastCardById(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != 1) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
   MoveToCard(h, MoveMode::kEnd);
   MoveToCard(h, MoveMode::kPrevious);
   CardId id{};
-  ReadCardId(h, id);
+  if (ReadCardId(h, id) != CardResult::kSuccess) state.SkipWithError("read id");
   for (auto _ : state) {
     MoveToCard(h, MoveMode::kFirst);
     MoveToCard(h, MoveMode::kFind, 0, &id);
   }
-  CloseCardfile(h);
+  closeUnchecked(h);
 }
 BENCHMARK(BM_FindLastCardById)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Compact(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != 1) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
   for (auto _ : state) {
     if (compactCardfile(h, f.file) != 1) state.SkipWithError("compact");
   }
-  CloseCardfile(h);
+  closeUnchecked(h);
 }
 BENCHMARK(BM_Compact)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -59,7 +59,7 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
   const cards::Card c = cardInUse(h);
   const std::optional<cards::CardObject> found = c.findObject("Name");
   if (!found || c.valueOf(*found).empty()) {
-    store::CloseCardfile(h);
+    store::closeUnchecked(h);
     return {};
   }
   const cards::CardObject name = *found;
@@ -71,12 +71,12 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
     store::CardId id{};
     if (store::InsertCard(h) != store::CardResult::kSuccess ||
         store::ReadCardId(h, id) != store::CardResult::kSuccess) {
-      store::CloseCardfile(h);
+      store::closeUnchecked(h);
       return {};
     }
     ids.push_back(id);
   }
-  if (store::CloseCardfile(h) != 1) return {};
+  if (store::CloseCardfile(h) != store::CloseResult::kSuccess) return {};
   return ids;
 }
 
@@ -98,7 +98,7 @@ bool setLink(const std::string& path, int cardIndex, const store::CardId& target
                          targetFileName);
     ok = store::WriteCard(h) == store::CardResult::kSuccess;
   }
-  return store::CloseCardfile(h) == 1 && ok;
+  return store::CloseCardfile(h) == store::CloseResult::kSuccess && ok;
 }
 
 std::optional<FixtureLink> readLink(const std::string& path, int cardIndex) {
@@ -119,7 +119,7 @@ std::optional<FixtureLink> readLink(const std::string& path, int cardIndex) {
       out = l;
     }
   }
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
   return out;
 }
 
@@ -136,7 +136,7 @@ bool setPreferenceOptions(const std::string& optionFile, uint8_t options) {
     c.valueOf(*boxes)[0] = options;
     ok = store::WriteCard(h) == store::CardResult::kSuccess;
   }
-  return store::CloseCardfile(h) == 1 && ok;
+  return store::CloseCardfile(h) == store::CloseResult::kSuccess && ok;
 }
 
 std::optional<std::vector<uint8_t>> readPreferenceRecord(const std::string& optionFile) {
@@ -151,7 +151,7 @@ std::optional<std::vector<uint8_t>> readPreferenceRecord(const std::string& opti
     std::span<const uint8_t> v = h.valueArea();
     out.emplace(v.begin(), v.end());
   }
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
   return out;
 }
 
@@ -171,7 +171,7 @@ std::optional<std::vector<std::string>> readCardNames(const std::string& path) {
     names.emplace_back(v.begin(), end);
     store::MoveToCard(h, store::MoveMode::kNext);
   }
-  store::CloseCardfile(h);
+  store::closeUnchecked(h);
   return names;
 }
 

@@ -81,7 +81,7 @@ bool cellText(const std::string& raw, std::string& scratch, std::string_view& ce
   return true;
 }
 
-const char* cardResultCause(uint8_t result) {
+const char* cardResultCause(store::CardResult result) {
   switch (result) {
     case store::CardResult::kDiskFull: return "the disk is full";
     case store::CardResult::kNoMemory: return "not enough memory";
@@ -126,7 +126,7 @@ class PendingCardfile {
   // Closes it and renames it over the final name.
   std::string commit() {
     const std::string tableName = handle_.tableFileName;
-    if (store::CloseCardfile(handle_) != 1) {
+    if (store::CloseCardfile(handle_) != store::CloseResult::kSuccess) {
       if (!tableName.empty()) platform::deleteFile(tableName);
       return finalName_ + ": the new cardfile could not be written completely";
     }
@@ -151,7 +151,7 @@ class PendingCardfile {
   void discard() {
     if (handle_.isOpen()) {
       const std::string tableName = handle_.tableFileName;
-      store::CloseCardfile(handle_);
+      store::closeUnchecked(handle_);  // the file and its table file go either way
       if (!tableName.empty() && platform::fileExists(tableName)) platform::deleteFile(tableName);
     }
     if (!name_.empty()) platform::deleteFile(name_);
@@ -345,7 +345,8 @@ int runImport(const Args& args, ToolIo io) {
       io.err << target << ": not enough memory for the design\n";
       return Exit::kFailed;
     }
-    const uint8_t r = store::OpenCardfile(store::OpenMode::kCreateNew, pending.handle(), pending.name(), arena, cardRef);
+    const store::OpenResult r =
+        store::OpenCardfile(store::OpenMode::kCreateNew, pending.handle(), pending.name(), arena, cardRef);
     if (r != store::OpenResult::kSuccess) {
       io.err << openFailureText(target, r) << "\n";
       return Exit::kFailed;
@@ -376,7 +377,7 @@ int runImport(const Args& args, ToolIo io) {
   batch.reserve(perBatch * h.recordBytes);
   size_t cardsMade = 0, batchFirst = 1;
   auto addBatch = [&]() {
-    const uint8_t result = store::InsertCards(h, batch);
+    const store::CardResult result = store::InsertCards(h, batch);
     if (result != store::CardResult::kSuccess) {
       io.err << target << ": cards " << batchFirst << " to " << cardsMade << " could not be added ("
              << cardResultCause(result) << ")\n";

@@ -34,7 +34,9 @@ Session::Session() : Session(kToolMemoryBytes) {}
 Session::Session(size_t memoryBytes) : rt_(std::make_unique<runtime::Runtime>(toolSettings(memoryBytes))) {}
 
 Session::~Session() {
-  if (handle_.isOpen()) store::CloseCardfile(handle_);
+  // Reached only on a way out that reports its own failure; close() is
+  // the close whose result is told.
+  if (handle_.isOpen()) store::closeUnchecked(handle_);
 }
 
 // Why a file the store could not open failed, found out by looking at it
@@ -52,8 +54,8 @@ std::string openFailureCause(const std::string& path) {
   return "It could not be read as a cardfile.";
 }
 
-std::string openFailureText(const std::string& path, uint8_t result) {
-  using namespace store::OpenResult;
+std::string openFailureText(const std::string& path, store::OpenResult result) {
+  using enum store::OpenResult;
   std::string why;
   switch (result) {
     case kNotFound:
@@ -111,7 +113,7 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
     asker.tryAgain = [] { return false; };
     return store::checkPasswordAtOpen(h, asker, store::interactiveKdfLimits());
   });
-  const uint8_t result =
+  const store::OpenResult result =
       toRead ? store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef)
              : store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
   store::setPasswordCheck(nullptr);
@@ -122,8 +124,7 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
 
 std::string Session::close() {
   if (!handle_.isOpen()) return {};
-  const uint8_t r = store::CloseCardfile(handle_);
-  if (r != 1) return path_ + ": the cardfile could not be closed and saved (its ~LW table file is kept)";
+  if (store::CloseCardfile(handle_) != store::CloseResult::kSuccess) return path_ + ": the cardfile could not be closed and saved (its ~LW table file is kept)";
   return {};
 }
 

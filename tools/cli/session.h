@@ -56,6 +56,6 @@ class Session {
 };
 
 // The text of an OpenResult for `path`, as one line.
-std::string openFailureText(const std::string& path, uint8_t openResult);
+std::string openFailureText(const std::string& path, store::OpenResult openResult);
 
 }  // namespace tv::tools
