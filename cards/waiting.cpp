@@ -68,7 +68,7 @@ bool runMenuBar(runtime::Runtime& rt, EventRecord result) {
   if (!runtime::allocBlock(rt, paragraphs)) {
     // Nothing can be chosen; the user is told why instead of menus that
     // silently never open.
-    runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
+    runtime::showError(rt, runtime::ErrorMessage::kNoMemory, 0);
     return false;
   }
   std::span<uint8_t> area = rt.arena().block(rt.windows.saveAreas[rt.windows.saveAreaCount - 1]);

@@ -258,7 +258,7 @@ void HelpWindow::run(uint16_t topic) {
   s_.installSecondHotSpots(platform::kNoRef);
   s_.withdrawKeyList();
   if (!runtime::openWindow(rt_, {row(kWindowTop), kWindowLeft}, kWindowWidth, kWindowHeight)) {
-    runtime::showError(rt_, kHelpErrorNoMemory, 0);
+    runtime::showError(rt_, runtime::ErrorMessage::kNoMemory, 0);
     return;
   }
   drawFrame();
@@ -560,7 +560,7 @@ bool installHelp(runtime::Runtime& rt, const std::string& fileName, std::span<co
       break;
     }
     if (!notOpened) break;  // a file that is not a help file this program reads: help stays off
-    if (runtime::showError(rt, kHelpErrorMissing, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+    if (runtime::showError(rt, runtime::ErrorMessage::kHelpFileMissing, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
       break;
   }
   if (!st.hookAdded) {

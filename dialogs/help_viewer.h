@@ -23,8 +23,6 @@ class Runtime;
 namespace tv::dialogs {
 
 constexpr char kHelpFileName[] = "TALLYV.HLP";
-constexpr int kHelpErrorMissing = 2;  // the runtime's message "The help file could not be found ..."
-constexpr int kHelpErrorNoMemory = 12;
 
 // The menu topic table: a u16 offset (from the table's start) per menu,
 // menu 1 first, each to a list of u16 topics, one per item of that menu.

@@ -26,7 +26,6 @@ using driver::Screen;
 namespace {
 
 // The runtime's message for a cardfile that could not be loaded.
-constexpr uint16_t kMessageNotLoaded = 13;
 constexpr uint8_t kTryAgainCancel = runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit;
 
 constexpr size_t kNameLimit = cards::kLinkFileNameSize - 1;
@@ -79,7 +78,7 @@ class Browser {
 
   std::optional<store::CardId> run() {
     if (!runtime::openWindow(rt_, {top_, left_}, width_, height_)) {
-      runtime::showError(rt_, runtime::kNoMemoryErrorCode, 0);
+      runtime::showError(rt_, runtime::ErrorMessage::kNoMemory, 0);
       return std::nullopt;
     }
     std::optional<store::CardId> accepted;
@@ -115,7 +114,7 @@ class Browser {
   // Reads the current card, offering Try Again while it cannot be read.
   bool readShown() {
     while (store::ReadCard(h_) != store::CardResult::kSuccess)
-      if (runtime::showError(rt_, runtime::kDeviceErrorCode, kTryAgainCancel) != 0) return false;
+      if (runtime::showError(rt_, runtime::ErrorMessage::kDevice, kTryAgainCancel) != 0) return false;
     return true;
   }
 
@@ -146,13 +145,13 @@ bool browseSameCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle& 
   const cards::Card design = cards::cardInArena(rt.arena(), open.cardInUse);
   platform::ArenaRef copy = cards::copyCardToArena(rt.arena(), design.bytes().first(design.totalSize()));
   if (copy == platform::kNoRef) {
-    runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
+    runtime::showError(rt, runtime::ErrorMessage::kNoMemory, 0);
     return false;
   }
   bool accepted = false;
   store::CardfileHandle browsing;
   if (open.cardCount() == 0 || !store::copyForBrowsing(open, copy, browsing)) {
-    runtime::showError(rt, kMessageNotLoaded, 0);
+    runtime::showError(rt, runtime::ErrorMessage::kFileNotLoaded, 0);
   } else if (auto id = Browser(rt, s, browsing, cards::cardInArena(rt.arena(), copy)).run()) {
     writeValue(value, *id, "");
     accepted = true;
@@ -192,7 +191,7 @@ bool browseOtherCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle&
                                                                chosen.path, rt.arena(), platform::kNoRef);
     if (opened != store::OpenResult::kSuccess || other.cardCount() == 0) {
       if (other.isOpen()) store::closeUnchecked(other);  // only read: its close writes nothing
-      if (runtime::showError(rt, kMessageNotLoaded, kTryAgainCancel) == 0) continue;
+      if (runtime::showError(rt, runtime::ErrorMessage::kFileNotLoaded, kTryAgainCancel) == 0) continue;
       return false;
     }
     std::optional<store::CardId> id = Browser(rt, s, other, cards::cardInArena(rt.arena(), other.cardInUse)).run();

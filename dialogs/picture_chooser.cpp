@@ -22,11 +22,6 @@ using driver::Screen;
 
 namespace {
 
-constexpr uint16_t kMessageSystem = 1;
-constexpr uint16_t kMessageNotPct = 8;
-constexpr uint16_t kMessageNotTransferred = 9;
-constexpr uint16_t kMessageNoPrevious = 10;
-constexpr uint16_t kMessageMemory = 12;
 constexpr uint8_t kTryAgainCancel = runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit;
 constexpr int kBeepPitch = 880, kBeepMs = 120;
 constexpr uint32_t kMaxLentBytes = 65536;
@@ -74,7 +69,7 @@ uint32_t storePicture(runtime::Runtime& rt, store::CardfileHandle& h, std::span<
     if (store::AddPicture(h, {b, data.size() + kPictureBlockLengthBytes}, number) != 0) number = 0;
     rt.arena().free(block);
   }
-  if (number == 0) runtime::showError(rt, kMessageNotTransferred, 0);
+  if (number == 0) runtime::showError(rt, runtime::ErrorMessage::kImageNotTransferred, 0);
   return number;
 }
 
@@ -124,7 +119,7 @@ class Chooser {
   Outcome previous() {
     const bool none = (options_ & PictureOption::kNoPictures) || !open_ || !open_->isOpen() || open_->pictureCount() == 0;
     if (none) {
-      runtime::showError(rt_, kMessageNoPrevious, 0);
+      runtime::showError(rt_, runtime::ErrorMessage::kNoPreviousImages, 0);
       return toMenu();
     }
     if (design()) {
@@ -202,7 +197,7 @@ class Chooser {
       got = driver::choosePictureFromCollection(s_, rt_.homeDirectory, {rt_.arena().ptr(buffer), lent});
     Outcome outcome = cancelled();
     if (got.outcome == driver::CollectionOutcome::Unusable) {
-      outcome = runtime::showError(rt_, kMessageSystem, kTryAgainCancel) == 0 ? toMenu() : cancelled();
+      outcome = runtime::showError(rt_, runtime::ErrorMessage::kProgramError, kTryAgainCancel) == 0 ? toMenu() : cancelled();
     } else if (got.outcome == driver::CollectionOutcome::Cancelled) {
       outcome = toMenu();
     } else {
@@ -226,7 +221,7 @@ class Chooser {
     for (;;) {
       std::string name = writeTemporaryPicture(data);
       if (!name.empty()) return name;
-      if (runtime::showError(rt_, kMessageNotTransferred, kTryAgainCancel) != 0) return {};
+      if (runtime::showError(rt_, runtime::ErrorMessage::kImageNotTransferred, kTryAgainCancel) != 0) return {};
     }
   }
 
@@ -241,7 +236,7 @@ class Chooser {
       if (platform::openFile(chosen.path, platform::FileMode::Read, f) == platform::FileError::None) pct = checkPct(f);
       if (!pct) {
         if (f != platform::kNoFile) platform::closeFile(f);
-        runtime::showError(rt_, kMessageNotPct, 0);
+        runtime::showError(rt_, runtime::ErrorMessage::kNotPctFile, 0);
         return toMenu();
       }
       Outcome o = markAndTake(f, *pct, chosen.path);
@@ -255,13 +250,13 @@ class Chooser {
   Outcome markAndTake(platform::FileHandle f, const PctFile& pct, const std::string& path) {
     const int lines = markingWindowLines(lendableBytes(rt_), pct, s_.frame().heightPixels);
     if (lines == 0) {
-      runtime::showError(rt_, kMessageMemory, 0);
+      runtime::showError(rt_, runtime::ErrorMessage::kNoMemory, 0);
       return toMenu();
     }
     const size_t bufferBytes = size_t(pictureDataBytes(uint64_t(lines), kPctWidthPixels, pct.planes));
     const platform::ArenaRef buffer = rt_.arena().allocate(platform::paragraphsFor(bufferBytes));
     if (buffer == platform::kNoRef) {
-      runtime::showError(rt_, kMessageMemory, 0);
+      runtime::showError(rt_, runtime::ErrorMessage::kNoMemory, 0);
       return toMenu();
     }
     std::vector<uint8_t> saved(s_.saveBytesFor(rt_.screen.screenColumns, rt_.screen.screenRows));
@@ -288,7 +283,7 @@ class Chooser {
       uint32_t number = 0;
       if (store::AddPicture(*open_, rt_.arena().block(block).first(loadLE<uint32_t>(rt_.arena().ptr(block))), number) != 0)
         number = 0;
-      if (number == 0) runtime::showError(rt_, kMessageNotTransferred, 0);
+      if (number == 0) runtime::showError(rt_, runtime::ErrorMessage::kImageNotTransferred, 0);
       c.number = number;
     }
     rt_.arena().free(block);

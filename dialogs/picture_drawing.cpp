@@ -19,7 +19,6 @@ using driver::Screen;
 
 namespace {
 
-constexpr uint16_t kMessageNotLoaded = 13;
 
 // The references whose file could not be loaded, reported once a run.
 struct PictureDrawingState {
@@ -72,7 +71,7 @@ void drawReference(runtime::Runtime& rt, Screen& s, const PctReference& referenc
     if (drawLoaded(rt, s, reference, cardfileName, box)) return;
     auto& reported = rt.state<PictureDrawingState>().reported;
     if (!reported.insert(reference.path).second) return;
-    if (runtime::showError(rt, kMessageNotLoaded, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+    if (runtime::showError(rt, runtime::ErrorMessage::kFileNotLoaded, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
       return;
     reported.erase(reference.path);
   }

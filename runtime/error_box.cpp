@@ -253,16 +253,16 @@ int showErrorBox(Runtime& rt, const ErrorBoxRequest& req) {
   return result - 1;
 }
 
-int showError(Runtime& rt, uint16_t code, uint8_t options) {
+int showError(Runtime& rt, ErrorMessage message, uint8_t options) {
   ErrorBoxRequest req;
-  req.code = code;
+  req.code = errorCodeOf(message);
   req.options = options;
   return showErrorBox(rt, req);
 }
 
 bool askTryAgain(Runtime& rt) {
-  rt.errorCode = kDeviceErrorCode;
-  return showError(rt, kDeviceErrorCode, kErrorBoxTryAgainBit | kErrorBoxCancelBit) == 0;
+  rt.errorCode = errorCodeOf(ErrorMessage::kDevice);
+  return showError(rt, ErrorMessage::kDevice, kErrorBoxTryAgainBit | kErrorBoxCancelBit) == 0;
 }
 
 }  // namespace tv::runtime

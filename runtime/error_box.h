@@ -27,6 +27,26 @@ constexpr int kErrorBoxHeightCells = 12;
 constexpr int kErrorBoxFieldCells = 34;
 constexpr int kErrorMessageCount = 14;
 
+// The error box's numbered messages: the runtime's ErrorCode, which
+// programs set and read as a number. Every message the program shows on
+// its own account is named here.
+enum class ErrorMessage : uint16_t {
+  kProgramError = 1,        // "An error occurred while trying to use the ..."
+  kHelpFileMissing = 2,     // "The help file could not be found ..."
+  kFileProtected = 3,       // "This file has been protected from change."
+  kDevice = 4,              // a device (most likely a disk) could not be used
+  kDiskFull = 5,            // "The disk is full!!! ..."
+  kBadPassword = 6,         // "The Password you have entered is not valid!"
+  kNoPrivilege = 7,         // the password does not grant the operation
+  kNotPctFile = 8,          // "The file you have requested is not a .PCT file ..."
+  kImageNotTransferred = 9,  // "... unable to transfer the image ..."
+  kNoPreviousImages = 10,   // "No previous images exist. ..."
+  kSystem = 11,             // "A system error has occured. ..."
+  kNoMemory = 12,           // not enough free memory for the operation
+  kFileNotLoaded = 13,      // "This File cannot be loaded. ..."
+};
+constexpr uint16_t errorCodeOf(ErrorMessage m) { return uint16_t(m); }
+
 // The message of an error code (CR between lines, as stored); 0 and codes
 // above 14 give the message of 14.
 std::string_view errorMessage(uint16_t code);
@@ -53,11 +73,8 @@ struct ErrorBoxRequest {
 // single-button box, or Esc in a box of two or three, gives 1. Without a
 // display it returns 1 at once.
 int showErrorBox(Runtime& rt, const ErrorBoxRequest& request);
-// The same with the runtime's ErrorCode and only an options byte.
-int showError(Runtime& rt, uint16_t code, uint8_t options);
-// Error codes the program shows on its own account.
-constexpr uint16_t kDeviceErrorCode = 4;     // a device (most likely a disk) could not be used
-constexpr uint16_t kNoMemoryErrorCode = 12;  // not enough free memory for the operation
+// The same with one of the numbered messages and only an options byte.
+int showError(Runtime& rt, ErrorMessage message, uint8_t options);
 // Message 4 with Try Again and Cancel, the runtime's ErrorCode set to 4;
 // true for Try Again.
 bool askTryAgain(Runtime& rt);

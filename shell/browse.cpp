@@ -293,7 +293,7 @@ void presentCurrentCard(runtime::Runtime& rt) {
     // No memory to fill the card in: said once, then the menus alone wait
     // for the user (presenting it again at once would never wait).
     clearArrowButtons(rt);
-    if (!saidBefore) runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
+    if (!saidBefore) runtime::showError(rt, runtime::ErrorMessage::kNoMemory, 0);
     waitForCommand(rt);
     return;
   }

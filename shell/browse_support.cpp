@@ -111,11 +111,11 @@ bool serveCardChange(runtime::Runtime& rt, uint16_t service) {
     ServiceArgs args;
     args.value[0] = browseState(rt).userHandle;
     if (succeeded(serve(rt, service, args))) return true;
-    uint16_t message = 0;
+    runtime::ErrorMessage message{};
     switch (store::CardResult(args.result[0])) {
-      case store::CardResult::kDiskFull: message = 5; break;
-      case store::CardResult::kNoMemory: message = runtime::kNoMemoryErrorCode; break;
-      case store::CardResult::kOther: message = runtime::kDeviceErrorCode; break;
+      case store::CardResult::kDiskFull: message = runtime::ErrorMessage::kDiskFull; break;
+      case store::CardResult::kNoMemory: message = runtime::ErrorMessage::kNoMemory; break;
+      case store::CardResult::kOther: message = runtime::ErrorMessage::kDevice; break;
       default: return false;  // nothing the user can do about it here
     }
     if (runtime::showError(rt, message, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)

@@ -31,7 +31,6 @@ constexpr char kPromptText[] =
     "Please enter your Password.\r"
     "If you do not have a password,\r"
     "just press the Enter key.";
-constexpr uint16_t kErrorBadPassword = 6;
 constexpr uint8_t kTryAgainCancel = runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit;
 
 void shortTone(driver::Screen& s) { s.tone(880, 60); }
@@ -97,8 +96,8 @@ PasswordAsker screenPasswordAsker(runtime::Runtime& rt) {
   PasswordAsker a;
   a.prompt = [&rt](std::string& typed) { return promptForPassword(rt, typed); };
   a.tryAgain = [&rt] {
-    rt.errorCode = kErrorBadPassword;
-    return runtime::showError(rt, kErrorBadPassword, kTryAgainCancel) == 0;
+    rt.errorCode = runtime::errorCodeOf(runtime::ErrorMessage::kBadPassword);
+    return runtime::showError(rt, runtime::ErrorMessage::kBadPassword, kTryAgainCancel) == 0;
   };
   return a;
 }

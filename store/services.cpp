@@ -203,7 +203,8 @@ void attachToRuntime(Runtime& rt) {
   // What the user can act on is reported through the error box.
   setErrorReporter([&rt](uint16_t code, uint8_t options) {
     rt.errorCode = code;
-    return runtime::showError(rt, code, options);
+    // The store's code is the runtime's ErrorCode: one of the box's numbers.
+    return runtime::showError(rt, runtime::ErrorMessage{code}, options);
   });
   // A protected cardfile asks for its password when it is opened.
   installPasswordCheck(rt);

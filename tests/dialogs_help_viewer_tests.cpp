@@ -279,7 +279,7 @@ TEST_F(HelpViewerTest, WithoutMemoryForTheWindowMessageTwelveIsShown) {
   keys({kKeyEnter});
   showHelp(rt, 5);
   ASSERT_EQ(input.seen.size(), 1u);
-  EXPECT_NE(input.seen[0].find(std::string(runtime::errorMessage(kHelpErrorNoMemory)).substr(0, 30)), std::string::npos)
+  EXPECT_NE(input.seen[0].find(std::string(runtime::errorMessage(runtime::errorCodeOf(runtime::ErrorMessage::kNoMemory))).substr(0, 30)), std::string::npos)
       << input.seen[0];
   EXPECT_FALSE(sawText("Help -- Page"));
 }

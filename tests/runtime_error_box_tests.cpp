@@ -31,7 +31,7 @@ class ErrorBoxTest : public ::testing::Test {
     rt->setDisplay(screen.get());
     startRuntime(*rt, 0);
   }
-  int show(uint8_t options, std::initializer_list<KeyCode> keys, uint16_t code = 12) {
+  int show(uint8_t options, std::initializer_list<KeyCode> keys, ErrorMessage code = ErrorMessage::kNoMemory) {
     for (KeyCode k : keys) input.pushKey(k);
     return showError(*rt, code, options);
   }
@@ -124,7 +124,7 @@ TEST_F(ErrorBoxTest, DrawsMessageAndButtonsAndRestoresTheScreen) {
   // Look at the screen while the box waits: the presenter is shown the frame
   // before each wait, so check from inside by a second box-free look after.
   TextPeek peek(*screen);
-  EXPECT_EQ(showError(*rt, 2, 0x03), 0);
+  EXPECT_EQ(showError(*rt, ErrorMessage::kHelpFileMissing, 0x03), 0);
   EXPECT_NE(peek.seen.find("The help file could not be found on the"), std::string::npos);
   EXPECT_NE(peek.seen.find("Try Again"), std::string::npos);
   EXPECT_NE(peek.seen.find("Cancel"), std::string::npos);
@@ -146,7 +146,7 @@ TEST_F(ErrorBoxTest, FortyThreeRowsMoveTheBoxDownByNine) {
   } peek;
   peek.screen = screen.get();
   screen->setPresenter(&peek);
-  showError(*rt, 12, 0x00);
+  showError(*rt, ErrorMessage::kNoMemory, 0x00);
   EXPECT_EQ(peek.messageRow, 9 + 9);
   EXPECT_EQ(peek.buttonRow, 17 + 9);
 }
@@ -169,7 +169,7 @@ TEST_F(ErrorBoxTest, AppearsAndRestoresWithTheArenaExhausted) {
   peek.screen = screen.get();
   peek.saw = &sawBox;
   screen->setPresenter(&peek);
-  EXPECT_EQ(showError(*rt, 12, 0x03), 1);
+  EXPECT_EQ(showError(*rt, ErrorMessage::kNoMemory, 0x03), 1);
   EXPECT_TRUE(sawBox);
   EXPECT_EQ(screen->textDump(), before);
 }
@@ -206,7 +206,7 @@ TEST_F(ErrorBoxTest, PutsBackTheDisplaySettingsItChanges) {
   screen->showPointer();
   screen->setMenuPosition({3, 2});
   input.pushKey(driver::kKeyEnter);
-  showError(*rt, 4, 0x00);
+  showError(*rt, ErrorMessage::kDevice, 0x00);
   EXPECT_EQ(screen->saveArea().data(), area.data());
   EXPECT_EQ(screen->keyList().mode, 2);
   EXPECT_EQ(screen->keyList().keys.front(), driver::kKeyF1);
