@@ -174,20 +174,20 @@ CardResult insertCopiedCards(CardfileHandle& rebuilt, std::span<const uint8_t> r
   return store::InsertCards(rebuilt, records, ids);
 }
 
-uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::span<const uint8_t> newDesign) {
+RebuildResult rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::span<const uint8_t> newDesign) {
   if (!h.isOpen() || h.arena == nullptr || h.cardInUse == kNoRef || !(h.flags() & HeaderFlag::kOwnsDesign))
-    return kRebuildFailed;
-  if (store::CheckAccess(h, store::Access::kMaster) != 0 || !store::settleCardfile(h)) return kRebuildFailed;
+    return RebuildResult::kFailed;
+  if (store::CheckAccess(h, store::Access::kMaster) != 0 || !store::settleCardfile(h)) return RebuildResult::kFailed;
   // A whole card, value area included: its values are what gets written.
   newDesign = wholeCard(newDesign);
-  if (newDesign.empty()) return kRebuildFailed;
+  if (newDesign.empty()) return RebuildResult::kFailed;
   platform::Arena& arena = *h.arena;
   const std::string target = fileName.empty() ? h.cardfileName : fileName;
   const uint32_t savedNumber = h.currentIndex + 1;
 
   // The new design gets a block of its own: the rebuilt handle's design.
   ArenaRef design = arena.allocate(uint32_t(newDesign.size() / platform::kParagraph + 1));
-  if (design == kNoRef) return kRebuildFailed;
+  if (design == kNoRef) return RebuildResult::kFailed;
   std::memcpy(arena.ptr(design), newDesign.data(), newDesign.size());
 
   const std::vector<size_t> kept =
@@ -203,7 +203,7 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
   if (!made || !copyCards(h, rebuilt, kept) || !store::switchToRebuiltCardfile(h, rebuilt, target)) {
     store::discardCardfile(rebuilt);
     arena.free(design);
-    return kRebuildFailed;
+    return RebuildResult::kFailed;
   }
   // The handle owns the new design now; the old one goes.
   arena.free(oldDesign);
@@ -213,7 +213,7 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
   }
   store::MoveToCard(h, MoveMode::kNumber, savedNumber);
   store::rereadCurrentCard(h);
-  return kRebuildDone;
+  return RebuildResult::kDone;
 }
 
 std::optional<uint32_t> countCardsLosingValues(CardfileHandle& h, std::span<const uint8_t> newDesign) {

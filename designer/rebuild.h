@@ -23,9 +23,10 @@ class Runtime;
 
 namespace tv::designer {
 
-// Results of rebuildCardfile (and the designer's result byte for them).
-constexpr uint8_t kRebuildDone = 1;
-constexpr uint8_t kRebuildFailed = 4;
+// Results of rebuildCardfile; their bytes are the designer's result bytes
+// for them (DesignResult::kFinished, DesignResult::kRebuildFailed).
+enum class [[nodiscard]] RebuildResult : uint8_t { kDone = 1, kFailed = 4 };
+constexpr uint8_t resultByte(RebuildResult r) { return uint8_t(r); }
 
 // Rebuilds the cardfile open in `handle` (which must own its design block
 // and grant master access) with `newDesign`, a whole card whose objects
@@ -33,8 +34,8 @@ constexpr uint8_t kRebuildFailed = 4;
 // working block, is taken up to the card's totalSize). On success the handle describes the rebuilt
 // file, owns the new design (the caller's indirect card points at it) and
 // stands on the card that was current. `fileName` empty: the handle's own.
-uint8_t rebuildCardfile(store::CardfileHandle& handle, const std::string& fileName,
-                        std::span<const uint8_t> newDesign);
+RebuildResult rebuildCardfile(store::CardfileHandle& handle, const std::string& fileName,
+                              std::span<const uint8_t> newDesign);
 
 // The number of cards whose values would not come over whole: a number
 // clamped to its new kind's range, a text, line or list cut short. None

@@ -137,12 +137,12 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
     // first, as for a designed cardfile.
     if (mode == store::OpenMode::kCreateNew && platform::fileExists(name))
       return store::resultByte(store::OpenResult::kExists);
-    return store::copyDesignToNewCardfile(open, made, name);
+    return store::resultByte(store::copyDesignToNewCardfile(open, made, name));
   };
   const uint8_t result = createAskingWhileTaken(rt, copy);
   const bool cancelled = result == store::resultByte(store::OpenResult::kNotFound);
-  shellVars(rt).copyResult() = cancelled ? 3 : result;
-  if (!holds(rt, choiceIs("CopyResult", 1))) {
+  shellVars(rt).copyResult() = cancelled ? store::resultByte(store::CompactResult::kFailed) : result;
+  if (!holds(rt, choiceIs("CopyResult", store::resultByte(store::CompactResult::kDone)))) {
     // As a failed create: the tone alone (not after the user's own Cancel).
     if (!cancelled) noteCreateFailure(rt, store::OpenResult{result});
     return;
@@ -288,7 +288,7 @@ void cardfileProtection(runtime::Runtime& rt) {
 void compactCardfile(runtime::Runtime& rt) {
   // Its failures are the store's to report; the loop shows the card again.
   if (store::CardfileHandle* open = userCardfile(rt);
-      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == 1)
+      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == store::CompactResult::kDone)
     setTitleNotice(rt, "CardFile compacted");
 }
 

@@ -61,7 +61,7 @@ void attachDesigner(runtime::Runtime& rt, platform::ArenaRef newCard) {
     return open == nullptr || !open->isOpen() || designer::confirmDesignChange(r, *open, finished.bytes());
   };
   design.rebuild = [](runtime::Runtime&, store::CardfileHandle& open, std::string_view name, const cards::Card& made) {
-    return designer::rebuildCardfile(open, std::string(name), made.bytes());
+    return designer::resultByte(designer::rebuildCardfile(open, std::string(name), made.bytes()));
   };
   CardfileCommandHooks& hooks = cardfileCommandHooks(rt);
   if (newCard == platform::kNoRef) return;

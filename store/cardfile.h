@@ -293,13 +293,20 @@ uint16_t replaceCardEntries(CardfileHandle& handle, const EntryMaker& next);
 // handles as they were, when the rename cannot be done.
 bool switchToRebuiltCardfile(CardfileHandle& handle, CardfileHandle& rebuilt, const std::string& fileName);
 
-// Compaction ("Compact CardFile"): 1 done, 3 failed (the open cardfile is
-// as it was), 4 nothing open, 5 refused by the protection.
-uint8_t compactCardfile(CardfileHandle& handle, const std::string& fileName);
+// The result byte of a compaction or a copy of the design.
+enum class [[nodiscard]] CompactResult : uint8_t {
+  kDone = 1,
+  kFailed = 3,   // the open cardfile is as it was; a copy's new file is deleted
+  kNotOpen = 4,
+  kRefused = 5,  // by the protection
+};
+constexpr uint8_t resultByte(CompactResult r) { return uint8_t(r); }
+
+// Compaction ("Compact CardFile").
+CompactResult compactCardfile(CardfileHandle& handle, const std::string& fileName);
 // A new empty cardfile with the open cardfile's design and the pictures the
-// design shows; `newHandle` is left open on it. 1 done, 3 failed (the new
-// file is deleted), 4 nothing open.
-uint8_t copyDesignToNewCardfile(CardfileHandle& handle, CardfileHandle& newHandle, const std::string& newFileName);
+// design shows; `newHandle` is left open on it. Done, failed or not open.
+CompactResult copyDesignToNewCardfile(CardfileHandle& handle, CardfileHandle& newHandle, const std::string& newFileName);
 
 // The open cardfile behind a card engine context: the store makes every one.
 inline CardfileHandle* handleOf(cards::CardfileContext context) { return static_cast<CardfileHandle*>(context); }

@@ -284,10 +284,10 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
   return true;
 }
 
-uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
-  if (!h.isOpen()) return 4;
-  if (CheckAccess(h, 2) != 0) return 5;
-  if (!settleCardfile(h)) return 3;
+CompactResult compactCardfile(CardfileHandle& h, const std::string& fileName) {
+  if (!h.isOpen()) return CompactResult::kNotOpen;
+  if (CheckAccess(h, 2) != 0) return CompactResult::kRefused;
+  if (!settleCardfile(h)) return CompactResult::kFailed;
   const uint32_t savedNumber = h.currentIndex + 1;
   const std::string target = fileName.empty() ? h.cardfileName : fileName;
   for (unsigned k = 1; k <= 9; ++k) {
@@ -296,12 +296,12 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
     CardfileHandle fresh;
     Rebuild::Result r = rebuild.run(name, true, fresh);
     if (r == Rebuild::Result::CannotCreate) continue;
-    if (r == Rebuild::Result::Failed) return 3;
+    if (r == Rebuild::Result::Failed) return CompactResult::kFailed;
     // The switch: the whole new file replaces the old name in one rename.
     if (!switchToRebuiltCardfile(h, fresh, target)) {
       fresh.cardfile = fresh.tableFile = kNoFile;
       rebuild.discard();
-      return 3;  // the rebuild's destructor removes the new files
+      return CompactResult::kFailed;  // the rebuild's destructor removes the new files
     }
     rebuild.forget();
     // The open design takes the new picture numbers.
@@ -318,20 +318,20 @@ uint8_t compactCardfile(CardfileHandle& h, const std::string& fileName) {
     }
     MoveToCard(h, MoveMode::kNumber, savedNumber);
     rereadCurrentCard(h);
-    return 1;
+    return CompactResult::kDone;
   }
-  return 3;
+  return CompactResult::kFailed;
 }
 
-uint8_t copyDesignToNewCardfile(CardfileHandle& h, CardfileHandle& newHandle, const std::string& newFileName) {
-  if (!h.isOpen()) return 4;
+CompactResult copyDesignToNewCardfile(CardfileHandle& h, CardfileHandle& newHandle, const std::string& newFileName) {
+  if (!h.isOpen()) return CompactResult::kNotOpen;
   if (newHandle.isOpen()) closeUnchecked(newHandle);
   Rebuild rebuild(h);
   CardfileHandle fresh;
-  if (rebuild.run(newFileName, false, fresh) != Rebuild::Result::Ok) return 3;
+  if (rebuild.run(newFileName, false, fresh) != Rebuild::Result::Ok) return CompactResult::kFailed;
   rebuild.forget();
   newHandle = std::move(fresh);
-  return 1;
+  return CompactResult::kDone;
 }
 
 }  // namespace tv::store

@@ -33,7 +33,7 @@ class RebuildFaults : public RebuildTest {
     CardfileHandle h;
     openPeople(h, file);
     platform::setFileFaults({});
-    ASSERT_EQ(designer::rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
+    ASSERT_EQ(designer::rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
     totalWrites = platform::fileWritesCounted();
     platform::clearFileFaults();
     ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
@@ -80,18 +80,18 @@ class RebuildFaults : public RebuildTest {
       platform::FileFaultPlan plan;
       plan.*fault = n;
       platform::setFileFaults(plan);
-      uint8_t r = designer::rebuildCardfile(h, file, changedDesign(h));
+      designer::RebuildResult r = designer::rebuildCardfile(h, file, changedDesign(h));
       platform::clearFileFaults();
       // The open cardfile goes on, as it was or rebuilt (a fault while the
       // new file is made only moves it on to the next name), with nothing
       // left beside it.
-      ASSERT_TRUE(r == designer::kRebuildFailed || r == designer::kRebuildDone) << int(r);
+      ASSERT_TRUE(r == designer::RebuildResult::kFailed || r == designer::RebuildResult::kDone) << int(designer::resultByte(r));
       EXPECT_EQ(this->names(h), names);
       EXPECT_EQ(h.currentIndex, 0u);
       EXPECT_TRUE(leftovers().empty());
       ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
-      EXPECT_EQ(snapshot(), r == designer::kRebuildDone ? after : before);
-      failures += r == designer::kRebuildFailed;
+      EXPECT_EQ(snapshot(), r == designer::RebuildResult::kDone ? after : before);
+      failures += r == designer::RebuildResult::kFailed;
     }
     EXPECT_GT(failures, totalWrites / 2);
   }
@@ -125,7 +125,8 @@ TEST_F(RebuildFaults, AStopAtEveryWriteLeavesTheOldOrTheNewCardfile) {
       plan.hookWrite = n;
       plan.hook = [](uint64_t) { _exit(0); };
       platform::setFileFaults(plan);
-      designer::rebuildCardfile(h, file, changedDesign(h));
+      // The stop ends the child inside the rebuild; coming back at all fails.
+      static_cast<void>(designer::rebuildCardfile(h, file, changedDesign(h)));
       _exit(1);  // the stop never came
     }
     int status = 0;
@@ -148,14 +149,14 @@ TEST_F(RebuildFaults, MemoryShortAtAnyAllocationLeavesTheCardfileAsItWasOrRebuil
     openPeople(h, file);
     const std::vector<uint8_t> design = changedDesign(h);
     arena.failAllocationAfter(n);
-    uint8_t r = designer::rebuildCardfile(h, file, design);
+    designer::RebuildResult r = designer::rebuildCardfile(h, file, design);
     arena.failAllocationAfter(0);
-    ASSERT_TRUE(r == designer::kRebuildFailed || r == designer::kRebuildDone) << int(r);
-    failed += r == designer::kRebuildFailed;
+    ASSERT_TRUE(r == designer::RebuildResult::kFailed || r == designer::RebuildResult::kDone) << int(designer::resultByte(r));
+    failed += r == designer::RebuildResult::kFailed;
     EXPECT_EQ(names(h).size(), 3u);
     EXPECT_TRUE(leftovers().empty());
     ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
-    EXPECT_EQ(snapshot(), r == designer::kRebuildDone ? after : before);
+    EXPECT_EQ(snapshot(), r == designer::RebuildResult::kDone ? after : before);
   }
   EXPECT_GT(failed, 0);
 }

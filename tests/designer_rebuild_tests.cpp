@@ -36,7 +36,7 @@ TEST_F(Rebuild, CarriesEveryCardOverToTheNewDesign) {
   ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   std::vector<uint8_t> photo2 = pictureData(2), photo3 = pictureData(3);
 
-  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
+  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
   // The handle describes the rebuilt file, on the card that was current.
   EXPECT_EQ(h.currentIndex, 1u);
   EXPECT_EQ(nameOf(h), "Bob");
@@ -92,7 +92,7 @@ TEST_F(Rebuild, AnEmptyCardfileStaysEmpty) {
   ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("none.tyf"), arena, place(peopleDesign())), OpenResult::kSuccess);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("none.tyf"));
-  ASSERT_EQ(rebuildCardfile(h, path("none.tyf"), changedDesign(h)), designer::kRebuildDone);
+  ASSERT_EQ(rebuildCardfile(h, path("none.tyf"), changedDesign(h)), designer::RebuildResult::kDone);
   EXPECT_EQ(h.cardCount(), 0u);
   EXPECT_EQ(h.currentIndex, 0u);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
@@ -107,7 +107,7 @@ TEST_F(Rebuild, KeepsTheProtection) {
   pw[48] = 'v';
   ASSERT_TRUE(writePasswordBlock(h, pw));
   h.setFlags(uint16_t(h.flags() | HeaderFlag::kProtected | (3 << HeaderFlag::kAccessShift)));
-  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
+  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
   EXPECT_TRUE(h.isProtected());
   EXPECT_EQ(h.accessLevel(), 3);
   std::array<uint8_t, 64> back{};
@@ -125,7 +125,7 @@ TEST_F(Rebuild, KeepsTheProtection) {
   openPeople(h, file);
   setPasswordCheck({});
   const std::vector<uint8_t> before = readWholeFile(file);
-  EXPECT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildFailed);
+  EXPECT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kFailed);
   EXPECT_EQ(readWholeFile(file), before);
 }
 
@@ -135,7 +135,7 @@ TEST_F(Rebuild, TakesAFreeNameAndNeverWritesThroughATakenOne) {
   writeWholeFile(path("~LC~1"), {1, 2, 3});
   writeWholeFile(path("victim"), {9, 9});
   ASSERT_EQ(symlink(path("victim").c_str(), path("~LC~2").c_str()), 0);
-  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
+  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
   EXPECT_EQ(readWholeFile(path("~LC~1")), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(readWholeFile(path("victim")), (std::vector<uint8_t>{9, 9}));
   EXPECT_FALSE(platform::fileExists(path("~LC~3")));
@@ -143,7 +143,7 @@ TEST_F(Rebuild, TakesAFreeNameAndNeverWritesThroughATakenOne) {
   // With all nine taken, the rebuild fails and the cardfile is as it was.
   for (char d = '3'; d <= '9'; ++d) writeWholeFile(path(std::string("~LC~") + d), {0});
   const std::vector<std::string> names = this->names(h);
-  EXPECT_EQ(rebuildCardfile(h, file, changedPeopleDesign(cardAt(h.cardInUse))), designer::kRebuildFailed);
+  EXPECT_EQ(rebuildCardfile(h, file, changedPeopleDesign(cardAt(h.cardInUse))), designer::RebuildResult::kFailed);
   EXPECT_EQ(this->names(h), names);
 }
 
@@ -151,8 +151,8 @@ TEST_F(Rebuild, RefusesADesignThatIsNoCard) {
   std::vector<uint8_t> bad = changedDesign(h);
   storeLE<uint16_t>(bad.data() + 6, 9);  // valueOffset inside the header
   const std::vector<uint8_t> before = readWholeFile(file);
-  EXPECT_EQ(rebuildCardfile(h, file, bad), designer::kRebuildFailed);
-  EXPECT_EQ(rebuildCardfile(h, file, std::span(bad).first(10)), designer::kRebuildFailed);
+  EXPECT_EQ(rebuildCardfile(h, file, bad), designer::RebuildResult::kFailed);
+  EXPECT_EQ(rebuildCardfile(h, file, std::span(bad).first(10)), designer::RebuildResult::kFailed);
   EXPECT_TRUE(leftovers().empty());
   EXPECT_EQ(readWholeFile(file), before);
 }
@@ -202,7 +202,7 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("pic.tyf"));
 
-  ASSERT_EQ(rebuildCardfile(h, path("pic.tyf"), withPicture(changedDesign(h), {{0, 2}, {64, 2}})), designer::kRebuildDone);
+  ASSERT_EQ(rebuildCardfile(h, path("pic.tyf"), withPicture(changedDesign(h), {{0, 2}, {64, 2}})), designer::RebuildResult::kDone);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("pic.tyf"));
   design = cardAt(h.cardInUse);
@@ -226,7 +226,7 @@ TEST_F(Rebuild, TakesTheChangesOfTheSession) {
   MoveToCard(h, MoveMode::kNumber, 1);
   ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
   const std::string oldTable = h.tableFileName;
-  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildDone);
+  ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
   EXPECT_FALSE(platform::fileExists(oldTable));
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, file);

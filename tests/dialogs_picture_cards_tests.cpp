@@ -174,7 +174,7 @@ TEST_F(PictureCards, CompactionCopiesAPictureTwoCardsShareOnce) {
     storeLE<uint32_t>(card.valueOf(photo).data(), 2);  // both cards show picture 2; picture 1 is unused
     ASSERT_EQ(store::InsertCard(open), store::CardResult::kSuccess);
   }
-  ASSERT_EQ(store::compactCardfile(open, dir + "/C.TYF"), 1);
+  ASSERT_EQ(store::compactCardfile(open, dir + "/C.TYF"), store::CompactResult::kDone);
   EXPECT_EQ(open.pictureCount(), 1u);
   for (uint32_t i = 1; i <= 2; ++i) {
     store::MoveToCard(open, store::MoveMode::kNumber, i);

@@ -188,7 +188,7 @@ TEST_F(CardsTest, ServicesOnAClosedHandleOrWithoutAccess) {
   EXPECT_EQ(DeleteCard(h), CardResult::kRefused);
   EXPECT_EQ(WriteCard(h), CardResult::kRefused);
   EXPECT_EQ(AddPicture(h, makePicture(2, 1), n), CardCode::kRefused);
-  EXPECT_EQ(compactCardfile(h, path("c.tyf")), 5);
+  EXPECT_EQ(compactCardfile(h, path("c.tyf")), CompactResult::kRefused);
   EXPECT_EQ(ReadCard(h), CardResult::kSuccess);
   h.setFlags(uint16_t(h.flags() | (Access::kEditing << HeaderFlag::kAccessShift)));
   EXPECT_EQ(CheckAccess(h, 2), 0);
@@ -378,7 +378,7 @@ TEST_F(StoreTest, ProtectedCardfileOpensOnlyThroughThePasswordCheck) {
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
   EXPECT_EQ(h.accessLevel(), Access::kAdding);
   EXPECT_EQ(InsertCard(h), CardResult::kSuccess);
-  EXPECT_EQ(compactCardfile(h, path("p.tyf")), 5);
+  EXPECT_EQ(compactCardfile(h, path("p.tyf")), CompactResult::kRefused);
   setPasswordCheck({});
   closeUnchecked(h);
 }

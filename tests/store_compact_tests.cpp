@@ -54,7 +54,7 @@ class CompactTest : public StoreTest {
 };
 
 TEST_F(CompactTest, KeepsOrderIdentitiesAndOnlyUsedPictures) {
-  ASSERT_EQ(compactCardfile(h, path("p.tyf")), 1);
+  ASSERT_EQ(compactCardfile(h, path("p.tyf")), CompactResult::kDone);
   EXPECT_TRUE(platform::fileExists(h.tableFileName));
   EXPECT_EQ(h.header().unusedBytes(), 0u);
   EXPECT_EQ(h.currentIndex, 1u);  // the card that was current
@@ -93,7 +93,7 @@ TEST_F(CompactTest, KeepsTheNewestPicture) {
   ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   setPicture(h, h.pictureCount());
   ASSERT_EQ(WriteCard(h), CardResult::kSuccess);
-  ASSERT_EQ(compactCardfile(h, path("p.tyf")), 1);
+  ASSERT_EQ(compactCardfile(h, path("p.tyf")), CompactResult::kDone);
   ASSERT_EQ(h.pictureCount(), 3u);
   ASSERT_EQ(ReadCard(h), CardResult::kSuccess);
   EXPECT_EQ(nameOf(h), "b");
@@ -110,7 +110,7 @@ TEST_F(CompactTest, TakesTheNextFreeNameAndKeepsProtection) {
   pw[0] = 'x';
   ASSERT_TRUE(writePasswordBlock(h, pw));
   h.setFlags(uint16_t(h.flags() | HeaderFlag::kProtected | (3 << HeaderFlag::kAccessShift)));
-  ASSERT_EQ(compactCardfile(h, path("p.tyf")), 1);
+  ASSERT_EQ(compactCardfile(h, path("p.tyf")), CompactResult::kDone);
   EXPECT_TRUE(h.isProtected());
   EXPECT_EQ(h.accessLevel(), 3);
   std::array<uint8_t, 64> back{};
@@ -126,10 +126,10 @@ TEST_F(CompactTest, FailureLeavesTheOpenCardfileAsItWas) {
     platform::FileFaultPlan plan;
     plan.failWrite = n;
     platform::setFileFaults(plan);
-    uint8_t r = compactCardfile(h, path("p.tyf"));
+    CompactResult r = compactCardfile(h, path("p.tyf"));
     platform::clearFileFaults();
-    if (r == 1) break;
-    ASSERT_EQ(r, 3);
+    if (r == CompactResult::kDone) break;
+    ASSERT_EQ(r, CompactResult::kFailed);
     ASSERT_TRUE(h.isOpen());
     EXPECT_EQ(names(h), before) << "write " << n;
     EXPECT_FALSE(platform::fileExists(path("~LC~1"))) << "write " << n;
@@ -140,7 +140,7 @@ TEST_F(CompactTest, FailureLeavesTheOpenCardfileAsItWas) {
 
 TEST_F(CompactTest, CopyDesignMakesAnEmptyCardfileWithTheDesignPictures) {
   CardfileHandle fresh;
-  ASSERT_EQ(copyDesignToNewCardfile(h, fresh, path("copy.tyf")), 1);
+  ASSERT_EQ(copyDesignToNewCardfile(h, fresh, path("copy.tyf")), CompactResult::kDone);
   EXPECT_EQ(fresh.cardCount(), 0u);
   EXPECT_EQ(fresh.pictureCount(), 1u);
   ASSERT_EQ(CloseCardfile(fresh), CloseResult::kSuccess);
@@ -151,11 +151,11 @@ TEST_F(CompactTest, CopyDesignMakesAnEmptyCardfileWithTheDesignPictures) {
   closeUnchecked(fresh);
   // The open cardfile is untouched, and cannot be the target.
   EXPECT_EQ(h.pictureCount(), 4u);
-  EXPECT_EQ(copyDesignToNewCardfile(h, fresh, path("p.tyf")), 3);
+  EXPECT_EQ(copyDesignToNewCardfile(h, fresh, path("p.tyf")), CompactResult::kFailed);
   EXPECT_EQ(names(h).size(), 3u);
   CardfileHandle closed;
-  EXPECT_EQ(copyDesignToNewCardfile(closed, fresh, path("x.tyf")), 4);
-  EXPECT_EQ(compactCardfile(closed, path("x.tyf")), 4);
+  EXPECT_EQ(copyDesignToNewCardfile(closed, fresh, path("x.tyf")), CompactResult::kNotOpen);
+  EXPECT_EQ(compactCardfile(closed, path("x.tyf")), CompactResult::kNotOpen);
 }
 
 }  // namespace

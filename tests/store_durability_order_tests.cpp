@@ -73,7 +73,7 @@ TEST_F(DurabilityOrder, CompactionFlushesTheNewFileBeforeTheRename) {
   MoveToCard(h, MoveMode::kNumber, 2);
   ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
   record();
-  ASSERT_EQ(compactCardfile(h, path("c.tyf")), 1);
+  ASSERT_EQ(compactCardfile(h, path("c.tyf")), CompactResult::kDone);
   expectFlushedBeforeRename(path("c.tyf"));
   platform::clearFileFaults();
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);

@@ -114,7 +114,7 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
            setValues(h, "new3", 3);
            return WriteCard(h) == CardResult::kSuccess;
          }, [](Cards& c) { c[2] = "new3"; }},
-        {"compact", [file](FaultTest&, CardfileHandle& h) { return compactCardfile(h, file) == 1; }, [](Cards&) {}},
+        {"compact", [file](FaultTest&, CardfileHandle& h) { return compactCardfile(h, file) == CompactResult::kDone; }, [](Cards&) {}},
         {"insert middle", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 2, "mid"); },
          [](Cards& c) { c.insert(c.begin() + 1, "mid"); }},
         {"delete last", [](FaultTest&, CardfileHandle& h) {

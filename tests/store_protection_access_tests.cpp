@@ -228,7 +228,7 @@ TEST_F(ProtectionTest, EachLevelAllowsWhatItGrantsAndNoMore) {
     EXPECT_EQ(DeleteCard(h), addResult);
     // Compaction and sorting need 2, the design and the protection 3.
     EXPECT_EQ(CheckAccess(h, Access::kEditing), c.mayCompactAndSort ? CardCode::kOk : CardCode::kRefused);
-    EXPECT_EQ(compactCardfile(h, path("p.tyf")), c.mayCompactAndSort ? 1 : 5);
+    EXPECT_EQ(compactCardfile(h, path("p.tyf")), c.mayCompactAndSort ? CompactResult::kDone : CompactResult::kRefused);
     EXPECT_EQ(CheckAccess(h, Access::kMaster), c.mayDesign ? CardCode::kOk : CardCode::kRefused);
     ProtectionRequest keepAll;
     keepAll.protect = true;

@@ -81,7 +81,7 @@ TEST_F(ReadOnlyTest, ACleanCardfileIsReadWithoutAWriteAndRefusesEveryChange) {
   EXPECT_EQ(WriteCard(h), CardResult::kRefused);
   EXPECT_EQ(WriteCardId(h, id), CardResult::kRefused);
   EXPECT_EQ(AddPicture(h, makePicture(2, 1), n), CardCode::kRefused);
-  EXPECT_EQ(compactCardfile(h, path("r.tyf")), 5);
+  EXPECT_EQ(compactCardfile(h, path("r.tyf")), CompactResult::kRefused);
   std::array<uint8_t, kPasswordBlockSize> passwords{};
   EXPECT_TRUE(readPasswordBlock(h, passwords));
   EXPECT_FALSE(writePasswordBlock(h, passwords));

@@ -87,7 +87,7 @@ void rewriteWholeFile(benchmark::State& state, Run run) {
 
 void BM_RebuildForChangedDesign(benchmark::State& state) {
   rewriteWholeFile(state, [](CardfileHandle& h, const std::string& file) {
-    return tv::designer::rebuildCardfile(h, file, changedDesign(h)) == tv::designer::kRebuildDone;
+    return tv::designer::rebuildCardfile(h, file, changedDesign(h)) == tv::designer::RebuildResult::kDone;
   });
 }
 BENCHMARK(BM_RebuildForChangedDesign)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -101,7 +101,7 @@ void BM_CountCardsLosingValues(benchmark::State& state) {
 BENCHMARK(BM_CountCardsLosingValues)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CompactSameFile(benchmark::State& state) {
-  rewriteWholeFile(state, [](CardfileHandle& h, const std::string& file) { return compactCardfile(h, file) == 1; });
+  rewriteWholeFile(state, [](CardfileHandle& h, const std::string& file) { return compactCardfile(h, file) == CompactResult::kDone; });
 }
 BENCHMARK(BM_CompactSameFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

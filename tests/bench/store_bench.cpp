@@ -152,7 +152,7 @@ void BM_Compact(benchmark::State& state) {
   CardfileHandle h;
   if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
   for (auto _ : state) {
-    if (compactCardfile(h, f.file) != 1) state.SkipWithError("compact");
+    if (compactCardfile(h, f.file) != CompactResult::kDone) state.SkipWithError("compact");
   }
   closeUnchecked(h);
 }

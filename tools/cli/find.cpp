@@ -127,10 +127,10 @@ int runCompact(const Args& args, ToolIo io) {
   }
   const uint32_t unusedBefore = s.handle().header().unusedBytes();
   const uint32_t picturesBefore = s.handle().pictureCount();
-  const uint8_t r = store::compactCardfile(s.handle(), path);
-  if (r != 1) {
+  const store::CompactResult r = store::compactCardfile(s.handle(), path);
+  if (r != store::CompactResult::kDone) {
     io.err << path << ": "
-           << (r == 5 ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
+           << (r == store::CompactResult::kRefused ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
                       : "the cardfile could not be compacted; it is as it was")
            << "\n";
     return Exit::kFailed;
