@@ -311,8 +311,8 @@ class Sorter {
   Sorter(store::CardfileHandle& h, uint16_t options, SortStats& stats)
       : h_(h), arena_(h.arena), exactCase_((options & SortOption::kExactCase) != 0), stats_(stats) {}
 
-  uint8_t run(std::span<const uint8_t> keyList) {
-    if (!h_.isOpen()) return uint8_t(store::CheckAccess(h_, store::Access::kEditing));
+  SortResult run(std::span<const uint8_t> keyList) {
+    if (!h_.isOpen()) return SortResult{uint8_t(store::CheckAccess(h_, store::Access::kEditing))};
     if (arena_ == nullptr) return SortResult::kNoMemory;
     const cards::Card design = cards::cardInArena(*arena_, h_.cardInUse);
     const std::span<const uint8_t> text =
@@ -333,19 +333,19 @@ class Sorter {
       std::memcpy(arena_->ptr(keyBlock) + 2 + i * cards::kObjectRecordSize, o.data(), o.size());
     }
 
-    if (uint16_t code = store::CheckAccess(h_, store::Access::kEditing)) return uint8_t(code);
+    if (uint16_t code = store::CheckAccess(h_, store::Access::kEditing)) return SortResult{uint8_t(code)};
     // Nothing to put in order.
     if (h_.cardCount() <= 1) return SortResult::kSorted;
 
     for (const KeyField& k : keys_) layout_.keyBytes += k.bytes;
-    const uint8_t result = sortInWorkMemory();
+    const SortResult result = sortInWorkMemory();
     // Whatever happened, the current number shows the card now standing there.
     store::MoveToCard(h_, store::MoveMode::kNumber, h_.currentIndex + 1);
     return result;
   }
 
  private:
-  uint8_t sortInWorkMemory() {
+  SortResult sortInWorkMemory() {
     const uint64_t cardCount = h_.cardCount();
     const size_t s = layout_.recordBytes();
     const size_t perCard = s + sizeof(SortItem);
@@ -379,7 +379,7 @@ class Sorter {
     if (!sortFile_.make(h_.cardfileName)) return SortResult::kSortFileFailed;
     stats_.sortFileName = sortFile_.name();
 
-    uint8_t result = SortResult::kSorted;
+    SortResult result = SortResult::kSorted;
     if (runLength >= cardCount) {
       // One run: its order goes straight into the table.
       stats_.runs = 1;
@@ -462,7 +462,7 @@ class Sorter {
 
   // Sorted runs to the sort file, then merge passes; the last pass makes
   // the new table.
-  uint8_t sortInRuns(uint32_t runLength) {
+  SortResult sortInRuns(uint32_t runLength) {
     const uint64_t cardCount = h_.cardCount();
     const size_t s = layout_.recordBytes();
     const size_t perWrite = window_.size() / s;
@@ -503,7 +503,7 @@ class Sorter {
     }
     const MergeShape shape = mergeShape(runs.size());
     Merger merger(sortFile_.fd(), layout_, runs, memory_.data(), shape.slotRecords);
-    const uint8_t result = copyBack([&](std::span<uint8_t> out) {
+    const SortResult result = copyBack([&](std::span<uint8_t> out) {
       for (size_t e = 0; e < out.size(); e += kEntryBytes) {
         const uint8_t* record = merger.peek();
         if (record == nullptr) return false;
@@ -555,7 +555,7 @@ class Sorter {
     return written + fill;
   }
 
-  uint8_t copyBack(const store::EntryMaker& make) {
+  SortResult copyBack(const store::EntryMaker& make) {
     switch (store::replaceCardEntries(h_, make)) {
       case store::CardCode::kOk: return SortResult::kSorted;
       case store::CardCode::kOther: return SortResult::kReadFailed;  // a bad read, or a bad entry read
@@ -614,12 +614,12 @@ std::vector<uint8_t> makeKeyList(const std::vector<std::string>& names) {
   return list;
 }
 
-void SortCardfile(store::CardfileHandle& handle, std::span<const uint8_t> keyList, uint16_t options, uint8_t& result,
-                  SortStats* stats) {
+SortResult SortCardfile(store::CardfileHandle& handle, std::span<const uint8_t> keyList, uint16_t options,
+                        SortStats* stats) {
   SortStats local;
   if (stats) *stats = {};
   Sorter sorter(handle, options, stats ? *stats : local);
-  result = sorter.run(keyList);
+  return sorter.run(keyList);
 }
 
 }  // namespace tv::shell

@@ -25,15 +25,18 @@ class CardfileHandle;
 
 namespace tv::shell {
 
-// SortCardfile results (8 and 9 are CheckAccess's codes).
-namespace SortResult {
-constexpr uint8_t kSorted = 0;
-constexpr uint8_t kNoKeys = 1;       // no line names an object of the design
-constexpr uint8_t kShortWrite = 2;   // no memory for the keys, or the new order could not be written
-constexpr uint8_t kReadFailed = 5;   // the sorted entries could not be read back
-constexpr uint8_t kNoMemory = 6;     // fewer than three cards fit into the free memory
-constexpr uint8_t kSortFileFailed = 15;  // no sort file, or a read or write of the runs failed
-}  // namespace SortResult
+// SortCardfile results; the byte goes into the SortResult variable.
+enum class [[nodiscard]] SortResult : uint8_t {
+  kSorted = 0,
+  kNoKeys = 1,        // no line names an object of the design
+  kShortWrite = 2,    // no memory for the keys, or the new order could not be written
+  kReadFailed = 5,    // the sorted entries could not be read back
+  kNoMemory = 6,      // fewer than three cards fit into the free memory
+  kNotOpen = 8,       // CheckAccess's codes
+  kRefused = 9,
+  kSortFileFailed = 15,  // no sort file, or a read or write of the runs failed
+};
+constexpr uint8_t resultByte(SortResult r) { return uint8_t(r); }
 
 namespace SortOption {
 constexpr uint16_t kExactCase = 0x0002;  // texts compare byte for byte
@@ -54,11 +57,10 @@ struct SortStats {
 
 // Sorts the open cardfile by the objects the key list names (the list
 // header, then its text). `options` bit 1: texts compare byte for byte.
-// `result` receives a SortResult code, or 8 / 9 from the access check.
 // The current position keeps its number; the card standing there now
 // becomes the current card.
-void SortCardfile(store::CardfileHandle& handle, std::span<const uint8_t> keyList, uint16_t options, uint8_t& result,
-                  SortStats* stats = nullptr);
+SortResult SortCardfile(store::CardfileHandle& handle, std::span<const uint8_t> keyList, uint16_t options,
+                        SortStats* stats = nullptr);
 
 // The object indexes that the names of a key text match in `design`, in
 // key order: each name up to a "\" or a character of code 13 or below,

@@ -93,7 +93,7 @@ namespace {
 
 // What the title says after a sort: the cards look the same whether or not
 // it ran, so a sort that did not says so and why.
-std::string sortNotice(uint8_t result) {
+std::string sortNotice(SortResult result) {
   switch (result) {
     case SortResult::kSorted: return "CardFile sorted";
     case SortResult::kNoKeys: return "CardFile not sorted: no object to sort with was chosen";
@@ -131,9 +131,8 @@ void sortCardfileCommand(runtime::Runtime& rt) {
                                                        build::objectEvent(kSortFileButtonOffset,
                                                                           kCardfileCommandsCardSlot, 0)));
       if (sortChosen) {
-        uint8_t result = 0;
-        SortCardfile(*open, card.valueOf(*sortItems), 1, result);
-        shellVars(rt).sortResult() = result;
+        const SortResult result = SortCardfile(*open, card.valueOf(*sortItems), 1);
+        shellVars(rt).sortResult() = resultByte(result);
         setTitleNotice(rt, sortNotice(result));
       }
     }

@@ -40,12 +40,12 @@ class SortFaultTest : public SortTest, public ::testing::WithParamInterface<uint
   }
 
   // Opens and sorts with `plan` in force; the result.
-  uint8_t sortWith(store::CardfileHandle& h, const platform::FileFaultPlan& plan, SortStats* stats = nullptr) {
+  SortResult sortWith(store::CardfileHandle& h, const platform::FileFaultPlan& plan, SortStats* stats = nullptr) {
     open(h);
     const uint32_t free = arena.largestFreeParagraphs();
     const platform::ArenaRef filler = GetParam() < free ? arena.allocate(free - GetParam()) : platform::kNoRef;
     platform::setFileFaults(plan);
-    const uint8_t result = sort(h, {"Field 0"}, 1, stats);
+    const SortResult result = sort(h, {"Field 0"}, 1, stats);
     writes = platform::fileWritesCounted();
     reads = platform::fileReadsCounted();
     platform::clearFileFaults();
@@ -81,7 +81,7 @@ TEST_P(SortFaultTest, EveryFailedWriteOrReadLeavesTheOldOrder) {
   ASSERT_EQ(reopened(), newOrder);
   remake();
   const uint64_t allWrites = writes, allReads = reads;
-  std::set<uint8_t> seen;
+  std::set<SortResult> seen;
   for (uint64_t n = 1; n <= allWrites + allReads; ++n) {
     const uint64_t writes = allWrites;
     platform::FileFaultPlan plan;
@@ -91,7 +91,7 @@ TEST_P(SortFaultTest, EveryFailedWriteOrReadLeavesTheOldOrder) {
       plan.failRead = n - writes;
     const std::string trial = (n <= writes ? "write " : "read ") + std::to_string(n <= writes ? n : n - writes);
     store::CardfileHandle h;
-    const uint8_t result = sortWith(h, plan);
+    const SortResult result = sortWith(h, plan);
     seen.insert(result);
     // Only a read behind the new order's commit (the current card's entry)
     // can fail and leave the sort done.
@@ -126,7 +126,8 @@ TEST_P(SortFaultTest, AStopAtEveryWriteLeavesTheOldOrderOrTheNew) {
       platform::FileFaultPlan plan;
       plan.hookWrite = n;
       plan.hook = [](uint64_t) { _exit(0); };
-      sortWith(h, plan);
+      // The stop ends the child inside the sort; what it left is checked below.
+      static_cast<void>(sortWith(h, plan));
       _exit(n > allWrites ? 0 : 1);  // past the last write the sort ends by itself
     }
     int status = 0;

@@ -64,11 +64,9 @@ class SortTest : public ::testing::Test {
     return out;
   }
 
-  static uint8_t sort(store::CardfileHandle& h, const std::vector<std::string>& keys, uint16_t options = 1,
-                      SortStats* stats = nullptr) {
-    uint8_t result = 0xEE;
-    SortCardfile(h, makeKeyList(keys), options, result, stats);
-    return result;
+  static SortResult sort(store::CardfileHandle& h, const std::vector<std::string>& keys, uint16_t options = 1,
+                         SortStats* stats = nullptr) {
+    return SortCardfile(h, makeKeyList(keys), options, stats);
   }
 
   // Sorts the cardfile made of `records` by `keys`; the order it ends in.

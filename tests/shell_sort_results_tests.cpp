@@ -64,7 +64,7 @@ TEST_F(SortResultTest, FailuresLeaveTheOrderAndNoSortFile) {
     const char* what;
     std::vector<std::string> keys;
     std::function<void(store::CardfileHandle&)> before;
-    uint8_t expected;
+    SortResult expected;
   };
   const Case cases[] = {
       {"an empty key list", {}, {}, SortResult::kNoKeys},
@@ -78,7 +78,7 @@ TEST_F(SortResultTest, FailuresLeaveTheOrderAndNoSortFile) {
        [](store::CardfileHandle& h) {
          h.setFlags(uint16_t(h.flags() | store::HeaderFlag::kProtected | (store::Access::kAdding << 13)));
        },
-       9},
+       SortResult::kRefused},
       {"the sort file cannot be written",
        {"Field 2"},
        [](store::CardfileHandle&) {
@@ -119,7 +119,7 @@ TEST_F(SortResultTest, FailuresLeaveTheOrderAndNoSortFile) {
   }
   // Nothing open: the access check's code.
   store::CardfileHandle closed;
-  EXPECT_EQ(sort(closed, {"Field 2"}), 8);
+  EXPECT_EQ(sort(closed, {"Field 2"}), SortResult::kNotOpen);
 }
 
 TEST_F(SortResultTest, TooLittleFreeMemoryForThreeCards) {

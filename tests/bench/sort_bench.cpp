@@ -148,11 +148,10 @@ void BM_SortCardfile(benchmark::State& state) {
     const uint32_t free = arena.largestFreeParagraphs();
     const platform::ArenaRef filler = keep && keep < free ? arena.allocate(free - keep) : platform::kNoRef;
     state.ResumeTiming();
-    uint8_t result = 0;
-    shell::SortCardfile(b.handle, keyList, 1, result, &stats);
+    const shell::SortResult result = shell::SortCardfile(b.handle, keyList, 1, &stats);
     state.PauseTiming();
     arena.free(filler);
-    if (result != 0) state.SkipWithError("the sort failed");
+    if (result != shell::SortResult::kSorted) state.SkipWithError("the sort failed");
     state.ResumeTiming();
   }
   state.counters["cards"] = double(b.handle.cardCount());

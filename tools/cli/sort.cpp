@@ -61,14 +61,13 @@ int runSort(const Args& args, ToolIo io) {
     }
     names.push_back(name);
   }
-  uint8_t result = 0;
   shell::SortStats stats;
-  shell::SortCardfile(s.handle(), shell::makeKeyList(names), options, result, &stats);
+  const shell::SortResult result = shell::SortCardfile(s.handle(), shell::makeKeyList(names), options, &stats);
   if (result != shell::SortResult::kSorted) {
     io.err << path << ": ";
     switch (result) {
-      case 8:
-      case 9: io.err << "the protection does not allow sorting (it needs the Card Editing password)"; break;
+      case shell::SortResult::kNotOpen:
+      case shell::SortResult::kRefused: io.err << "the protection does not allow sorting (it needs the Card Editing password)"; break;
       case shell::SortResult::kNoMemory: io.err << "not enough memory to sort (fewer than three cards fit)"; break;
       case shell::SortResult::kSortFileFailed: io.err << "the sort file beside it could not be made or used"; break;
       default: io.err << "the sorted order could not be written"; break;
