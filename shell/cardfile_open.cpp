@@ -10,6 +10,7 @@
 #include "shell/find_cardfile.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
+#include "store/services.h"
 
 namespace tv::shell {
 
@@ -84,7 +85,7 @@ void showOpenFailure(runtime::Runtime& rt) {
 
 void CloseCurrentCardfile(runtime::Runtime& rt) {
   if (!holds(rt, choiceIs("CardfileState", 2))) return;
-  serveHandle(rt, runtime::kServiceCloseCardfile);
+  store::service::closeCardfile(rt, browseState(rt).userHandle);
   setChoice(rt, "CardfileState", 1);
   clearWorkArea(rt);
   endCurrentSearch(rt);
