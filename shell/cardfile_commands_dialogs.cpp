@@ -8,8 +8,8 @@
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
+#include "shell/commands_shared.h"
 
 namespace tv::shell {
 

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 #include "shell/find_card.h"
 #include "shell/find_cardfile.h"
 #include "shell/window_title.h"

@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/search_paths.h"
 #include "runtime/runtime.h"
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 #include "store/cardfile.h"
 #include "store/services.h"
 

@@ -13,7 +13,7 @@
 #include "runtime/runtime.h"
 #include "runtime/services.h"
 #include "runtime/windows.h"
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 #include "shell/menu_bar.h"
 
 namespace tv::shell {

@@ -7,8 +7,8 @@
 #include "dialogs/file_chooser_list.h"
 #include "dialogs/services.h"
 #include "runtime/runtime.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_open.h"
+#include "shell/commands_shared.h"
 #include "shell/shell.h"
 
 namespace tv::shell {

@@ -1,4 +1,4 @@
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 
 #include <algorithm>
 #include <cstring>
