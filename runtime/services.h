@@ -2,9 +2,10 @@
 // The numbered runtime services and their dispatcher.
 //
 // Program code outside the runtime (the shell, the designer) reaches the
-// runtime only through callService(): a 16-bit service number whose bits 0-14
-// index the table of 69 services (00h..44h) and whose bit 15 is the
-// main-data flag. Inside the runtime, services call one another directly.
+// runtime only through callService(), by the typed call of each service
+// (below): a 16-bit service number whose bits 0-14 index the table of 69
+// services (00h..44h) and whose bit 15 is the main-data flag. Inside the
+// runtime, services call one another directly.
 //
 // The runtime serves its own numbers (windows, memory blocks, the stop, the
 // reserve save area, the program prefix) and knows nothing of the others:
@@ -124,7 +125,8 @@ constexpr uint16_t kServiceProgramPrefix = 0x44;
 //   store::service            20-2C, 3B-40, 42 (store/services.h)
 //   dialogs::service          15, 16, 18, 19, 39, 3A (dialogs/services.h)
 //   shell::service            31, 32 (shell/services.h)
-// Only the dispatcher's own tests fill slots by hand.
+// Beside the handlers, only tests of a handler or of the dispatcher fill
+// slots by hand.
 struct ServiceArgs {
   static constexpr int kValues = 8;
   static constexpr int kRefs = 6;
