@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight},
                               {0, 1}},
                       BoxCase{"ManyBoxesSwitchToggles", true, true, 3, {1}, {}, {0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(CardFill, CheckBoxesRememberTheLastBox) {
   CardBuilder b("Boxes");
