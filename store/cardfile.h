@@ -33,6 +33,7 @@ constexpr uint16_t kOpenWithDesign = 5;  // the file's design goes into a new bl
 
 // The result byte of an open (OpenCardfile, OpenCardfileToRead).
 enum class [[nodiscard]] OpenResult : uint8_t {
+  kNoResult = 0,  // never stored: the open service refused its arguments
   kSuccess = 1,
   kNotFound = 2,
   kDiskFull = 3,
@@ -47,6 +48,7 @@ enum class [[nodiscard]] OpenResult : uint8_t {
 
 // The result byte of the card services.
 enum class [[nodiscard]] CardResult : uint8_t {
+  kNoResult = 0,  // never stored: a card service refused its arguments
   kSuccess = 1,
   kDiskFull = 2,
   kNoMemory = 3,
