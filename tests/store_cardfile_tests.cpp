@@ -1,4 +1,6 @@
 // Opening, creating and closing cardfiles; the temporary table file.
+#include <algorithm>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "store/format.h"
@@ -508,6 +510,55 @@ TEST_F(StoreTest, ReplacingKeepsTheOldFileUntilTheNewOneIsWhole) {
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   std::vector<uint8_t> design = makeDesign();
   EXPECT_EQ(readWholeFile(path("r.tyf")).size(), 26u + cards::Card(design.data(), design.size()).valueOffset() + 72);
+}
+
+// A create whose writes fail one after another: each failure is reported,
+// the handle is closed, its design memory is as it was, and nothing the
+// create made stays (a replaced cardfile stays whole until the new one has
+// its name).
+TEST_F(StoreTest, ACreateThatFailsAtAnyWriteLeavesNothingBehind) {
+  makeCardfile(path("old.tyf"), {"a"});
+  const std::vector<uint8_t> old = readWholeFile(path("old.tyf"));
+  auto folder = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (uint16_t mode : {OpenMode::kCreateNew, OpenMode::kCreateReplace, OpenMode::kOpenOrCreate}) {
+    const std::string file = mode == OpenMode::kCreateReplace ? "old.tyf" : "new.tyf";
+    bool made = false;
+    for (uint64_t n = 1; !made && n < 20; ++n) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", write " + std::to_string(n));
+      const platform::ArenaRef card = place(makeDesign());
+      const uint32_t freeBefore = arena.freeParagraphs();
+      CardfileHandle h;
+      platform::FileFaultPlan plan;
+      plan.failWrite = n;
+      platform::setFileFaults(plan);
+      const OpenResult r = OpenCardfile(mode, h, path(file), arena, card);
+      platform::clearFileFaults();
+      made = r == OpenResult::kSuccess;
+      if (made) {
+        EXPECT_GT(n, 1u);
+        ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+        std::filesystem::remove(path("new.tyf"));
+        writeWholeFile(path("old.tyf"), old);
+        continue;
+      }
+      EXPECT_FALSE(h.isOpen());
+      EXPECT_EQ(arena.freeParagraphs(), freeBefore);
+      // A replacement that fails once it has taken the old one's name (its
+      // table file cannot be made) goes too: the old one was given up.
+      if (mode == OpenMode::kCreateReplace && folder().empty()) {
+        writeWholeFile(path("old.tyf"), old);
+        continue;
+      }
+      EXPECT_EQ(folder(), std::vector<std::string>{"old.tyf"});
+      EXPECT_EQ(readWholeFile(path("old.tyf")), old);
+    }
+    EXPECT_TRUE(made);
+  }
 }
 
 }  // namespace
