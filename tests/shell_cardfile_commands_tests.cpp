@@ -287,7 +287,7 @@ TEST_F(CardfileCommandsTest, ReplacingTheOpenCardfileWithACopyOfItsCardLeavesItA
   newCardfile(rt);
   EXPECT_EQ(input.pending(), 0u);
   EXPECT_TRUE(input.seen("This File already exists!!"));
-  EXPECT_EQ(shellVars(rt).copyResult(), 3);
+  EXPECT_EQ(shellVars(rt).copyResult(), store::resultByte(store::CompactResult::kFailed));
   EXPECT_EQ(shellVars(rt).cardfileState(), 2);
   EXPECT_EQ(user.cardCount(), 2u);
   CloseCurrentCardfile(rt);
