@@ -195,6 +195,7 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
   // Made only where no file is: a name that is taken (by a file left from
   // an earlier stop, or a link) is never written through.
   CardfileHandle rebuilt;
+  rebuilt.openHooks = h.openHooks;
   bool made = false;
   for (int digit = 1; digit <= kTemporaryNames && !made; ++digit)
     made = store::OpenCardfile(store::OpenMode::kCreateNew, rebuilt, temporaryName(h, digit), arena, design) ==

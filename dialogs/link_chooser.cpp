@@ -186,6 +186,7 @@ bool browseOtherCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle&
       return false;
     }
     store::CardfileHandle other;
+    other.openHooks = &store::openHooks(rt);
     // Only read: nothing is made beside it, and a cardfile left changed is
     // read as it stands, not repaired.
     const uint8_t opened = store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, other, chosen.path,

@@ -10,7 +10,7 @@
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "store/cardfile.h"
-#include "store/picture_import.h"
+#include "store/open_hooks.h"
 
 namespace tv::dialogs {
 
@@ -164,12 +164,13 @@ void installPictures(runtime::Runtime& rt) {
     if (!choice.cancelled && (choice.result == PictureResult::kNumber || choice.result == PictureResult::kCollection))
       storeLE<uint32_t>(value.data(), choice.number);
   };
-  store::setPictureImporter([home = rt.homeDirectory](platform::Arena& arena, std::span<const uint8_t> item,
-                                                      const std::string& cardfileName) {
+  store::openHooks(rt).importPicture = [home = rt.homeDirectory](platform::Arena& arena,
+                                                                 std::span<const uint8_t> item,
+                                                                 const std::string& cardfileName) {
     if (item.size() <= kItemReferenceDescriptorOffset) return platform::kNoRef;
     const std::optional<PctReference> reference = referenceOf(item.subspan(kItemReferenceDescriptorOffset));
     return reference ? loadReferencedPicture(arena, *reference, cardfileName, home) : platform::kNoRef;
-  });
+  };
 }
 
 }  // namespace tv::dialogs

@@ -9,7 +9,7 @@
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
 #include "store/access.h"
-#include "store/picture_import.h"
+#include "store/open_hooks.h"
 #include "store/private/table.h"
 
 namespace tv::store {
@@ -65,6 +65,7 @@ CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
   tableFileName = std::move(o.tableFileName);
   cardfileName = std::move(o.cardfileName);
   arena = o.arena;
+  openHooks = o.openHooks;
   designLength = o.designLength;
   recordBytes = o.recordBytes;
   markedOnDisk = o.markedOnDisk;
@@ -342,7 +343,7 @@ uint16_t writeNewCardfile(FileHandle f, const cards::Card& design) {
 // Imports the design's referenced background pictures into the new file;
 // false when the design could not be written back.
 bool importPictures(CardfileHandle& h, cards::Card design) {
-  const PictureImporter& importer = pictureImporter();
+  const PictureImporter importer = h.openHooks ? h.openHooks->importPicture : PictureImporter{};
   bool changed = false;
   for (size_t offset : cards::pictureReferenceOffsets(design)) {
     cards::BackgroundItem item = design.backgroundItemAt(offset);

@@ -104,11 +104,12 @@ PasswordAsker screenPasswordAsker(runtime::Runtime& rt) {
 }
 
 void installPasswordCheck(runtime::Runtime& rt) {
-  setPasswordCheck(
-      [&rt](CardfileHandle& h) { return checkPasswordAtOpen(h, screenPasswordAsker(rt), interactiveKdfLimits()); });
+  openHooks(rt).checkPassword = [&rt](CardfileHandle& h) {
+    return checkPasswordAtOpen(h, screenPasswordAsker(rt), interactiveKdfLimits());
+  };
 }
 
-void removePasswordCheck() { setPasswordCheck({}); }
+void removePasswordCheck(runtime::Runtime& rt) { openHooks(rt).checkPassword = {}; }
 
 // --- the dialog ---------------------------------------------------------------
 
