@@ -325,7 +325,7 @@ bool hasExitButton(const Card& c) {
 // The card dialog: the card's name and its two options.
 bool cardDialog(Session& s) {
   recordTopic(s, DesignerTopic::kCardDialog);
-  DialogCard d(s.rt, data::DialogCardName::kCardCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kCardCard));
   if (!d.ok()) return false;
   const Card c = s.work.card();
   d.setText(data::CardCardObject::kName, c.name());
@@ -333,7 +333,7 @@ bool cardDialog(Session& s) {
   d.setChecked(data::CardCardObject::kOptions, 2, s.savedFlags & CardFlag::kPutInBox);
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     const std::string name = d.text(data::CardCardObject::kName);
     if (name.empty()) {
       if (designerMessage(s.rt, 16, MessageButtons::kTryAgainCancel) != 0) return false;

@@ -30,8 +30,13 @@ class TwoRuntimes : public ::testing::Test {
     dir = mkdtemp(name);
     runtime::startRuntime(first, 0);
     runtime::startRuntime(second, 0);
+    // Each runtime numbers its own handles: both are number 1.
+    EXPECT_EQ(store::registerCardfileHandle(first, &firstFile), 1u);
+    EXPECT_EQ(store::registerCardfileHandle(second, &secondFile), 1u);
   }
   ~TwoRuntimes() override {
+    if (firstFile.isOpen()) store::CloseCardfile(firstFile);
+    if (secondFile.isOpen()) store::CloseCardfile(secondFile);
     runtime::stopRuntime(first);
     runtime::stopRuntime(second);
     fs::remove_all(dir);
@@ -49,12 +54,12 @@ class TwoRuntimes : public ::testing::Test {
     ASSERT_EQ(store::CloseCardfile(h), 1);
   }
 
-  // Opens `file` into the runtime's handle 0 through the open service.
+  // Opens `file` into the runtime's handle 1 through the open service.
   uint32_t open(runtime::Runtime& rt, const std::string& file) {
     const platform::ArenaRef name = rt.arena().allocate(platform::paragraphsFor(file.size() + 1));
     std::memcpy(rt.arena().ptr(name), file.c_str(), file.size() + 1);
     runtime::ServiceArgs args;
-    args.value[0] = 0;
+    args.value[0] = 1;
     args.value[1] = store::OpenMode::kOpenWithDesign;
     args.ref[0] = rt.plainRef(name);
     args.ref[1] = runtime::kNoArgRef;
@@ -74,8 +79,14 @@ class TwoRuntimes : public ::testing::Test {
   }
 
   std::string dir;
-  runtime::Runtime first{runtime::RuntimeSettings{.memoryBytes = size_t(1) << 20}};
-  runtime::Runtime second{runtime::RuntimeSettings{.memoryBytes = size_t(1) << 20}};
+  static runtime::RuntimeSettings settings() {
+    runtime::RuntimeSettings s;
+    s.memoryBytes = size_t(1) << 20;
+    return s;
+  }
+  runtime::Runtime first{settings()};
+  runtime::Runtime second{settings()};
+  store::CardfileHandle firstFile, secondFile;
 };
 
 TEST_F(TwoRuntimes, EachOpensItsOwnCardfileWithItsOwnPasswordCheck) {
@@ -95,19 +106,23 @@ TEST_F(TwoRuntimes, EachOpensItsOwnCardfileWithItsOwnPasswordCheck) {
   EXPECT_EQ(firstCalls, 1);
   EXPECT_EQ(secondCalls, 1);
 
-  // Handle 0 of each runtime is its own cardfile.
-  EXPECT_EQ(store::cardfileHandle(first, 0)->cardCount(), 3u);
-  EXPECT_EQ(store::cardfileHandle(second, 0)->cardCount(), 1u);
+  // Handle 1 of each runtime is its own cardfile.
+  EXPECT_EQ(store::cardfileHandle(first, 1)->cardCount(), 3u);
+  EXPECT_EQ(store::cardfileHandle(second, 1)->cardCount(), 1u);
 
   // A runtime that stops takes back only its own hooks; the other still
   // asks its check, and one without a check refuses a protected cardfile.
   runtime::stopRuntime(first);
   EXPECT_FALSE(store::openHooks(first).checkPassword);
   ASSERT_TRUE(store::openHooks(second).checkPassword);
-  EXPECT_EQ(store::CloseCardfile(*store::cardfileHandle(second, 0)), 1);
+  EXPECT_EQ(store::CloseCardfile(secondFile), 1);
+  // The first still holds its cardfile open: the second cannot have it too.
+  EXPECT_EQ(open(second, people), store::OpenResult::kOther);
+  EXPECT_EQ(secondCalls, 1);
+  EXPECT_EQ(store::CloseCardfile(firstFile), 1);
   ASSERT_EQ(open(second, people), store::OpenResult::kSuccess);
   EXPECT_EQ(secondCalls, 2);
-  EXPECT_EQ(store::cardfileHandle(second, 0)->cardCount(), 3u);
+  EXPECT_EQ(secondFile.cardCount(), 3u);
 }
 
 TEST_F(TwoRuntimes, APressedLinkBelongsToItsRuntime) {

@@ -327,7 +327,9 @@ TEST_F(CardsTest, LinkValues) {
   SplitLinkValue(link, back, name);
   EXPECT_EQ(back, id);
   EXPECT_EQ(name, std::string(79, 'n'));
-  runtime::Runtime rt(runtime::RuntimeSettings{.memoryBytes = runtime::kMinimumMemoryBytes});
+  runtime::RuntimeSettings settings;
+  settings.memoryBytes = runtime::kMinimumMemoryBytes;
+  runtime::Runtime rt(settings);
   cards::cardEngineState(rt).lastLinkPressed = link;
   GetLinkTarget(rt, back, name);
   EXPECT_EQ(back, id);
