@@ -475,17 +475,14 @@ void shrinkToCard(runtime::Runtime& rt, platform::ArenaRef block, const Card& c)
 template <class Start>
 platform::ArenaRef designInBlock(runtime::Runtime& rt, bool changing, Start start) {
   if (!rt.display()) return platform::kNoRef;
-  const platform::ArenaRef block = obtainWorkingBlock(rt);
-  if (block == platform::kNoRef) return platform::kNoRef;
-  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block))};
+  platform::ArenaBlock block(rt.arena(), obtainWorkingBlock(rt));
+  if (!block) return platform::kNoRef;
+  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block.get()))};
   s.rows = rt.display()->metrics().rows;
   s.changing = changing;
-  if (!start(s) || !runDesign(s)) {
-    rt.arena().free(block);
-    return platform::kNoRef;
-  }
-  shrinkToCard(rt, block, s.work.card());
-  return block;
+  if (!start(s) || !runDesign(s)) return platform::kNoRef;
+  shrinkToCard(rt, block.get(), s.work.card());
+  return block.release();
 }
 
 }  // namespace
@@ -567,11 +564,11 @@ void changeCardDesign(runtime::Runtime& rt, store::CardfileHandle& handle, std::
     result = DesignResult::kCancelled;
     return;
   }
-  const Card made = cardInArena(rt.arena(), block);
-  if (const auto& rebuild = designerHooks(rt).rebuild) result = rebuild(rt, handle, fileName, made);
+  platform::ArenaBlock made(rt.arena(), block);
+  if (const auto& rebuild = designerHooks(rt).rebuild)
+    result = rebuild(rt, handle, fileName, cardInArena(rt.arena(), made.get()));
   else result = DesignResult::kFinished;
-  if (changed) *changed = block;
-  else rt.arena().free(block);
+  if (changed) *changed = made.release();
 }
 
 }  // namespace tv::designer

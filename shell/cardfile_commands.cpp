@@ -329,17 +329,17 @@ void showCardfileInfo(runtime::Runtime& rt) {
 
   DialogWindow window(rt, 13 - 9, 7, 13 + 9, 72);
   if (!window.open()) return;
-  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(data::kEventBytes));
-  if (event == platform::kNoRef) return;
-  const uint32_t eventRef = mainRef(rt, event);
+  const platform::ArenaBlock event =
+      platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(data::kEventBytes));
+  if (!event) return;
+  const uint32_t eventRef = mainRef(rt, event.get());
   for (;;) {
     fillInDialog(rt, info, window.top() + 2, window.left() + 2, cards::kPresentViewOnly, eventRef);
-    const cards::EventRecord e(rt.arena().ptr(event), data::kEventBytes);
+    const cards::EventRecord e(event.data(), data::kEventBytes);
     // Menu choices and other keys do not leave the facts; " Continue", Esc
     // and the window being closed do.
     if (e.eventKind() != cards::EventKind::kMenu && e.eventKind() != cards::EventKind::kEndingKey) break;
   }
-  rt.arena().free(event);
 }
 
 void newCardfile(Shell& shell) { newCardfile(shell.runtime()); }

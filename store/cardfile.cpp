@@ -350,12 +350,9 @@ bool importPictures(CardfileHandle& h, cards::Card design) {
     uint32_t number = 0;
     if (importer) {
       size_t itemBytes = std::min<size_t>(item.length(), design.valueOffset() - offset);
-      ArenaRef block = importer(*h.arena, design.bytes().subspan(offset, itemBytes), h.cardfileName);
-      if (block != kNoRef) {
-        std::span<uint8_t> b = h.arena->block(block);
-        if (AddPicture(h, b, number) != 0) number = 0;
-        h.arena->free(block);
-      }
+      const platform::ArenaBlock block(*h.arena,
+                                       importer(*h.arena, design.bytes().subspan(offset, itemBytes), h.cardfileName));
+      if (block && AddPicture(h, h.arena->block(block.get()), number) != 0) number = 0;
     }
     if (item.pictureNumber() != number) {
       item.pictureNumber() = number;
