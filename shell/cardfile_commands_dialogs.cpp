@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "cards/services.h"
 #include "data/program_cards.h"
 #include "driver/screen.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
+#include "shell/commands_shared.h"
 
 namespace tv::shell {
 
@@ -28,11 +29,8 @@ void fillInDialog(runtime::Runtime& rt, const cards::DialogCard& dialog, int row
   const cards::Card c = dialog.card();
   c.row() = uint8_t(std::clamp(row, 0, 255));
   c.column() = uint8_t(std::clamp(column, 0, 255));
-  runtime::ServiceArgs args;
-  args.ref[0] = eventRef;
-  args.ref[1] = mainRef(rt, dialog.block());
-  args.value = {options, kDialogWaitOptions, kDialogDrawOptions};
-  runtime::callService(rt, runtime::kServicePresentCard | runtime::kMainDataFlag, args);
+  cards::service::presentCard(rt, eventRef, mainRef(rt, dialog.block()),
+                              {options, kDialogWaitOptions, kDialogDrawOptions}, 0);
 }
 
 }  // namespace tv::shell

@@ -15,6 +15,7 @@
 #include "store/link_values.h"
 #include "store/open_hooks.h"
 #include "store/protection.h"
+#include "store/services.h"
 #include "tests/support/fixture_cardfiles.h"
 
 namespace tv::frontends {
@@ -56,16 +57,11 @@ class TwoRuntimes : public ::testing::Test {
 
   // Opens `file` into the runtime's handle 1 through the open service.
   uint32_t open(runtime::Runtime& rt, const std::string& file) {
-    const platform::ArenaRef name = rt.arena().allocate(platform::paragraphsFor(file.size() + 1));
-    std::memcpy(rt.arena().ptr(name), file.c_str(), file.size() + 1);
-    runtime::ServiceArgs args;
-    args.value[0] = 1;
-    args.value[1] = store::OpenMode::kOpenWithDesign;
-    args.ref[0] = rt.plainRef(name);
-    args.ref[1] = runtime::kNoArgRef;
-    runtime::callService(rt, runtime::kServiceOpenCardfile, args);
-    rt.arena().free(name);
-    return args.result[0];
+    const platform::ArenaBlock name =
+        platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(file.size() + 1));
+    std::memcpy(name.data(), file.c_str(), file.size() + 1);
+    return store::service::openCardfile(rt, 1, store::OpenMode::kOpenWithDesign, rt.plainRef(name.get()),
+                                        runtime::kNoArgRef);
   }
 
   // A password check that grants master access and counts its calls.
