@@ -20,7 +20,7 @@ class ProtectionTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     makeCardfile(path("p.tyf"), {"one", "two", "three"});
-    hooks.checkPassword = [this](CardfileHandle& h) {
+    hooks.checkPassword = [this](CardfileHandle& opened) {
       PasswordAsker asker;
       asker.prompt = [this](std::string& typed) {
         ++prompts;
@@ -35,7 +35,7 @@ class ProtectionTest : public StoreTest {
         ++errorBoxes;
         return tryAgainAnswer;
       };
-      return checkPasswordAtOpen(h, asker, kFast);
+      return checkPasswordAtOpen(opened, asker, kFast);
     };
   }
   void TearDown() override {
