@@ -137,6 +137,7 @@ TEST_F(ProtectionScreenTest, WrongPasswordShowsMessageSixThenTheRightOneOpens) {
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 
   installPasswordCheck(*rt);
+  h.openHooks = &openHooks(*rt);
   keys({ch('k'), ch('e'), ch('y'), driver::kKeyEnter, driver::kKeyEnter /* Try Again */, ch('K'), ch('e'), ch('y'),
         driver::kKeyEnter});
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
@@ -146,7 +147,7 @@ TEST_F(ProtectionScreenTest, WrongPasswordShowsMessageSixThenTheRightOneOpens) {
     sawMessage |= s.find("The Password you have entered is not valid!") != std::string::npos;
   EXPECT_TRUE(sawMessage);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
-  removePasswordCheck();
+  removePasswordCheck(*rt);
 }
 
 TEST_F(ProtectionScreenTest, DialogResultsWithoutShowingIt) {
