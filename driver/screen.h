@@ -206,8 +206,29 @@ struct MenuPosition {
   int item = 1;
 };
 
-// Everything a nested user of the screen (the help viewer) saves and puts back.
-struct DriverState;
+// Everything a nested user of the screen (the help viewer) saves and puts back:
+// the screen keeps it as one member, so saving and restoring are one copy.
+struct DriverState {
+  uint8_t ink = kBlack, paper = kWhite;
+  bool inverse = false, dimmed = false;
+  FillMode fillMode;
+  PixelRect clip;
+  int font = 0;
+  TextStyle textStyle;
+  std::span<uint8_t> saveArea;
+  std::vector<KeyCode> keyList;
+  bool keyListActive = false;
+  bool pointerShown = false, barPressArmed = false;
+  platform::ArenaRef hotSpots = platform::kNoRef, secondHotSpots = platform::kNoRef;
+  MenuPosition menuPosition;
+  bool menusEnabled = true;
+  std::span<uint8_t> menuSaveArea;
+  ScrollBar scrollBar;
+  uint8_t windowLook = 0;
+  CellRect lastWindow;
+  TextEnd lastTextEnd;
+  uint16_t drawingContext = 0, chooserMode = 0;
+};
 
 class Screen {
  public:
@@ -252,27 +273,27 @@ class Screen {
   void present();
 
   // ---- Colours and modes ---------------------------------------------------
-  void setInk(uint8_t colour) { ink_ = colour & 15; }
-  void setPaper(uint8_t colour) { paper_ = colour & 15; }
-  uint8_t ink() const { return ink_; }
-  uint8_t paper() const { return paper_; }
+  void setInk(uint8_t colour) { state_.ink = colour & 15; }
+  void setPaper(uint8_t colour) { state_.paper = colour & 15; }
+  uint8_t ink() const { return state_.ink; }
+  uint8_t paper() const { return state_.paper; }
   uint8_t desktopColour() const;
-  void toggleInverse() { inverse_ = !inverse_; }  // 08h: text in paper on ink until toggled again
-  void setInverse(bool on) { inverse_ = on; }
-  bool inverse() const { return inverse_; }
-  void setDimmed(bool on) { dimmed_ = on; }       // D3h sub-function 1 on, 0 off: grey drawing
-  bool dimmed() const { return dimmed_; }
-  void setFillMode(FillMode mode) { fillMode_ = mode; }  // 6Eh
-  FillMode fillMode() const { return fillMode_; }        // 6Fh
+  void toggleInverse() { state_.inverse = !state_.inverse; }  // 08h: text in paper on ink until toggled again
+  void setInverse(bool on) { state_.inverse = on; }
+  bool inverse() const { return state_.inverse; }
+  void setDimmed(bool on) { state_.dimmed = on; }       // D3h sub-function 1 on, 0 off: grey drawing
+  bool dimmed() const { return state_.dimmed; }
+  void setFillMode(FillMode mode) { state_.fillMode = mode; }  // 6Eh
+  FillMode fillMode() const { return state_.fillMode; }        // 6Fh
   void setClip(PixelRect clip);                          // C5h: drawing outside is dropped
   void clearClip();
-  PixelRect clip() const { return clip_; }
+  PixelRect clip() const { return state_.clip; }
   // 99h and 52h: modes the program sets around card drawing and choosers;
   // kept and reported, they change no drawing.
-  void setDrawingContext(uint16_t value) { drawingContext_ = value; }
-  uint16_t drawingContext() const { return drawingContext_; }
-  void setChooserMode(uint16_t value) { chooserMode_ = value; }
-  uint16_t chooserMode() const { return chooserMode_; }
+  void setDrawingContext(uint16_t value) { state_.drawingContext = value; }
+  uint16_t drawingContext() const { return state_.drawingContext; }
+  void setChooserMode(uint16_t value) { state_.chooserMode = value; }
+  uint16_t chooserMode() const { return state_.chooserMode; }
 
   // ---- Cells and text ------------------------------------------------------
   void clearScreen();                                   // whole screen to the desktop colour
@@ -291,7 +312,7 @@ class Screen {
   TextEnd drawTextBlock(const CellRect& rect, std::string_view text);
   // 4Eh: one line from (row, column), cut at lastColumn, ending at CR or NUL.
   TextEnd drawClippedLine(int row, int column, int lastColumn, std::string_view text);
-  TextEnd lastTextEnd() const { return lastTextEnd_; }  // 58h
+  TextEnd lastTextEnd() const { return state_.lastTextEnd; }  // 58h
   // 58h on a string list: the offset just past the NUL that ends the string
   // at `offset` (bytes.size() when there is none).
   static size_t endOfString(std::span<const uint8_t> bytes, size_t offset);
@@ -309,8 +330,8 @@ class Screen {
   size_t saveBytesFor(int widthCells, int heightCells) const;
   // 2Eh, 2Fh: the current save area (empty span = none). The memory is the
   // caller's and must stay alive until the save is restored.
-  void setSaveArea(std::span<uint8_t> area) { saveArea_ = area; }
-  std::span<uint8_t> saveArea() const { return saveArea_; }
+  void setSaveArea(std::span<uint8_t> area) { state_.saveArea = area; }
+  std::span<uint8_t> saveArea() const { return state_.saveArea; }
   // Saves the pixels and text of a rectangle into `area` (false when the
   // area is too small: nothing is saved). Cells off the screen are skipped.
   bool saveRect(const CellRect& rect, std::span<uint8_t> area);
@@ -329,27 +350,27 @@ class Screen {
   void drawFramedBox(const CellRect& rect);  // 4Fh: frame and cleared inside, nothing saved
   // 27h: the look of windows opened by 2Ah: 0 framed with a shadow, 1 framed
   // without shadow, 2 cleared only.
-  void selectWindowLook(uint8_t look) { windowLook_ = look <= 2 ? look : 0; }
+  void selectWindowLook(uint8_t look) { state_.windowLook = look <= 2 ? look : 0; }
   bool saveAndDrawWindow(const CellRect& rect);  // 2Ah
   bool restoreWindow(const CellRect& rect);      // 2Bh
   // 2Ch: a title bar across the top row inside the last window drawn,
   // centred, in inverse.
   void drawTitle(std::string_view title);
-  CellRect lastWindow() const { return lastWindow_; }
+  CellRect lastWindow() const { return state_.lastWindow; }
 
   // ---- Fonts ---------------------------------------------------------------
   int installFont(std::span<const uint8_t> data);  // 8Ch: font number from 1, 0 for bad data
   bool selectFont(int font);                       // 50h: 0 is the normal 8 x 8 font
-  int currentFont() const { return currentFont_; } // 51h
+  int currentFont() const { return state_.font; } // 51h
   // 80h: also ends a text style.
   void selectNormalFont() {
-    currentFont_ = 0;
-    textStyle_ = {};
+    state_.font = 0;
+    state_.textStyle = {};
   }
   // 50h with a text style block (driver/font.h): cell text is drawn in its
   // face and colours until 80h. False, nothing changed, for a bad block.
   bool selectTextStyle(std::span<const uint8_t> block);
-  TextStyle textStyle() const { return textStyle_; }
+  TextStyle textStyle() const { return state_.textStyle; }
   // 8Bh: text at a pixel position (top left of the text) in the current
   // font, ink only (paper left as it is). Returns the x after the text. The
   // characters are also noted in the text layer, one per cell they start in,
@@ -410,7 +431,7 @@ class Screen {
   // ---- Mouse and hot spots -------------------------------------------------
   void showPointer();                    // 77h
   void hidePointer();                    // 78h
-  bool pointerShown() const { return pointerShown_; }
+  bool pointerShown() const { return state_.pointerShown; }
   void movePointer(int xPixels, int yPixels);  // 7Ah
   void confinePointer(const PixelRect& rect);  // 7Bh
   int pointerX() const { return pointerX_; }
@@ -422,15 +443,15 @@ class Screen {
   void setFocusByPointer(bool on) { focusByPointer_ = on; }
   // D1h sub-functions 5 and 4: while armed, a press on the menu bar is
   // answered as the Alt key (the menus then open at the pressed title).
-  void armMenuBarPress() { barPressArmed_ = true; }
-  void disarmMenuBarPress() { barPressArmed_ = false; }
+  void armMenuBarPress() { state_.barPressArmed = true; }
+  void disarmMenuBarPress() { state_.barPressArmed = false; }
   // CBh sub-function 1 install, 0 withdraw, 2 report; CCh: a second table
   // tested after the first (and its chain). Tables are arena references.
-  void installHotSpots(platform::ArenaRef table) { hotSpots_ = table; }
-  void withdrawHotSpots() { hotSpots_ = platform::kNoRef; }
-  platform::ArenaRef hotSpots() const { return hotSpots_; }
-  void installSecondHotSpots(platform::ArenaRef table) { secondHotSpots_ = table; }
-  platform::ArenaRef secondHotSpots() const { return secondHotSpots_; }
+  void installHotSpots(platform::ArenaRef table) { state_.hotSpots = table; }
+  void withdrawHotSpots() { state_.hotSpots = platform::kNoRef; }
+  platform::ArenaRef hotSpots() const { return state_.hotSpots; }
+  void installSecondHotSpots(platform::ArenaRef table) { state_.secondHotSpots = table; }
+  platform::ArenaRef secondHotSpots() const { return state_.secondHotSpots; }
   HotSpotHit hitTest(int xPixels, int yPixels) const;
   // 6Ah: the grid cell (from 1, reading order) of the last grid press.
   int lastGridIndex() const { return lastGridIndex_; }
@@ -457,15 +478,15 @@ class Screen {
   void setMenuWrapHorizontal(bool on) { menuWrap_.horizontal = on; }  // 85h on, 86h off
   void setMenuWrapVertical(bool on) { menuWrap_.vertical = on; }      // 87h on, 88h off
   MenuWrap menuWrap() const { return menuWrap_; }
-  void setMenuPosition(MenuPosition position) { menuPosition_ = position; }  // 71h
-  MenuPosition menuPosition() const { return menuPosition_; }              // 72h
+  void setMenuPosition(MenuPosition position) { state_.menuPosition = position; }  // 71h
+  MenuPosition menuPosition() const { return state_.menuPosition; }              // 72h
   // 73h, 74h: the save area for an open pull-down menu. Without one big
   // enough (menuSaveBytes) the menus cannot open and a run chooses nothing.
-  void setMenuSaveArea(std::span<uint8_t> area) { menuSaveArea_ = area; }
-  std::span<uint8_t> menuSaveArea() const { return menuSaveArea_; }
+  void setMenuSaveArea(std::span<uint8_t> area) { state_.menuSaveArea = area; }
+  std::span<uint8_t> menuSaveArea() const { return state_.menuSaveArea; }
   size_t menuSaveBytes() const;
-  void setMenusEnabled(bool on) { menusEnabled_ = on; }  // 75h
-  bool menusEnabled() const { return menusEnabled_; }    // 76h
+  void setMenusEnabled(bool on) { state_.menusEnabled = on; }  // 75h
+  bool menusEnabled() const { return state_.menusEnabled; }    // 76h
   // 05h: runs the menus from the menu position (or from the title a pending
   // bar press named) until an item is chosen, a key the menus do not handle
   // is typed, or they are left. The screen under the menus is restored.
@@ -513,7 +534,7 @@ class Screen {
   void setScrollThumb(int thumb);
   bool storeScrollBar(std::span<uint8_t> area) const;
   bool loadScrollBar(std::span<const uint8_t> area);
-  ScrollBar currentScrollBar() const { return scrollBar_; }
+  ScrollBar currentScrollBar() const { return state_.scrollBar; }
 
   // ---- Saving the driver's state (help viewer) -----------------------------
   std::unique_ptr<DriverState> saveState() const;
@@ -567,73 +588,34 @@ class Screen {
   bool installed_ = true;
   std::string homeDirectory_;
   char homeDrive_ = 'C';
-  uint8_t ink_ = kBlack, paper_ = kWhite;
-  bool inverse_ = false, dimmed_ = false;
-  FillMode fillMode_;
+  // What a nested user of the screen saves and puts back, in one piece.
+  DriverState state_;
   // The text cursor shown by eventWithCursor while it waits (row -1: none).
   int cursorRow_ = -1, cursorColumn_ = 0, cursorFirstPixelRow_ = 0;
-  PixelRect clip_;
-  uint16_t drawingContext_ = 0, chooserMode_ = 0;
-  TextEnd lastTextEnd_;
 
-  std::span<uint8_t> saveArea_;
   std::map<const uint8_t*, std::unique_ptr<SavedRect>> saves_;
-  uint8_t windowLook_ = 0;
-  CellRect lastWindow_;
   std::vector<ButtonPlace> buttonPlaces_;
 
   std::vector<ProportionalFont> fonts_;
-  int currentFont_ = 0;
-  TextStyle textStyle_;
 
-  std::vector<KeyCode> keyList_;
-  bool keyListActive_ = false;
   KeyCode hotKey_ = 0;
   std::function<void()> hotKeyRoutine_;
   bool inHotKey_ = false;
   bool quit_ = false;
 
-  bool pointerShown_ = false, focusByPointer_ = false, barPressArmed_ = false;
+  bool focusByPointer_ = false;
   int pointerX_ = 0, pointerY_ = 0;
   uint8_t buttons_ = 0;
   PixelRect confine_;
-  platform::ArenaRef hotSpots_ = platform::kNoRef, secondHotSpots_ = platform::kNoRef;
   int lastGridIndex_ = 0;
   int pendingBarMenu_ = -1;
 
-  bool menuInstalled_ = false, menusEnabled_ = true;
+  bool menuInstalled_ = false;
   std::string menuBar_;
   std::span<uint8_t> menuBlock_;
   MenuWrap menuWrap_;
-  MenuPosition menuPosition_;
-  std::span<uint8_t> menuSaveArea_;
   MenuPosition openMenuItem_{0, 0};
-
-  ScrollBar scrollBar_;
-
-  friend struct DriverState;
 };
 
-struct DriverState {
-  uint8_t ink = kBlack, paper = kWhite;
-  bool inverse = false, dimmed = false;
-  FillMode fillMode;
-  PixelRect clip;
-  int font = 0;
-  TextStyle textStyle;
-  std::span<uint8_t> saveArea;
-  std::vector<KeyCode> keyList;
-  bool keyListActive = false;
-  bool pointerShown = false, barPressArmed = false;
-  platform::ArenaRef hotSpots = platform::kNoRef, secondHotSpots = platform::kNoRef;
-  MenuPosition menuPosition;
-  bool menusEnabled = true;
-  std::span<uint8_t> menuSaveArea;
-  ScrollBar scrollBar;
-  uint8_t windowLook = 0;
-  CellRect lastWindow;
-  TextEnd lastTextEnd;
-  uint16_t drawingContext = 0, chooserMode = 0;
-};
 
 }  // namespace tv::driver

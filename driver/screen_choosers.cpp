@@ -208,8 +208,8 @@ BoxGridResult Screen::chooseBox(const BoxGridLayout& layout) {
 
 void Screen::drawListEntry(const ListBoxLayout& listBox, int index, int row, bool selected) {
   CellRect line{row, listBox.area.left, row, listBox.area.right};
-  bool wasInverse = inverse_;
-  inverse_ = selected;
+  bool wasInverse = state_.inverse;
+  state_.inverse = selected;
   clearCells(line);
   if (index >= 0) {
     uint16_t tag = 0;
@@ -221,7 +221,7 @@ void Screen::drawListEntry(const ListBoxLayout& listBox, int index, int row, boo
     while (n > 0 && name[n - 1] == ' ') --n;
     drawClippedLine(row, listBox.area.left + 2, listBox.area.right, std::string_view(reinterpret_cast<const char*>(name), n));
   }
-  inverse_ = wasInverse;
+  state_.inverse = wasInverse;
 }
 
 void Screen::drawListBox(const ListBoxLayout& given, const ListBoxState& state) {
@@ -282,7 +282,7 @@ ListBoxResult Screen::runListBox(const ListBoxLayout& given, ListBoxState& state
     if (row >= listBox.area.top && row <= listBox.area.bottom && (column == listBox.area.right + 1 || column == listBox.area.right + 2)) {
       if (row == listBox.area.top) --state.selected;
       else if (row == listBox.area.bottom) ++state.selected;
-      else if (row < thumbRow(scrollBar_))
+      else if (row < thumbRow(state_.scrollBar))
         state.selected -= visible;
       else
         state.selected += visible;
@@ -296,10 +296,10 @@ ListBoxResult Screen::runListBox(const ListBoxLayout& given, ListBoxState& state
 // ---- Scroll bar ---------------------------------------------------------------------
 
 void Screen::drawScrollBarNow() {
-  const ScrollBar& b = scrollBar_;
+  const ScrollBar& b = state_.scrollBar;
   if (b.bottomRow < b.topRow) return;
-  bool wasInverse = inverse_;
-  inverse_ = false;
+  bool wasInverse = state_.inverse;
+  state_.inverse = false;
   auto pair = [&](int row, GlyphCode left) {
     drawGlyph(row, b.column, left);
     drawGlyph(row, b.column + 1, GlyphCode(left + 1));
@@ -308,30 +308,30 @@ void Screen::drawScrollBarNow() {
   if (b.bottomRow > b.topRow) pair(b.bottomRow, kGlyphScrollDown);
   const int thumb = thumbRow(b);
   for (int r = b.topRow + 1; r < b.bottomRow; ++r) pair(r, r == thumb ? kGlyphScrollThumb : kGlyphScrollTrack);
-  inverse_ = wasInverse;
+  state_.inverse = wasInverse;
 }
 
 void Screen::drawScrollBar(int column, int topRow, int bottomRow, int range) {
-  scrollBar_ = {column, topRow, bottomRow, std::max(0, range), 0};
+  state_.scrollBar = {column, topRow, bottomRow, std::max(0, range), 0};
   drawScrollBarNow();
 }
 
 void Screen::setScrollThumb(int thumb) {
-  scrollBar_.thumb = std::clamp(thumb, 0, scrollBar_.range);
+  state_.scrollBar.thumb = std::clamp(thumb, 0, state_.scrollBar.range);
   drawScrollBarNow();
 }
 
-void Screen::scrollThumbUp(int n) { setScrollThumb(scrollBar_.thumb - n); }
-void Screen::scrollThumbDown(int n) { setScrollThumb(scrollBar_.thumb + n); }
+void Screen::scrollThumbUp(int n) { setScrollThumb(state_.scrollBar.thumb - n); }
+void Screen::scrollThumbDown(int n) { setScrollThumb(state_.scrollBar.thumb + n); }
 
 bool Screen::storeScrollBar(std::span<uint8_t> area) const {
   ScrollBarAreaView v(area);
   if (!v.holds(0, ScrollBarAreaView::kSize)) return false;
-  v.column() = uint16_t(scrollBar_.column);
-  v.topRow() = uint16_t(scrollBar_.topRow);
-  v.bottomRow() = uint16_t(scrollBar_.bottomRow);
-  v.range() = uint16_t(scrollBar_.range);
-  v.thumb() = uint16_t(scrollBar_.thumb);
+  v.column() = uint16_t(state_.scrollBar.column);
+  v.topRow() = uint16_t(state_.scrollBar.topRow);
+  v.bottomRow() = uint16_t(state_.scrollBar.bottomRow);
+  v.range() = uint16_t(state_.scrollBar.range);
+  v.thumb() = uint16_t(state_.scrollBar.thumb);
   v.mark() = kScrollBarMark;
   return true;
 }
@@ -342,7 +342,7 @@ bool Screen::loadScrollBar(std::span<const uint8_t> area) {
   ScrollBar b{v.column(), v.topRow(), v.bottomRow(), v.range(), v.thumb()};
   if (b.column < 0 || b.column > columns_ - 2 || b.topRow > b.bottomRow || b.bottomRow >= rows_) return false;
   b.thumb = std::min(b.thumb, b.range);
-  scrollBar_ = b;
+  state_.scrollBar = b;
   return true;
 }
 
