@@ -9,6 +9,7 @@
 #include "data/designer_cards.h"
 #include "designer/messages.h"
 #include "designer/working_card.h"
+#include "driver/widgets.h"
 #include "platform/arena.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
@@ -235,12 +236,12 @@ std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
   list.count = int(order.size());
   k::ListBoxState state;
   const std::vector<PushButton> cancel = {{18 + off, 34, 12, "  Cancel"}};
-  s->drawListBox(list, state);
+  k::drawListBox(*s, list, state);
   drawButtons(*s, cancel);
   s->drawText(20 + off, 27, "Enter chooses. Tab: Cancel");
   for (;;) {
     s->showPointer();
-    const k::ListBoxResult r = s->runListBox(list, state);
+    const k::ListBoxResult r = k::runListBox(*s, list, state);
     if (r.chosen) return order[size_t(r.index)];
     if (r.key == k::kKeyEsc || r.key == k::kKeyQuit) return std::nullopt;
     if (r.key == k::kMousePressOutside) {

@@ -110,48 +110,6 @@ struct MenuChoice {
   uint16_t eventValue() const { return uint16_t(menu << 8 | item); }
 };
 
-// Button row (1Eh).
-struct ButtonChoice {
-  int number = 1;          // the chosen (or, when ended by a key, focused) button from 1
-  bool cancelled = false;  // Esc or a closed window
-  KeyCode key = 0;         // Enter, a click (0), or the key that ended the row (Tab, Shift-Tab, significant keys)
-};
-
-// Box grid (22h): the check boxes of a group.
-struct BoxGridLayout {
-  int row = 0, column = 0;  // the group's top-left cell on the screen
-  int columns = 1, count = 1;
-  int widthCells = 1, heightCells = 1;
-  int columnGap = 0, rowGap = 0;
-  int startBox = 1;     // from 1
-  uint16_t mode = 0;    // 120h: reached by a mouse press; 0: by keys
-};
-struct BoxGridResult {
-  int box = 1;          // from 1
-  KeyCode key = 0;      // the key that ended the choice, 0 for a choice made with the mouse
-  int endColumn = 0;    // cell of the chosen box (its symbol's cell)
-  int endRow = 0;
-};
-
-// List box (ACh to B2h): entries are fixed-size names with a 16-bit tag each
-// (tag 15Eh shows a folder, other tags a document).
-struct ListBoxLayout {
-  CellRect area;                       // the entries; a scroll bar takes the two columns right of it
-  std::span<const uint8_t> names;      // count * nameStride bytes, each NUL- or blank-padded
-  size_t nameStride = 13;
-  std::span<const uint8_t> tags;       // count little-endian words, or empty
-  int count = 0;                       // clamped to what names holds
-};
-struct ListBoxState {
-  int selected = 0;  // from 0
-  int top = 0;       // first entry shown
-};
-struct ListBoxResult {
-  bool chosen = false;  // Enter or a click on the selected entry
-  int index = 0;
-  KeyCode key = 0;      // the key (or hot-spot code) that left the list when not chosen
-};
-
 // Scroll bar (B3h to B8h). The bar's state is kept in caller memory when
 // registered (B7h), so several bars can live at once.
 struct ScrollBar {
@@ -161,6 +119,9 @@ struct ScrollBar {
   int thumb = 0;
   bool operator==(const ScrollBar&) const = default;
 };
+// The row of a bar's thumb: on the track between the arrows, in proportion
+// to the thumb's place in its range; -1 when the bar has no track.
+int thumbRow(const ScrollBar& bar);
 struct ScrollBarAreaView : ByteView {
   using ByteView::ByteView;
   static constexpr size_t kSize = 12;
@@ -498,32 +459,15 @@ class Screen {
   // no menu is open.
   MenuPosition openMenuItem() const { return openMenuItem_; }
 
-  // ---- Choosers ------------------------------------------------------------
-  // 1Eh: the user chooses one of `count` push buttons drawn before (C2h) on
-  // `row`, the first at `firstColumn`. Left/Right move the focus, Enter or a
-  // click chooses (key 0), Esc cancels; Tab, Shift-Tab, a significant key or
-  // a left press off the buttons (its nextEvent code) ends the row with it.
-  ButtonChoice chooseButton(int count, int row, int firstColumn, int startButton = 1);
-  // The same for `count` push buttons drawn one below the other in
-  // `column`, the first on `firstRow`; Up and Down move as Left and Right.
-  ButtonChoice chooseButtonInColumn(int count, int column, int firstRow, int startButton = 1);
-  // Either of the two until a button is chosen or Esc ends it, Tab and
-  // Shift-Tab moving the focus as the arrows do (for a dialog that has
-  // nothing but its buttons). Returns the button from 1, 0 for Esc; `focus`
-  // keeps the button that had the focus.
-  int chooseOnlyButton(int count, int row, int firstColumn, int& focus);
-  int chooseOnlyButtonInColumn(int count, int column, int firstRow, int& focus);
-  // 22h: the check boxes of a group. Arrows move (an arrow past the group's
-  // edge ends the choice with it), Enter or Space chooses (key Enter), a
-  // click on a box chooses it (key 0); Tab, Shift-Tab, Esc, significant keys
-  // and left presses off the boxes end the choice with that key or code.
-  BoxGridResult chooseBox(const BoxGridLayout& layout);
-  // ACh draw, ADh run: a list box. Up/Down/PgUp/PgDn/Home/End move the
-  // selection (scrolling), Enter or a click on the selected entry chooses,
-  // clicks on the scroll bar's arrows scroll; Tab, Shift-Tab, Esc,
-  // significant keys and left presses elsewhere leave with the key or code.
-  void drawListBox(const ListBoxLayout& listBox, const ListBoxState& state);
-  ListBoxResult runListBox(const ListBoxLayout& listBox, ListBoxState& state);
+  // ---- Push buttons and scroll bars (the choosers are in driver/widgets.h) ---
+  // Where a push button drawn by drawPushButton stands, so a chooser finds
+  // the buttons on a row; a window closing over them forgets them.
+  struct ButtonPlace {
+    int row, column, widthCells;
+  };
+  std::span<const ButtonPlace> buttonPlaces() const { return buttonPlaces_; }
+  // Whether the window was closed: every wait answers kKeyQuit from then on.
+  bool quitting() const { return quit_; }
   // B3h sub-function 1: draw a scroll bar (it becomes the current one); B4h
   // thumb up, B5h down by n; B6h set; B7h store the current bar in an area;
   // B8h sub-function 0 make the bar stored in an area current (false when the
@@ -542,9 +486,6 @@ class Screen {
 
  private:
   struct SavedRect;
-  struct ButtonPlace {
-    int row, column, widthCells;
-  };
 
   CellRect onScreen(const CellRect& rect) const;  // cut to the screen; empty (top > bottom or left > right) when off it
   void scrollRows(const CellRect& rect, int rows, bool up);
@@ -562,10 +503,6 @@ class Screen {
   void takePointer(const InputEvent& e);
   void drawScrollBarNow();
   void registerButton(int row, int column, int widthCells);
-  // The `count` buttons registered on a row (or in a column) from `first` on.
-  std::vector<ButtonPlace> buttonsInLine(int count, bool row, int line, int first) const;
-  ButtonChoice chooseAmong(const std::vector<ButtonPlace>& buttons, int startButton);
-  int chooseOnlyAmong(const std::vector<ButtonPlace>& buttons, int& focus);
   void forgetButtons(const CellRect& rect);
   void drawMenuTitle(const MenuModel& model, int menu, bool highlighted);
   CellRect pullDownRect(const MenuModel& model, int menu) const;
@@ -573,8 +510,6 @@ class Screen {
   void drawPullDown(const MenuModel& model, int menu, int item);
   int barMenuAt(const MenuModel& model, int xPixels, int yPixels) const;
   int pullDownItemAt(const MenuModel& model, int menu, int xPixels, int yPixels) const;
-  void drawListEntry(const ListBoxLayout& listBox, int index, int row, bool selected);
-  CellRect boxRect(const BoxGridLayout& grid, int box) const;
 
   ScreenSettings settings_;
   int rows_ = 25, columns_ = 80, width_ = 640, height_ = 200;

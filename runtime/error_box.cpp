@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/screen.h"
+#include "driver/widgets.h"
 #include "runtime/runtime.h"
 
 namespace tv::runtime {
@@ -217,7 +218,7 @@ int showErrorBox(Runtime& rt, const ErrorBoxRequest& req) {
   driver::ButtonChoice choice;
   int start = 1;
   for (;;) {
-    choice = screen->chooseButton(set.count, kButtonRow + co, firstColumn, start);
+    choice = driver::chooseButton(*screen, set.count, kButtonRow + co, firstColumn, start);
     if (choice.cancelled) break;
     if (choice.key == driver::kKeyTab)
       start = choice.number % set.count + 1;

@@ -1,0 +1,86 @@
+#pragma once
+// The choosers: plain functions over a Screen, each running its own wait
+// for input until the user chooses or leaves it with a key.
+//
+// [SECTION] index
+// - Button rows   chooseButton, chooseButtonInColumn, chooseOnlyButton, chooseOnlyButtonInColumn
+// - Box grid      chooseBox
+// - List box      drawListBox, runListBox
+#include "driver/screen.h"
+
+namespace tv::driver {
+
+// Button row (1Eh).
+struct ButtonChoice {
+  int number = 1;          // the chosen (or, when ended by a key, focused) button from 1
+  bool cancelled = false;  // Esc or a closed window
+  KeyCode key = 0;         // Enter, a click (0), or the key that ended the row (Tab, Shift-Tab, significant keys)
+};
+
+// Box grid (22h): the check boxes of a group.
+struct BoxGridLayout {
+  int row = 0, column = 0;  // the group's top-left cell on the screen
+  int columns = 1, count = 1;
+  int widthCells = 1, heightCells = 1;
+  int columnGap = 0, rowGap = 0;
+  int startBox = 1;     // from 1
+  uint16_t mode = 0;    // 120h: reached by a mouse press; 0: by keys
+};
+struct BoxGridResult {
+  int box = 1;          // from 1
+  KeyCode key = 0;      // the key that ended the choice, 0 for a choice made with the mouse
+  int endColumn = 0;    // cell of the chosen box (its symbol's cell)
+  int endRow = 0;
+};
+
+// List box (ACh to B2h): entries are fixed-size names with a 16-bit tag each
+// (tag 15Eh shows a folder, other tags a document).
+struct ListBoxLayout {
+  CellRect area;                       // the entries; a scroll bar takes the two columns right of it
+  std::span<const uint8_t> names;      // count * nameStride bytes, each NUL- or blank-padded
+  size_t nameStride = 13;
+  std::span<const uint8_t> tags;       // count little-endian words, or empty
+  int count = 0;                       // clamped to what names holds
+};
+struct ListBoxState {
+  int selected = 0;  // from 0
+  int top = 0;       // first entry shown
+};
+struct ListBoxResult {
+  bool chosen = false;  // Enter or a click on the selected entry
+  int index = 0;
+  KeyCode key = 0;      // the key (or hot-spot code) that left the list when not chosen
+};
+
+// [SECTION] Button rows ------------------------------------------------------
+// 1Eh: the user chooses one of `count` push buttons drawn before (C2h) on
+// `row`, the first at `firstColumn`. Left/Right move the focus, Enter or a
+// click chooses (key 0), Esc cancels; Tab, Shift-Tab, a significant key or
+// a left press off the buttons (its nextEvent code) ends the row with it.
+ButtonChoice chooseButton(Screen& s, int count, int row, int firstColumn, int startButton = 1);
+// The same for `count` push buttons drawn one below the other in
+// `column`, the first on `firstRow`; Up and Down move as Left and Right.
+ButtonChoice chooseButtonInColumn(Screen& s, int count, int column, int firstRow, int startButton = 1);
+// Either of the two until a button is chosen or Esc ends it, Tab and
+// Shift-Tab moving the focus as the arrows do (for a dialog that has
+// nothing but its buttons). Returns the button from 1, 0 for Esc; `focus`
+// keeps the button that had the focus.
+int chooseOnlyButton(Screen& s, int count, int row, int firstColumn, int& focus);
+int chooseOnlyButtonInColumn(Screen& s, int count, int column, int firstRow, int& focus);
+
+// [SECTION] Box grid -----------------------------------------------------------
+// 22h: the check boxes of a group. Arrows move (an arrow past the group's
+// edge ends the choice with it), Enter or Space chooses (key Enter), a
+// click on a box chooses it (key 0); Tab, Shift-Tab, Esc, significant keys
+// and left presses off the boxes end the choice with that key or code.
+BoxGridResult chooseBox(Screen& s, const BoxGridLayout& layout);
+
+// [SECTION] List box -----------------------------------------------------------
+// ACh draw, ADh run: a list box. Up/Down/PgUp/PgDn/Home/End move the
+// selection (scrolling), Enter or a click on the selected entry chooses,
+// clicks on the scroll bar's arrows scroll; Tab, Shift-Tab, Esc,
+// significant keys and left presses elsewhere leave with the key or code.
+void drawListBox(Screen& s, const ListBoxLayout& listBox, const ListBoxState& state);
+ListBoxResult runListBox(Screen& s, const ListBoxLayout& listBox, ListBoxState& state);
+
+}  // namespace tv::driver
