@@ -41,66 +41,25 @@ std::vector<ButtonPlace> buttonsInLine(const Screen& s, int count, bool row, int
   return buttons;
 }
 
-ButtonChoice chooseAmong(Screen& s, const std::vector<ButtonPlace>& buttons, int startButton) {
-  const int count = int(buttons.size());
-  if (count < 1) return {1, true, kKeyEsc};
-  int focus = std::clamp(startButton, 1, count) - 1;
-  // The focus frame is inverted: drawing it a second time takes it away.
-  auto toggleFrame = [&](int i) {
-    const ButtonPlace& b = buttons[size_t(i)];
-    s.drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, 8);
-  };
-  auto buttonAt = [&](int x, int y) {
-    for (size_t i = 0; i < buttons.size(); ++i)
-      if (y / 8 == buttons[i].row && x / 8 >= buttons[i].column && x / 8 < buttons[i].column + buttons[i].widthCells)
-        return int(i);
-    return -1;
-  };
-  for (;;) {
-    toggleFrame(focus);
-    EventResult e = s.nextEvent();
-    toggleFrame(focus);
-    KeyCode k = e.code;
-    if (k == kKeyQuit || k == kKeyEsc) return {focus + 1, true, k};
-    if (k == kKeyEnter || k == kKeySpace) return {focus + 1, false, k};
-    if (k == kKeyLeft || k == kKeyUp) {
-      focus = (focus + count - 1) % count;
-      continue;
-    }
-    if (k == kKeyRight || k == kKeyDown) {
-      focus = (focus + 1) % count;
-      continue;
-    }
-    if (k == kKeyTab || k == kKeyShiftTab) return {focus + 1, false, k};
-    if (e.isKey()) {
-      if (s.isSignificantKey(k)) return {focus + 1, false, k};
-      continue;
-    }
-    if (k == kMouseRightPress) continue;
-    int pressed = buttonAt(e.xPixels, e.yPixels);
-    if (pressed >= 0) {
-      focus = pressed;
-      s.trackButton();
-      if (s.quitting()) return {focus + 1, true, kKeyQuit};
-      if (buttonAt(s.pointerX(), s.pointerY()) == pressed) return {pressed + 1, false, 0};
-      continue;
-    }
-    if (isNonKeyAnswer(k)) return {focus + 1, false, k};
+// The nearest button in a direction (rows for Up/Down, columns for
+// Left/Right), wrapping in focus order when none lies that way.
+int neighbour(const std::vector<ButtonPlace>& buttons, int from, int dRow, int dColumn) {
+  const ButtonPlace& f = buttons[size_t(from)];
+  int best = -1, bestScore = 1 << 30;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (int(i) == from) continue;
+    const ButtonPlace& b = buttons[i];
+    const int rows = b.row - f.row, columns = b.column - f.column;
+    if ((dRow && rows * dRow <= 0) || (dColumn && columns * dColumn <= 0)) continue;
+    const int score = dRow ? std::abs(rows) * 100 + std::abs(columns) : std::abs(columns) * 100 + std::abs(rows) * 1000;
+    if (score < bestScore) best = int(i), bestScore = score;
   }
+  if (best >= 0) return best;
+  const int n = int(buttons.size());
+  return (dRow + dColumn) > 0 ? (from + 1) % n : (from + n - 1) % n;
 }
 
-int chooseOnlyAmong(Screen& s, const std::vector<ButtonPlace>& buttons, int& focus) {
-  const int count = int(buttons.size());
-  if (count < 1) return 0;
-  for (;;) {
-    const ButtonChoice c = chooseAmong(s, buttons, focus);
-    focus = c.number;
-    if (c.cancelled) return 0;
-    if (c.key == kKeyEnter || c.key == kKeySpace || c.key == 0) return c.number;
-    if (c.key == kKeyTab) focus = focus % count + 1;
-    if (c.key == kKeyShiftTab) focus = (focus + count - 2) % count + 1;
-  }
-}
+ButtonChoice asButtonChoice(const DialogEnd& end) { return {end.button + 1, end.cancelled, end.key}; }
 
 CellRect boxRect(const BoxGridLayout& s, int box) {
   int i = box - 1;
@@ -130,22 +89,109 @@ void drawListEntry(Screen& s, const ListBoxLayout& listBox, int index, int row, 
 
 }  // namespace
 
+// [SECTION] Dialog loop --------------------------------------------------------
+
+DialogEnd runDialog(Screen& s, const DialogLoop& dialog, int start) {
+  const std::vector<ButtonPlace>& buttons = dialog.buttons;
+  const int count = int(buttons.size());
+  if (count < 1) return {0, true, kKeyEsc};
+  int focus = std::clamp(start, 0, count - 1);
+  // The focus frame is inverted: drawing it a second time takes it away.
+  auto toggleFrame = [&](int i) {
+    const ButtonPlace& b = buttons[size_t(i)];
+    s.drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, 8);
+  };
+  auto buttonAt = [&](int x, int y) {
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (y / 8 == buttons[i].row && x / 8 >= buttons[i].column && x / 8 < buttons[i].column + buttons[i].widthCells)
+        return int(i);
+    return -1;
+  };
+  auto move = [&](int dRow, int dColumn) {
+    if (dialog.arrows == DialogArrows::Nearest) return neighbour(buttons, focus, dRow, dColumn);
+    return (dRow + dColumn) > 0 ? (focus + 1) % count : (focus + count - 1) % count;
+  };
+  for (;;) {
+    toggleFrame(focus);
+    EventResult e = s.nextEvent();
+    toggleFrame(focus);
+    KeyCode k = e.code;
+    if (k == kKeyQuit || k == kKeyEsc) return {focus, true, k};
+    if (std::find(dialog.leaveKeys.begin(), dialog.leaveKeys.end(), k) != dialog.leaveKeys.end()) return {focus, false, k};
+    if (k == kKeyEnter || k == kKeySpace) return {focus, false, k};
+    if (k == kKeyUp || k == kKeyDown || k == kKeyLeft || k == kKeyRight) {
+      focus = move(k == kKeyUp ? -1 : k == kKeyDown ? 1 : 0, k == kKeyLeft ? -1 : k == kKeyRight ? 1 : 0);
+      continue;
+    }
+    if (k == kKeyTab || k == kKeyShiftTab) {
+      if (dialog.tabEnds) return {focus, false, k};
+      focus = k == kKeyTab ? (focus + 1) % count : (focus + count - 1) % count;
+      continue;
+    }
+    if (e.isKey()) {
+      if (dialog.tabEnds && s.isSignificantKey(k)) return {focus, false, k};
+      continue;
+    }
+    if (k == kMouseRightPress) continue;
+    int pressed = buttonAt(e.xPixels, e.yPixels);
+    if (pressed >= 0) {
+      focus = pressed;
+      s.trackButton();
+      if (s.quitting()) return {focus, true, kKeyQuit};
+      if (buttonAt(s.pointerX(), s.pointerY()) == pressed) return {pressed, false, 0};
+      continue;
+    }
+    if (dialog.pressElsewhereEnds && isNonKeyAnswer(k)) return {focus, false, k};
+  }
+}
+
 // [SECTION] Button rows ------------------------------------------------------
 
+std::vector<ButtonPlace> buttonsOnRow(const Screen& s, int count, int row, int firstColumn) {
+  return buttonsInLine(s, count, true, row, firstColumn);
+}
+
+std::vector<ButtonPlace> buttonsInColumn(const Screen& s, int count, int column, int firstRow) {
+  return buttonsInLine(s, count, false, column, firstRow);
+}
+
+namespace {
+
+// A button row ends with Tab, Shift-Tab, significant keys and presses off
+// its buttons, for its caller to move on.
+ButtonChoice chooseInRow(Screen& s, std::vector<ButtonPlace> buttons, int startButton) {
+  DialogLoop row;
+  row.buttons = std::move(buttons);
+  row.tabEnds = row.pressElsewhereEnds = true;
+  return asButtonChoice(runDialog(s, row, startButton - 1));
+}
+
+// A dialog of nothing but buttons: the loop alone.
+int chooseOnlyAmong(Screen& s, std::vector<ButtonPlace> buttons, int& focus) {
+  if (buttons.empty()) return 0;
+  DialogLoop dialog;
+  dialog.buttons = std::move(buttons);
+  const DialogEnd end = runDialog(s, dialog, focus - 1);
+  focus = end.button + 1;
+  return end.cancelled ? 0 : end.button + 1;
+}
+
+}  // namespace
+
 ButtonChoice chooseButton(Screen& s, int count, int row, int firstColumn, int startButton) {
-  return chooseAmong(s, buttonsInLine(s, count, true, row, firstColumn), startButton);
+  return chooseInRow(s, buttonsOnRow(s, count, row, firstColumn), startButton);
 }
 
 ButtonChoice chooseButtonInColumn(Screen& s, int count, int column, int firstRow, int startButton) {
-  return chooseAmong(s, buttonsInLine(s, count, false, column, firstRow), startButton);
+  return chooseInRow(s, buttonsInColumn(s, count, column, firstRow), startButton);
 }
 
 int chooseOnlyButton(Screen& s, int count, int row, int firstColumn, int& focus) {
-  return chooseOnlyAmong(s, buttonsInLine(s, count, true, row, firstColumn), focus);
+  return chooseOnlyAmong(s, buttonsOnRow(s, count, row, firstColumn), focus);
 }
 
 int chooseOnlyButtonInColumn(Screen& s, int count, int column, int firstRow, int& focus) {
-  return chooseOnlyAmong(s, buttonsInLine(s, count, false, column, firstRow), focus);
+  return chooseOnlyAmong(s, buttonsInColumn(s, count, column, firstRow), focus);
 }
 
 // [SECTION] Box grid -----------------------------------------------------------

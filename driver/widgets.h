@@ -3,9 +3,13 @@
 // for input until the user chooses or leaves it with a key.
 //
 // [SECTION] index
-// - Button rows   chooseButton, chooseButtonInColumn, chooseOnlyButton, chooseOnlyButtonInColumn
+// - Dialog loop   runDialog: the focus, button and Esc loop every dialog runs
+// - Button rows   buttonsOnRow, buttonsInColumn, chooseButton, chooseButtonInColumn, chooseOnlyButton,
+//                 chooseOnlyButtonInColumn
 // - Box grid      chooseBox
 // - List box      drawListBox, runListBox
+#include <vector>
+
 #include "driver/screen.h"
 
 namespace tv::driver {
@@ -52,7 +56,38 @@ struct ListBoxResult {
   KeyCode key = 0;      // the key (or hot-spot code) that left the list when not chosen
 };
 
+// [SECTION] Dialog loop --------------------------------------------------------
+// One loop serves every set of push buttons, a dialog's and the driver's
+// button row (1Eh): the arrows move the focus, Enter or Space presses the
+// focused button, a click (press and release on it) presses a button, Esc or
+// a closed window cancels. In a dialog Tab and Shift-Tab move the focus round
+// its buttons; a button row ends with them (and with significant keys)
+// instead, for its caller to move on to its other parts. The dialog only says
+// what its buttons do.
+enum class DialogArrows {
+  Along,    // Left/Up the previous button, Right/Down the next
+  Nearest,  // the nearest button that way, wrapping in focus order when none is
+};
+struct DialogLoop {
+  std::vector<Screen::ButtonPlace> buttons;  // in focus order
+  DialogArrows arrows = DialogArrows::Along;
+  bool tabEnds = false;             // a button row: Tab, Shift-Tab and significant keys end it
+  bool pressElsewhereEnds = false;  // a left press off the buttons ends it with its code
+  std::vector<KeyCode> leaveKeys;   // further keys that end it (a prompt's way back to its line)
+};
+struct DialogEnd {
+  int button = 0;          // the pressed (or, when it ended otherwise, the focused) button from 0
+  bool cancelled = false;  // Esc or a closed window
+  KeyCode key = 0;         // Enter, Space, 0 for a click, or the key or code that ended it
+};
+DialogEnd runDialog(Screen& s, const DialogLoop& dialog, int focus = 0);
+
 // [SECTION] Button rows ------------------------------------------------------
+// The `count` push buttons drawn (C2h) on `row` from `firstColumn` on, or in
+// `column` from `firstRow` on, in order; buttons not drawn that way stand
+// where the fallback spacing puts them.
+std::vector<Screen::ButtonPlace> buttonsOnRow(const Screen& s, int count, int row, int firstColumn);
+std::vector<Screen::ButtonPlace> buttonsInColumn(const Screen& s, int count, int column, int firstRow);
 // 1Eh: the user chooses one of `count` push buttons drawn before (C2h) on
 // `row`, the first at `firstColumn`. Left/Right move the focus, Enter or a
 // click chooses (key 0), Esc cancels; Tab, Shift-Tab, a significant key or
