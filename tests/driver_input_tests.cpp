@@ -306,6 +306,37 @@ TEST(ButtonRowChooser, ButtonsUnderAClosedWindowAreKnownAgain) {
   EXPECT_EQ(b.key, 0);
 }
 
+// The dialogs' loop: arrows to the nearest button that way (wrapping when
+// none is), further keys that leave it, a press off the buttons that ends it
+// only where the dialog asks for that.
+TEST(DialogLoop, NearestArrowsLeaveKeysAndPressesElsewhere) {
+  struct Case { std::vector<KeyCode> keys; bool click; bool pressEnds; int button; bool cancelled; KeyCode key; };
+  for (const Case& c : {Case{{kKeyDown, kKeyEnter}, false, false, 2, false, kKeyEnter},
+                        Case{{kKeyRight, kKeyDown, kKeySpace}, false, false, 3, false, kKeySpace},
+                        Case{{kKeyUp, kKeyEnter}, false, false, 3, false, kKeyEnter},
+                        Case{{kKeyTab, kKeyTab, kKeyShiftTab, kKeyF10}, false, false, 1, false, kKeyF10},
+                        Case{{kKeyRight, kKeyEsc}, false, false, 1, true, kKeyEsc},
+                        Case{{kKeyEnter}, true, false, 0, false, kKeyEnter},
+                        Case{{kKeyEnter}, true, true, 0, false, kMousePressOutside}}) {
+    InputScreen s;
+    DialogLoop dialog;
+    for (int row : {10, 14})
+      for (int column : {10, 30}) {
+        s.screen.drawPushButton(row, column, 10, " Button", false);
+        dialog.buttons.push_back({row, column, 12});
+      }
+    dialog.arrows = DialogArrows::Nearest;
+    dialog.leaveKeys = {kKeyF10};
+    dialog.pressElsewhereEnds = c.pressEnds;
+    if (c.click) s.input.pushClick(600, 190);
+    for (KeyCode k : c.keys) s.input.pushKey(k);
+    const DialogEnd end = runDialog(s.screen, dialog);
+    EXPECT_EQ(end.button, c.button);
+    EXPECT_EQ(end.cancelled, c.cancelled);
+    EXPECT_EQ(end.key, c.key);
+  }
+}
+
 TEST(BoxGridChooser, ArrowsMoveInsideAndLeaveAtTheEdges) {
   InputScreen s;
   // Two columns of three boxes: 1 2 / 3 4 / 5.
