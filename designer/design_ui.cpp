@@ -45,6 +45,7 @@ std::optional<int> chooseButton(runtime::Runtime& rt, const std::vector<PushButt
   for (const PushButton& b : buttons) dialog.buttons.push_back({b.row, b.column, b.widthCells});
   dialog.arrows = k::DialogArrows::Nearest;
   dialog.leaveKeys = std::move(leaveKeys);
+  dialog.pressKeepsFocus = true;
   const k::DialogEnd end = k::runDialog(*s, dialog, start);
   if (end.cancelled) return std::nullopt;
   if (end.key == k::kKeyEnter || end.key == k::kKeySpace || end.key == 0) return end.button;

@@ -287,13 +287,17 @@ bool Chooser::runFolderList() {
       }
       key = r.key;
     } else {
-      const Button& b = buttons[size_t(focus - 1)];
-      int x = b.column * 8 - 2, y = row(kFolderButtonRow) * 8 - 2, w = b.widthCells() * 8 + 4;
-      s_.drawFocusFrame(x, y, w, 12);
-      key = s_.nextEvent().code;
-      s_.drawFocusFrame(x, y, w, 12);
-      if (key == driver::kKeyEnter || key == driver::kKeySpace) {
-        keep = focus == 1;
+      // The buttons: the list comes between the last and the first, so Tab,
+      // Shift-Tab and the arrows leave the loop for the ring below.
+      driver::DialogLoop dialog;
+      for (const Button& b : buttons) dialog.buttons.push_back({row(kFolderButtonRow), b.column, b.widthCells()});
+      dialog.tabEnds = dialog.pressElsewhereEnds = dialog.pressKeepsFocus = true;
+      dialog.leaveKeys = {driver::kKeyLeft, driver::kKeyRight, driver::kKeyUp, driver::kKeyDown};
+      dialog.frameMargin = 2;
+      const driver::DialogEnd end = driver::runDialog(s_, dialog, focus - 1);
+      key = end.key;
+      if (!end.cancelled && (key == driver::kKeyEnter || key == driver::kKeySpace || key == 0)) {
+        keep = end.button == 0;
         break;
       }
     }

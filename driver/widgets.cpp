@@ -99,7 +99,8 @@ DialogEnd runDialog(Screen& s, const DialogLoop& dialog, int start) {
   // The focus frame is inverted: drawing it a second time takes it away.
   auto toggleFrame = [&](int i) {
     const ButtonPlace& b = buttons[size_t(i)];
-    s.drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, 8);
+    const int m = dialog.frameMargin;
+    s.drawFocusFrame(b.column * 8 - m, b.row * 8 - m, b.widthCells * 8 + 2 * m, 8 + 2 * m);
   };
   auto buttonAt = [&](int x, int y) {
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -135,7 +136,7 @@ DialogEnd runDialog(Screen& s, const DialogLoop& dialog, int start) {
     if (k == kMouseRightPress) continue;
     int pressed = buttonAt(e.xPixels, e.yPixels);
     if (pressed >= 0) {
-      focus = pressed;
+      if (!dialog.pressKeepsFocus) focus = pressed;
       s.trackButton();
       if (s.quitting()) return {focus, true, kKeyQuit};
       if (buttonAt(s.pointerX(), s.pointerY()) == pressed) return {pressed, false, 0};

@@ -74,6 +74,8 @@ struct DialogLoop {
   bool tabEnds = false;             // a button row: Tab, Shift-Tab and significant keys end it
   bool pressElsewhereEnds = false;  // a left press off the buttons ends it with its code
   std::vector<KeyCode> leaveKeys;   // further keys that end it (a prompt's way back to its line)
+  bool pressKeepsFocus = false;     // a press released off its button leaves the focus where it was
+  int frameMargin = 0;              // pixels the focus frame stands outside its button
 };
 struct DialogEnd {
   int button = 0;          // the pressed (or, when it ended otherwise, the focused) button from 0
