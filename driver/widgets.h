@@ -1,6 +1,6 @@
 #pragma once
-// The choosers: plain functions over a Screen, each running its own wait
-// for input until the user chooses or leaves it with a key.
+// The choosers and the dialogs' loop: plain functions over a Screen, each
+// running its own wait for input until the user chooses or leaves it.
 //
 // [SECTION] index
 // - Dialog loop   runDialog: the focus, button and Esc loop every dialog runs
