@@ -175,4 +175,168 @@ void installCardServices() {
   installService(kServicePrintCardByRef, printCardService);
 }
 
+namespace service {
+
+using runtime::callService;
+using runtime::succeeded;
+
+namespace {
+template <uint16_t Number>
+NumberResult numberCall(Runtime& rt, PlainRef a, PlainRef b, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = a;
+  args.ref[1] = b;
+  const bool ok = succeeded(callService(rt, Number, args, area));
+  return {ok, NumberStatus(args.result[0])};
+}
+ServiceArgs listArgs(ListArg list, uint32_t item) {
+  ServiceArgs args;
+  args.ref[0] = list.list;
+  args.value = {list.kind, item, list.itemBytes};
+  return args;
+}
+}  // namespace
+
+NumberResult addNumbers(Runtime& rt, PlainRef a, PlainRef b, CallArea area) {
+  return numberCall<runtime::kServiceAddNumbers>(rt, a, b, area);
+}
+NumberResult multiplyNumbers(Runtime& rt, PlainRef a, PlainRef b, CallArea area) {
+  return numberCall<runtime::kServiceMultiplyNumbers>(rt, a, b, area);
+}
+NumberResult divideNumbers(Runtime& rt, PlainRef a, PlainRef b, CallArea area) {
+  return numberCall<runtime::kServiceDivideNumbers>(rt, a, b, area);
+}
+bool integerToNumber(Runtime& rt, int32_t value, PlainRef out, CallArea area) {
+  ServiceArgs args;
+  args.value[0] = uint32_t(value);
+  args.ref[0] = out;
+  return succeeded(callService(rt, runtime::kServiceIntegerToNumber, args, area));
+}
+int32_t numberToInteger(Runtime& rt, PlainRef in, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = in;
+  callService(rt, runtime::kServiceNumberToInteger, args, area);
+  return int32_t(args.result[0]);
+}
+bool scientificText(Runtime& rt, PlainRef in, PlainRef out, uint32_t outBytes, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = in;
+  args.ref[1] = out;
+  args.value[0] = outBytes;
+  return succeeded(callService(rt, runtime::kServiceNumber5, args, area));
+}
+ScanResult scanNumber(Runtime& rt, PlainRef text, PlainRef out, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = text;
+  args.ref[1] = out;
+  const bool ok = succeeded(callService(rt, runtime::kServiceNumber6, args, area));
+  return {ok, args.result[0]};
+}
+
+bool drawCard(Runtime& rt, PlainRef card, uint32_t context, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = card;
+  args.value[0] = context;
+  return succeeded(callService(rt, runtime::kServiceDrawCard, args, area));
+}
+uint32_t fillCard(Runtime& rt, PlainRef card, PlainRef event, uint8_t fillFlags, uint32_t context, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = card;
+  args.ref[1] = event;
+  args.value = {fillFlags, context};
+  callService(rt, runtime::kServiceFillCard, args, area);
+  return args.result[0];
+}
+bool waitForCommand(Runtime& rt, PlainRef event, uint16_t mode, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = event;
+  args.value[0] = mode;
+  return succeeded(callService(rt, runtime::kServiceWaitForCommand, args, area));
+}
+bool waitForKey(Runtime& rt, PlainRef event, const KeyWords& words, uint16_t mode, CallArea area) {
+  ServiceArgs args;
+  args.ref = {event, words.x, words.y, words.buttons, words.key2, words.key1};
+  args.value[0] = mode;
+  return succeeded(callService(rt, runtime::kServiceWaitForKey, args, area));
+}
+bool presentCard(Runtime& rt, PlainRef event, PlainRef card, PresentOptions options, uint32_t context,
+                 CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = event;
+  args.ref[1] = card;
+  args.value = {options.options, options.waitOptions, options.drawOptions, context};
+  return succeeded(callService(rt, runtime::kServicePresentCard, args, area));
+}
+bool drawCardWithOptions(Runtime& rt, PlainRef card, uint16_t option, uint32_t context, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = card;
+  args.value = {option, context};
+  return succeeded(callService(rt, runtime::kServiceDrawCardWithOptions, args, area));
+}
+bool clearCardValues(Runtime& rt, PlainRef card, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = card;
+  return succeeded(callService(rt, runtime::kServiceClearCardValues, args, area));
+}
+
+ArenaRef makeListBlock(Runtime& rt, PlainRef record, uint8_t kind, uint32_t count, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = record;
+  args.value = {kind, count};
+  return succeeded(callService(rt, runtime::kServiceMakeListBlock, args, area)) ? ArenaRef(args.result[0]) : kNoRef;
+}
+bool listPosition(Runtime& rt, PlainRef header, PlainRef current, PlainRef count, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = header;
+  args.ref[1] = current;
+  args.ref[2] = count;
+  return succeeded(callService(rt, runtime::kServiceListPosition, args, area));
+}
+bool listInsertItem(Runtime& rt, ListArg list, uint32_t item, CallArea area) {
+  ServiceArgs args = listArgs(list, item);
+  return succeeded(callService(rt, runtime::kServiceListInsertItem, args, area));
+}
+bool listDeleteItem(Runtime& rt, ListArg list, uint32_t item, CallArea area) {
+  ServiceArgs args = listArgs(list, item);
+  return succeeded(callService(rt, runtime::kServiceListDeleteItem, args, area));
+}
+ListItemPlace locateListItem(Runtime& rt, ListArg list, uint32_t item, CallArea area) {
+  ServiceArgs args = listArgs(list, item);
+  const bool ok = succeeded(callService(rt, runtime::kServiceLocateListItem, args, area));
+  return {ok, args.result[0], args.result[1]};
+}
+
+bool printerEndLine(Runtime& rt, CallArea area) {
+  ServiceArgs args;
+  return succeeded(callService(rt, runtime::kServicePrinterEndLine, args, area));
+}
+bool printerEndPage(Runtime& rt, CallArea area) {
+  ServiceArgs args;
+  return succeeded(callService(rt, runtime::kServicePrinterEndPage, args, area));
+}
+bool printerPutText(Runtime& rt, PlainRef text, uint8_t column, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = text;
+  args.value[0] = column;
+  return succeeded(callService(rt, runtime::kServicePrinterPutText, args, area));
+}
+bool printerPutValue(Runtime& rt, PlainRef value, uint8_t kind, uint16_t option, uint8_t column, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = value;
+  args.value = {kind, option, column};
+  return succeeded(callService(rt, runtime::kServicePrinterPutValue, args, area));
+}
+bool printCard(Runtime& rt, PlainRef card, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = card;
+  return succeeded(callService(rt, runtime::kServicePrintCard, args, area));
+}
+bool printCardByRef(Runtime& rt, PlainRef card, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = card;
+  return succeeded(callService(rt, runtime::kServicePrintCardByRef, args, area));
+}
+
+}  // namespace service
+
 }  // namespace tv::cards

@@ -242,4 +242,95 @@ const char* serviceRole(uint16_t number) {
   return index < kServiceCount ? table[index].role : "no such service";
 }
 
+namespace service {
+
+namespace {
+uint32_t packCell(CellPos p) { return uint32_t(uint8_t(int8_t(p.row))) << 8 | uint32_t(uint8_t(int8_t(p.column))); }
+}  // namespace
+
+bool pushFrame(Runtime& rt, CellPos topLeft, CellPos bottomRight, CallArea area) {
+  ServiceArgs a;
+  a.value[0] = packCell(topLeft);
+  a.value[1] = packCell(bottomRight);
+  return succeeded(callService(rt, kServicePushFrame, a, area));
+}
+void popFrame(Runtime& rt, CallArea area) {
+  ServiceArgs a;
+  callService(rt, kServicePopFrame, a, area);
+}
+int setWindow(Runtime& rt, uint16_t selector, CellPos topLeftOffset, CellPos bottomRightOffset, CallArea area) {
+  ServiceArgs a;
+  a.value[0] = selector;
+  a.value[1] = packCell(topLeftOffset);
+  a.value[2] = packCell(bottomRightOffset);
+  callService(rt, kServiceSetWindow, a, area);
+  return int(int32_t(a.result[0]));
+}
+int setPixelRect(Runtime& rt, uint16_t selector, int left, int top, int right, int bottom, CallArea area) {
+  ServiceArgs a;
+  a.value = {selector, uint32_t(left), uint32_t(top), uint32_t(right), uint32_t(bottom)};
+  callService(rt, kServiceSetPixelRect, a, area);
+  return int(int32_t(a.result[0]));
+}
+bool allocSaveArea(Runtime& rt, int width, int height, CallArea area) {
+  ServiceArgs a;
+  a.value[0] = uint32_t(width);
+  a.value[1] = uint32_t(height);
+  return succeeded(callService(rt, kServiceAllocSaveArea, a, area));
+}
+ArenaRef allocBlock(Runtime& rt, uint32_t paragraphs, CallArea area) {
+  ServiceArgs a;
+  a.value[0] = paragraphs;
+  return succeeded(callService(rt, kServiceAllocBlock, a, area)) ? ArenaRef(a.result[0]) : kNoRef;
+}
+BlockGrant allocUpTo(Runtime& rt, uint32_t wantedParagraphs, CallArea area) {
+  ServiceArgs a;
+  a.value[0] = wantedParagraphs;
+  if (!succeeded(callService(rt, kServiceAllocUpTo, a, area))) return {};
+  return {ArenaRef(a.result[0]), a.result[1]};
+}
+void freeTopBlock(Runtime& rt, CallArea area) {
+  ServiceArgs a;
+  callService(rt, kServiceFreeTopBlock, a, area);
+}
+bool nothing(Runtime& rt, Flag flag, CallArea area) {
+  ServiceArgs a;
+  a.flag = flag;
+  return succeeded(callService(rt, kServiceNothing, a, area));
+}
+ResizeResult resizeBlock(Runtime& rt, ArenaRef block, uint32_t size, bool allOrNothing, CallArea area) {
+  ServiceArgs a;
+  a.value = {block, size, allOrNothing ? 1u : 0u};
+  const bool ok = succeeded(callService(rt, kServiceResizeBlock, a, area));
+  return {ArenaRef(a.result[0]), ok};
+}
+void stop(Runtime& rt, CallArea area) {
+  ServiceArgs a;
+  callService(rt, kServiceStop, a, area);
+}
+bool runBlackBoxFile(Runtime& rt, CallArea area) {
+  ServiceArgs a;
+  return succeeded(callService(rt, kServiceRunBlackBoxFile, a, area));
+}
+bool openWindow(Runtime& rt, CellPos topLeft, int width, int height, CallArea area) {
+  ServiceArgs a;
+  a.value = {packCell(topLeft), uint32_t(width), uint32_t(height)};
+  return succeeded(callService(rt, kServiceOpenWindow, a, area));
+}
+void closeWindow(Runtime& rt, CellPos topLeft, int width, int height, CallArea area) {
+  ServiceArgs a;
+  a.value = {packCell(topLeft), uint32_t(width), uint32_t(height)};
+  callService(rt, kServiceCloseWindow, a, area);
+}
+ArenaRef reserveSaveArea(Runtime& rt, CallArea area) {
+  ServiceArgs a;
+  return succeeded(callService(rt, kServiceReserveSaveArea, a, area)) ? ArenaRef(a.result[0]) : kNoRef;
+}
+ArenaRef programPrefix(Runtime& rt, CallArea area) {
+  ServiceArgs a;
+  return succeeded(callService(rt, kServiceProgramPrefix, a, area)) ? ArenaRef(a.result[0]) : kNoRef;
+}
+
+}  // namespace service
+
 }  // namespace tv::runtime

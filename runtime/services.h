@@ -2,9 +2,10 @@
 // The numbered runtime services and their dispatcher.
 //
 // Program code outside the runtime (the shell, the designer) reaches the
-// runtime only through callService(): a 16-bit service number whose bits 0-14
-// index the table of 69 services (00h..44h) and whose bit 15 is the
-// main-data flag. Inside the runtime, services call one another directly.
+// runtime only through callService(), by the typed call of each service
+// (below): a 16-bit service number whose bits 0-14 index the table of 69
+// services (00h..44h) and whose bit 15 is the main-data flag. Inside the
+// runtime, services call one another directly.
 //
 // The runtime serves its own numbers (windows, memory blocks, the stop, the
 // reserve save area, the program prefix) and knows nothing of the others:
@@ -28,6 +29,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "platform/arena.h"
+#include "runtime/windows.h"
 
 namespace tv::runtime {
 
@@ -112,43 +116,17 @@ constexpr uint16_t kServiceAddPicture = 0x42;
 constexpr uint16_t kServiceReserveSaveArea = 0x43;
 constexpr uint16_t kServiceProgramPrefix = 0x44;
 
-// Arguments and results of one call. Slots by service (v = value, r = ref,
-// res = result; a cell position is packed as row << 8 | column, a corner
-// offset as signed rows << 8 | signed columns; "handle" is a cardfile handle
-// number, store/cardfile_handles.h; a card is a reference to its record):
-//   00-02  r0 a (double, becomes a op b), r1 b; res0 the number status
-//   03     v0 int32 -> r0 double          04  r0 double -> res0 int32
-//   07     v0 top-left, v1 bottom-right    08  -
-//   09     v0 selector word, v1 top-left offset, v2 bottom-right offset; res0 top
-//   0A     v0 selector word, v1..v4 left, top, right, bottom pixels; res0 top
-//   0B     v0 width, v1 height             0C  v0 paragraphs; res0 block
-//   0D     v0 wanted paragraphs; res0 block, res1 paragraphs
-//   0E     -                               1B  v0 block (arena ref), v1 size, v2 all-or-nothing; res0 block
-//   0F, 10, 13, 14, 25  see cards/card_fill_services.h (the context is a handle number)
-//   11     r0 event, v0 mode               12  r0 event, r1..r5 x, y, buttons, key 2, key 1 words, v0 mode
-//   2D..30, 34, 35  see cards/printing.h
-//   05     r0 double, r1 text buffer of v0 bytes (0: 32)
-//   06     r0 text, r1 double; res0 end offset; flag set when no number was read
-//   1C     r0 4-byte variable record, v0 kind, v1 count; res0 the list block
-//   1D     r0 list header, r1 current word, r2 count word
-//   1E/1F/41  r0 list (a block, or a list inside values), v0 kind, v1 item number,
-//          v2 item bytes (0: from its capacity); 41: res0 offset, res1 length
-//   20     v0 handle, v1 mode, r0 file name (NUL-terminated), r1 card, r2 result byte; res0 OpenResult
-//   21     v0 handle; res0                 22  v0 handle, r0/r1 32-bit total/current; res0, res1
-//   23     v0 handle, v1 mode, v2 card number, r0 8-byte key; res0 position
-//   24,26-28  v0 handle, r0 result byte; res0 CardResult
-//   29     v0 handle, r0 8-byte id         2A  r0 link value, r1 id, r2 81-byte name
-//   2B     r0 link value, r1 id, r2 name   2C  r0 id, r1 81-byte name
-//   31     r0 condition record, v0 its length (0: unknown)
-//   32     r0 expression record, v4 its length, r1 target offset, v0 type, v1 size, v2 item (FFFFh: whole)
-//   37/38  v0 top-left, v1 width, v2 height
-//   39/3A  see dialogs/file_chooser.h     15/16  see dialogs/pictures.h
-//   3B     v0 handle; res0                 3C  v0 handle, v1 level; res0 code
-//   3D/3E  v0 handle, v1 0 its cardfile / 1 its table file, v2 count, r0 buffer
-//   3F     v0, v1 as 3D, v2 position, v3 gap size, r0 work buffer of v4 bytes; res0 code
-//   40     v0, v1 as 3D, v2 destination, v3 source, r0 work buffer of v4 bytes; res0 code
-//   42     v0 handle, r0 picture block; res0 number, res1 code
-//   43     res0 reserve save area          44  res0 command tail block (count, text, CR)
+// Arguments and results of one call, by slot: value (bytes, words, packed
+// coordinates), ref (plain references) and result. What each service takes
+// in which slot is written once, in the typed call of its layer, which packs
+// and unpacks them:
+//   runtime::service (below)  07-0E, 1A, 1B, 33, 36, 37, 38, 43, 44
+//   cards::service            00-06, 0F-14, 1C-1F, 25, 2D-30, 34, 35, 41 (cards/services.h)
+//   store::service            20-2C, 3B-40, 42 (store/services.h)
+//   dialogs::service          15, 16, 18, 19, 39, 3A (dialogs/services.h)
+//   shell::service            31, 32 (shell/services.h)
+// Beside the handlers, only tests of a handler or of the dispatcher fill
+// slots by hand.
 struct ServiceArgs {
   static constexpr int kValues = 8;
   static constexpr int kRefs = 6;
@@ -169,6 +147,17 @@ Flag callService(Runtime& rt, uint16_t number, ServiceArgs& args);
 inline Flag callService(Runtime& rt, uint16_t number) {
   ServiceArgs args;
   return callService(rt, number, args);
+}
+
+// A plain reference argument (see above); kNoArgRef for none.
+using PlainRef = uint32_t;
+
+// Which data area a typed call runs with: the main one (the main-data flag,
+// as program code calls), or the caller's current one.
+enum class CallArea : uint8_t { Main, Caller };
+// The dispatcher with the area as a parameter, for the typed calls.
+inline Flag callService(Runtime& rt, uint16_t number, ServiceArgs& args, CallArea area) {
+  return callService(rt, uint16_t(area == CallArea::Main ? number | kMainDataFlag : number & 0x7FFF), args);
 }
 
 // Puts a subsystem's handler in the table for `number` (bits 0-14); numbers
@@ -198,5 +187,48 @@ std::string textArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit, bool
 std::string nameArg(Runtime& rt, const ServiceArgs& a, int i, size_t limit = 4096);
 // Stores a result byte through reference argument i, when it is one.
 void putResultByte(Runtime& rt, const ServiceArgs& a, int i, uint8_t value);
+
+// The runtime's own services as typed calls. A cell position is a row and a
+// column (each a signed byte on the way), a corner offset signed rows and
+// columns from the base the selector word names.
+namespace service {
+
+// 07h: pushes the reference frame with these corners.
+bool pushFrame(Runtime& rt, CellPos topLeft, CellPos bottomRight, CallArea area = CallArea::Main);
+// 08h
+void popFrame(Runtime& rt, CallArea area = CallArea::Main);
+// 09h: sets the current window from the selector word and two corner
+// offsets; returns its top row.
+int setWindow(Runtime& rt, uint16_t selector, CellPos topLeftOffset, CellPos bottomRightOffset,
+              CallArea area = CallArea::Main);
+// 0Ah: sets the current pixel rectangle; returns its top.
+int setPixelRect(Runtime& rt, uint16_t selector, int left, int top, int right, int bottom,
+                 CallArea area = CallArea::Main);
+// 0Bh: a save area for a window of width x height cells.
+bool allocSaveArea(Runtime& rt, int width, int height, CallArea area = CallArea::Main);
+// 0Ch: a block of `paragraphs` as the current save area (kNoRef when short).
+platform::ArenaRef allocBlock(Runtime& rt, uint32_t paragraphs, CallArea area = CallArea::Main);
+// 0Dh: a block of up to `wantedParagraphs` (block kNoRef when none).
+BlockGrant allocUpTo(Runtime& rt, uint32_t wantedParagraphs, CallArea area = CallArea::Main);
+// 0Eh
+void freeTopBlock(Runtime& rt, CallArea area = CallArea::Main);
+// 1Ah: leaves the flag as it came (Set when `flag` is).
+bool nothing(Runtime& rt, Flag flag = Flag::Clear, CallArea area = CallArea::Main);
+// 1Bh: resizes an arena block to `size` paragraphs, all or nothing when asked.
+ResizeResult resizeBlock(Runtime& rt, platform::ArenaRef block, uint32_t size, bool allOrNothing,
+                         CallArea area = CallArea::Main);
+// 33h
+void stop(Runtime& rt, CallArea area = CallArea::Main);
+// 36h: always fails in this program.
+bool runBlackBoxFile(Runtime& rt, CallArea area = CallArea::Main);
+// 37h, 38h: a window of width x height cells at topLeft, with its save area.
+bool openWindow(Runtime& rt, CellPos topLeft, int width, int height, CallArea area = CallArea::Main);
+void closeWindow(Runtime& rt, CellPos topLeft, int width, int height, CallArea area = CallArea::Main);
+// 43h: the reserve save area (kNoRef when none).
+platform::ArenaRef reserveSaveArea(Runtime& rt, CallArea area = CallArea::Main);
+// 44h: the command tail block (count, text, CR), kNoRef when none.
+platform::ArenaRef programPrefix(Runtime& rt, CallArea area = CallArea::Main);
+
+}  // namespace service
 
 }  // namespace tv::runtime

@@ -5,16 +5,18 @@
 
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
+#include "cards/services.h"
 #include "driver/screen.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_open.h"
+#include "shell/commands_shared.h"
 #include "shell/find_cardfile.h"
 #include "shell/shell.h"
 #include "store/cardfile.h"
 #include "store/file_helpers.h"
+#include "store/services.h"
 
 namespace tv::shell {
 
@@ -25,7 +27,6 @@ using build::Number;
 using build::shellVar;
 using platform::ArenaRef;
 using platform::kNoRef;
-using runtime::ServiceArgs;
 
 namespace {
 
@@ -36,25 +37,18 @@ constexpr uint8_t kConfirmDeletions = 0x01;
 uint32_t userHandle(runtime::Runtime& rt) { return browseState(rt).userHandle; }
 
 void moveTo(runtime::Runtime& rt, uint16_t mode, uint32_t keyRef = runtime::kNoArgRef) {
-  ServiceArgs args;
-  args.value = {userHandle(rt), mode, 0};
-  args.ref[0] = keyRef;
-  serve(rt, runtime::kServiceMoveToCard, args);
+  store::service::moveToCard(rt, userHandle(rt), mode, 0, keyRef);
 }
 
 void refreshCounts(runtime::Runtime& rt) {
-  ServiceArgs args;
-  args.value[0] = userHandle(rt);
-  args.ref[0] = data::kCardCount;
-  args.ref[1] = data::kCardNumber;
-  serve(rt, runtime::kServiceGetCardCounts, args);
+  store::service::getCardCounts(rt, userHandle(rt), data::kCardCount, data::kCardNumber);
 }
 
 // A card that cannot be read shows the device message (Try Again reads it
 // again) and is marked, so that the blank values shown in its place are
 // never written over its record.
 void readCurrentCard(runtime::Runtime& rt) {
-  while (!runtime::succeeded(serveHandle(rt, runtime::kServiceReadCard))) {
+  while (store::service::readCard(rt, userHandle(rt)) != store::CardResult::kSuccess) {
     if (!runtime::askTryAgain(rt)) {
       browseState(rt).cardUnreadable = true;
       return;
@@ -98,17 +92,12 @@ void fillCurrentCard(runtime::Runtime& rt) {
   // A new card or an edit starts at the first object that takes input: the
   // event that ended the last fill-in (its Continue) is not resumed.
   std::fill_n(rt.mainData() + data::kCardEvent, data::kEventBytes, uint8_t(0));
-  ServiceArgs args;
-  args.ref[0] = data::kCardEvent;
-  args.ref[1] = mainRef(rt, currentCardRef(rt));
-  args.value = {3, 0x0800, 0x0801, userHandle(rt)};
-  serve(rt, runtime::kServicePresentCard, args);
+  cards::service::presentCard(rt, data::kCardEvent, mainRef(rt, currentCardRef(rt)), {3, 0x0800, 0x0801},
+                              userHandle(rt));
 }
 
 void clearCurrentValues(runtime::Runtime& rt) {
-  ServiceArgs args;
-  args.ref[0] = mainRef(rt, currentCardRef(rt));
-  serve(rt, runtime::kServiceClearCardValues, args);
+  cards::service::clearCardValues(rt, mainRef(rt, currentCardRef(rt)));
 }
 
 bool confirmDeletions(runtime::Runtime& rt) {
@@ -123,12 +112,7 @@ void assignDeleteEvent(runtime::Runtime& rt, uint16_t buttonOffset) {
 // FollowLink from step 2: LinkCardId and LinkCardfileName name the target.
 void followLinkTarget(runtime::Runtime& rt) {
   data::ShellVariablesView v = shellVars(rt);
-  {
-    ServiceArgs args;
-    args.value[0] = userHandle(rt);
-    args.ref[0] = data::kReturnCardId;
-    serve(rt, runtime::kServiceReadCardId, args);
-  }
+  store::service::readCardId(rt, userHandle(rt), data::kReturnCardId);
   copyText(rt, "ReturnCardfileName", "CardfileName");
   if (holds(rt, build::compare(build::textOf(shellVar("LinkCardfileName")), CompareOp::Equal, build::text("")))) {
     setChoice(rt, "LinkState", 2);
@@ -238,16 +222,12 @@ void ShowCurrentCard(runtime::Runtime& rt) {
     clearCurrentValues(rt);
     cards::Card message = browseCard(rt, BrowseCard::NoCardsMsg);
     if (!message.valid()) return;
-    ServiceArgs args;
-    args.value = {runtime::selectorWord(12, 12, false), uint32_t(uint8_t(-2)) << 8 | 18,
-                  uint32_t(uint8_t(message.height() - 3)) << 8 | uint32_t(uint8_t(18 + message.width() - 1))};
-    serve(rt, runtime::kServiceSetWindow, args);
+    runtime::service::setWindow(rt, runtime::selectorWord(12, 12, false), {-2, 18},
+                                {int(int8_t(message.height() - 3)), int(int8_t(18 + message.width() - 1))});
     message.row() = uint8_t(rt.windows.window.top);
     message.column() = uint8_t(rt.windows.window.left);
-    args = {};
-    args.ref[0] = mainRef(rt, browseCardRef(rt, BrowseCard::NoCardsMsg));
-    args.value = {0, runtime::kNoArgRef};
-    serve(rt, runtime::kServiceDrawCardWithOptions, args);
+    cards::service::drawCardWithOptions(rt, mainRef(rt, browseCardRef(rt, BrowseCard::NoCardsMsg)), 0,
+                                        runtime::kNoArgRef);
     return;
   }
   // Behind the last card the cardfile's blank card is shown.
@@ -261,18 +241,12 @@ void ShowCurrentCard(runtime::Runtime& rt) {
   SetArrowButtons(rt);
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
-  ServiceArgs args;
-  args.ref[0] = mainRef(rt, currentCardRef(rt));
-  args.value = {kShowWithValues, userHandle(rt)};
-  serve(rt, runtime::kServiceDrawCardWithOptions, args);
+  cards::service::drawCardWithOptions(rt, mainRef(rt, currentCardRef(rt)), kShowWithValues, userHandle(rt));
   clearArrowButtons(rt);
 }
 
 void waitForCommand(runtime::Runtime& rt) {
-  ServiceArgs args;
-  args.ref[0] = data::kCurrentEvent;
-  args.value[0] = 0x0701;
-  serve(rt, runtime::kServiceWaitForCommand, args);
+  cards::service::waitForCommand(rt, data::kCurrentEvent, 0x0701);
 }
 
 void presentCurrentCard(runtime::Runtime& rt) {
@@ -282,11 +256,8 @@ void presentCurrentCard(runtime::Runtime& rt) {
     return;
   }
   SetArrowButtons(rt);
-  ServiceArgs args;
-  args.ref[0] = data::kCurrentEvent;
-  args.ref[1] = mainRef(rt, currentCardRef(rt));
-  args.value = {5, 0x0804, 0x0802, userHandle(rt)};
-  const bool presented = runtime::succeeded(serve(rt, runtime::kServicePresentCard, args));
+  const bool presented = cards::service::presentCard(rt, data::kCurrentEvent, mainRef(rt, currentCardRef(rt)),
+                                                     {5, 0x0804, 0x0802}, userHandle(rt));
   const bool saidBefore = std::exchange(browseState(rt).cardNotPresented, !presented);
   if (!presented) {
     // No memory to fill the card in: said once, then the menus alone wait
@@ -347,9 +318,9 @@ void newCard(runtime::Runtime& rt) {
     window.close();
     if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kSecondButtonOffset))) {
       moveTo(rt, store::MoveMode::kEnd);
-      serveCardChange(rt, runtime::kServiceInsertCard);
+      changeCard(rt, store::service::insertCard);
     } else if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kFirstButtonOffset))) {
-      serveCardChange(rt, runtime::kServiceInsertCard);
+      changeCard(rt, store::service::insertCard);
     }
   }
   ShowCurrentCard(rt);
@@ -369,7 +340,7 @@ void deleteCard(runtime::Runtime& rt) {
     assignDeleteEvent(rt, kSecondButtonOffset);
   }
   if (holds(rt, eventIsButton(rt, "DeleteEvent", BrowseCard::NoYesCancel, kSecondButtonOffset))) {
-    serveCardChange(rt, runtime::kServiceDeleteCard);
+    changeCard(rt, store::service::deleteCard);
     refreshCounts(rt);
     // Back one only from the empty position behind the last card, so that
     // deleting a card in the middle shows the card that followed it.
@@ -388,7 +359,7 @@ void editThisCard(runtime::Runtime& rt) {
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
   fillCurrentCard(rt);
-  if (!holds(rt, eventIsEmpty("CardEvent"))) serveCardChange(rt, runtime::kServiceWriteCard);
+  if (!holds(rt, eventIsEmpty("CardEvent"))) changeCard(rt, store::service::writeCard);
   ShowCurrentCard(rt);
 }
 
@@ -406,10 +377,7 @@ void FollowLink(runtime::Runtime& rt) {
   // The card engine keeps the pressed link in its own state; the link
   // service reads the store's copy, handed over here until the two meet.
   store::rememberPressedLink(cards::cardEngineState(rt).lastLinkPressed);
-  ServiceArgs args;
-  args.ref[0] = data::kLinkCardId;
-  args.ref[1] = data::kLinkCardfileName;
-  if (!succeeded(serve(rt, runtime::kServiceGetLinkTarget, args))) return;
+  if (!store::service::getLinkTarget(rt, data::kLinkCardId, data::kLinkCardfileName)) return;
   followLinkTarget(rt);
 }
 

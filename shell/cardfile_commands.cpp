@@ -14,14 +14,15 @@
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_commands_dialogs.h"
 #include "shell/cardfile_open.h"
+#include "shell/commands_shared.h"
 #include "shell/shell.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
 #include "store/protection.h"
+#include "store/services.h"
 
 namespace tv::shell {
 
@@ -30,7 +31,6 @@ using data::CompareOp;
 
 using build::shellVar;
 using data::ProgramCard::kDuplicateCard;
-using runtime::ServiceArgs;
 
 CardfileCommandHooks& cardfileCommandHooks(runtime::Runtime& rt) { return rt.state<CardfileCommandHooks>(); }
 
@@ -237,14 +237,9 @@ void createDesignedCardfile(runtime::Runtime& rt) {
   const Create create = [&](uint16_t mode, const std::string& name) -> uint8_t {
     if (design == platform::kNoRef) return store::OpenResult::kOther;
     setText(rt, "ChosenName", name);
-    ServiceArgs args;
-    args.value = {handle, mode};
-    args.ref[0] = data::kChosenName;
-    args.ref[1] = mainRef(rt, design);
-    args.ref[2] = data::kOpenResult;
     // A name the service refuses outright leaves no result of its own.
     shellVars(rt).openResult() = store::OpenResult::kOther;
-    serve(rt, runtime::kServiceOpenCardfile, args);
+    store::service::openCardfile(rt, handle, mode, data::kChosenName, mainRef(rt, design), data::kOpenResult);
     return shellVars(rt).openResult();
   };
   shellVars(rt).openResult() = createAskingWhileTaken(rt, create);
@@ -252,7 +247,7 @@ void createDesignedCardfile(runtime::Runtime& rt) {
     noteCreateFailure(rt, shellVars(rt).openResult());
     return;
   }
-  serveHandle(rt, runtime::kServiceCloseCardfile);
+  store::service::closeCardfile(rt, browseState(rt).userHandle);
   openMade(rt);
 }
 
@@ -290,13 +285,7 @@ void showCardfileInfo(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicShowInfo);
   store::CardfileHandle* open = userCardfile(rt);
   if (!open) return;
-  {
-    ServiceArgs args;
-    args.value[0] = browseState(rt).userHandle;
-    args.ref[0] = data::kCardCount;
-    args.ref[1] = data::kCardNumber;
-    serve(rt, runtime::kServiceGetCardCounts, args);
-  }
+  store::service::getCardCounts(rt, browseState(rt).userHandle, data::kCardCount, data::kCardNumber);
   uint8_t status = store::ProtectStatus::kUnprotected;
   store::getProtectStatus(*open, status);
   data::ShellVariablesView v = shellVars(rt);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "cards/services.h"
 #include "data/program_cards.h"
 #include "driver/screen.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
+#include "shell/commands_shared.h"
 
 namespace tv::shell {
 
@@ -40,11 +41,8 @@ void DialogCard::fillIn(int row, int column, uint16_t options, uint32_t eventRef
   const cards::Card c = card();
   c.row() = uint8_t(std::clamp(row, 0, 255));
   c.column() = uint8_t(std::clamp(column, 0, 255));
-  runtime::ServiceArgs args;
-  args.ref[0] = eventRef;
-  args.ref[1] = mainRef(rt_, block_);
-  args.value = {options, kDialogWaitOptions, kDialogDrawOptions};
-  runtime::callService(rt_, runtime::kServicePresentCard | runtime::kMainDataFlag, args);
+  cards::service::presentCard(rt_, eventRef, mainRef(rt_, block_), {options, kDialogWaitOptions, kDialogDrawOptions},
+                              0);
 }
 
 }  // namespace tv::shell

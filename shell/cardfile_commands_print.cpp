@@ -6,16 +6,18 @@
 
 #include "cards/card_validate.h"
 #include "cards/printing.h"
+#include "cards/services.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_open.h"
+#include "shell/commands_shared.h"
 #include "shell/printer_status.h"
 #include "shell/window_title.h"
 #include "store/card_blocks.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
+#include "store/services.h"
 
 namespace tv::shell {
 
@@ -23,7 +25,6 @@ namespace build = data::build;
 using data::CompareOp;
 
 using build::shellVar;
-using runtime::ServiceArgs;
 
 namespace {
 
@@ -40,10 +41,7 @@ bool oneCardAPage(runtime::Runtime& rt) {
 
 // MoveToCard (23h) on the user's cardfile: the number of the new position.
 int32_t moveTo(runtime::Runtime& rt, uint16_t mode, uint32_t cardNumber = 0) {
-  ServiceArgs args;
-  args.value = {browseState(rt).userHandle, mode, cardNumber};
-  serve(rt, runtime::kServiceMoveToCard, args);
-  return int32_t(args.result[0]);
+  return int32_t(store::service::moveToCard(rt, browseState(rt).userHandle, mode, cardNumber));
 }
 
 // Print Card without handing the job over, so that Print CardFile sends
@@ -56,16 +54,14 @@ bool printCurrentCard(runtime::Runtime& rt) {
   }
   const platform::ArenaRef card = currentCardRef(rt);
   if (card == platform::kNoRef) return false;
-  ServiceArgs args;
-  args.ref[0] = mainRef(rt, card);
-  const bool printed = succeeded(serve(rt, runtime::kServicePrintCard, args));
+  const bool printed = cards::service::printCard(rt, mainRef(rt, card));
   // A card the user gave up on in the printer's own box gets no separator:
   // each of its lines would ask again. The printer is then not ready.
   if (!printed && PrinterStatus(rt) != PrinterReadiness::kReady) return false;
   if (oneCardAPage(rt)) {
-    serve(rt, runtime::kServicePrinterEndPage, args = {});
+    cards::service::printerEndPage(rt);
   } else {
-    for (int i = 0; i < kLinesBetweenCards; ++i) serve(rt, runtime::kServicePrinterEndLine, args = {});
+    for (int i = 0; i < kLinesBetweenCards; ++i) cards::service::printerEndLine(rt);
   }
   return printed;
 }
@@ -95,13 +91,7 @@ void printCardfile(runtime::Runtime& rt) {
     return;
   }
   store::CardfileHandle* cardfile = store::cardfileHandle(rt, browseState(rt).userHandle);
-  {
-    ServiceArgs args;
-    args.value[0] = browseState(rt).userHandle;
-    args.ref[0] = data::kCardCount;
-    args.ref[1] = data::kCardNumber;
-    serve(rt, runtime::kServiceGetCardCounts, args);
-  }
+  store::service::getCardCounts(rt, browseState(rt).userHandle, data::kCardCount, data::kCardNumber);
   // The card on display may be the blank one behind the last card, whose
   // values no read brings back: they are kept to show it as it was.
   const std::span<uint8_t> values = cardfile->valueArea();
@@ -127,7 +117,7 @@ void printCardfile(runtime::Runtime& rt) {
     }
     walking = false;
     moveTo(rt, store::MoveMode::kNumber, index + 1);
-    serveHandle(rt, runtime::kServiceReadCard);
+    store::service::readCard(rt, browseState(rt).userHandle);
   };
   bool everyPrinted = true;
   while (holds(rt, morePrinting) && printerReady(rt)) {
@@ -137,7 +127,7 @@ void printCardfile(runtime::Runtime& rt) {
   }
 
   moveTo(rt, store::MoveMode::kNumber, uint32_t(std::max<int32_t>(shellVars(rt).cardNumber(), 0)));
-  if (serveHandle(rt, runtime::kServiceReadCard) != runtime::Flag::Clear) {
+  if (store::service::readCard(rt, browseState(rt).userHandle) != store::CardResult::kSuccess) {
     const std::span<uint8_t> now = cardfile->valueArea();
     if (now.size() == shown.size()) std::copy(shown.begin(), shown.end(), now.begin());
   }

@@ -5,11 +5,12 @@
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 #include "shell/find_card.h"
 #include "shell/find_cardfile.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
+#include "store/services.h"
 
 namespace tv::shell {
 
@@ -84,7 +85,7 @@ void showOpenFailure(runtime::Runtime& rt) {
 
 void CloseCurrentCardfile(runtime::Runtime& rt) {
   if (!holds(rt, choiceIs("CardfileState", 2))) return;
-  serveHandle(rt, runtime::kServiceCloseCardfile);
+  store::service::closeCardfile(rt, browseState(rt).userHandle);
   setChoice(rt, "CardfileState", 1);
   clearWorkArea(rt);
   endCurrentSearch(rt);

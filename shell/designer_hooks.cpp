@@ -5,8 +5,8 @@
 #include "designer/rebuild.h"
 #include "dialogs/pictures.h"
 #include "runtime/runtime.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
+#include "shell/commands_shared.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
 

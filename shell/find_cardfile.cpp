@@ -11,8 +11,9 @@
 #include "platform/files.h"
 #include "platform/search_paths.h"
 #include "runtime/runtime.h"
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 #include "store/cardfile.h"
+#include "store/services.h"
 
 namespace tv::shell {
 
@@ -45,15 +46,10 @@ std::optional<std::string> nameThatFits(const std::string& path) {
 
 uint8_t openCardfileAt(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint32_t nameRef, platform::ArenaRef card,
                        uint16_t resultOffset) {
-  runtime::ServiceArgs args;
-  args.value = {handle, mode};
-  args.ref[0] = nameRef;
-  args.ref[1] = mainRef(rt, card);
-  args.ref[2] = resultOffset;
   // A name the service refuses outright gives no result byte of its own:
   // it could not be retrieved.
   rt.mainData()[resultOffset] = store::OpenResult::kOther;
-  serve(rt, runtime::kServiceOpenCardfile, args);
+  store::service::openCardfile(rt, handle, mode, nameRef, mainRef(rt, card), resultOffset);
   return rt.mainData()[resultOffset];
 }
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "cards/services.h"
 #include "driver/screen.h"
 #include "driver/widgets.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
 #include "runtime/windows.h"
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 #include "shell/menu_bar.h"
 
 namespace tv::shell {
@@ -107,10 +108,7 @@ struct MenuOption {
 std::optional<MenuOption> chooseMenuOption(runtime::Runtime& rt, const PreferenceRecord& tables) {
   EventBlock result(rt);
   if (!result.ok()) return std::nullopt;
-  runtime::ServiceArgs args;
-  args.ref[0] = result.ref();
-  args.value[0] = 2;
-  serve(rt, runtime::kServiceWaitForCommand, args);
+  cards::service::waitForCommand(rt, result.ref(), 2);
   const cards::EventRecord e = result.event();
   if (e.eventKind() == cards::EventKind::kMenu) return MenuOption{e.eventValue() >> 8, e.eventValue() & 0xFF};
   if (e.eventKind() >= cards::EventKind::kKey)
@@ -223,11 +221,7 @@ uint8_t setPreferences(runtime::Runtime& rt, platform::ArenaRef preferenceCard) 
     DialogWindow window(rt, kPreferencesTop, kPreferencesLeft, kPreferencesBottom, kPreferencesRight);
     card.row() = uint8_t(window.top());
     card.column() = uint8_t(std::max(0, window.left() - kCardLeftOfWindow));
-    runtime::ServiceArgs args;
-    args.ref[0] = ending.ref();
-    args.ref[1] = mainRef(rt, preferenceCard);
-    args.value = {0, 0x0800, 0x0801};
-    serve(rt, runtime::kServicePresentCard, args);
+    cards::service::presentCard(rt, ending.ref(), mainRef(rt, preferenceCard), {0, 0x0800, 0x0801}, 0);
   }
   // Esc and the Cancel button both end the card with the empty event.
   if (ending.event().eventKind() == cards::EventKind::kNothing) record.options() = remembered;

@@ -5,14 +5,14 @@
 
 #include "dialogs/file_chooser.h"
 #include "dialogs/file_chooser_list.h"
+#include "dialogs/services.h"
 #include "runtime/runtime.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_open.h"
+#include "shell/commands_shared.h"
 #include "shell/shell.h"
 
 namespace tv::shell {
 
-using runtime::ServiceArgs;
 
 namespace {
 
@@ -28,25 +28,16 @@ void retrieveCardfile(runtime::Runtime& rt) {
   std::memcpy(arena.ptr(pattern), kCardfilePattern.data(), kCardfilePattern.size());
   arena.ptr(pattern)[kCardfilePattern.size()] = 0;
 
-  ServiceArgs args;
-  args.value[0] = kRetrieveWorkBlockParagraphs;
-  const bool haveWork = succeeded(serve(rt, runtime::kServiceAllocUpTo, args));
-  const platform::ArenaRef work = haveWork ? platform::ArenaRef(args.result[0]) : platform::kNoRef;
-  const uint32_t workParagraphs = haveWork ? args.result[1] : 0;
-  args = {};
-  args.value = {uint32_t(kChooserBoxWidthCells), uint32_t(kChooserBoxHeightCells)};
-  const bool haveSaveArea = succeeded(serve(rt, runtime::kServiceAllocSaveArea, args));
+  const runtime::BlockGrant work = runtime::service::allocUpTo(rt, kRetrieveWorkBlockParagraphs);
+  const bool haveWork = work.block != platform::kNoRef;
+  const bool haveSaveArea = runtime::service::allocSaveArea(rt, kChooserBoxWidthCells, kChooserBoxHeightCells);
 
-  args = {};
-  args.ref[0] = mainRef(rt, pattern);
-  args.ref[1] = data::kChosenName;
-  args.ref[2] = mainRef(rt, work);
-  args.value = {workParagraphs, dialogs::kCardfileTag};
-  const bool chosen = succeeded(serve(rt, runtime::kServiceChooseFileToOpen, args));
+  const bool chosen = dialogs::service::chooseFileToOpen(rt, mainRef(rt, pattern), data::kChosenName,
+                                                         {mainRef(rt, work.block), work.paragraphs, dialogs::kCardfileTag});
   setChoice(rt, "ChooserResult", chosen ? 1 : 2);
 
-  if (haveSaveArea) callService(rt, runtime::kServiceFreeTopBlock | runtime::kMainDataFlag);
-  if (haveWork) callService(rt, runtime::kServiceFreeTopBlock | runtime::kMainDataFlag);
+  if (haveSaveArea) runtime::service::freeTopBlock(rt);
+  if (haveWork) runtime::service::freeTopBlock(rt);
   arena.free(pattern);
 
   if (holds(rt, choiceIs("ChooserResult", 1))) {

@@ -54,4 +54,25 @@ void installShellServices() {
   installService(kServiceAssign, svcAssign);
 }
 
+namespace service {
+
+bool testCondition(Runtime& rt, PlainRef record, uint32_t length, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = record;
+  args.value[0] = length;
+  return runtime::succeeded(runtime::callService(rt, runtime::kServiceTestCondition, args, area));
+}
+bool assign(Runtime& rt, PlainRef record, uint32_t length, const data::AssignTarget& target, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = record;
+  args.value[4] = length;
+  args.ref[1] = target.offset;
+  args.value[0] = target.valueType;
+  args.value[1] = target.size;
+  args.value[2] = target.itemNumber;
+  return runtime::succeeded(runtime::callService(rt, runtime::kServiceAssign, args, area));
+}
+
+}  // namespace service
+
 }  // namespace tv::shell

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "cards/services.h"
 #include "data/condition_builder.h"
 #include "data/program_cards.h"
 #include "dialogs/help_viewer.h"
 #include "dialogs/link_chooser.h"
 #include "dialogs/pictures.h"
+#include "dialogs/services.h"
 #include "driver/font.h"
 #include "driver/screen.h"
 #include "platform/files.h"
@@ -30,19 +32,18 @@
 #include "shell/menu_help_topics.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
+#include "shell/services.h"
 #include "shell/sort_command.h"
 #include "shell/window_title.h"
 #include "store/cardfile_handles.h"
 #include "store/protection.h"
+#include "store/services.h"
 
 namespace tv::shell {
 
 namespace build = data::build;
 
-using runtime::callService;
 using runtime::Flag;
-using runtime::kMainDataFlag;
-using runtime::ServiceArgs;
 
 namespace {
 
@@ -152,24 +153,17 @@ void Shell::readOptionFile() {
   if (!record.valid() || rt_.optionFilePath.empty()) return;
   platform::ArenaRef name = arenaText(rt_.optionFilePath);
   if (name == platform::kNoRef) return;
-  ServiceArgs args;
-  args.value = {optionHandle_, store::OpenMode::kOpenMatching};
-  args.ref[0] = rt_.plainRef(name);
-  args.ref[1] = rt_.plainRef(preferenceCard_);
-  args.ref[2] = data::kOptionsResult;
-  bool opened = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
+  const bool opened = store::service::openCardfile(rt_, optionHandle_, store::OpenMode::kOpenMatching,
+                                                   rt_.plainRef(name), rt_.plainRef(preferenceCard_),
+                                                   data::kOptionsResult) == store::OpenResult::kSuccess;
   rt_.arena().free(name);
   if (!opened) return;  // any failure leaves the defaults, and says nothing
-  args = {};
-  args.value[0] = optionHandle_;
-  const bool read = succeeded(callService(rt_, runtime::kServiceReadCard | kMainDataFlag, args));
+  const bool read = store::service::readCard(rt_, optionHandle_) == store::CardResult::kSuccess;
   // A record that does not hold together counts as a damaged file.
   if (!read || !record.isSound(menuBlock())) record.setDefaults();
   ApplyKeyMarks(menuBlock(), kMenuCount, record);
   preferenceOptions = record.options();
-  args = {};
-  args.value[0] = optionHandle_;
-  callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args);
+  store::service::closeCardfile(rt_, optionHandle_);
 }
 
 bool Shell::writeOptionFile() {
@@ -180,22 +174,15 @@ bool Shell::writeOptionFile() {
   const std::string work = optionFileWorkName(rt_.optionFilePath);
   platform::ArenaRef name = arenaText(work);
   if (name == platform::kNoRef) return false;
-  ServiceArgs args;
-  args.value = {optionHandle_, store::OpenMode::kCreateReplace};
-  args.ref[0] = rt_.plainRef(name);
-  args.ref[1] = rt_.plainRef(preferenceCard_);
-  bool written = succeeded(callService(rt_, runtime::kServiceOpenCardfile | kMainDataFlag, args));
+  bool written = store::service::openCardfile(rt_, optionHandle_, store::OpenMode::kCreateReplace, rt_.plainRef(name),
+                                              rt_.plainRef(preferenceCard_)) == store::OpenResult::kSuccess;
   rt_.arena().free(name);
   // A close that fails keeps the table file for a repair; a work file that
   // is thrown away needs no repair.
   const std::string workTable = written ? optionFile_.tableFileName : std::string();
   if (written) {
-    args = {};
-    args.value[0] = optionHandle_;
-    written = succeeded(callService(rt_, runtime::kServiceInsertCard | kMainDataFlag, args));
-    args = {};
-    args.value[0] = optionHandle_;
-    written = succeeded(callService(rt_, runtime::kServiceCloseCardfile | kMainDataFlag, args)) && written;
+    written = store::service::insertCard(rt_, optionHandle_) == store::CardResult::kSuccess;
+    written = store::service::closeCardfile(rt_, optionHandle_) && written;
   }
   written = written && platform::renameFile(work, rt_.optionFilePath) == platform::FileError::None;
   if (written) platform::flushFolderOf(rt_.optionFilePath);
@@ -233,22 +220,12 @@ std::span<uint8_t> Shell::commandCondition(size_t row) {
 
 bool Shell::test(const Record& condition) {
   if (condition.ref == runtime::kNoArgRef) return false;
-  ServiceArgs args;
-  args.ref[0] = condition.ref;
-  args.value[0] = condition.length;
-  return succeeded(callService(rt_, runtime::kServiceTestCondition | kMainDataFlag, args));
+  return service::testCondition(rt_, condition.ref, condition.length);
 }
 
 bool Shell::assign(const Record& expression, const data::AssignTarget& target) {
   if (expression.ref == runtime::kNoArgRef) return false;
-  ServiceArgs args;
-  args.ref[0] = expression.ref;
-  args.value[4] = expression.length;
-  args.ref[1] = target.offset;
-  args.value[0] = target.valueType;
-  args.value[1] = target.size;
-  args.value[2] = target.itemNumber;
-  return succeeded(callService(rt_, runtime::kServiceAssign | kMainDataFlag, args));
+  return service::assign(rt_, expression.ref, expression.length, target);
 }
 
 bool Shell::holds(data::ShellTest t) { return test(testRecords_[size_t(t)]); }
@@ -326,22 +303,13 @@ void Shell::startUp() {
     const Record name = storeRecord(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(dialogs::kHelpFileName),
                                                              sizeof dialogs::kHelpFileName));
     const Record topics = storeRecord(table);
-    ServiceArgs args;
-    args.ref[0] = name.ref;
-    args.ref[1] = topics.ref;
-    args.value[0] = topics.length;
-    args.ref[2] = data::kHelpTopic;
-    callService(rt_, runtime::kServiceOpenHelpFile | kMainDataFlag, args);
+    dialogs::service::openHelpFile(rt_, name.ref, topics.ref, topics.length, data::kHelpTopic);
   }
   // 5. The work area: rows 2 to 24, and its pixels (clipped to the screen).
   {
-    ServiceArgs args;
-    args.value = {0, 0x0200, 0x184F};
-    callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+    runtime::service::setWindow(rt_, 0, {2, 0}, {24, 79});
     workArea_ = rt_.windows.window;
-    args = {};
-    args.value = {0, 0, 16, 639, 199};
-    callService(rt_, runtime::kServiceSetPixelRect | kMainDataFlag, args);
+    runtime::service::setPixelRect(rt_, 0, 0, 16, 639, 199);
     workPixels_ = rt_.windows.pixelRect;
   }
   // 6. The welcome screen.
@@ -354,18 +322,13 @@ void Shell::showWelcome() {
   driver::Screen* screen = rt_.display();
   if (!screen) return;
   // The window: 17 rows around logical row 13, columns 14 to 66.
-  ServiceArgs windowArgs;
-  windowArgs.value = {runtime::selectorWord(13, 13, false), uint32_t(uint8_t(-8)) << 8 | 14, 8u << 8 | 66};
-  ServiceArgs args = windowArgs;
-  callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+  const uint16_t windowSelector = runtime::selectorWord(13, 13, false);
+  const runtime::CellPos windowTopLeft{-8, 14}, windowBottomRight{8, 66};
+  runtime::service::setWindow(rt_, windowSelector, windowTopLeft, windowBottomRight);
   runtime::CellWindow w = rt_.windows.window;
   // Its own save area, so the screen under it is never saved into another's.
-  args = {};
-  args.value = {uint32_t(w.width()), uint32_t(w.height())};
-  bool saved = succeeded(callService(rt_, runtime::kServiceAllocSaveArea | kMainDataFlag, args));
-  args = {};
-  args.value = {uint32_t(w.top) << 8 | uint32_t(w.left), uint32_t(w.bottom) << 8 | uint32_t(w.right)};
-  callService(rt_, runtime::kServicePushFrame | kMainDataFlag, args);
+  bool saved = runtime::service::allocSaveArea(rt_, w.width(), w.height());
+  runtime::service::pushFrame(rt_, {w.top, w.left}, {w.bottom, w.right});
   driver::CellRect rect{w.top, w.left, w.bottom, w.right};
   screen->selectWindowLook(0);
   // Without a save area of its own nothing is saved: never into another's.
@@ -392,10 +355,8 @@ void Shell::showWelcome() {
       {10, 10, 42, "   \n\r        Press F1 for Help\r"},
   };
   for (const Line& line : kLines) {
-    args = {};
-    args.value = {runtime::selectorWord(0, 0, true), uint32_t(line.row) << 8 | uint32_t(line.left),
-                  uint32_t(line.row) << 8 | uint32_t(line.right)};
-    callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+    runtime::service::setWindow(rt_, runtime::selectorWord(0, 0, true), {line.row, line.left},
+                                {line.row, line.right});
     const runtime::CellWindow& t = rt_.windows.window;
     screen->drawTextBlock({t.top, t.left, t.bottom, t.right}, line.text);
   }
@@ -413,13 +374,12 @@ void Shell::showWelcome() {
     }
   }
 
-  callService(rt_, runtime::kServicePopFrame | kMainDataFlag);
-  args = windowArgs;
-  callService(rt_, runtime::kServiceSetWindow | kMainDataFlag, args);
+  runtime::service::popFrame(rt_);
+  runtime::service::setWindow(rt_, windowSelector, windowTopLeft, windowBottomRight);
   screen->selectWindowLook(0);
   // What lay under it could not be saved: the box is only cleared away.
   if (!saved || !screen->restoreWindow(rect)) screen->clearCells(rect);
-  if (saved) callService(rt_, runtime::kServiceFreeTopBlock | kMainDataFlag);
+  if (saved) runtime::service::freeTopBlock(rt_);
 }
 
 bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
@@ -434,11 +394,7 @@ bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
   view.row() = uint8_t(w.top + 13);
   view.column() = 36;
   platform::ArenaRef event = block + uint32_t(card.size());
-  ServiceArgs args;
-  args.ref[0] = rt_.plainRef(event);
-  args.ref[1] = rt_.plainRef(block);
-  args.value = {0, 0x0800, 0x0801, runtime::kNoArgRef};
-  callService(rt_, runtime::kServicePresentCard | kMainDataFlag, args);
+  cards::service::presentCard(rt_, rt_.plainRef(event), rt_.plainRef(block), {0, 0x0800, 0x0801}, runtime::kNoArgRef);
   cards::EventRecord e(arena.ptr(event), data::kEventBytes);
   bool quit = e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit;
   arena.free(block);
@@ -467,9 +423,8 @@ void Shell::setUpVariables() {
 
   // The command-line argument, from the program prefix.
   std::string tail;
-  ServiceArgs args;
-  if (succeeded(callService(rt_, runtime::kServiceProgramPrefix | kMainDataFlag, args))) {
-    tail = runtime::CommandTail(rt_.arena().block(args.result[0])).text();
+  if (const platform::ArenaRef prefix = runtime::service::programPrefix(rt_); prefix != platform::kNoRef) {
+    tail = runtime::CommandTail(rt_.arena().block(prefix)).text();
   }
   std::string name = cardfileNameFromArgument(tail);
   std::fill(v.chosenName().begin(), v.chosenName().end(), 0);
@@ -581,11 +536,7 @@ void Shell::runCommand(data::ShellCommand command) {
   for (const data::MenuCommand& m : data::menuCommands())
     if (m.command == command && m.helpTopic != 0) assignHelpTopic(m.helpTopic);
   switch (command) {
-    case C::Help: {
-      ServiceArgs args;
-      callService(rt_, runtime::kServiceOpenHelpViewer | kMainDataFlag, args);
-      break;
-    }
+    case C::Help: dialogs::service::openHelpViewer(rt_); break;
     case C::NextCard: nextCard(*this); break;
     case C::PreviousCard: previousCard(*this); break;
     case C::FirstCard: firstCard(*this); break;
@@ -638,7 +589,7 @@ void Shell::leave() {
   if (!writeOptionFile())
     std::fprintf(stderr, "tallyvane: the settings could not be saved in %s\n", rt_.optionFilePath.c_str());
   // 3. Stop the runtime.
-  callService(rt_, runtime::kServiceStop | kMainDataFlag);
+  runtime::service::stop(rt_);
 }
 
 }  // namespace tv::shell

@@ -5,8 +5,10 @@
 // the first matching row of the command table selects. It ends only on the
 // menu choice "Leave Tallyvane" (or the window being closed).
 //
-// The shell reaches the runtime only through runtime::callService; its
-// variables live in the main data area (data/shell_variables.h).
+// The shell reaches the runtime only through the numbered services, by
+// their typed calls (runtime::service, cards::service, store::service,
+// dialogs::service, shell::service); its variables live in the main data
+// area (data/shell_variables.h).
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -8,11 +8,12 @@
 #include "cards/list_value.h"
 #include "data/program_cards.h"
 #include "runtime/runtime.h"
+#include "runtime/services.h"
 #include "runtime/windows.h"
 #include "shell/browse.h"
-#include "shell/browse_support.h"
 #include "shell/cardfile_commands.h"
 #include "shell/cardfile_commands_dialogs.h"
+#include "shell/commands_shared.h"
 #include "shell/shell.h"
 #include "shell/sort_cardfile.h"
 #include "shell/window_title.h"
@@ -120,10 +121,8 @@ void sortCardfileCommand(runtime::Runtime& rt) {
       ListObjectNames(rt.arena(), currentDesign(rt), ObjectNameMask::kSortKeys, card.valueOf(*cardVars));
       // Logical row 13 with (-9, 4) for both corners: column 4, row 4 on
       // a 25-row screen, further down on taller ones.
-      runtime::ServiceArgs args;
-      const uint32_t corner = uint32_t(uint8_t(int8_t(-9))) << 8 | 4;
-      args.value = {runtime::selectorWord(13, 13, false), corner, corner};
-      serve(rt, runtime::kServiceSetWindow, args);
+      const runtime::CellPos corner{-9, 4};
+      runtime::service::setWindow(rt, runtime::selectorWord(13, 13, false), corner, corner);
       const runtime::CellWindow w = rt.windows.window;
       assignRecord(rt, build::assign(shellVar("SortEvent"), build::emptyEvent()));
       sortCard.fillIn(w.top, w.left, 0, data::kSortEvent);

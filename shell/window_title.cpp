@@ -5,7 +5,7 @@
 #include "data/shell_variables.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
 

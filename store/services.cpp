@@ -240,4 +240,136 @@ void installStoreServices() {
   runtime::addStartHook(attachToRuntime);
 }
 
+namespace service {
+
+using runtime::callService;
+using runtime::succeeded;
+
+namespace {
+ServiceArgs handleArgs(uint32_t handle) {
+  ServiceArgs args;
+  args.value[0] = handle;
+  return args;
+}
+CardResultCode cardCall(Runtime& rt, uint16_t number, uint32_t handle, PlainRef resultByte, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  args.ref[0] = resultByte;
+  callService(rt, number, args, area);
+  return CardResultCode(args.result[0]);
+}
+}  // namespace
+
+OpenResultCode openCardfile(Runtime& rt, uint32_t handle, uint16_t mode, PlainRef name, PlainRef card,
+                            PlainRef resultByte, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  args.value[1] = mode;
+  args.ref[0] = name;
+  args.ref[1] = card;
+  args.ref[2] = resultByte;
+  callService(rt, runtime::kServiceOpenCardfile, args, area);
+  return OpenResultCode(args.result[0]);
+}
+bool closeCardfile(Runtime& rt, uint32_t handle, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  return succeeded(callService(rt, runtime::kServiceCloseCardfile, args, area));
+}
+CardCounts getCardCounts(Runtime& rt, uint32_t handle, PlainRef total, PlainRef current, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  args.ref[0] = total;
+  args.ref[1] = current;
+  const bool ok = succeeded(callService(rt, runtime::kServiceGetCardCounts, args, area));
+  return {ok, args.result[0], args.result[1]};
+}
+uint32_t moveToCard(Runtime& rt, uint32_t handle, uint16_t mode, uint32_t cardNumber, PlainRef key, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  args.value[1] = mode;
+  args.value[2] = cardNumber;
+  args.ref[0] = key;
+  callService(rt, runtime::kServiceMoveToCard, args, area);
+  return args.result[0];
+}
+CardResultCode insertCard(Runtime& rt, uint32_t handle, PlainRef resultByte, CallArea area) {
+  return cardCall(rt, runtime::kServiceInsertCard, handle, resultByte, area);
+}
+CardResultCode deleteCard(Runtime& rt, uint32_t handle, PlainRef resultByte, CallArea area) {
+  return cardCall(rt, runtime::kServiceDeleteCard, handle, resultByte, area);
+}
+CardResultCode readCard(Runtime& rt, uint32_t handle, PlainRef resultByte, CallArea area) {
+  return cardCall(rt, runtime::kServiceReadCard, handle, resultByte, area);
+}
+CardResultCode writeCard(Runtime& rt, uint32_t handle, PlainRef resultByte, CallArea area) {
+  return cardCall(rt, runtime::kServiceWriteCard, handle, resultByte, area);
+}
+CardResultCode readCardId(Runtime& rt, uint32_t handle, PlainRef id, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  args.ref[0] = id;
+  callService(rt, runtime::kServiceReadCardId, args, area);
+  return CardResultCode(args.result[0]);
+}
+namespace {
+bool linkCall(Runtime& rt, uint16_t number, PlainRef r0, PlainRef r1, PlainRef r2, CallArea area) {
+  ServiceArgs args;
+  args.ref[0] = r0;
+  args.ref[1] = r1;
+  args.ref[2] = r2;
+  return succeeded(callService(rt, number, args, area));
+}
+}  // namespace
+bool splitLinkValue(Runtime& rt, PlainRef link, PlainRef id, PlainRef name, CallArea area) {
+  return linkCall(rt, runtime::kServiceSplitLinkValue, link, id, name, area);
+}
+bool joinLinkValue(Runtime& rt, PlainRef link, PlainRef id, PlainRef name, CallArea area) {
+  return linkCall(rt, runtime::kServiceJoinLinkValue, link, id, name, area);
+}
+bool getLinkTarget(Runtime& rt, PlainRef id, PlainRef name, CallArea area) {
+  return linkCall(rt, runtime::kServiceGetLinkTarget, id, name, runtime::kNoArgRef, area);
+}
+CodeResult tableSize(Runtime& rt, uint32_t handle, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  const bool ok = succeeded(callService(rt, runtime::kServiceTableSize, args, area));
+  return {ok, args.result[0]};
+}
+CodeResult checkAccess(Runtime& rt, uint32_t handle, uint8_t level, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  args.value[1] = level;
+  const bool ok = succeeded(callService(rt, runtime::kServiceCheckAccess, args, area));
+  return {ok, args.result[0]};
+}
+namespace {
+ServiceArgs fileArgs(uint32_t handle, FileOf file, uint32_t v2, uint32_t v3, WorkBuffer work) {
+  ServiceArgs args;
+  args.value = {handle, uint32_t(file), v2, v3, work.bytes};
+  args.ref[0] = work.buffer;
+  return args;
+}
+}  // namespace
+bool readFileBlock(Runtime& rt, uint32_t handle, FileOf file, uint32_t count, PlainRef buffer, CallArea area) {
+  ServiceArgs args = fileArgs(handle, file, count, 0, {buffer, 0});
+  return succeeded(callService(rt, runtime::kServiceReadFileBlock, args, area));
+}
+bool writeFileBlock(Runtime& rt, uint32_t handle, FileOf file, uint32_t count, PlainRef buffer, CallArea area) {
+  ServiceArgs args = fileArgs(handle, file, count, 0, {buffer, 0});
+  return succeeded(callService(rt, runtime::kServiceWriteFileBlock, args, area));
+}
+CodeResult openFileGap(Runtime& rt, uint32_t handle, FileOf file, uint32_t position, uint16_t gapSize,
+                       WorkBuffer work, CallArea area) {
+  ServiceArgs args = fileArgs(handle, file, position, gapSize, work);
+  const bool ok = succeeded(callService(rt, runtime::kServiceOpenFileGap, args, area));
+  return {ok, args.result[0]};
+}
+CodeResult closeFileGap(Runtime& rt, uint32_t handle, FileOf file, uint32_t destination, uint32_t source,
+                        WorkBuffer work, CallArea area) {
+  ServiceArgs args = fileArgs(handle, file, destination, source, work);
+  const bool ok = succeeded(callService(rt, runtime::kServiceCloseFileGap, args, area));
+  return {ok, args.result[0]};
+}
+PictureAdded addPicture(Runtime& rt, uint32_t handle, PlainRef block, CallArea area) {
+  ServiceArgs args = handleArgs(handle);
+  args.ref[0] = block;
+  const bool ok = succeeded(callService(rt, runtime::kServiceAddPicture, args, area));
+  return {ok, args.result[0], args.result[1]};
+}
+
+}  // namespace service
+
 }  // namespace tv::store

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The first line's break had already moved when the last line overflowed.
                       RefusalCase{"CascadeUndone", "aaaa bbbb |cccc dddd", 10, 2, true, 'x'},
                       RefusalCase{"OverwriteInFullLine", "aaaa bbbb |cccc ddddd", 13, 2, false, 'y'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(TextEditModel, DeletingACrJoinsAndRewraps) {
   auto bytes = room("aaaa|bbbb cccc", 3 * 11);
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FullListCase{"TypePastFullLastLine", "a~|b~|ccccccccc|", 15, {"x"}, "a~|b~|ccccccccc|",
                                    EditResult::Refused},
                       FullListCase{"TypeAtEndOfLastLine", "a~|b~|c~|", 7, {"d"}, "a~|b~|cd~|", EditResult::Done}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 // Below its capacity the last line's CR stays the last byte: Enter there
 // adds one line, ended by the CR that was there.
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"CommaWithFormat", FieldKind::Int32, NumberFormat::kCommas, "1", 1, false, ",234", "1,234"},
         NumberCase{"LettersIgnored", FieldKind::Int16, 0, "", 0, false, "a1b", "1"},
         NumberCase{"NoTypingOnRightColumn", FieldKind::Int32, 0, "", 0, false, "123456789012345", "12345678901"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(NumberEditModel, InsertionsNearLeftEdgeStopAtTheField) {
   NumberEditModel m("1", FieldKind::Int32, 0, 6);

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"UpLeavesListWithoutBar", true, 0, kKeyUp, true},
                       EdgeCase{"UpStaysInListWithBar", true, StyleFlag::kScrollBar, kKeyUp, false},
                       EdgeCase{"TabLeaves", true, StyleFlag::kScrollBar, kKeyTab, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(FieldEditorScreen, EnterAtLineLimitOfListWithBarDoesNothing) {
   Card c = card([](CardBuilder& b) { b.text("T", 10).at(2, 1).size(10, 2).list(2).style(StyleFlag::kScrollBar); });

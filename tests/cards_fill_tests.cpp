@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cards/card_fill.h"
-#include "cards/card_fill_services.h"
 #include "cards/card_record_blackbox.h"
 #include "cards/numbers.h"
+#include "cards/services.h"
 #include "cards_fill_fixture.h"
 #include "data/program_cards.h"
 #include "driver/keys.h"
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight},
                               {0, 1}},
                       BoxCase{"ManyBoxesSwitchToggles", true, true, 3, {1}, {}, {0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(CardFill, CheckBoxesRememberTheLastBox) {
   CardBuilder b("Boxes");
@@ -357,28 +357,23 @@ TEST_F(CardFill, NoMemoryForTheHotSpotTableEndsWithoutWaiting) {
   EXPECT_EQ(input.pending(), 1u);
 }
 
-TEST_F(CardFill, ServiceFormTakesItsArgumentsFromTheSlots) {
+TEST_F(CardFill, ServiceFormTakesItsArgumentsFromTheTypedCall) {
   Card card = twoButtons();
   const platform::ArenaRef record = rt.arena().allocate(2);
-  runtime::ServiceArgs args;
-  args.ref[0] = rt.plainRef(record);
-  args.ref[1] = rt.plainRef(rt.arena().refOf(card.data()));
-  args.value = {0, kDialogWait, kDialogDraw, runtime::kNoArgRef};
+  const runtime::PlainRef cardRef = rt.plainRef(rt.arena().refOf(card.data()));
+  const service::PresentOptions options{0, kDialogWait, kDialogDraw};
   input.pushKey(kKeyTab);
   input.pushKey(kKeyEnter);
-  EXPECT_EQ(servicePresentCard(rt, args), runtime::Flag::Clear);
+  EXPECT_TRUE(service::presentCard(rt, rt.plainRef(record), cardRef, options, runtime::kNoArgRef,
+                                   runtime::CallArea::Caller));
   EventRecord result(rt.arena().ptr(record), kEventRecordSize);
   EXPECT_EQ(result.eventKind(), EventKind::kObject);
   EXPECT_EQ(result.eventValue(), 80);
   // A reference that does not hold a whole card is refused.
-  args.ref[1] = rt.plainRef(record);
-  EXPECT_EQ(servicePresentCard(rt, args), runtime::Flag::Set);
-  args = {};
-  args.ref[0] = rt.plainRef(rt.arena().refOf(card.data()));
-  args.value[0] = 0x80;
+  EXPECT_FALSE(service::presentCard(rt, rt.plainRef(record), rt.plainRef(record), options, runtime::kNoArgRef,
+                                    runtime::CallArea::Caller));
   input.pushKey(kKeyEnter);
-  EXPECT_EQ(serviceFillCard(rt, args), runtime::Flag::Clear);
-  EXPECT_EQ(args.result[0], 0x0301u);
+  EXPECT_EQ(service::fillCard(rt, cardRef, runtime::kNoArgRef, 0x80, 0, runtime::CallArea::Caller), 0x0301u);
 }
 
 TEST_F(CardFill, EmptyIndirectCardReturnsAtOnce) {

@@ -91,14 +91,14 @@ TEST(ProgramCards, SortCardHasTheDocumentedLayout) {
   EXPECT_EQ(card.valueOffset(), 1091);
   EXPECT_EQ(card.backgroundOffset(), 1003);
   EXPECT_EQ(card.blackBoxOffset(), 224);
-  EXPECT_EQ(CellRect(card.column(), card.row(), card.width(), card.height()), CellRect(4, 4, 71, 20));
+  EXPECT_EQ((CellRect{card.column(), card.row(), card.width(), card.height()}), (CellRect{4, 4, 71, 20}));
 
   CardObject vars = card.object(0), items = card.object(1), sort = card.object(2), cancel = card.object(3);
   EXPECT_EQ(vars.name(), "List of Card Vars");
   EXPECT_EQ(vars.kind(), ObjectKind::Text);
   EXPECT_EQ(vars.displayFlags(), 0xC4);
   EXPECT_EQ(vars.styleFlags(), 0x05);
-  EXPECT_EQ(CellRect(vars.column(), vars.row(), vars.width(), vars.height()), CellRect(5, 3, 27, 12));
+  EXPECT_EQ((CellRect{vars.column(), vars.row(), vars.width(), vars.height()}), (CellRect{5, 3, 27, 12}));
   EXPECT_EQ(vars.textOptions(), 0x01);
   EXPECT_EQ(vars.columns(), 1);
   EXPECT_EQ(vars.count(), 1);
@@ -109,17 +109,17 @@ TEST(ProgramCards, SortCardHasTheDocumentedLayout) {
   EXPECT_EQ(items.name(), "List of Sort Items");
   EXPECT_EQ(items.displayFlags(), 0xC4);
   EXPECT_EQ(items.styleFlags(), 0x04);
-  EXPECT_EQ(CellRect(items.column(), items.row(), items.width(), items.height()), CellRect(40, 4, 25, 10));
+  EXPECT_EQ((CellRect{items.column(), items.row(), items.width(), items.height()}), (CellRect{40, 4, 25, 10}));
   EXPECT_EQ(items.valueOffset(), 1136);
   EXPECT_EQ(items.listCapacity(), 10);
   EXPECT_EQ(valueSizeOf(items), 276u);
 
   EXPECT_EQ(sort.name(), "Sort File");
-  EXPECT_EQ(CellRect(sort.column(), sort.row(), sort.width(), sort.height()), CellRect(16, 17, 13, 2));
+  EXPECT_EQ((CellRect{sort.column(), sort.row(), sort.width(), sort.height()}), (CellRect{16, 17, 13, 2}));
   EXPECT_EQ(sort.labelOffset(), 30);
   EXPECT_EQ(sort.cancelButton(), 0);
   EXPECT_EQ(cancel.name(), "Cancel");
-  EXPECT_EQ(CellRect(cancel.column(), cancel.row(), cancel.width(), cancel.height()), CellRect(40, 17, 10, 2));
+  EXPECT_EQ((CellRect{cancel.column(), cancel.row(), cancel.width(), cancel.height()}), (CellRect{40, 17, 10, 2}));
   EXPECT_EQ(cancel.labelOffset(), 45);
   EXPECT_EQ(cancel.cancelButton(), 1);
 
@@ -142,9 +142,9 @@ TEST(ProgramCards, SortCardHasTheDocumentedLayout) {
                                                                   {12, " Cancel"},
                                                                   {31, "Objects to Sort with:\r"}}));
   BackgroundItem first = card.backgroundItemAt(1003);
-  EXPECT_EQ(CellRect(first.column(), first.row(), first.width(), first.height()), CellRect(4, 1, 25, 1));
+  EXPECT_EQ((CellRect{first.column(), first.row(), first.width(), first.height()}), (CellRect{4, 1, 25, 1}));
   BackgroundItem last = card.backgroundItemAt(1003 + 57);
-  EXPECT_EQ(CellRect(last.column(), last.row(), last.width(), last.height()), CellRect(39, 2, 30, 1));
+  EXPECT_EQ((CellRect{last.column(), last.row(), last.width(), last.height()}), (CellRect{39, 2, 30, 1}));
 
   // Values: 1136 + 276 bytes, the list headers holding only their capacity.
   EXPECT_EQ(card.valueArea().size(), 1412u);

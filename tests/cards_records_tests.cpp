@@ -110,11 +110,11 @@ TEST(CardRecords, ItemLayoutAndBounds) {
   o.rowGap() = 1;
   o.columns() = 2;
   o.count() = 5;
-  EXPECT_EQ(itemCells(o, 0), CellRect(2, 3, 10, 1));
-  EXPECT_EQ(itemCells(o, 1), CellRect(16, 3, 10, 1));
-  EXPECT_EQ(itemCells(o, 4), CellRect(2, 7, 10, 1));
-  EXPECT_EQ(objectCells(o), CellRect(2, 3, 24, 5));  // 2 x 14 - 4 across, 3 x 2 - 1 down
-  EXPECT_EQ(objectPixels(o), PixelRect(16, 24, 192, 40));
+  EXPECT_EQ(itemCells(o, 0), (CellRect{2, 3, 10, 1}));
+  EXPECT_EQ(itemCells(o, 1), (CellRect{16, 3, 10, 1}));
+  EXPECT_EQ(itemCells(o, 4), (CellRect{2, 7, 10, 1}));
+  EXPECT_EQ(objectCells(o), (CellRect{2, 3, 24, 5}));  // 2 x 14 - 4 across, 3 x 2 - 1 down
+  EXPECT_EQ(objectPixels(o), (PixelRect{16, 24, 192, 40}));
 
   // Number and Text reuse the gap bytes for their formats.
   Record t;
@@ -128,7 +128,7 @@ TEST(CardRecords, ItemLayoutAndBounds) {
   list.count() = 1;
   list.displayFlags() = DisplayFlag::kList | DisplayFlag::kHasStyle;
   list.styleFlags() = StyleFlag::kScrollBar;
-  EXPECT_EQ(objectCells(list), CellRect(0, 0, 22, 6));  // the scroll bar adds 2
+  EXPECT_EQ(objectCells(list), (CellRect{0, 0, 22, 6}));  // the scroll bar adds 2
 
   Record p;
   CardObject picture = p.view();
@@ -139,7 +139,7 @@ TEST(CardRecords, ItemLayoutAndBounds) {
   picture.yPixels() = 21;
   picture.widthPixels() = 640;
   picture.heightPixels() = 5;
-  EXPECT_EQ(objectPixels(picture), PixelRect(300, 21, 640, 5));
+  EXPECT_EQ(objectPixels(picture), (PixelRect{300, 21, 640, 5}));
   picture.displayFlags() = 0;  // style flags unread without bit 7
   EXPECT_FALSE(picture.usesPixelGeometry());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/pictures.h"
+#include "dialogs/services.h"
 #include "driver/screen.h"
 #include "runtime/runtime.h"
 #include "store/cardfile.h"
@@ -208,30 +209,29 @@ TEST_F(PictureChooserTest, TheServicesTakeTheirArgumentsAndReportThroughTheFlag)
   const std::vector<uint8_t> d = inlineDescriptor(pictureData(16, 16, 1, 0xFF));
   const platform::ArenaRef ref = rt.arena().allocate(platform::paragraphsFor(d.size()));
   std::copy(d.begin(), d.end(), rt.arena().ptr(ref));
-  runtime::ServiceArgs a;
-  a.value = {100, 50, 107, 53};
-  a.ref[0] = rt.plainRef(ref);
-  ASSERT_TRUE(runtime::succeeded(runtime::callService(rt, runtime::kServiceDrawPictureClipped, a)));
+  auto drawClipped = [&] {
+    return service::drawPictureClipped(rt, rt.plainRef(ref), 100, 50, 107, 53, runtime::CallArea::Caller);
+  };
+  ASSERT_TRUE(drawClipped());
   EXPECT_EQ(screen.pixel(107, 53), driver::kWhite);
   EXPECT_NE(screen.pixel(108, 53), driver::kWhite);
   EXPECT_NE(screen.pixel(100, 54), driver::kWhite);
   EXPECT_EQ(screen.clip(), (driver::PixelRect{0, 0, 639, 199}));
   storeLE<uint16_t>(rt.arena().ptr(ref), 2);  // shorter than a descriptor's head
-  EXPECT_FALSE(runtime::succeeded(runtime::callService(rt, runtime::kServiceDrawPictureClipped, a)));
+  EXPECT_FALSE(drawClipped());
   rt.arena().free(ref);
 
   // 15h: a collection picture stored; its number in the result buffer.
   const platform::ArenaRef out = rt.arena().allocate(platform::paragraphsFor(kChooserResultBytes));
   const uint32_t handle = store::registerCardfileHandle(rt, &open);
-  runtime::ServiceArgs c;
-  c.value = {0, handle};
-  c.ref[0] = rt.plainRef(out);
+  auto choose = [&] { return service::choosePicture(rt, 0, handle, rt.plainRef(out), runtime::CallArea::Caller); };
   presenter.keys = {kKeyDown, kKeyEnter, kKeyEnter};
-  ASSERT_TRUE(runtime::succeeded(runtime::callService(rt, runtime::kServicePictures, c)));
-  EXPECT_EQ(c.result[0], PictureResult::kCollection);
+  const service::PictureChoice c = choose();
+  ASSERT_TRUE(c.chosen);
+  EXPECT_EQ(c.result, PictureResult::kCollection);
   EXPECT_EQ(loadLE<uint32_t>(rt.arena().ptr(out)), 1u);
   presenter.keys = {kKeyEsc};
-  EXPECT_FALSE(runtime::succeeded(runtime::callService(rt, runtime::kServicePictures, c)));
+  EXPECT_FALSE(choose().chosen);
   store::unregisterCardfileHandle(rt, handle);
   rt.arena().free(out);
 }

@@ -98,44 +98,6 @@ TEST_F(ServicesTest, StartReservesTheErrorBoxAreaAndStopFreesIt) {
   EXPECT_EQ(callService(rt, kServiceNothing, args), Flag::Set);
 }
 
-TEST_F(ServicesTest, ListServicesWorkOnAListBlock) {
-  // 1Ch makes a block for 4 texts; 1Eh appends up to item 2; 1Dh and 41h report; 1Fh deletes.
-  platform::ArenaRef vars = rt.mainDataArea();
-  ServiceArgs make;
-  make.ref[0] = 2000;  // a 4-byte variable record in the main data area
-  make.value = {7, 4};
-  ASSERT_EQ(callService(rt, kServiceMakeListBlock, make), Flag::Clear);
-  platform::ArenaRef list = make.result[0];
-  EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(vars + 2002)), 80);
-
-  ServiceArgs insert;
-  insert.ref[0] = rt.plainRef(list);
-  insert.value = {7, 2};
-  ASSERT_EQ(callService(rt, kServiceListInsertItem, insert), Flag::Clear);
-  ServiceArgs pos;
-  pos.ref = {rt.plainRef(list), 2010, 2012, kNoArgRef, kNoArgRef, kNoArgRef};
-  ASSERT_EQ(callService(rt, kServiceListPosition, pos), Flag::Clear);
-  EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(vars + 2012)), 2);  // count
-  ServiceArgs locate;
-  locate.ref[0] = rt.plainRef(list);
-  locate.value = {7, 2};
-  ASSERT_EQ(callService(rt, kServiceLocateListItem, locate), Flag::Clear);
-  EXPECT_EQ(locate.result[0], 2u);  // behind the first empty item's LF CR
-  EXPECT_EQ(locate.result[1], 0u);
-
-  // 1Fh takes an item away again.
-  ServiceArgs remove;
-  remove.ref[0] = rt.plainRef(list);
-  remove.value = {7, 1};
-  ASSERT_EQ(callService(rt, kServiceListDeleteItem, remove), Flag::Clear);
-  ASSERT_EQ(callService(rt, kServiceListPosition, pos), Flag::Clear);
-  EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(vars + 2012)), 1);
-
-  // A list reference outside the arena is refused.
-  insert.ref[0] = 0x7FFFFFF0;
-  EXPECT_EQ(callService(rt, kServiceListInsertItem, insert), Flag::Set);
-}
-
 TEST(RuntimeStart, NonZeroSelectorDoesNothing) {
   Runtime rt(RuntimeSettings{1 << 20, ""});
   startRuntime(rt, 1);

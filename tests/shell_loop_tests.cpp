@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "cards/services.h"
 #include "data/command_table.h"
 #include "data/condition_builder.h"
 #include "driver/presenter.h"
@@ -126,10 +127,7 @@ TEST_F(ShellLoopTest, AKeyThatMatchesNoCommandIsIgnored) {
   // A key the wait counts as significant ends it as a key event.
   const KeyCode list[] = {f2, 0};
   screen.installKeyList(list);
-  runtime::ServiceArgs args;
-  args.ref[0] = data::kCurrentEvent;
-  args.value[0] = 0x0701;
-  ASSERT_EQ(callService(rt, runtime::kServiceWaitForCommand | runtime::kMainDataFlag, args), runtime::Flag::Clear);
+  ASSERT_TRUE(cards::service::waitForCommand(rt, data::kCurrentEvent, 0x0701));
   shell.dispatchEvent();
   EXPECT_FALSE(shell.lastCommand().has_value());
   EXPECT_EQ(shell.vars().eventClass(), 4);

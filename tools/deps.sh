@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tallyvane builds and tests with, only those missing.
 set -euo pipefail
-packages=(build-essential cmake pkg-config clang libclang-rt-14-dev
+packages=(build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libsodium-dev console-setup-linux
   sqlite3 libsqlite3-dev xvfb xauth

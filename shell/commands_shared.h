@@ -15,6 +15,7 @@
 #include "data/shell_variables.h"
 #include "platform/arena.h"
 #include "runtime/services.h"
+#include "store/services.h"
 
 namespace tv::runtime {
 class Runtime;
@@ -74,15 +75,15 @@ cards::Card currentDesign(runtime::Runtime& rt);
 // services run (kNoArgRef for kNoRef).
 uint32_t mainRef(runtime::Runtime& rt, platform::ArenaRef ref);
 
-// A service in the main data area.
-runtime::Flag serve(runtime::Runtime& rt, uint16_t service, runtime::ServiceArgs& args);
-runtime::Flag serveHandle(runtime::Runtime& rt, uint16_t service);
-// Runs a card service that changes the cardfile (InsertCard, WriteCard,
-// DeleteCard). A failure the user can act on shows the error box with Try
-// Again and Cancel: the full disk (message 5), too little memory (12), the
-// device failing (4). The card's values stay as typed, so Try Again stores
-// them again. True once the service succeeded.
-bool serveCardChange(runtime::Runtime& rt, uint16_t service);  // v0 = the user's handle
+// Runs a card service that changes the cardfile (store::service::insertCard,
+// writeCard, deleteCard) on the user's cardfile. A failure the user can act
+// on shows the error box with Try Again and Cancel: the full disk (message
+// 5), too little memory (12), the device failing (4). The card's values
+// stay as typed, so Try Again stores them again. True once the service
+// succeeded.
+using CardChange = store::service::CardResultCode (*)(runtime::Runtime&, uint32_t, runtime::PlainRef,
+                                                      runtime::CallArea);
+bool changeCard(runtime::Runtime& rt, CardChange change);
 
 // Service 31h on a condition record; 32h on an assignment.
 bool holds(runtime::Runtime& rt, std::span<const uint8_t> record);

@@ -1,13 +1,15 @@
-#include "shell/browse_support.h"
+#include "shell/commands_shared.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "cards/services.h"
 #include "data/program_cards.h"
 #include "driver/screen.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
+#include "shell/services.h"
 #include "store/cardfile.h"
 
 namespace tv::shell {
@@ -17,7 +19,6 @@ using data::CompareOp;
 
 using platform::ArenaRef;
 using platform::kNoRef;
-using runtime::ServiceArgs;
 
 BrowseState& browseState(runtime::Runtime& rt) { return rt.state<BrowseState>(); }
 
@@ -96,23 +97,13 @@ cards::Card currentDesign(runtime::Runtime& rt) {
   return cards::followIndirect(rt.arena(), current);
 }
 
-runtime::Flag serve(runtime::Runtime& rt, uint16_t service, ServiceArgs& args) {
-  return runtime::callService(rt, uint16_t(service | runtime::kMainDataFlag), args);
-}
-
-runtime::Flag serveHandle(runtime::Runtime& rt, uint16_t service) {
-  ServiceArgs args;
-  args.value[0] = browseState(rt).userHandle;
-  return serve(rt, service, args);
-}
-
-bool serveCardChange(runtime::Runtime& rt, uint16_t service) {
+bool changeCard(runtime::Runtime& rt, CardChange change) {
   for (;;) {
-    ServiceArgs args;
-    args.value[0] = browseState(rt).userHandle;
-    if (succeeded(serve(rt, service, args))) return true;
+    const store::service::CardResultCode result = change(rt, browseState(rt).userHandle, runtime::kNoArgRef,
+                                                         runtime::CallArea::Main);
+    if (result == store::CardResult::kSuccess) return true;
     uint16_t message = 0;
-    switch (args.result[0]) {
+    switch (result) {
       case store::CardResult::kDiskFull: message = 5; break;
       case store::CardResult::kNoMemory: message = runtime::kNoMemoryErrorCode; break;
       case store::CardResult::kOther: message = runtime::kDeviceErrorCode; break;
@@ -126,10 +117,7 @@ bool serveCardChange(runtime::Runtime& rt, uint16_t service) {
 bool holds(runtime::Runtime& rt, std::span<const uint8_t> record) {
   RecordBlock block(rt, record);
   if (!block.ok()) return false;
-  ServiceArgs args;
-  args.ref[0] = block.ref();
-  args.value[0] = uint32_t(record.size());
-  return succeeded(serve(rt, runtime::kServiceTestCondition, args));
+  return service::testCondition(rt, block.ref(), uint32_t(record.size()));
 }
 
 bool holds(runtime::Runtime& rt, const build::Comparison& comparison) {
@@ -139,14 +127,7 @@ bool holds(runtime::Runtime& rt, const build::Comparison& comparison) {
 bool assignRecord(runtime::Runtime& rt, const build::Assignment& a) {
   RecordBlock block(rt, a.record);
   if (!block.ok()) return false;
-  ServiceArgs args;
-  args.ref[0] = block.ref();
-  args.value[4] = uint32_t(a.record.size());
-  args.ref[1] = a.target.offset;
-  args.value[0] = a.target.valueType;
-  args.value[1] = a.target.size;
-  args.value[2] = a.target.itemNumber;
-  return succeeded(serve(rt, runtime::kServiceAssign, args));
+  return service::assign(rt, block.ref(), uint32_t(a.record.size()), a.target);
 }
 
 data::ShellVariablesView shellVars(runtime::Runtime& rt) {
@@ -204,19 +185,12 @@ void clearWorkArea(runtime::Runtime& rt) {
 DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert)
     : rt_(rt) {
   const int middle = (topRow + bottomRow) / 2;
-  ServiceArgs args;
-  args.value = {runtime::selectorWord(middle, middle, false),
-                uint32_t(uint8_t(int8_t(topRow - middle))) << 8 | uint32_t(uint8_t(leftColumn)),
-                uint32_t(uint8_t(int8_t(bottomRow - middle))) << 8 | uint32_t(uint8_t(rightColumn))};
-  serve(rt, runtime::kServiceSetWindow, args);
+  runtime::service::setWindow(rt, runtime::selectorWord(middle, middle, false), {topRow - middle, leftColumn},
+                              {bottomRow - middle, rightColumn});
   const runtime::CellWindow w = rt.windows.window;
   top_ = w.top, left_ = w.left, bottom_ = w.bottom, right_ = w.right;
-  args = {};
-  args.value = {uint32_t(w.width()), uint32_t(w.height())};
-  open_ = succeeded(serve(rt, runtime::kServiceAllocSaveArea, args));
-  args = {};
-  args.value = {uint32_t(top_) << 8 | uint32_t(left_), uint32_t(bottom_) << 8 | uint32_t(right_)};
-  framed_ = succeeded(serve(rt, runtime::kServicePushFrame, args));
+  open_ = runtime::service::allocSaveArea(rt, w.width(), w.height());
+  framed_ = runtime::service::pushFrame(rt, {top_, left_}, {bottom_, right_});
   if (driver::Screen* screen = rt.display()) {
     // Without a save area of its own nothing is saved: never into another window's.
     const platform::ArenaRef saveArea = rt.windows.currentSaveArea;
@@ -234,13 +208,13 @@ DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int
 DialogWindow::~DialogWindow() { close(); }
 
 void DialogWindow::close() {
-  if (framed_) callService(rt_, runtime::kServicePopFrame | runtime::kMainDataFlag);
+  if (framed_) runtime::service::popFrame(rt_);
   framed_ = false;
   driver::Screen* screen = rt_.display();
   const driver::CellRect rect{top_, left_, bottom_, right_};
   if (open_) {
     if (screen) screen->closeWindow(rect);
-    callService(rt_, runtime::kServiceFreeTopBlock | runtime::kMainDataFlag);
+    runtime::service::freeTopBlock(rt_);
     open_ = false;
   } else if (screen && top_ <= bottom_) {
     // Nothing was saved under it: the window is only cleared away.
@@ -256,11 +230,8 @@ void fillProgramCard(runtime::Runtime& rt, BrowseCard which, int row, int column
   if (!card.valid()) return;
   card.row() = uint8_t(row);
   card.column() = uint8_t(column);
-  ServiceArgs args;
-  args.ref[0] = eventRef;
-  args.ref[1] = mainRef(rt, browseCardRef(rt, which));
-  args.value = {0, 0x0800, 0x0801, runtime::kNoArgRef};  // mode 0, no cardfile
-  serve(rt, runtime::kServicePresentCard, args);
+  cards::service::presentCard(rt, eventRef, mainRef(rt, browseCardRef(rt, which)), {0, 0x0800, 0x0801},
+                              runtime::kNoArgRef);  // mode 0, no cardfile
 }
 
 }  // namespace tv::shell
