@@ -521,10 +521,14 @@ CardEngineState& cardEngineState(runtime::Runtime& rt) { return rt.state<CardEng
 CardChooserHooks& cardChooserHooks(runtime::Runtime& rt) { return rt.state<CardChooserHooks>(); }
 
 namespace {
-const BlackBoxRegistry* programRoutines = nullptr;
-}
+struct ProgramBlackBoxes {
+  const BlackBoxRegistry* registry = nullptr;
+};
+}  // namespace
 
-void setProgramBlackBoxes(const BlackBoxRegistry* registry) { programRoutines = registry; }
+void setProgramBlackBoxes(runtime::Runtime& rt, const BlackBoxRegistry* registry) {
+  rt.state<ProgramBlackBoxes>().registry = registry;
+}
 
 void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, CardfileContext context,
                      platform::ArenaRef hotSpotTable) {
@@ -534,6 +538,7 @@ void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, Ca
   const bool heldBack = context && context->ownsDesign();
   // Routines registered on the runtime come first; the program's own after.
   const BlackBoxRegistry& registry = rt.state<BlackBoxRegistry>();
+  const BlackBoxRegistry* programRoutines = rt.state<ProgramBlackBoxes>().registry;
   card.forEachBlackBoxOf(owner, [&](const BlackBoxRecord& record) {
     if (!heldBack) {
       if (screen) screen->withdrawHotSpots();

@@ -99,8 +99,8 @@ void clearCardValues(runtime::Runtime& rt, const Card* card);
 
 // The program's own BlackBox routines, run for a number that the runtime's
 // registry (rt.state<BlackBoxRegistry>()) does not hold; the wiring sets
-// them once. Without them such numbers run nothing.
-void setProgramBlackBoxes(const BlackBoxRegistry* registry);
+// them on each runtime as it starts. Without them such numbers run nothing.
+void setProgramBlackBoxes(runtime::Runtime& rt, const BlackBoxRegistry* registry);
 
 // Runs the BlackBoxes attached to an object and redraws as each asks.
 void runBlackBoxesOf(runtime::Runtime& rt, const Card& card, int objectIndex, CardfileContext context,

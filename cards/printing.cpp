@@ -317,9 +317,10 @@ bool PrintCard(runtime::Runtime& rt, const Card& given) {
   if (card.itemCount() == 0) return false;
   size_t width = card.width(), height = card.height();
   size_t cells = width * height;
-  ArenaRef block = cells ? runtime::allocateParagraphs(rt, platform::paragraphsFor(cells)) : kNoRef;
-  if (block == kNoRef) return false;
-  std::span<uint8_t> grid(rt.arena().ptr(block), cells);
+  const platform::ArenaBlock block(rt.arena(),
+                                   cells ? runtime::allocateParagraphs(rt, platform::paragraphsFor(cells)) : kNoRef);
+  if (!block) return false;
+  std::span<uint8_t> grid(block.data(), cells);
   std::fill(grid.begin(), grid.end(), uint8_t(' '));
   layOutCard(card, grid);
 
@@ -332,7 +333,6 @@ bool PrintCard(runtime::Runtime& rt, const Card& given) {
     }
     printed = printed && sendWithRetry(rt, p, kCr) && sendWithRetry(rt, p, kLf);
   }
-  rt.arena().free(block);
   return printed;
 }
 

@@ -191,63 +191,13 @@ std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
   }
 }
 
-DialogCard::DialogCard(runtime::Runtime& rt, std::string_view name) : rt_(rt) {
-  const std::vector<uint8_t>& bytes = data::dialogCard(name);
-  if (!bytes.empty()) {
-    const platform::ArenaRef r = copyCardToArena(rt.arena(), bytes);
-    if (r != platform::kNoRef) ref_ = r;
-    if (ok()) baseRow_ = card().row();
-  }
-}
-
-DialogCard::~DialogCard() {
-  if (ok()) rt_.arena().free(ref_);
-}
-
-Card DialogCard::card() const { return cardInArena(rt_.arena(), ref_); }
-std::span<uint8_t> DialogCard::value(int object) const { return card().valueOf(card().object(object)); }
-
-std::string DialogCard::text(int object) const {
-  const std::span<uint8_t> v = value(object);
-  size_t n = 0;
-  while (n < v.size() && v[n]) ++n;
-  return std::string(reinterpret_cast<const char*>(v.data()), n);
-}
-
-void DialogCard::setText(int object, std::string_view text) const {
-  const std::span<uint8_t> v = value(object);
-  std::fill(v.begin(), v.end(), uint8_t(0));
-  if (!v.empty()) std::memcpy(v.data(), text.data(), std::min(text.size(), v.size() - 1));
-}
-
-int DialogCard::choice(int object) const {
-  const std::span<uint8_t> v = value(object);
-  return v.empty() ? 0 : v[0];
-}
-void DialogCard::setChoice(int object, int n) const {
-  const std::span<uint8_t> v = value(object);
-  if (!v.empty()) v[0] = uint8_t(n);
-}
-bool DialogCard::checked(int object, int box) const { return isBoxChecked(card().object(object), value(object), box); }
-void DialogCard::setChecked(int object, int box, bool on) const {
-  setBoxChecked(card().object(object), value(object), box, on);
-}
-int DialogCard::number(int object) const {
-  const std::span<uint8_t> v = value(object);
-  return v.size() >= 2 ? int16_t(loadLE<uint16_t>(v.data())) : 0;
-}
-void DialogCard::setNumber(int object, int n) const {
-  const std::span<uint8_t> v = value(object);
-  if (v.size() >= 2) storeLE<uint16_t>(v.data(), uint16_t(int16_t(n)));
-}
-
-bool DialogCard::present() {
-  if (!ok() || !rt_.display()) return false;
-  const Card c = card();
-  c.row() = uint8_t(baseRow_ + std::max(0, dialogOffset(rt_.display()->metrics().rows)));
+bool presentDialog(runtime::Runtime& rt, const DialogCard& dialog) {
+  if (!dialog.ok() || !rt.display()) return false;
+  const Card c = dialog.card();
+  c.row() = uint8_t(dialog.homeRow() + std::max(0, dialogOffset(rt.display()->metrics().rows)));
   std::array<uint8_t, kEventRecordSize> eventBytes{};
   EventRecord event(eventBytes.data(), eventBytes.size());
-  presentCard(rt_, &c, kNoCardfile, event, 0, 0x0800, 0x0801);
+  presentCard(rt, &c, kNoCardfile, event, 0, 0x0800, 0x0801);
   return event.eventKind() == EventKind::kObject;
 }
 

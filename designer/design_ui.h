@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "cards/dialog_card.h"
 #include "driver/screen.h"
 
 namespace tv::runtime {
@@ -52,33 +53,9 @@ std::optional<int> promptNumber(runtime::Runtime& rt, std::string_view prompt, i
 // number, none when cancelled.
 std::optional<int> chooseObjectByName(runtime::Runtime& rt, const cards::Card& card);
 
-// The designer's dialog cards, each in a block of its own for as long as it
-// is shown. present() draws it (moved down by the dialog offset) and fills
-// it in: true when it ended with its Continue button.
-class DialogCard {
- public:
-  DialogCard(runtime::Runtime& rt, std::string_view name);
-  ~DialogCard();
-  DialogCard(const DialogCard&) = delete;
-  DialogCard& operator=(const DialogCard&) = delete;
-
-  bool ok() const { return ref_ != 0xFFFFFFFFu; }
-  cards::Card card() const;
-  std::span<uint8_t> value(int object) const;
-  std::string text(int object) const;
-  void setText(int object, std::string_view text) const;
-  int choice(int object) const;            // one-of groups and on/off boxes (0: none)
-  void setChoice(int object, int n) const;
-  bool checked(int object, int box) const;  // many-of groups, from 1
-  void setChecked(int object, int box, bool on) const;
-  int number(int object) const;
-  void setNumber(int object, int n) const;
-  bool present();
-
- private:
-  runtime::Runtime& rt_;
-  uint32_t ref_ = 0xFFFFFFFFu;
-  uint8_t baseRow_ = 0;
-};
+// Draws one of the designer's dialog cards (data/designer_cards.h; moved
+// down by the dialog offset) and fills it in: true when it ended with its
+// Continue button.
+bool presentDialog(runtime::Runtime& rt, const cards::DialogCard& dialog);
 
 }  // namespace tv::designer

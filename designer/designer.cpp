@@ -325,7 +325,7 @@ bool hasExitButton(const Card& c) {
 // The card dialog: the card's name and its two options.
 bool cardDialog(Session& s) {
   recordTopic(s, DesignerTopic::kCardDialog);
-  DialogCard d(s.rt, data::DialogCardName::kCardCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kCardCard));
   if (!d.ok()) return false;
   const Card c = s.work.card();
   d.setText(data::CardCardObject::kName, c.name());
@@ -333,7 +333,7 @@ bool cardDialog(Session& s) {
   d.setChecked(data::CardCardObject::kOptions, 2, s.savedFlags & CardFlag::kPutInBox);
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     const std::string name = d.text(data::CardCardObject::kName);
     if (name.empty()) {
       if (designerMessage(s.rt, 16, MessageButtons::kTryAgainCancel) != 0) return false;
@@ -475,17 +475,14 @@ void shrinkToCard(runtime::Runtime& rt, platform::ArenaRef block, const Card& c)
 template <class Start>
 platform::ArenaRef designInBlock(runtime::Runtime& rt, bool changing, Start start) {
   if (!rt.display()) return platform::kNoRef;
-  const platform::ArenaRef block = obtainWorkingBlock(rt);
-  if (block == platform::kNoRef) return platform::kNoRef;
-  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block))};
+  platform::ArenaBlock block(rt.arena(), obtainWorkingBlock(rt));
+  if (!block) return platform::kNoRef;
+  Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block.get()))};
   s.rows = rt.display()->metrics().rows;
   s.changing = changing;
-  if (!start(s) || !runDesign(s)) {
-    rt.arena().free(block);
-    return platform::kNoRef;
-  }
-  shrinkToCard(rt, block, s.work.card());
-  return block;
+  if (!start(s) || !runDesign(s)) return platform::kNoRef;
+  shrinkToCard(rt, block.get(), s.work.card());
+  return block.release();
 }
 
 }  // namespace
@@ -567,11 +564,11 @@ void changeCardDesign(runtime::Runtime& rt, store::CardfileHandle& handle, std::
     result = DesignResult::kCancelled;
     return;
   }
-  const Card made = cardInArena(rt.arena(), block);
-  if (const auto& rebuild = designerHooks(rt).rebuild) result = rebuild(rt, handle, fileName, made);
+  platform::ArenaBlock made(rt.arena(), block);
+  if (const auto& rebuild = designerHooks(rt).rebuild)
+    result = rebuild(rt, handle, fileName, cardInArena(rt.arena(), made.get()));
   else result = DesignResult::kFinished;
-  if (changed) *changed = block;
-  else rt.arena().free(block);
+  if (changed) *changed = made.release();
 }
 
 }  // namespace tv::designer

@@ -39,13 +39,13 @@ Check checkName(Session& s, const std::string& name, bool button) {
 // "List size": the number of items and whether the user may only choose.
 bool listSizeDialog(Session& s) {
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, data::DialogCardName::kCardListCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kCardListCard));
   if (!d.ok()) return false;
   d.setNumber(data::CardListCardObject::kItemCount, e.isList() ? e.listCapacity() : 0);
   d.setChoice(data::CardListCardObject::kChooseOnly, e.isList() && e.hasStyle(StyleFlag::kChooseOnly) ? 2 : 1);
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     const int items = d.number(data::CardListCardObject::kItemCount);
     // A list must hold something and still leave the card below its limit.
     const size_t valueBytes = size_t(std::max(items, 0)) * itemValueSize(e) + kListHeaderSize;
@@ -62,14 +62,14 @@ bool listSizeDialog(Session& s) {
 
 bool displayOptionsDialog(Session& s) {
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, data::DialogCardName::kDisplayFlags);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kDisplayFlags));
   if (!d.ok()) return false;
   const uint8_t mode = e.displayFlags() & (DisplayFlag::kNotEditable | DisplayFlag::kInvisible);
   d.setChoice(data::DisplayFlagsObject::kMode,
               mode == DisplayFlag::kInvisible ? 3 : mode == DisplayFlag::kNotEditable ? 2 : 1);
   d.setChoice(data::DisplayFlagsObject::kBox, e.hasDisplay(DisplayFlag::kBox) ? 1 : 0);
   drawDesign(s);
-  if (!d.present()) return false;
+  if (!presentDialog(s.rt, d)) return false;
   const int chosen = d.choice(data::DisplayFlagsObject::kMode);
   uint8_t flags = uint8_t(e.displayFlags() & ~(DisplayFlag::kNotEditable | DisplayFlag::kInvisible | DisplayFlag::kBox));
   if (chosen == 2) flags |= DisplayFlag::kNotEditable;
@@ -132,7 +132,7 @@ ObjectBytes objectTemplate(ObjectKind kind) {
 bool numberDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kNumber);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, data::DialogCardName::kNumberCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kNumberCard));
   if (!d.ok()) return false;
   const ObjectKind oldKind = e.kind();
   d.setText(data::NumberCardObject::kName, e.name());
@@ -143,7 +143,7 @@ bool numberDialog(Session& s, MadeObject& made) {
   d.setChoice(data::NumberCardObject::kList, e.isList() ? 1 : 0);
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     const std::string name = d.text(data::NumberCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
@@ -174,7 +174,7 @@ bool numberDialog(Session& s, MadeObject& made) {
 bool textDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kText);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, data::DialogCardName::kStringCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kStringCard));
   if (!d.ok()) return false;
   d.setText(data::StringCardObject::kName, e.name());
   d.setChoice(data::StringCardObject::kList, e.isList() ? 1 : 0);
@@ -183,7 +183,7 @@ bool textDialog(Session& s, MadeObject& made) {
   d.setChecked(data::StringCardObject::kOptions, 3, e.hasDisplay(DisplayFlag::kNoSpaces));
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     const std::string name = d.text(data::StringCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
@@ -249,14 +249,14 @@ bool enterOptions(Session& s, std::vector<std::string>& options) {
 bool checkBoxesDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kCheckBoxes);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, data::DialogCardName::kChecksCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kChecksCard));
   if (!d.ok()) return false;
   d.setText(data::ChecksCardObject::kName, e.name());
   d.setChoice(data::ChecksCardObject::kHowMany, e.hasDisplay(DisplayFlag::kManyBoxes) ? 2 : 1);
   d.setChoice(data::ChecksCardObject::kOnOffSwitch, e.hasDisplay(DisplayFlag::kOnOffSwitch) ? 1 : 0);
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     const std::string name = d.text(data::ChecksCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
@@ -328,12 +328,12 @@ bool checkBoxesDialog(Session& s, MadeObject& made) {
 bool pictureDialog(Session& s, MadeObject& made) {
   recordTopic(s, DesignerTopic::kPicture);
   CardObject e = s.editingObject();
-  DialogCard d(s.rt, data::DialogCardName::kImageCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kImageCard));
   if (!d.ok()) return false;
   d.setText(data::ImageCardObject::kName, e.name());
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     const std::string name = d.text(data::ImageCardObject::kName);
     const Check c = checkName(s, name, false);
     if (c == Check::kCancel) return false;
@@ -377,7 +377,7 @@ bool buttonDialog(Session& s, MadeObject& made) {
   const bool wasPixels = e.usesPixelGeometry();
   const PixelRect oldPixels = objectPixels(e);
   recordTopic(s, link ? DesignerTopic::kLinkButton : DesignerTopic::kButton);
-  DialogCard d(s.rt, data::DialogCardName::kActionCard);
+  const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kActionCard));
   if (!d.ok()) return false;
   data::showActionCardFor(d.card(), link);
   d.setText(data::ActionCardObject::kName, e.name());
@@ -393,7 +393,7 @@ bool buttonDialog(Session& s, MadeObject& made) {
   std::string name;
   for (;;) {
     drawDesign(s);
-    if (!d.present()) return false;
+    if (!presentDialog(s.rt, d)) return false;
     name = d.text(data::ActionCardObject::kName);
     const Check c = checkName(s, name, true);
     if (c == Check::kCancel) return false;

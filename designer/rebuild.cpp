@@ -53,20 +53,17 @@ bool forEachCard(CardfileHandle& h, const std::function<bool()>& each) {
 class PictureCopies {
  public:
   PictureCopies(CardfileHandle& from, CardfileHandle& to) : from_(from), to_(to), arena_(*from.arena) {}
-  ~PictureCopies() {
-    if (map_ != kNoRef) arena_.free(map_);
-  }
   bool make() {
     const size_t bytes = size_t(from_.pictureCount()) * 4;
     if (bytes == 0) return true;
-    map_ = arena_.allocate(platform::paragraphsFor(bytes));
-    if (map_ == kNoRef) return false;
-    std::memset(arena_.ptr(map_), 0xFF, bytes);
+    map_ = platform::ArenaBlock::allocate(arena_, platform::paragraphsFor(bytes));
+    if (!map_) return false;
+    std::memset(map_.data(), 0xFF, bytes);
     return true;
   }
   std::optional<uint32_t> operator()(uint32_t n) {
     if (n == 0 || n > from_.pictureCount()) return 0u;  // names no picture: none
-    uint8_t* entry = arena_.ptr(map_) + size_t(n - 1) * 4;
+    uint8_t* entry = map_.data() + size_t(n - 1) * 4;
     uint32_t mapped = loadLE<uint32_t>(entry);
     if (mapped != 0xFFFFFFFFu) return mapped;
     if (store::copyPicture(from_, n, to_, mapped) != 0) return std::nullopt;
@@ -78,7 +75,7 @@ class PictureCopies {
   CardfileHandle& from_;
   CardfileHandle& to_;
   platform::Arena& arena_;
-  ArenaRef map_ = kNoRef;
+  platform::ArenaBlock map_;
 };
 
 // The bytes an item says it has (its length, inside the card).
@@ -195,6 +192,7 @@ uint8_t rebuildCardfile(CardfileHandle& h, const std::string& fileName, std::spa
   // Made only where no file is: a name that is taken (by a file left from
   // an earlier stop, or a link) is never written through.
   CardfileHandle rebuilt;
+  rebuilt.openHooks = h.openHooks;
   bool made = false;
   for (int digit = 1; digit <= kTemporaryNames && !made; ++digit)
     made = store::OpenCardfile(store::OpenMode::kCreateNew, rebuilt, temporaryName(h, digit), arena, design) ==

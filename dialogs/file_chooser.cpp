@@ -432,12 +432,11 @@ namespace {
 
 ChooserResult runLending(runtime::Runtime& rt, ChooserRequest request, uint32_t wantedParagraphs, bool open) {
   uint32_t paragraphs = std::min(wantedParagraphs, rt.arena().largestFreeParagraphs());
-  platform::ArenaRef block = paragraphs ? runtime::allocateParagraphs(rt, paragraphs) : platform::kNoRef;
-  request.workBuffer = block;
-  request.workParagraphs = block == platform::kNoRef ? 0 : paragraphs;
-  ChooserResult result = open ? chooseFileToOpen(rt, request) : chooseFileToSave(rt, request);
-  rt.arena().free(block);
-  return result;
+  const platform::ArenaBlock block(rt.arena(),
+                                   paragraphs ? runtime::allocateParagraphs(rt, paragraphs) : platform::kNoRef);
+  request.workBuffer = block.get();
+  request.workParagraphs = block ? paragraphs : 0;
+  return open ? chooseFileToOpen(rt, request) : chooseFileToSave(rt, request);
 }
 
 }  // namespace

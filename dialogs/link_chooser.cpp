@@ -145,7 +145,9 @@ void writeValue(std::span<uint8_t> value, const store::CardId& id, const std::st
 // The open cardfile, through a copy of its handle and of its design.
 bool browseSameCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle& open, std::span<uint8_t> value) {
   const cards::Card design = cards::cardInArena(rt.arena(), open.cardInUse);
-  platform::ArenaRef copy = cards::copyCardToArena(rt.arena(), design.bytes().first(design.totalSize()));
+  const platform::ArenaBlock owned(rt.arena(),
+                                   cards::copyCardToArena(rt.arena(), design.bytes().first(design.totalSize())));
+  const platform::ArenaRef copy = owned.get();
   if (copy == platform::kNoRef) {
     runtime::showError(rt, runtime::kNoMemoryErrorCode, 0);
     return false;
@@ -158,7 +160,6 @@ bool browseSameCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle& 
     writeValue(value, *id, "");
     accepted = true;
   }
-  rt.arena().free(copy);
   return accepted;
 }
 
@@ -187,6 +188,7 @@ bool browseOtherCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle&
       return false;
     }
     store::CardfileHandle other;
+    other.openHooks = &store::openHooks(rt);
     // Only read: nothing is made beside it, and a cardfile left changed is
     // read as it stands, not repaired.
     const uint8_t opened = store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, other, chosen.path,

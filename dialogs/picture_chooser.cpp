@@ -66,14 +66,13 @@ uint32_t lendableBytes(runtime::Runtime& rt) {
 // message 9 when it could not be stored.
 uint32_t storePicture(runtime::Runtime& rt, store::CardfileHandle& h, std::span<const uint8_t> data) {
   uint32_t number = 0;
-  const platform::ArenaRef block =
-      rt.arena().allocate(platform::paragraphsFor(data.size() + kPictureBlockLengthBytes));
-  if (block != platform::kNoRef) {
-    uint8_t* b = rt.arena().ptr(block);
+  const platform::ArenaBlock block =
+      platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(data.size() + kPictureBlockLengthBytes));
+  if (block) {
+    uint8_t* b = block.data();
     storeLE<uint32_t>(b, uint32_t(data.size() + kPictureBlockLengthBytes));
     std::memcpy(b + kPictureBlockLengthBytes, data.data(), data.size());
     if (store::AddPicture(h, {b, data.size() + kPictureBlockLengthBytes}, number) != 0) number = 0;
-    rt.arena().free(block);
   }
   if (number == 0) runtime::showError(rt, kMessageNotTransferred, 0);
   return number;
@@ -182,13 +181,13 @@ class Chooser {
     platform::ArenaRef data = platform::kNoRef;
     uint32_t bytes = 0;
     const store::PictureRead read = store::readPicture(*open_, number, data, bytes);
+    const platform::ArenaBlock owned(rt_.arena(), read == store::PictureRead::Ok ? data : platform::kNoRef);
     bool drawn = false;
     if (read == store::PictureRead::Ok) {
       const driver::PixelRect before = s_.clip();
       s_.setClip(area);
       drawn = drawPictureData(s_, area.left, area.top, {rt_.arena().ptr(data), bytes}) != ImageOutput::NotDrawn;
       s_.setClip(before);
-      rt_.arena().free(data);
     }
     if (!drawn) s_.drawText(area.top / 8 + 2, area.left / 8 + 2, "There is not enough memory to display this picture");
   }
@@ -197,7 +196,8 @@ class Chooser {
 
   Outcome fromCollection() {
     const uint32_t lent = lendableBytes(rt_);
-    const platform::ArenaRef buffer = rt_.arena().allocate(platform::paragraphsFor(lent));
+    const platform::ArenaBlock owned = platform::ArenaBlock::allocate(rt_.arena(), platform::paragraphsFor(lent));
+    const platform::ArenaRef buffer = owned.get();
     driver::CollectionChoice got{driver::CollectionOutcome::Unusable, 0};
     if (buffer != platform::kNoRef)
       got = driver::choosePictureFromCollection(s_, rt_.homeDirectory, {rt_.arena().ptr(buffer), lent});
@@ -219,7 +219,6 @@ class Chooser {
         outcome = done(c);
       }
     }
-    rt_.arena().free(buffer);
     return outcome;
   }
 
@@ -260,18 +259,18 @@ class Chooser {
       return toMenu();
     }
     const size_t bufferBytes = size_t(pictureDataBytes(uint64_t(lines), kPctWidthPixels, pct.planes));
-    const platform::ArenaRef buffer = rt_.arena().allocate(platform::paragraphsFor(bufferBytes));
-    if (buffer == platform::kNoRef) {
+    platform::ArenaBlock buffer = platform::ArenaBlock::allocate(rt_.arena(), platform::paragraphsFor(bufferBytes));
+    if (!buffer) {
       runtime::showError(rt_, kMessageMemory, 0);
       return toMenu();
     }
     std::vector<uint8_t> saved(s_.saveBytesFor(rt_.screen.screenColumns, rt_.screen.screenRows));
     const driver::CellRect whole{0, 0, rt_.screen.screenRows - 1, rt_.screen.screenColumns - 1};
     const bool wasSaved = s_.saveRect(whole, saved);
-    Marking m{f, pct, lines, {rt_.arena().ptr(buffer), bufferBytes}};
+    Marking m{f, pct, lines, {buffer.data(), bufferBytes}};
     const std::optional<PictureRect> rect = mark(m);
     if (wasSaved) s_.restoreRect(saved);
-    rt_.arena().free(buffer);
+    buffer.reset();
     if (!rect) return {Step::Files, {}};
     PictureChoice c;
     c.region = {*rect, path};
@@ -279,11 +278,12 @@ class Chooser {
       c.result = PictureResult::kPctRegion;
       return done(c);
     }
-    const platform::ArenaRef block = cutPct(rt_.arena(), f, pct, *rect);
-    if (block == platform::kNoRef) {
+    const platform::ArenaBlock cut(rt_.arena(), cutPct(rt_.arena(), f, pct, *rect));
+    if (!cut) {
       beep();
       return cancelled();
     }
+    const platform::ArenaRef block = cut.get();
     c.result = PictureResult::kNumber;
     if (open_ && open_->isOpen()) {
       uint32_t number = 0;
@@ -292,7 +292,6 @@ class Chooser {
       if (number == 0) runtime::showError(rt_, kMessageNotTransferred, 0);
       c.number = number;
     }
-    rt_.arena().free(block);
     return done(c);
   }
 

@@ -10,7 +10,7 @@
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "store/cardfile.h"
-#include "store/picture_import.h"
+#include "store/open_hooks.h"
 
 namespace tv::dialogs {
 
@@ -46,22 +46,20 @@ bool drawStored(Screen& s, store::CardfileHandle& h, uint32_t number, PixelRect 
   platform::ArenaRef data = platform::kNoRef;
   uint32_t bytes = 0;
   if (store::readPicture(h, number, data, bytes) != store::PictureRead::Ok) return false;
-  const bool drawn = drawClipped(s, box, {h.arena->ptr(data), bytes}) != ImageOutput::NotDrawn;
-  h.arena->free(data);
-  return drawn;
+  const platform::ArenaBlock owned(*h.arena, data);
+  return drawClipped(s, box, {owned.data(), bytes}) != ImageOutput::NotDrawn;
 }
 
 // A .PCT reference's picture loaded and drawn into `box`; nullopt when it
 // cannot be loaded.
 std::optional<ImageOutput> drawLoaded(runtime::Runtime& rt, Screen& s, const PctReference& reference,
                                       const std::string& cardfileName, PixelRect box) {
-  const platform::ArenaRef block = loadReferencedPicture(rt.arena(), reference, cardfileName, rt.homeDirectory);
-  if (block == platform::kNoRef) return std::nullopt;
-  const auto b = rt.arena().block(block);
-  const ImageOutput out =
-      drawClipped(s, box, b.subspan(kPictureBlockLengthBytes, loadLE<uint32_t>(b.data()) - kPictureBlockLengthBytes));
-  rt.arena().free(block);
-  return out;
+  const platform::ArenaBlock block(rt.arena(),
+                                   loadReferencedPicture(rt.arena(), reference, cardfileName, rt.homeDirectory));
+  if (!block) return std::nullopt;
+  const auto b = rt.arena().block(block.get());
+  return drawClipped(s, box,
+                     b.subspan(kPictureBlockLengthBytes, loadLE<uint32_t>(b.data()) - kPictureBlockLengthBytes));
 }
 
 // A .PCT reference drawn into `box`. A file that cannot be loaded shows
@@ -164,12 +162,13 @@ void installPictures(runtime::Runtime& rt) {
     if (!choice.cancelled && (choice.result == PictureResult::kNumber || choice.result == PictureResult::kCollection))
       storeLE<uint32_t>(value.data(), choice.number);
   };
-  store::setPictureImporter([home = rt.homeDirectory](platform::Arena& arena, std::span<const uint8_t> item,
-                                                      const std::string& cardfileName) {
+  store::openHooks(rt).importPicture = [home = rt.homeDirectory](platform::Arena& arena,
+                                                                 std::span<const uint8_t> item,
+                                                                 const std::string& cardfileName) {
     if (item.size() <= kItemReferenceDescriptorOffset) return platform::kNoRef;
     const std::optional<PctReference> reference = referenceOf(item.subspan(kItemReferenceDescriptorOffset));
     return reference ? loadReferencedPicture(arena, *reference, cardfileName, home) : platform::kNoRef;
-  });
+  };
 }
 
 }  // namespace tv::dialogs

@@ -78,9 +78,9 @@ platform::ArenaRef cutPct(platform::Arena& arena, platform::FileHandle file, con
   const uint64_t length = kPictureBlockLengthBytes + pictureDataBytes(m, n * 8, pct.planes);
   if (length >= kMaxPictureBlockBytes || platform::paragraphsFor(length) >= arena.largestFreeParagraphs())
     return platform::kNoRef;
-  const platform::ArenaRef block = arena.allocate(platform::paragraphsFor(length));
-  if (block == platform::kNoRef) return platform::kNoRef;
-  uint8_t* out = arena.ptr(block);
+  platform::ArenaBlock block = platform::ArenaBlock::allocate(arena, platform::paragraphsFor(length));
+  if (!block) return platform::kNoRef;
+  uint8_t* out = block.data();
   uint8_t* data = out + kPictureBlockLengthBytes;
   PictureDataView view(data, kPictureHeaderBytes);
   view.heightPixels() = uint16_t(m);
@@ -91,14 +91,11 @@ platform::ArenaRef cutPct(platform::Arena& arena, platform::FileHandle file, con
     for (size_t y = 0; y < m; ++y, dest += n) {
       const uint64_t at = pct.planeOffset(k) + (uint64_t(rect.firstLine) + y) * kPctLineBytes + c0;
       const platform::IoResult r = platform::readAt(file, at, {dest, n});
-      if (!r.ok() || r.bytes != n) {
-        arena.free(block);
-        return platform::kNoRef;
-      }
+      if (!r.ok() || r.bytes != n) return platform::kNoRef;
     }
   const size_t dataBytes = reducePlanes({data, size_t(length) - kPictureBlockLengthBytes});
   storeLE<uint32_t>(out, uint32_t(kPictureBlockLengthBytes + dataBytes));
-  return block;
+  return block.release();
 }
 
 bool readPctLines(platform::FileHandle file, const PctFile& pct, int firstLine, int count, std::span<uint8_t> out) {

@@ -4,6 +4,7 @@
 #include "cards/services.h"
 #include "data/program_blackboxes.h"
 #include "dialogs/services.h"
+#include "runtime/runtime.h"
 #include "shell/services.h"
 #include "store/services.h"
 
@@ -15,7 +16,7 @@ void wireSubsystems() {
     store::installStoreServices();
     dialogs::installDialogServices();
     shell::installShellServices();
-    cards::setProgramBlackBoxes(&data::programBlackBoxes());
+    runtime::addStartHook([](runtime::Runtime& rt) { cards::setProgramBlackBoxes(rt, &data::programBlackBoxes()); });
     return true;
   }();
   (void)wired;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <utility>
 
 namespace tv::platform {
 
@@ -61,6 +62,44 @@ class Arena {
   std::map<uint32_t, uint32_t> free_;  // byte offset -> paragraphs, coalesced
   std::map<uint32_t, uint32_t> used_;  // byte offset -> paragraphs
   uint32_t failCountdown_ = 0;
+};
+
+// Owns one block of an arena and frees it when it goes, however the scope
+// that took it ends; release() hands the block on instead.
+class ArenaBlock {
+ public:
+  ArenaBlock() = default;
+  // Takes `block` (kNoRef: owns nothing).
+  ArenaBlock(Arena& arena, ArenaRef block) : arena_(&arena), block_(block) {}
+  // A new block of `paragraphs`, or an empty owner when the arena has no room.
+  static ArenaBlock allocate(Arena& arena, uint32_t paragraphs) { return {arena, arena.allocate(paragraphs)}; }
+  ~ArenaBlock() { reset(); }
+  ArenaBlock(const ArenaBlock&) = delete;
+  ArenaBlock& operator=(const ArenaBlock&) = delete;
+  ArenaBlock(ArenaBlock&& other) noexcept : arena_(other.arena_), block_(std::exchange(other.block_, kNoRef)) {}
+  ArenaBlock& operator=(ArenaBlock&& other) noexcept {
+    if (this != &other) {
+      reset();
+      arena_ = other.arena_;
+      block_ = std::exchange(other.block_, kNoRef);
+    }
+    return *this;
+  }
+
+  ArenaRef get() const { return block_; }
+  explicit operator bool() const { return block_ != kNoRef; }
+  uint8_t* data() const { return arena_->ptr(block_); }
+  // The block, no longer owned: the caller frees it or hands it on.
+  ArenaRef release() { return std::exchange(block_, kNoRef); }
+  // Frees the block now.
+  void reset() {
+    if (block_ != kNoRef) arena_->free(block_);
+    block_ = kNoRef;
+  }
+
+ private:
+  Arena* arena_ = nullptr;
+  ArenaRef block_ = kNoRef;
 };
 
 }  // namespace tv::platform

@@ -15,7 +15,6 @@
 #include "shell/find_cardfile.h"
 #include "shell/shell.h"
 #include "store/cardfile.h"
-#include "store/file_helpers.h"
 #include "store/services.h"
 
 namespace tv::shell {
@@ -374,9 +373,6 @@ void FollowLink(runtime::Runtime& rt) {
       design.object(index).kind() != cards::ObjectKind::LinkButton ||
       !std::equal(e.cardName().begin(), e.cardName().end(), design.nameField().begin()))
     return;
-  // The card engine keeps the pressed link in its own state; the link
-  // service reads the store's copy, handed over here until the two meet.
-  store::rememberPressedLink(cards::cardEngineState(rt).lastLinkPressed);
   if (!store::service::getLinkTarget(rt, data::kLinkCardId, data::kLinkCardfileName)) return;
   followLinkTarget(rt);
 }

@@ -90,11 +90,11 @@ uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
   uint8_t result = create(store::OpenMode::kCreateNew, textOf(shellVars(rt).chosenName()));
   while (result == store::OpenResult::kExists) {
     assignRecord(rt, build::assign(shellVar("ReplaceEvent"), build::emptyEvent()));
-    DialogCard question(rt, kDuplicateCard);
+    const cards::DialogCard question(rt, data::programCard(kDuplicateCard), kCardfileCommandsCardSlot);
     {
       DialogWindow window(rt, 12 - 6, 12, 12 + 7, 64, true);
       soundAttention(rt);
-      if (window.open()) question.fillIn(window.top(), window.left(), 0, data::kReplaceEvent);
+      if (window.open()) fillInDialog(rt, question, window.top(), window.left(), 0, data::kReplaceEvent);
     }
     if (question.ok() && replaceEventIs(rt, kRenameButtonOffset)) {
       const std::optional<std::string> chosen = chooseSaveName(rt, textOf(shellVars(rt).chosenName()));
@@ -291,7 +291,7 @@ void showCardfileInfo(runtime::Runtime& rt) {
   data::ShellVariablesView v = shellVars(rt);
   v.protectStatus() = status;
 
-  DialogCard info(rt, data::ProgramCard::kShowInfoCard);
+  const cards::DialogCard info(rt, data::programCard(data::ProgramCard::kShowInfoCard), kCardfileCommandsCardSlot);
   if (!info.ok()) return;
   const cards::Card card = info.card();
   const auto putText = [&](std::string_view object, std::string_view text) {
@@ -318,17 +318,17 @@ void showCardfileInfo(runtime::Runtime& rt) {
 
   DialogWindow window(rt, 13 - 9, 7, 13 + 9, 72);
   if (!window.open()) return;
-  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(data::kEventBytes));
-  if (event == platform::kNoRef) return;
-  const uint32_t eventRef = mainRef(rt, event);
+  const platform::ArenaBlock event =
+      platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(data::kEventBytes));
+  if (!event) return;
+  const uint32_t eventRef = mainRef(rt, event.get());
   for (;;) {
-    info.fillIn(window.top() + 2, window.left() + 2, cards::kPresentViewOnly, eventRef);
-    const cards::EventRecord e(rt.arena().ptr(event), data::kEventBytes);
+    fillInDialog(rt, info, window.top() + 2, window.left() + 2, cards::kPresentViewOnly, eventRef);
+    const cards::EventRecord e(event.data(), data::kEventBytes);
     // Menu choices and other keys do not leave the facts; " Continue", Esc
     // and the window being closed do.
     if (e.eventKind() != cards::EventKind::kMenu && e.eventKind() != cards::EventKind::kEndingKey) break;
   }
-  rt.arena().free(event);
 }
 
 void newCardfile(Shell& shell) { newCardfile(shell.runtime()); }

@@ -39,10 +39,12 @@ void showMessageBox(runtime::Runtime& rt, std::string_view text, bool beep) {
   if (screen) screen->drawTextBlock({window.top() + 2, window.left() + 11, window.top() + 9, window.left() + 47}, text);
   // The answer is not looked at: the box only waits, its event kept apart
   // from the shell's.
-  platform::ArenaRef event = rt.arena().allocate(platform::paragraphsFor(data::kEventBytes));
-  if (event != platform::kNoRef)
-    fillProgramCard(rt, BrowseCard::CancelButton, window.top() + 8, window.left() + 19, mainRef(rt, event));
-  rt.arena().free(event);
+  {
+    const platform::ArenaBlock event =
+        platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(data::kEventBytes));
+    if (event)
+      fillProgramCard(rt, BrowseCard::CancelButton, window.top() + 8, window.left() + 19, mainRef(rt, event.get()));
+  }
   window.close();
 }
 

@@ -42,19 +42,16 @@ std::string_view cardName(BrowseCard card) {
 // A record for one service call, in a block of its own.
 class RecordBlock {
  public:
-  RecordBlock(runtime::Runtime& rt, std::span<const uint8_t> bytes) : rt_(rt) {
-    block_ = rt.arena().allocate(platform::paragraphsFor(bytes.size()));
-    if (block_ != kNoRef) std::memcpy(rt.arena().ptr(block_), bytes.data(), bytes.size());
+  RecordBlock(runtime::Runtime& rt, std::span<const uint8_t> bytes)
+      : rt_(rt), block_(platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(bytes.size()))) {
+    if (block_) std::memcpy(block_.data(), bytes.data(), bytes.size());
   }
-  ~RecordBlock() { rt_.arena().free(block_); }
-  RecordBlock(const RecordBlock&) = delete;
-  RecordBlock& operator=(const RecordBlock&) = delete;
-  bool ok() const { return block_ != kNoRef; }
-  uint32_t ref() const { return mainRef(rt_, block_); }
+  bool ok() const { return bool(block_); }
+  uint32_t ref() const { return mainRef(rt_, block_.get()); }
 
  private:
   runtime::Runtime& rt_;
-  ArenaRef block_ = kNoRef;
+  platform::ArenaBlock block_;
 };
 
 }  // namespace

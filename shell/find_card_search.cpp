@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "shell/arena_block_guard.h"
 
 namespace tv::shell {
 
@@ -44,7 +43,7 @@ SearchResult searchRecords(Arena& arena, const SearchPlan& plan, RecordSource& s
   const uint32_t paragraphs = std::min(arena.largestFreeParagraphs(), platform::paragraphsFor(useful));
   const ArenaRef block = paragraphs ? arena.allocate(paragraphs) : platform::kNoRef;
   if (block == platform::kNoRef) return kSearchNoMemory;
-  ArenaBlockGuard guard(arena, block);
+  platform::ArenaBlock guard(arena, block);
   store::CardBlocks blocks(source, {arena.ptr(block), size_t(paragraphs) * platform::kParagraph}, startIndex);
   if (!blocks.ok()) return kSearchNoMemory;
   if (startIndex >= count || plan.fieldCount == 0) return kSearchNotFound;

@@ -64,11 +64,11 @@ uint8_t FindCardfile(runtime::Runtime& rt, uint32_t handle, uint16_t mode, uint1
   // Opens the cardfile at `path` as the name variable's; on success the
   // variable takes that path.
   auto openFound = [&](const std::string& path) {
-    platform::ArenaRef found = rt.arena().allocate(platform::paragraphsFor(path.size() + 1));
-    if (found == platform::kNoRef) return rt.mainData()[resultOffset] = store::OpenResult::kNoMemory;
-    std::memcpy(rt.arena().ptr(found), path.c_str(), path.size() + 1);
-    const uint8_t result = openCardfileAt(rt, handle, mode, mainRef(rt, found), card, resultOffset);
-    rt.arena().free(found);
+    platform::ArenaBlock found = platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(path.size() + 1));
+    if (!found) return rt.mainData()[resultOffset] = store::OpenResult::kNoMemory;
+    std::memcpy(found.data(), path.c_str(), path.size() + 1);
+    const uint8_t result = openCardfileAt(rt, handle, mode, mainRef(rt, found.get()), card, resultOffset);
+    found.reset();
     if (result == store::OpenResult::kSuccess) {
       uint8_t* field = rt.mainData() + nameOffset;
       std::memset(field, 0, data::kNameBytes);

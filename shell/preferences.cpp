@@ -28,19 +28,14 @@ namespace {
 class EventBlock {
  public:
   explicit EventBlock(runtime::Runtime& rt)
-      : rt_(rt), block_(rt.arena().allocate(platform::paragraphsFor(data::kEventBytes))) {
-    if (block_ != platform::kNoRef) std::fill_n(rt.arena().ptr(block_), data::kEventBytes, 0);
-  }
-  ~EventBlock() { rt_.arena().free(block_); }
-  EventBlock(const EventBlock&) = delete;
-  EventBlock& operator=(const EventBlock&) = delete;
-  bool ok() const { return block_ != platform::kNoRef; }
-  uint32_t ref() const { return mainRef(rt_, block_); }
-  cards::EventRecord event() const { return cards::EventRecord(rt_.arena().ptr(block_), data::kEventBytes); }
+      : rt_(rt), block_(platform::ArenaBlock::allocate(rt.arena(), platform::paragraphsFor(data::kEventBytes))) {}
+  bool ok() const { return bool(block_); }
+  uint32_t ref() const { return mainRef(rt_, block_.get()); }
+  cards::EventRecord event() const { return cards::EventRecord(block_.data(), data::kEventBytes); }
 
  private:
   runtime::Runtime& rt_;
-  platform::ArenaRef block_;
+  platform::ArenaBlock block_;
 };
 
 // ---- Set Key Choices ---------------------------------------------------------

@@ -387,8 +387,10 @@ bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
   if (card.empty() || !runtime::serviceImplemented(runtime::kServicePresentCard)) return false;
   // The card and the event it ends with, in a block of the shell's own.
   platform::Arena& arena = rt_.arena();
-  platform::ArenaRef block = arena.allocate(platform::paragraphsFor(card.size() + data::kEventBytes));
-  if (block == platform::kNoRef) return false;
+  platform::ArenaBlock owned =
+      platform::ArenaBlock::allocate(arena, platform::paragraphsFor(card.size() + data::kEventBytes));
+  if (!owned) return false;
+  const platform::ArenaRef block = owned.get();
   std::memcpy(arena.ptr(block), card.data(), card.size());
   cards::Card view(arena.ptr(block), card.size());
   view.row() = uint8_t(w.top + 13);
@@ -397,7 +399,7 @@ bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
   cards::service::presentCard(rt_, rt_.plainRef(event), rt_.plainRef(block), {0, 0x0800, 0x0801}, runtime::kNoArgRef);
   cards::EventRecord e(arena.ptr(event), data::kEventBytes);
   bool quit = e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit;
-  arena.free(block);
+  owned.reset();
   if (quit) leaveOnQuit();
   return true;
 }

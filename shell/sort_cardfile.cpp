@@ -8,7 +8,6 @@
 #include "platform/arena.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
-#include "shell/arena_block_guard.h"
 #include "store/access.h"
 #include "store/card_blocks.h"
 #include "store/cardfile.h"
@@ -326,7 +325,7 @@ class Sorter {
     // The key objects' records, in a block of their own while the sort runs.
     const ArenaRef keyBlock = arena_->allocate(platform::paragraphsFor(2 + matched.size() * cards::kObjectRecordSize));
     if (keyBlock == kNoRef) return SortResult::kShortWrite;
-    ArenaBlockGuard keyGuard(*arena_, keyBlock);
+    platform::ArenaBlock keyGuard(*arena_, keyBlock);
     storeLE<uint16_t>(arena_->ptr(keyBlock), uint16_t(matched.size()));
     for (size_t i = 0; i < matched.size(); ++i) {
       const CardObject o = design.object(matched[i]);
@@ -368,7 +367,7 @@ class Sorter {
     if (runLength <= 2) return SortResult::kNoMemory;
     const ArenaRef work = arena_->allocate(uint32_t(bytes / platform::kParagraph));
     if (work == kNoRef) return SortResult::kNoMemory;
-    ArenaBlockGuard workGuard(*arena_, work);
+    platform::ArenaBlock workGuard(*arena_, work);
     uint8_t* base = arena_->ptr(work);
     window_ = {base, window};
     items_ = reinterpret_cast<SortItem*>(base + window);
@@ -397,7 +396,7 @@ class Sorter {
       result = sortInRuns(uint32_t(runLength));
     }
     sortFile_.remove();
-    workGuard.release();
+    workGuard.reset();
     if (result == SortResult::kSorted) sortFile_.removeStale();
     return result;
   }

@@ -111,7 +111,7 @@ std::string sortNotice(uint8_t result) {
 void sortCardfileCommand(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicSortCardfile);
   store::CardfileHandle* open = store::cardfileHandle(rt, browseState(rt).userHandle);
-  DialogCard sortCard(rt, data::ProgramCard::kSortCard);
+  const cards::DialogCard sortCard(rt, data::programCard(data::ProgramCard::kSortCard), kCardfileCommandsCardSlot);
   if (open && open->isOpen() && sortCard.ok()) {
     const cards::Card card = sortCard.card();
     cards::clearCardValues(rt, &card);
@@ -125,7 +125,7 @@ void sortCardfileCommand(runtime::Runtime& rt) {
       runtime::service::setWindow(rt, runtime::selectorWord(13, 13, false), corner, corner);
       const runtime::CellWindow w = rt.windows.window;
       assignRecord(rt, build::assign(shellVar("SortEvent"), build::emptyEvent()));
-      sortCard.fillIn(w.top, w.left, 0, data::kSortEvent);
+      fillInDialog(rt, sortCard, w.top, w.left, 0, data::kSortEvent);
       const bool sortChosen = holds(rt, build::compare(build::eventOf(shellVar("SortEvent")), CompareOp::Equal,
                                                        build::objectEvent(kSortFileButtonOffset,
                                                                           kCardfileCommandsCardSlot, 0)));

@@ -1,8 +1,7 @@
 #pragma once
-// Access to an open cardfile: the check that guards the card services, and
-// the seam for the password check at open.
+// Access to an open cardfile: the check that guards the card services (the
+// password check at open is one of the open hooks, store/open_hooks.h).
 #include <cstdint>
-#include <functional>
 
 namespace tv::store {
 class CardfileHandle;
@@ -19,14 +18,5 @@ constexpr uint8_t kMaster = 3;
 // protected and the granted level is below `requiredLevel`, or it was
 // opened only to read and more than viewing is asked.
 uint16_t CheckAccess(const CardfileHandle& handle, uint8_t requiredLevel);
-
-// The password check of a protected cardfile at open: returns 0 and sets
-// the granted level in the handle's flags, or 9 to refuse the open.
-// The runtime installs the program's check at start (store/protection.h,
-// installPasswordCheck: the prompt, message 6, three attempts). Without one
-// a protected cardfile is refused rather than opened unchecked.
-using PasswordCheck = std::function<uint16_t(CardfileHandle&)>;
-void setPasswordCheck(PasswordCheck check);
-uint16_t runPasswordCheck(CardfileHandle& handle);
 
 }  // namespace tv::store

@@ -129,8 +129,8 @@ uint32_t CardBlocks::readScattered(uint32_t n) {
 }
 
 std::span<uint8_t> CardfileWalk::take(CardfileHandle& h, uint32_t first, size_t mostBytes, size_t keepFreeBytes,
-                                      platform::ArenaRef& block) {
-  block = platform::kNoRef;
+                                      platform::ArenaBlock& block) {
+  block.reset();
   if (h.arena == nullptr) return {};
   const uint64_t cards = h.cardCount() > first ? h.cardCount() - first : 1;
   const size_t useful = CardBlocks::usefulBytes(cards, h.recordBytes, mostBytes);
@@ -138,15 +138,13 @@ std::span<uint8_t> CardfileWalk::take(CardfileHandle& h, uint32_t first, size_t 
   // at least `kept` paragraphs free.
   const uint32_t largest = h.arena->largestFreeParagraphs(), kept = platform::paragraphsFor(keepFreeBytes);
   const uint32_t paragraphs = std::min(largest > kept ? largest - kept : 0, platform::paragraphsFor(useful));
-  if (paragraphs == 0 || (block = h.arena->allocate(paragraphs)) == platform::kNoRef) return {};
-  return {h.arena->ptr(block), size_t(paragraphs) * platform::kParagraph};
+  if (paragraphs == 0 || !(block = platform::ArenaBlock::allocate(*h.arena, paragraphs))) return {};
+  return {block.data(), size_t(paragraphs) * platform::kParagraph};
 }
 
 CardfileWalk::CardfileWalk(CardfileHandle& h, uint32_t first, size_t mostBytes, size_t keepFreeBytes)
-    : source_(h), arena_(h.arena), blocks_(source_, take(h, first, mostBytes, keepFreeBytes, block_), first) {}
+    : source_(h), blocks_(source_, take(h, first, mostBytes, keepFreeBytes, block_), first) {}
 
-CardfileWalk::~CardfileWalk() {
-  if (block_ != platform::kNoRef) arena_->free(block_);
-}
+CardfileWalk::~CardfileWalk() = default;
 
 }  // namespace tv::store

@@ -106,10 +106,9 @@ class CardfileWalk {
 
  private:
   static std::span<uint8_t> take(CardfileHandle& handle, uint32_t first, size_t mostBytes, size_t keepFreeBytes,
-                                 platform::ArenaRef& block);
+                                 platform::ArenaBlock& block);
   HandleRecords source_;
-  platform::Arena* arena_;
-  platform::ArenaRef block_ = platform::kNoRef;
+  platform::ArenaBlock block_;
   CardBlocks blocks_;
 };
 

@@ -289,14 +289,11 @@ PictureRead readPicture(CardfileHandle& h, uint32_t number, ArenaRef& data, uint
   if (offset == 0) return PictureRead::NoPicture;
   uint32_t length = 0;
   if (!detail::pictureBlockLength(h, offset, length)) return PictureRead::Unreadable;
-  ArenaRef block = h.arena->allocate((length - 5) / platform::kParagraph + 1);
-  if (block == kNoRef) return PictureRead::NoMemory;
-  std::span<uint8_t> dest(h.arena->ptr(block), length - 4);
-  if (readDataArea(h, uint64_t(offset) + 4, dest) != dest.size()) {
-    h.arena->free(block);
-    return PictureRead::Unreadable;
-  }
-  data = block;
+  platform::ArenaBlock block = platform::ArenaBlock::allocate(*h.arena, (length - 5) / platform::kParagraph + 1);
+  if (!block) return PictureRead::NoMemory;
+  std::span<uint8_t> dest(block.data(), length - 4);
+  if (readDataArea(h, uint64_t(offset) + 4, dest) != dest.size()) return PictureRead::Unreadable;
+  data = block.release();
   dataBytes = length - 4;
   return PictureRead::Ok;
 }

@@ -9,7 +9,7 @@
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
 #include "store/access.h"
-#include "store/picture_import.h"
+#include "store/open_hooks.h"
 #include "store/private/table.h"
 
 namespace tv::store {
@@ -65,6 +65,7 @@ CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
   tableFileName = std::move(o.tableFileName);
   cardfileName = std::move(o.cardfileName);
   arena = o.arena;
+  openHooks = o.openHooks;
   designLength = o.designLength;
   recordBytes = o.recordBytes;
   markedOnDisk = o.markedOnDisk;
@@ -342,19 +343,16 @@ uint16_t writeNewCardfile(FileHandle f, const cards::Card& design) {
 // Imports the design's referenced background pictures into the new file;
 // false when the design could not be written back.
 bool importPictures(CardfileHandle& h, cards::Card design) {
-  const PictureImporter& importer = pictureImporter();
+  const PictureImporter importer = h.openHooks ? h.openHooks->importPicture : PictureImporter{};
   bool changed = false;
   for (size_t offset : cards::pictureReferenceOffsets(design)) {
     cards::BackgroundItem item = design.backgroundItemAt(offset);
     uint32_t number = 0;
     if (importer) {
       size_t itemBytes = std::min<size_t>(item.length(), design.valueOffset() - offset);
-      ArenaRef block = importer(*h.arena, design.bytes().subspan(offset, itemBytes), h.cardfileName);
-      if (block != kNoRef) {
-        std::span<uint8_t> b = h.arena->block(block);
-        if (AddPicture(h, b, number) != 0) number = 0;
-        h.arena->free(block);
-      }
+      const platform::ArenaBlock block(*h.arena,
+                                       importer(*h.arena, design.bytes().subspan(offset, itemBytes), h.cardfileName));
+      if (block && AddPicture(h, h.arena->block(block.get()), number) != 0) number = 0;
     }
     if (item.pictureNumber() != number) {
       item.pictureNumber() = number;

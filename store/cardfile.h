@@ -19,6 +19,7 @@
 #include "platform/arena.h"
 #include "platform/files.h"
 #include "store/format.h"
+#include "store/open_hooks.h"
 
 namespace tv::store {
 
@@ -94,6 +95,9 @@ class CardfileHandle final : public cards::CardfileView {
   std::string tableFileName;
   std::string cardfileName;
   platform::Arena* arena = nullptr;
+  // The password check and picture importer its opens use (none: a
+  // protected cardfile is refused, pictures are not imported).
+  const OpenHooks* openHooks = nullptr;
 
   CardfileHeader header() const { return CardfileHeader(const_cast<uint8_t*>(headerBytes.data()), kHeaderSize); }
   uint32_t cardCount() const { return header().cardCount(); }

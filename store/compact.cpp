@@ -66,7 +66,6 @@ class Rebuild {
 
   Rebuild(CardfileHandle& old) : old_(old), arena_(*old.arena) {}
   ~Rebuild() {
-    if (map_ != kNoRef) arena_.free(map_);
     if (!kept_) {
       platform::closeFile(file_);
       platform::closeFile(table_);
@@ -94,9 +93,9 @@ class Rebuild {
       return Result::Failed;
     const uint32_t oldPictures = old_.pictureCount();
     if (oldPictures > 0) {
-      map_ = arena_.allocate(platform::paragraphsFor(size_t(oldPictures) * 8));
-      if (map_ == kNoRef) return Result::Failed;
-      std::memset(arena_.ptr(map_), 0xFF, size_t(oldPictures) * 4);
+      map_ = platform::ArenaBlock::allocate(arena_, platform::paragraphsFor(size_t(oldPictures) * 8));
+      if (!map_) return Result::Failed;
+      std::memset(map_.data(), 0xFF, size_t(oldPictures) * 4);
     }
     if (withCards) {
       // A work file of ours: made afresh, never through a link planted under
@@ -213,7 +212,7 @@ class Rebuild {
   }
 
  private:
-  uint32_t* map() { return reinterpret_cast<uint32_t*>(arena_.ptr(map_)); }
+  uint32_t* map() { return reinterpret_cast<uint32_t*>(map_.data()); }
   uint32_t* newOffsets() { return map() + old_.pictureCount(); }
 
   // Old picture number -> new, copying the picture at its first use. A
@@ -251,7 +250,7 @@ class Rebuild {
   CardfileHandle& old_;
   platform::Arena& arena_;
   std::vector<uint8_t> design_;
-  ArenaRef map_ = kNoRef;
+  platform::ArenaBlock map_;
   uint32_t newPictures_ = 0;
   FileHandle file_ = kNoFile, table_ = kNoFile;
   std::string targetName_, tableName_;

@@ -114,7 +114,7 @@ PasswordAsker screenPasswordAsker(runtime::Runtime& rt);
 // Installs the check at open of the running program (interactive limits);
 // the runtime calls this at start and removePasswordCheck at stop.
 void installPasswordCheck(runtime::Runtime& rt);
-void removePasswordCheck();
+void removePasswordCheck(runtime::Runtime& rt);
 
 // --- the protection dialog ----------------------------------------------------
 

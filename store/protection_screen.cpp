@@ -6,6 +6,7 @@
 
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
+#include "cards/dialog_card.h"
 #include "data/program_cards.h"
 #include "driver/keys.h"
 #include "driver/screen.h"
@@ -104,11 +105,12 @@ PasswordAsker screenPasswordAsker(runtime::Runtime& rt) {
 }
 
 void installPasswordCheck(runtime::Runtime& rt) {
-  setPasswordCheck(
-      [&rt](CardfileHandle& h) { return checkPasswordAtOpen(h, screenPasswordAsker(rt), interactiveKdfLimits()); });
+  openHooks(rt).checkPassword = [&rt](CardfileHandle& h) {
+    return checkPasswordAtOpen(h, screenPasswordAsker(rt), interactiveKdfLimits());
+  };
 }
 
-void removePasswordCheck() { setPasswordCheck({}); }
+void removePasswordCheck(runtime::Runtime& rt) { openHooks(rt).checkPassword = {}; }
 
 // --- the dialog ---------------------------------------------------------------
 
@@ -136,41 +138,37 @@ void setFieldText(std::span<uint8_t> value, std::string_view text) {
   std::memcpy(value.data(), text.data(), std::min(text.size(), value.size() - 1));
 }
 
-// The dialog card in a block of its own, freed when the dialog ends.
-class DialogCard {
- public:
-  explicit DialogCard(runtime::Runtime& rt) : arena_(rt.arena()) {
-    const std::vector<uint8_t>& bytes = data::programCard(data::ProgramCard::kProtectCard);
-    if (!bytes.empty()) ref_ = cards::copyCardToArena(arena_, bytes);
-  }
-  ~DialogCard() {
-    if (ref_ != platform::kNoRef) {
-      std::span<uint8_t> b = arena_.block(ref_);
-      sodium_memzero(b.data(), b.size());
-      arena_.free(ref_);
-    }
-  }
-  DialogCard(const DialogCard&) = delete;
-  DialogCard& operator=(const DialogCard&) = delete;
+// Whether the protect card holds the objects the dialog reads.
+bool holdsProtectObjects(const cards::DialogCard& dialog) {
+  if (!dialog.ok()) return false;
+  const cards::Card c = dialog.card();
+  if (!c.findObject(kChoiceName)) return false;
+  for (std::string_view n : kFieldNames)
+    if (!c.findObject(n)) return false;
+  return true;
+}
+cards::CardObject objectOf(const cards::DialogCard& dialog, std::string_view name) {
+  return *dialog.card().findObject(name);
+}
+std::span<uint8_t> valueOf(const cards::DialogCard& dialog, std::string_view name) {
+  return dialog.card().valueOf(objectOf(dialog, name));
+}
 
-  bool ok() const {
-    if (ref_ == platform::kNoRef) return false;
-    cards::Card c = card();
-    if (!c.findObject(kChoiceName)) return false;
-    for (std::string_view n : kFieldNames)
-      if (!c.findObject(n)) return false;
-    return true;
+// Wipes the dialog's card, typed passwords and all, before its block is freed.
+class WipeWhenDone {
+ public:
+  WipeWhenDone(platform::Arena& arena, platform::ArenaRef block) : arena_(arena), block_(block) {}
+  ~WipeWhenDone() {
+    if (block_ == platform::kNoRef) return;
+    std::span<uint8_t> b = arena_.block(block_);
+    sodium_memzero(b.data(), b.size());
   }
-  cards::Card card() const { return cards::cardInArena(arena_, ref_); }
-  std::span<uint8_t> valueOf(std::string_view name) const {
-    cards::Card c = card();
-    return c.valueOf(*c.findObject(name));
-  }
-  cards::CardObject object(std::string_view name) const { return *card().findObject(name); }
+  WipeWhenDone(const WipeWhenDone&) = delete;
+  WipeWhenDone& operator=(const WipeWhenDone&) = delete;
 
  private:
   platform::Arena& arena_;
-  platform::ArenaRef ref_ = platform::kNoRef;
+  platform::ArenaRef block_;
 };
 
 }  // namespace
@@ -189,8 +187,9 @@ void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result
     result = ProtectResult::kRefused;
     return;
   }
-  DialogCard dialog(rt);
-  if (!dialog.ok() || rt.display() == nullptr) {
+  const cards::DialogCard dialog(rt, data::programCard(data::ProgramCard::kProtectCard));
+  const WipeWhenDone wipe(rt.arena(), dialog.block());
+  if (!holdsProtectObjects(dialog) || rt.display() == nullptr) {
     result = ProtectResult::kCancelled;  // no card or no screen: nothing was chosen
     return;
   }
@@ -203,10 +202,10 @@ void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result
     cards::Card c = dialog.card();
     std::span<uint8_t> values = c.valueArea();
     std::fill(values.begin(), values.end(), uint8_t(0));
-    cards::setBoxChecked(dialog.object(kChoiceName), dialog.valueOf(kChoiceName),
+    cards::setBoxChecked(objectOf(dialog, kChoiceName), valueOf(dialog, kChoiceName),
                          h.isProtected() ? kProtectBox : kUnprotectBox, true);
     for (int i = 0; i < kPasswordFieldCount; ++i)
-      setFieldText(dialog.valueOf(kFieldNames[i]), storedIsSet(i) ? passwordPlaceholder() : std::string());
+      setFieldText(valueOf(dialog, kFieldNames[i]), storedIsSet(i) ? passwordPlaceholder() : std::string());
   }
   for (;;) {
     std::array<uint8_t, cards::kEventRecordSize> eventBytes{};
@@ -219,9 +218,9 @@ void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result
       return;
     }
     ProtectionRequest request;
-    request.protect = cards::isBoxChecked(dialog.object(kChoiceName), dialog.valueOf(kChoiceName), kProtectBox);
+    request.protect = cards::isBoxChecked(objectOf(dialog, kChoiceName), valueOf(dialog, kChoiceName), kProtectBox);
     for (int i = 0; i < kPasswordFieldCount; ++i)
-      request.fields[size_t(i)] = entryFromFieldText(fieldText(dialog.valueOf(kFieldNames[i])), storedIsSet(i));
+      request.fields[size_t(i)] = entryFromFieldText(fieldText(valueOf(dialog, kFieldNames[i])), storedIsSet(i));
     // As with an empty Master field, the user is asked again.
     if (masterMissing(request, stored) || hasUntypablePassword(request)) {
       rt.display()->tone(880, 120);

@@ -12,8 +12,8 @@
 #include "store/access.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
-#include "store/error_reporter.h"
-#include "store/file_helpers.h"
+#include "store/file_blocks.h"
+#include "store/link_values.h"
 #include "store/protection.h"
 
 namespace tv::store {
@@ -38,6 +38,7 @@ Flag svcOpenCardfile(Runtime& rt, ServiceArgs& a) {
   ArenaRef card = rt.resolve(a.ref[1]);
   std::string name = nameArg(rt, a, 0);
   if (name.empty()) return Flag::Set;
+  h->openHooks = &openHooks(rt);
   // A cardfile the program may not write opens to be read (viewing only).
   uint8_t r = OpenCardfileOrRead(uint16_t(a.value[1]), *h, name, rt.arena(), card);
   a.result[0] = r;
@@ -123,7 +124,7 @@ Flag svcGetLinkTarget(Runtime& rt, ServiceArgs& a) {
   if (!id || !name) return Flag::Set;
   CardId cid{};
   std::string text;
-  GetLinkTarget(cid, text);
+  GetLinkTarget(rt, cid, text);
   putLinkParts(id, name, cid, text);
   return Flag::Clear;
 }
@@ -197,21 +198,13 @@ Flag svcCloseFileGap(Runtime& rt, ServiceArgs& a) {
 
 // What the store sets up on a runtime as it starts, and takes back as it stops.
 void attachToRuntime(Runtime& rt) {
-  // What the user can act on is reported through the error box.
-  setErrorReporter([&rt](uint16_t code, uint8_t options) {
-    rt.errorCode = code;
-    return runtime::showError(rt, code, options);
-  });
   // A protected cardfile asks for its password when it is opened.
   installPasswordCheck(rt);
   // Card services name their cardfile by its handle number.
   cards::cardChooserHooks(rt).resolveContext = [](Runtime& r, uint32_t number) -> cards::CardfileContext {
     return cardfileHandle(r, number);
   };
-  rt.addStopHook([](Runtime&) {
-    removePasswordCheck();
-    setErrorReporter({});
-  });
+  rt.addStopHook([](Runtime& r) { removePasswordCheck(r); });
 }
 
 }  // namespace

@@ -65,16 +65,14 @@ WorkBuffer::WorkBuffer(platform::Arena* arena, bool fallback) : arena_(arena) {
     // Whole entries and whole paragraphs: 12 x 16 = 192 bytes per step.
     size_t bytes = (size_t(paragraphs) * platform::kParagraph) / 192 * 192;
     if (bytes >= 192) {
-      block_ = arena_->allocate(uint32_t(bytes / platform::kParagraph));
-      if (block_ != platform::kNoRef) bytes_ = std::span<uint8_t>(arena_->ptr(block_), bytes);
+      block_ = platform::ArenaBlock::allocate(*arena_, uint32_t(bytes / platform::kParagraph));
+      if (block_) bytes_ = std::span<uint8_t>(block_.data(), bytes);
     }
   }
   if (bytes_.empty() && fallback) bytes_ = std::span<uint8_t>(small_.data(), small_.size());
 }
 
-WorkBuffer::~WorkBuffer() {
-  if (block_ != platform::kNoRef) arena_->free(block_);
-}
+WorkBuffer::~WorkBuffer() = default;
 
 HeaderBytes diskHeader(const HeaderBytes& memory) {
   HeaderBytes d = memory;

@@ -17,7 +17,7 @@
 #include "cards/card_builder.h"
 #include "designer/rebuild.h"
 #include "store/access.h"
-#include "store/file_helpers.h"
+#include "store/link_values.h"
 #include "store_fixture.h"
 
 namespace tv::store::testing {

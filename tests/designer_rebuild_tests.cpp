@@ -118,12 +118,14 @@ TEST_F(Rebuild, KeepsTheProtection) {
   EXPECT_TRUE(CardfileHeader(bytes.data(), 26).flags() & HeaderFlag::kProtected);
 
   // Without master access nothing is rebuilt.
-  setPasswordCheck([](CardfileHandle& opened) {
+  OpenHooks hooks;
+  hooks.checkPassword = [](CardfileHandle& opened) {
     opened.setFlags(uint16_t((opened.flags() & ~HeaderFlag::kAccessMask) | (2 << HeaderFlag::kAccessShift)));
     return uint16_t(0);
-  });
+  };
+  h.openHooks = &hooks;
   openPeople(h, file);
-  setPasswordCheck({});
+  h.openHooks = nullptr;
   const std::vector<uint8_t> before = readWholeFile(file);
   EXPECT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::kRebuildFailed);
   EXPECT_EQ(readWholeFile(file), before);

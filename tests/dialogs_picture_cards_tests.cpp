@@ -15,7 +15,7 @@
 #include "dialogs/pictures.h"
 #include "runtime/runtime.h"
 #include "store/cardfile.h"
-#include "store/picture_import.h"
+#include "store/open_hooks.h"
 #include "tests/store_fixture.h"
 #include "tests/support/noting_presenter.h"
 
@@ -58,10 +58,10 @@ class PictureCards : public ::testing::Test {
     runtime::startRuntime(rt, 0);
     rt.homeDirectory = dir + "/data/";
     installPictures(rt);
+    open.openHooks = &store::openHooks(rt);
   }
   ~PictureCards() override {
     store::CloseCardfile(open);
-    store::setPictureImporter({});
     runtime::stopRuntime(rt);
     fs::remove_all(dir);
   }

@@ -39,3 +39,39 @@ TEST(Arena, InjectedFailureHitsTheNthAllocation) {
   EXPECT_EQ(arena.allocate(1), kNoRef);
   EXPECT_NE(arena.allocate(1), kNoRef);
 }
+
+TEST(ArenaBlock, FreesItsBlockOnceWhereverItEndsUp) {
+  using tv::platform::ArenaBlock;
+  Arena arena(100 * 16);
+  const uint32_t all = arena.freeParagraphs();
+  {
+    ArenaBlock a = ArenaBlock::allocate(arena, 10);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(arena.freeParagraphs(), all - 10);
+    // Moved, the block has one owner: the source owns nothing.
+    ArenaBlock b = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(arena.isBlock(b.get()));
+    // Assigned over, the block it held goes first.
+    ArenaBlock c = ArenaBlock::allocate(arena, 20);
+    c = std::move(b);
+    EXPECT_EQ(arena.freeParagraphs(), all - 10);
+  }
+  EXPECT_EQ(arena.freeParagraphs(), all);
+
+  // Handed on with release(), it is the taker's to free.
+  tv::platform::ArenaRef kept = kNoRef;
+  {
+    ArenaBlock d = ArenaBlock::allocate(arena, 5);
+    kept = d.release();
+    EXPECT_FALSE(d);
+  }
+  EXPECT_TRUE(arena.isBlock(kept));
+  arena.free(kept);
+
+  // No room: an empty owner, and nothing to free.
+  ArenaBlock none = ArenaBlock::allocate(arena, 1000);
+  EXPECT_FALSE(none);
+  none.reset();
+  EXPECT_EQ(arena.freeParagraphs(), all);
+}

@@ -5,7 +5,7 @@
 #include "cards/card_fill.h"
 #include "shell/find_cardfile.h"
 #include "shell_browse_fixture.h"
-#include "store/file_helpers.h"
+#include "store/link_values.h"
 
 namespace tv::shell::browse_test {
 namespace {
@@ -104,9 +104,7 @@ TEST_F(LinkTest, APressOfAnOrdinaryButtonFollowsNothing) {
   ASSERT_TRUE(fx::setLink(path("PEOPLE.TYF"), 0, ids[2], ""));
   open(path("PEOPLE.TYF"));
   // A stale link from an earlier press must not be followed.
-  std::array<uint8_t, store::kLinkValueBytes> stale{};
-  store::JoinLinkValue(stale, ids[1], "");
-  store::rememberPressedLink(stale);
+  store::JoinLinkValue(cards::cardEngineState(rt).lastLinkPressed, ids[1], "");
   press("Done");
   EXPECT_EQ(currentName(), "Ann");
   EXPECT_EQ(vars().linkState(), 1);

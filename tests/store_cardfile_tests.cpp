@@ -406,7 +406,7 @@ TEST_F(StoreTest, StoredDesignOwnershipBitIsIgnored) {
 }  // namespace
 }  // namespace tv::store::testing
 
-#include "store/picture_import.h"
+#include "store/open_hooks.h"
 
 namespace tv::store::testing {
 namespace {
@@ -423,15 +423,16 @@ TEST_F(StoreTest, CreateImportsReferencedPicturesThroughTheIndirectCard) {
 
   std::vector<uint8_t> picture = makePicture(4, 0x77);
   int calls = 0;
-  setPictureImporter([&](platform::Arena& a, std::span<const uint8_t> item, const std::string&) {
+  OpenHooks hooks;
+  hooks.importPicture = [&](platform::Arena& a, std::span<const uint8_t> item, const std::string&) {
     ++calls;
     EXPECT_EQ(item[0], 1);  // a picture item
     platform::ArenaRef block = a.allocate(platform::paragraphsFor(picture.size()));
     std::memcpy(a.ptr(block), picture.data(), picture.size());
     return block;
-  });
+  };
+  h.openHooks = &hooks;
   ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, path("i.tyf"), arena, card), 1);
-  setPictureImporter({});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(h.cardInUse, target);
   EXPECT_EQ(h.pictureCount(), 1u);

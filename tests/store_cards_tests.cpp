@@ -1,6 +1,9 @@
 // Card records: moving, inserting, deleting, reading, writing, pictures.
+#include "cards/card_fill.h"
+#include "runtime/runtime.h"
 #include "store/access.h"
-#include "store/file_helpers.h"
+#include "store/file_blocks.h"
+#include "store/link_values.h"
 #include "store_fixture.h"
 
 namespace tv::store::testing {
@@ -324,8 +327,11 @@ TEST_F(CardsTest, LinkValues) {
   SplitLinkValue(link, back, name);
   EXPECT_EQ(back, id);
   EXPECT_EQ(name, std::string(79, 'n'));
-  rememberPressedLink(link);
-  GetLinkTarget(back, name);
+  runtime::RuntimeSettings settings;
+  settings.memoryBytes = runtime::kMinimumMemoryBytes;
+  runtime::Runtime rt(settings);
+  cards::cardEngineState(rt).lastLinkPressed = link;
+  GetLinkTarget(rt, back, name);
   EXPECT_EQ(back, id);
   EXPECT_EQ(name.size(), 79u);
 }
@@ -371,15 +377,16 @@ TEST_F(StoreTest, ProtectedCardfileOpensOnlyThroughThePasswordCheck) {
   EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef),
             OpenResult::kPasswordFailed);
   EXPECT_FALSE(platform::fileExists(path("~LW~1")));
-  setPasswordCheck([](CardfileHandle& opened) {
+  OpenHooks hooks;
+  hooks.checkPassword = [](CardfileHandle& opened) {
     opened.setFlags(uint16_t((opened.flags() & ~HeaderFlag::kAccessMask) | (Access::kAdding << HeaderFlag::kAccessShift)));
     return uint16_t(0);
-  });
+  };
+  h.openHooks = &hooks;
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
   EXPECT_EQ(h.accessLevel(), Access::kAdding);
   EXPECT_EQ(InsertCard(h), 1);
   EXPECT_EQ(compactCardfile(h, path("p.tyf")), 5);
-  setPasswordCheck({});
   CloseCardfile(h);
 }
 

@@ -20,7 +20,7 @@ class ProtectionTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     makeCardfile(path("p.tyf"), {"one", "two", "three"});
-    setPasswordCheck([this](CardfileHandle& h) {
+    hooks.checkPassword = [this](CardfileHandle& opened) {
       PasswordAsker asker;
       asker.prompt = [this](std::string& typed) {
         ++prompts;
@@ -35,16 +35,18 @@ class ProtectionTest : public StoreTest {
         ++errorBoxes;
         return tryAgainAnswer;
       };
-      return checkPasswordAtOpen(h, asker, kFast);
-    });
+      return checkPasswordAtOpen(opened, asker, kFast);
+    };
   }
   void TearDown() override {
-    setPasswordCheck({});
     h = CardfileHandle();
     StoreTest::TearDown();
   }
 
-  uint8_t open() { return OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef); }
+  uint8_t open() {
+    h.openHooks = &hooks;
+    return OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef);
+  }
   // Opens the unprotected file, protects it with these passwords, closes it.
   void protectWith(std::array<std::string, 4> passwords) {
     ASSERT_EQ(open(), OpenResult::kSuccess);
@@ -69,6 +71,7 @@ class ProtectionTest : public StoreTest {
   std::deque<std::optional<std::string>> typedAnswers;
   bool tryAgainAnswer = true;
   int prompts = 0, errorBoxes = 0;
+  OpenHooks hooks;
 };
 
 TEST_F(ProtectionTest, ProtectingGrantsMasterAtOnceAndUnprotectingClearsIt) {

@@ -137,6 +137,7 @@ TEST_F(ProtectionScreenTest, WrongPasswordShowsMessageSixThenTheRightOneOpens) {
   ASSERT_EQ(CloseCardfile(h), 1);
 
   installPasswordCheck(*rt);
+  h.openHooks = &openHooks(*rt);
   keys({ch('k'), ch('e'), ch('y'), driver::kKeyEnter, driver::kKeyEnter /* Try Again */, ch('K'), ch('e'), ch('y'),
         driver::kKeyEnter});
   ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), 1);
@@ -146,7 +147,7 @@ TEST_F(ProtectionScreenTest, WrongPasswordShowsMessageSixThenTheRightOneOpens) {
     sawMessage |= s.find("The Password you have entered is not valid!") != std::string::npos;
   EXPECT_TRUE(sawMessage);
   ASSERT_EQ(CloseCardfile(h), 1);
-  removePasswordCheck();
+  removePasswordCheck(*rt);
 }
 
 TEST_F(ProtectionScreenTest, DialogResultsWithoutShowingIt) {

@@ -7,7 +7,7 @@
 
 #include "runtime/runtime.h"
 #include "store/cardfile_handles.h"
-#include "store/file_helpers.h"
+#include "store/link_values.h"
 #include "store/services.h"
 #include "store_fixture.h"
 

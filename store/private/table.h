@@ -32,7 +32,7 @@ class WorkBuffer {
 
  private:
   platform::Arena* arena_ = nullptr;
-  platform::ArenaRef block_ = platform::kNoRef;
+  platform::ArenaBlock block_;
   std::array<uint8_t, kFallbackWorkBytes> small_{};
   std::span<uint8_t> bytes_;
 };

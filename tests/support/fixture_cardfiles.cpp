@@ -8,7 +8,7 @@
 #include "data/program_cards.h"
 #include "platform/arena.h"
 #include "store/cardfile.h"
-#include "store/file_helpers.h"
+#include "store/link_values.h"
 
 namespace tv::testsupport {
 

@@ -13,7 +13,7 @@
 #include "driver/glyphs.h"
 #include "driver/utf8.h"
 #include "platform/bytes.h"
-#include "store/file_helpers.h"
+#include "store/link_values.h"
 
 namespace tv::tools {
 

@@ -45,8 +45,9 @@ int runFind(const Args& args, ToolIo io) {
   }
   // The search card: an empty copy of the design with the values to look for.
   const cards::Card design = s.card();
-  const platform::ArenaRef searchRef =
-      cards::copyCardToArena(s.arena(), std::span<const uint8_t>(design.data(), design.totalSize()));
+  const platform::ArenaBlock searchBlock(
+      s.arena(), cards::copyCardToArena(s.arena(), std::span<const uint8_t>(design.data(), design.totalSize())));
+  const platform::ArenaRef searchRef = searchBlock.get();
   if (searchRef == platform::kNoRef) {
     io.err << path << ": not enough memory for the search card\n";
     return Exit::kFailed;
@@ -87,7 +88,6 @@ int runFind(const Args& args, ToolIo io) {
     ++matches;
     result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kAfterCurrent, found);
   }
-  s.arena().free(searchRef);
   if (result != shell::kSearchNotFound) {
     io.err << path << ": the search failed ("
            << (result == shell::kSearchNoMemory ? "not enough memory"

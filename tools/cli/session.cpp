@@ -98,7 +98,8 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
     if (!typed.empty() && typed.back() == '\r') typed.pop_back();
     haveTyped = true;
   }
-  store::setPasswordCheck([&](store::CardfileHandle& h) -> uint16_t {
+  store::OpenHooks hooks;
+  hooks.checkPassword = [&](store::CardfileHandle& h) -> uint16_t {
     if (!haveTyped) return store::CardCode::kRefused;
     store::PasswordAsker asker;
     bool given = false;
@@ -110,11 +111,12 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
     };
     asker.tryAgain = [] { return false; };
     return store::checkPasswordAtOpen(h, asker, store::interactiveKdfLimits());
-  });
+  };
+  handle_.openHooks = &hooks;
   const uint8_t result =
       toRead ? store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef)
              : store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
-  store::setPasswordCheck(nullptr);
+  handle_.openHooks = nullptr;
   std::fill(typed.begin(), typed.end(), '\0');
   if (result != store::OpenResult::kSuccess) return openFailureText(path, result);
   return {};

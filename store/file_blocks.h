@@ -1,12 +1,10 @@
 #pragma once
-// File helpers shared by the card services (runtime services 3Dh..40h),
-// and link values (2Ah..2Ch).
+// Blocks of a file the program reads and writes by position, and the gaps
+// it opens and closes in one (runtime services 3Dh..40h).
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "platform/files.h"
-#include "store/format.h"
 
 namespace tv::store {
 
@@ -23,16 +21,5 @@ uint16_t OpenFileGap(platform::FileHandle file, uint32_t position, uint16_t gapS
 // Copies the file from `source` down to `destination` up to its end; the
 // file keeps its length. Returns 0, 2, 6 or 10 as OpenFileGap.
 uint16_t CloseFileGap(platform::FileHandle file, uint32_t destination, uint32_t source, std::span<uint8_t> workBuffer);
-
-constexpr size_t kLinkValueBytes = 88;
-constexpr size_t kLinkNameBytes = 80;
-// Identity and the zero-terminated name (at most 79 characters) of a link value.
-void SplitLinkValue(std::span<const uint8_t, kLinkValueBytes> linkValue, CardId& id, std::string& name);
-// Builds a link value; the name is cut to 79 characters and NUL-padded.
-void JoinLinkValue(std::span<uint8_t, kLinkValueBytes> linkValue, const CardId& id, const std::string& name);
-// The card engine records the link value of the link button pressed last;
-// GetLinkTarget hands out its parts (an empty link before any press).
-void rememberPressedLink(std::span<const uint8_t, kLinkValueBytes> linkValue);
-void GetLinkTarget(CardId& id, std::string& name);
 
 }  // namespace tv::store

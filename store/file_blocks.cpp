@@ -1,4 +1,4 @@
-#include "store/file_helpers.h"
+#include "store/file_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,32 +51,5 @@ uint16_t CloseFileGap(FileHandle file, uint32_t destination, uint32_t source, st
     if (r.bytes < buffer.size()) return 0;
   }
 }
-
-void SplitLinkValue(std::span<const uint8_t, kLinkValueBytes> link, CardId& id, std::string& name) {
-  std::copy_n(link.begin(), kCardIdSize, id.begin());
-  const char* text = reinterpret_cast<const char*>(link.data() + kCardIdSize);
-  name.assign(text, strnlen(text, kLinkNameBytes - 1));
-}
-
-void JoinLinkValue(std::span<uint8_t, kLinkValueBytes> link, const CardId& id, const std::string& name) {
-  std::fill(link.begin(), link.end(), 0);
-  std::copy(id.begin(), id.end(), link.begin());
-  size_t n = std::min(name.size(), kLinkNameBytes - 1);
-  n = strnlen(name.c_str(), n);
-  std::memcpy(link.data() + kCardIdSize, name.data(), n);
-}
-
-namespace {
-std::array<uint8_t, kLinkValueBytes>& pressedLink() {
-  static std::array<uint8_t, kLinkValueBytes> link{};
-  return link;
-}
-}  // namespace
-
-void rememberPressedLink(std::span<const uint8_t, kLinkValueBytes> link) {
-  std::copy(link.begin(), link.end(), pressedLink().begin());
-}
-
-void GetLinkTarget(CardId& id, std::string& name) { SplitLinkValue(pressedLink(), id, name); }
 
 }  // namespace tv::store
