@@ -53,7 +53,7 @@ BoxChooserOutcome runBoxChooser(driver::Screen& screen, const Card& card, const 
   const int index = card.objectIndexAt(size_t(object.data() - card.data()));
   for (;;) {
     screen.setChooserMode(kChooserActive);
-    const driver::BoxGridResult r = screen.chooseBox(grid);
+    const driver::BoxGridResult r = driver::chooseBox(screen, grid);
     screen.setChooserMode(0);
     end = {r.endColumn, r.endRow};
     if (r.key == driver::kKeyEnter || r.key == 0) {

@@ -7,7 +7,7 @@
 
 #include "cards/card_record.h"
 #include "driver/keys.h"
-#include "driver/screen.h"
+#include "driver/widgets.h"
 
 namespace tv::cards {
 

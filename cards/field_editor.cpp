@@ -16,6 +16,20 @@ namespace tv::cards {
 using ScreenRect = driver::CellRect;
 using driver::KeyCode;
 using driver::Screen;
+// Keys are told apart by their scan codes (Shift-Tab shares Tab's).
+using driver::kHotSpotCodes;
+using driver::kKeyBackspace;
+using driver::kKeyDel;
+using driver::kKeyDown;
+using driver::kKeyEnd;
+using driver::kKeyEnter;
+using driver::kKeyHome;
+using driver::kKeyIns;
+using driver::kKeyLeft;
+using driver::kKeyRight;
+using driver::kKeyTab;
+using driver::kKeyUp;
+using driver::scanOf;
 
 namespace {
 
@@ -25,8 +39,8 @@ constexpr uint8_t kChooseMarkPattern = 0xAA;
 // or more are hot-spot and mouse answers, not keys.
 bool isTypedKey(KeyCode key) {
   const uint8_t ch = driver::charOf(key), scan = driver::scanOf(key);
-  if (scan >= 0xF0) return false;
-  if (scan == 0x0F || scan == 0x1C || scan == 0x0E) return false;  // Tab, Enter, Backspace
+  if (driver::isNonKeyAnswer(key)) return false;
+  if (scan == scanOf(kKeyTab) || scan == scanOf(kKeyEnter) || scan == scanOf(kKeyBackspace)) return false;
   return (ch >= 0x20 && ch <= 0xAF) || (ch >= 0xE0 && ch <= 0xF5);
 }
 
@@ -368,17 +382,17 @@ std::optional<KeyCode> FieldSession::textKey(KeyCode key, const driver::EventRes
     else m.type(ch);
   } else {
     switch (scan) {
-      case 0x48: if (auto k = verticalMove(key, m.up() == EditResult::AtEdge)) return k; break;
-      case 0x50: if (auto k = verticalMove(key, m.down() == EditResult::AtEdge)) return k; break;
-      case 0x4B: m.left(); break;
-      case 0x4D: if (auto k = verticalMove(driver::kKeyDown, m.right() == EditResult::AtEdge)) return k; break;
-      case 0x52: setInsertMode(!m.insertMode); break;
-      case 0x47: m.home(); break;
-      case 0x4F: m.end(); break;
-      case 0x53: if (!chooseOnly_) m.del(); break;
-      case 0x0E: if (!chooseOnly_) m.backspace(); break;
-      case 0xF0: if (auto k = pressInField(ev)) return k; break;
-      case 0x1C: {
+      case scanOf(kKeyUp): if (auto k = verticalMove(key, m.up() == EditResult::AtEdge)) return k; break;
+      case scanOf(kKeyDown): if (auto k = verticalMove(key, m.down() == EditResult::AtEdge)) return k; break;
+      case scanOf(kKeyLeft): m.left(); break;
+      case scanOf(kKeyRight): if (auto k = verticalMove(driver::kKeyDown, m.right() == EditResult::AtEdge)) return k; break;
+      case scanOf(kKeyIns): setInsertMode(!m.insertMode); break;
+      case scanOf(kKeyHome): m.home(); break;
+      case scanOf(kKeyEnd): m.end(); break;
+      case scanOf(kKeyDel): if (!chooseOnly_) m.del(); break;
+      case scanOf(kKeyBackspace): if (!chooseOnly_) m.backspace(); break;
+      case scanOf(kFieldPressCode): if (auto k = pressInField(ev)) return k; break;
+      case scanOf(kKeyEnter): {
         if (chooseOnly_) {
           chooseCursorLine();
           return key;
@@ -386,8 +400,8 @@ std::optional<KeyCode> FieldSession::textKey(KeyCode key, const driver::EventRes
         if (m.enter() == EditResult::AtEdge && leavesAtEdges()) return key;
         break;
       }
-      case 0x0F: return key;
-      case 0xFF: return key;
+      case scanOf(kKeyTab): return key;
+      case scanOf(kHotSpotCodes): return key;
       default: break;
     }
   }
@@ -403,14 +417,14 @@ std::optional<KeyCode> FieldSession::numberKey(KeyCode key, const driver::EventR
   const uint8_t ch = driver::charOf(key), scan = driver::scanOf(key);
   const int before = count_;
   int redrawFrom = -1;
-  if (count_ == 0) return scan == 0x0F || scan == 0xFF ? std::optional<KeyCode>(key) : std::nullopt;
+  if (count_ == 0) return scan == scanOf(kKeyTab) || scan == scanOf(kHotSpotCodes) ? std::optional<KeyCode>(key) : std::nullopt;
   if (isTypedKey(key)) {
     if (chooseOnly_) m.right();
     else m.type(ch);
     redrawFrom = current_;
   } else {
     switch (scan) {
-      case 0x48:
+      case scanOf(kKeyUp):
         if (current_ == 0) {
           if (auto k = verticalMove(key, true)) return k;
         } else {
@@ -418,7 +432,7 @@ std::optional<KeyCode> FieldSession::numberKey(KeyCode key, const driver::EventR
           redrawFrom = current_;
         }
         break;
-      case 0x50:
+      case scanOf(kKeyDown):
         if (current_ + 1 >= count_) {
           if (auto k = verticalMove(key, true)) return k;
         } else {
@@ -426,16 +440,16 @@ std::optional<KeyCode> FieldSession::numberKey(KeyCode key, const driver::EventR
           redrawFrom = current_ - 1;
         }
         break;
-      case 0x4B: m.left(); break;
-      case 0x4D: m.right(); break;
-      case 0x52: setInsertMode(!m.insertMode); break;
-      case 0x47: m.home(); break;
-      case 0x4F: m.end(); break;
-      case 0x0E:
+      case scanOf(kKeyLeft): m.left(); break;
+      case scanOf(kKeyRight): m.right(); break;
+      case scanOf(kKeyIns): setInsertMode(!m.insertMode); break;
+      case scanOf(kKeyHome): m.home(); break;
+      case scanOf(kKeyEnd): m.end(); break;
+      case scanOf(kKeyBackspace):
         if (!chooseOnly_) m.backspace();
         redrawFrom = current_;
         break;
-      case 0x53:
+      case scanOf(kKeyDel):
         if (chooseOnly_) break;
         if (m.del() == EditResult::Refused) {
           if (current_ + 1 < count_) {
@@ -450,11 +464,11 @@ std::optional<KeyCode> FieldSession::numberKey(KeyCode key, const driver::EventR
         }
         redrawFrom = current_;
         break;
-      case 0xF0:
+      case scanOf(kFieldPressCode):
         if (auto k = pressInField(ev)) return k;
         redrawFrom = 0;
         break;
-      case 0x1C: {
+      case scanOf(kKeyEnter): {
         if (chooseOnly_) {
           chooseCursorLine();
           return key;
@@ -483,8 +497,8 @@ std::optional<KeyCode> FieldSession::numberKey(KeyCode key, const driver::EventR
         m.reset(formatItem(current_));
         break;
       }
-      case 0x0F: return key;
-      case 0xFF: return key;
+      case scanOf(kKeyTab): return key;
+      case scanOf(kHotSpotCodes): return key;
       default: break;
     }
   }
@@ -525,7 +539,7 @@ KeyCode FieldSession::run() {
       leaveWith = key;
       break;
     }
-    if ((key & 0xFF00) == kScrollArrowCode) {
+    if (scanOf(key) == scanOf(kScrollArrowCode)) {
       const bool down = s_.lastGridIndex() == 2;
       if (isText_) {
         if (down) text_->down();
@@ -544,7 +558,7 @@ KeyCode FieldSession::run() {
       scrollIntoView();
       continue;
     }
-    const uint16_t normalized = (key & 0xFF00) == kFieldPressCode ? 0xF000 : key;
+    const uint16_t normalized = scanOf(key) == scanOf(kFieldPressCode) ? kFieldPressCode : key;
     auto leave = isText_ ? textKey(normalized, ev) : numberKey(normalized, ev);
     if (leave) {
       leaveWith = *leave;
@@ -653,19 +667,19 @@ KeyCode FieldSession::runViewOnly() {
       leaveWith = key;
       break;
     }
-    if ((key & 0xFF00) == kScrollArrowCode) {
+    if (scanOf(key) == scanOf(kScrollArrowCode)) {
       scrollViewBy(s_.lastGridIndex() == 2 ? 1 : -1);
       s_.pause(100);
       continue;
     }
-    if ((key & 0xFF00) == kFieldPressCode) {
+    if (scanOf(key) == scanOf(kFieldPressCode)) {
       s_.trackButton();
       continue;
     }
     switch (driver::scanOf(key)) {
-      case 0x0F:  // Tab, Shift-Tab
-      case 0x1C:  // Enter
-      case 0xFF:  // a press on another hot spot
+      case scanOf(kKeyTab):  // and Shift-Tab
+      case scanOf(kKeyEnter):
+      case scanOf(kHotSpotCodes):  // a press on another hot spot
         leaveWith = key;
         break;
       default: break;

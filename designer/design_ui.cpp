@@ -9,6 +9,7 @@
 #include "data/designer_cards.h"
 #include "designer/messages.h"
 #include "designer/working_card.h"
+#include "driver/widgets.h"
 #include "platform/arena.h"
 #include "platform/bytes.h"
 #include "runtime/runtime.h"
@@ -24,34 +25,12 @@ void drawButtons(k::Screen& s, const std::vector<PushButton>& buttons) {
   for (const PushButton& b : buttons) s.drawPushButton(b.row, b.column, b.widthCells - 2, b.label, false);
 }
 
-void toggleFocus(k::Screen& s, const PushButton& b) {
-  s.drawFocusFrame(b.column * 8, b.row * 8, b.widthCells * 8, 8);
-}
-
 int buttonAt(const std::vector<PushButton>& buttons, int x, int y) {
   for (size_t i = 0; i < buttons.size(); ++i) {
     const PushButton& b = buttons[i];
     if (y / 8 == b.row && x / 8 >= b.column && x / 8 < b.column + b.widthCells) return int(i);
   }
   return -1;
-}
-
-// The button nearest in a direction (rows for Up/Down, columns for
-// Left/Right), wrapping in reading order when none lies that way.
-int neighbour(const std::vector<PushButton>& buttons, int from, int dRow, int dColumn) {
-  const PushButton& f = buttons[size_t(from)];
-  int best = -1, bestScore = 1 << 30;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    if (int(i) == from) continue;
-    const PushButton& b = buttons[i];
-    const int rows = b.row - f.row, columns = b.column - f.column;
-    if ((dRow && rows * dRow <= 0) || (dColumn && columns * dColumn <= 0)) continue;
-    const int score = dRow ? std::abs(rows) * 100 + std::abs(columns) : std::abs(columns) * 100 + std::abs(rows) * 1000;
-    if (score < bestScore) best = int(i), bestScore = score;
-  }
-  if (best >= 0) return best;
-  const int n = int(buttons.size());
-  return (dRow + dColumn) > 0 ? (from + 1) % n : (from + n - 1) % n;
 }
 
 }  // namespace
@@ -61,59 +40,17 @@ std::optional<int> chooseButton(runtime::Runtime& rt, const std::vector<PushButt
   k::Screen* s = rt.display();
   if (!s || buttons.empty()) return std::nullopt;
   drawButtons(*s, buttons);
-  int focus = std::clamp(start, 0, int(buttons.size()) - 1);
   s->showPointer();
-  toggleFocus(*s, buttons[size_t(focus)]);
-  int pressed = -1;
-  for (;;) {
-    const k::InputEvent e = s->nextInput();
-    int next = focus;
-    if (e.kind == k::InputKind::Quit) {
-      toggleFocus(*s, buttons[size_t(focus)]);
-      return std::nullopt;
-    }
-    if (e.kind == k::InputKind::MousePress && e.button == 1) {
-      pressed = buttonAt(buttons, e.xPixels, e.yPixels);
-      continue;
-    }
-    if (e.kind == k::InputKind::MouseRelease && e.button == 1) {
-      const int at = buttonAt(buttons, e.xPixels, e.yPixels);
-      if (at >= 0 && at == pressed) {
-        toggleFocus(*s, buttons[size_t(focus)]);
-        return at;
-      }
-      pressed = -1;
-      continue;
-    }
-    if (e.kind != k::InputKind::Key) continue;
-    if (std::find(leaveKeys.begin(), leaveKeys.end(), e.key) != leaveKeys.end()) {
-      toggleFocus(*s, buttons[size_t(focus)]);
-      if (leftWith) *leftWith = e.key;
-      return -focus - 1;
-    }
-    switch (e.key) {
-      case k::kKeyEsc:
-        toggleFocus(*s, buttons[size_t(focus)]);
-        return std::nullopt;
-      case k::kKeyEnter:
-      case k::kKeySpace:
-        toggleFocus(*s, buttons[size_t(focus)]);
-        return focus;
-      case k::kKeyUp: next = neighbour(buttons, focus, -1, 0); break;
-      case k::kKeyDown: next = neighbour(buttons, focus, 1, 0); break;
-      case k::kKeyLeft: next = neighbour(buttons, focus, 0, -1); break;
-      case k::kKeyRight: next = neighbour(buttons, focus, 0, 1); break;
-      // Tab and Shift-Tab go round in reading order.
-      case k::kKeyTab: next = (focus + 1) % int(buttons.size()); break;
-      case k::kKeyShiftTab: next = (focus + int(buttons.size()) - 1) % int(buttons.size()); break;
-      default: break;
-    }
-    if (next != focus) {
-      toggleFocus(*s, buttons[size_t(focus)]);
-      focus = next;
-      toggleFocus(*s, buttons[size_t(focus)]);
-    }
-  }
+  k::DialogLoop dialog;
+  for (const PushButton& b : buttons) dialog.buttons.push_back({b.row, b.column, b.widthCells});
+  dialog.arrows = k::DialogArrows::Nearest;
+  dialog.leaveKeys = std::move(leaveKeys);
+  dialog.pressKeepsFocus = true;
+  const k::DialogEnd end = k::runDialog(*s, dialog, start);
+  if (end.cancelled) return std::nullopt;
+  if (end.key == k::kKeyEnter || end.key == k::kKeySpace || end.key == 0) return end.button;
+  if (leftWith) *leftWith = end.key;
+  return -end.button - 1;
 }
 
 std::optional<int> askQuestion(runtime::Runtime& rt, k::CellRect window, std::vector<std::string_view> lines,
@@ -235,12 +172,12 @@ std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
   list.count = int(order.size());
   k::ListBoxState state;
   const std::vector<PushButton> cancel = {{18 + off, 34, 12, "  Cancel"}};
-  s->drawListBox(list, state);
+  k::drawListBox(*s, list, state);
   drawButtons(*s, cancel);
   s->drawText(20 + off, 27, "Enter chooses. Tab: Cancel");
   for (;;) {
     s->showPointer();
-    const k::ListBoxResult r = s->runListBox(list, state);
+    const k::ListBoxResult r = k::runListBox(*s, list, state);
     if (r.chosen) return order[size_t(r.index)];
     if (r.key == k::kKeyEsc || r.key == k::kKeyQuit) return std::nullopt;
     if (r.key == k::kMousePressOutside) {

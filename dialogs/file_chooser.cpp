@@ -6,6 +6,7 @@
 #include "dialogs/private/modal_screen.h"
 #include "driver/glyphs.h"
 #include "driver/screen.h"
+#include "driver/widgets.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
 
@@ -160,7 +161,7 @@ const std::vector<Button>& openButtons() {
 void Chooser::drawOpenBox(const std::vector<uint8_t>& shown) {
   s_.clearCells({row(kBoxTop) + 1, kBoxLeft + 1, row(kBoxTop + kBoxHeight - 1) - 1, kBoxLeft + kBoxWidth - 2});
   drawBoxTitle(s_, row(kBoxTop), kBoxLeft, kBoxWidth, " " + shortenedPath(folder_) + " ");
-  s_.drawListBox(listLayout(listArea(), shown), listState_);
+  driver::drawListBox(s_, listLayout(listArea(), shown), listState_);
   drawButtons(s_, row(kButtonRow), openButtons());
 }
 
@@ -175,7 +176,7 @@ ChooserResult Chooser::runOpen() {
     drawOpenBox(shown);
     int action = 0;  // 1, 2, 3: a button was chosen
     if (onList) {
-      driver::ListBoxResult r = s_.runListBox(listLayout(listArea(), shown), listState_);
+      driver::ListBoxResult r = driver::runListBox(s_, listLayout(listArea(), shown), listState_);
       if (r.chosen) {
         if (enterFolder(r.index)) {
           rebuild(true);
@@ -194,7 +195,7 @@ ChooserResult Chooser::runOpen() {
       if (r.key == driver::kKeyTab || r.key == driver::kKeyShiftTab) onList = false;
       if (isMousePress(r.key)) action = buttonUnderPointer(s_, row(kButtonRow), openButtons()) + 1;
     } else {
-      driver::ButtonChoice c = s_.chooseButton(3, row(kButtonRow), openButtons()[0].column, button);
+      driver::ButtonChoice c = driver::chooseButton(s_, 3, row(kButtonRow), openButtons()[0].column, button);
       button = c.number;
       if (c.cancelled) break;
       if (c.key == driver::kKeyTab || c.key == driver::kKeyShiftTab) {
@@ -274,11 +275,11 @@ bool Chooser::runFolderList() {
     drawBoxTitle(s_, row(kFolderTop), kFolderLeft, kFolderWidth, " " + shortenedPath(folder_) + " ");
     std::vector<uint8_t> shown = list_.shownNames(area.widthCells() - 2);
     driver::ListBoxLayout listBox = listLayout(area, shown);
-    s_.drawListBox(listBox, listState_);
+    driver::drawListBox(s_, listBox, listState_);
     drawButtons(s_, row(kFolderButtonRow), buttons);
     KeyCode key = 0;
     if (focus == 0) {
-      driver::ListBoxResult r = s_.runListBox(listBox, listState_);
+      driver::ListBoxResult r = driver::runListBox(s_, listBox, listState_);
       if (r.chosen) {
         enterFolder(r.index);
         rebuild(false);
@@ -286,13 +287,17 @@ bool Chooser::runFolderList() {
       }
       key = r.key;
     } else {
-      const Button& b = buttons[size_t(focus - 1)];
-      int x = b.column * 8 - 2, y = row(kFolderButtonRow) * 8 - 2, w = b.widthCells() * 8 + 4;
-      s_.drawFocusFrame(x, y, w, 12);
-      key = s_.nextEvent().code;
-      s_.drawFocusFrame(x, y, w, 12);
-      if (key == driver::kKeyEnter || key == driver::kKeySpace) {
-        keep = focus == 1;
+      // The buttons: the list comes between the last and the first, so Tab,
+      // Shift-Tab and the arrows leave the loop for the ring below.
+      driver::DialogLoop dialog;
+      for (const Button& b : buttons) dialog.buttons.push_back({row(kFolderButtonRow), b.column, b.widthCells()});
+      dialog.tabEnds = dialog.pressElsewhereEnds = dialog.pressKeepsFocus = true;
+      dialog.leaveKeys = {driver::kKeyLeft, driver::kKeyRight, driver::kKeyUp, driver::kKeyDown};
+      dialog.frameMargin = 2;
+      const driver::DialogEnd end = driver::runDialog(s_, dialog, focus - 1);
+      key = end.key;
+      if (!end.cancelled && (key == driver::kKeyEnter || key == driver::kKeySpace || key == 0)) {
+        keep = end.button == 0;
         break;
       }
     }
@@ -355,7 +360,7 @@ ChooserResult Chooser::runSave() {
       if (k == driver::kKeyEnter || k == driver::kKeyTab || k == driver::kKeyShiftTab) onField = false;
       if (isMousePress(k)) action = buttonUnderPointer(s_, row(kButtonRow), saveButtons()) + 1;
     } else {
-      driver::ButtonChoice c = s_.chooseButton(5, row(kButtonRow), saveButtons()[0].column, button);
+      driver::ButtonChoice c = driver::chooseButton(s_, 5, row(kButtonRow), saveButtons()[0].column, button);
       button = c.number;
       if (c.cancelled) break;
       if (c.key == driver::kKeyTab || c.key == driver::kKeyShiftTab) {

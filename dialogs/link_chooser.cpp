@@ -12,6 +12,7 @@
 #include "dialogs/file_chooser.h"
 #include "dialogs/private/modal_screen.h"
 #include "driver/screen.h"
+#include "driver/widgets.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
@@ -52,7 +53,7 @@ Source askWhichCardfile(runtime::Runtime& rt, Screen& s) {
   s.drawPushButton(top + kQuestionButtonRow, kYesColumn, 4, " Yes", false);
   s.drawPushButton(top + kQuestionButtonRow, kNoColumn, 4, "  No", false);
   int focus = 1;
-  const int chosen = s.chooseOnlyButton(2, top + kQuestionButtonRow, kYesColumn, focus);
+  const int chosen = driver::chooseOnlyButton(s, 2, top + kQuestionButtonRow, kYesColumn, focus);
   runtime::closeWindow(rt, {top, kQuestionLeft}, kQuestionWidth, kQuestionHeight);
   return chosen == 1 ? Source::Same : chosen == 2 ? Source::Other : Source::Cancelled;
 }
@@ -86,7 +87,7 @@ class Browser {
     int focus = kNext;
     for (bool shown = readShown(); shown;) {
       draw();
-      const int chosen = s_.chooseOnlyButton(4, buttonRow(), firstButtonColumn(), focus);
+      const int chosen = driver::chooseOnlyButton(s_, 4, buttonRow(), firstButtonColumn(), focus);
       if (chosen == kNext || chosen == kPrevious) {
         const bool atEdge = chosen == kNext ? h_.currentIndex + 1 >= h_.cardCount() : h_.currentIndex == 0;
         if (atEdge) {

@@ -9,6 +9,7 @@
 #include "dialogs/pictures.h"
 #include "dialogs/private/modal_screen.h"
 #include "driver/picture_collection.h"
+#include "driver/widgets.h"
 #include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "runtime/windows.h"
@@ -108,7 +109,7 @@ class Chooser {
     const int column = kMenuLeft + (kMenuWidth - kChoiceCells - 2) / 2;
     for (size_t i = 0; i < kChoiceLabels.size(); ++i)
       s_.drawPushButton(top + 3 + 2 * int(i), column, kChoiceCells, kChoiceLabels[i], false);
-    const int chosen = s_.chooseOnlyButtonInColumn(4, column, top + 3, focus_);
+    const int chosen = driver::chooseOnlyButtonInColumn(s_, 4, column, top + 3, focus_);
     runtime::closeWindow(rt_, {top, kMenuLeft}, kMenuWidth, kMenuHeight);
     return chosen;
   }
@@ -147,7 +148,7 @@ class Chooser {
       drawStoredPicture(number, area);
       for (size_t i = 0; i < kBrowseLabels.size(); ++i)
         s_.drawPushButton(buttonRow, firstButton + int(i) * kBrowseSpacing, kBrowseLabelCells, kBrowseLabels[i], false);
-      const int chosen = s_.chooseOnlyButton(4, buttonRow, firstButton, focus);
+      const int chosen = driver::chooseOnlyButton(s_, 4, buttonRow, firstButton, focus);
       if (chosen == kNext) {
         if (hasPicture(number + 1)) ++number;  // past the last it stays on the last
       } else if (chosen == kBack) {

@@ -67,7 +67,8 @@ constexpr KeyCode kMouseRightPress = 0xFD02;     // right button press anywhere
 // reported, every later wait reports it again at once.
 constexpr KeyCode kKeyQuit = 0xFE00;
 
-constexpr bool isHotSpotCode(KeyCode k) { return (k & 0xFF00) == 0xFF00; }
+constexpr KeyCode kHotSpotCodes = 0xFF00;  // FF00h + n: the entries of a hot-spot table
+constexpr bool isHotSpotCode(KeyCode k) { return scanOf(k) == scanOf(kHotSpotCodes); }
 // Every answer above that is not a key (hot-spot codes, mouse answers, quit)
 // has a scan code of F0h or more.
 constexpr bool isNonKeyAnswer(KeyCode k) { return (k & 0xF000) == 0xF000; }

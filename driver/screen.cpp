@@ -17,8 +17,8 @@ Screen::Screen(ScreenSettings settings, platform::Arena* arena) : settings_(sett
   auto table = builtinGlyphTable();
   glyphs_.assign(table.begin(), table.end());
   palette_ = kEgaPalette;
-  clip_ = {0, 0, width_ - 1, height_ - 1};
-  confine_ = clip_;
+  state_.clip = {0, 0, width_ - 1, height_ - 1};
+  confine_ = state_.clip;
   clearScreen();
 }
 
@@ -28,13 +28,13 @@ ScreenMetrics Screen::metrics() const { return {rows_, columns_, width_, height_
 
 void Screen::resetDisplay(uint16_t signature, uint16_t) {
   if (signature != 0xAA55) return;
-  ink_ = kBlack;
-  paper_ = kWhite;
-  inverse_ = dimmed_ = false;
-  fillMode_ = {};
+  state_.ink = kBlack;
+  state_.paper = kWhite;
+  state_.inverse = state_.dimmed = false;
+  state_.fillMode = {};
   clearClip();
-  currentFont_ = 0;
-  textStyle_ = {};
+  state_.font = 0;
+  state_.textStyle = {};
   clearScreen();
 }
 
@@ -55,7 +55,7 @@ void Screen::uninstall() {
   removeMenuBar();
   withdrawKeyList();
   withdrawHotSpots();
-  secondHotSpots_ = platform::kNoRef;
+  state_.secondHotSpots = platform::kNoRef;
   setHotKey(0, {});
   installed_ = false;
 }
@@ -104,17 +104,17 @@ uint8_t Screen::mapColour(uint8_t c) const {
 
 uint8_t Screen::desktopColour() const { return mapColour(kLightGrey); }
 
-bool Screen::inClip(int x, int y) const { return clip_.contains(x, y); }
+bool Screen::inClip(int x, int y) const { return state_.clip.contains(x, y); }
 
 void Screen::setClip(PixelRect clip) {
   clip.left = std::max(0, clip.left);
   clip.top = std::max(0, clip.top);
   clip.right = std::min(width_ - 1, clip.right);
   clip.bottom = std::min(height_ - 1, clip.bottom);
-  clip_ = clip;
+  state_.clip = clip;
 }
 
-void Screen::clearClip() { clip_ = {0, 0, width_ - 1, height_ - 1}; }
+void Screen::clearClip() { state_.clip = {0, 0, width_ - 1, height_ - 1}; }
 
 // ---- Cells -------------------------------------------------------------------
 
@@ -139,10 +139,10 @@ void Screen::putGlyphPixels(int row, int column, const uint8_t* bits, uint8_t in
     uint8_t& darker = (ink == kBlack || paper != kBlack) ? ink : paper;
     darker = (ink == kWhite || paper == kWhite) ? uint8_t(kLightGrey) : uint8_t(kDarkGrey);
   }
-  bool whole = x0 >= clip_.left && x0 + 7 <= clip_.right && y0 >= clip_.top && y0 + 7 <= clip_.bottom;
+  bool whole = x0 >= state_.clip.left && x0 + 7 <= state_.clip.right && y0 >= state_.clip.top && y0 + 7 <= state_.clip.bottom;
   for (int y = 0; y < 8; ++y) {
     int py = y0 + y;
-    if (!whole && (py < clip_.top || py > clip_.bottom)) continue;
+    if (!whole && (py < state_.clip.top || py > state_.clip.bottom)) continue;
     uint8_t b = bits[y];
     if (dim && mono) b &= (py & 1) ? 0x55 : 0xAA;
     uint8_t* p = &pixels_[size_t(py) * size_t(width_) + size_t(x0)];
@@ -150,21 +150,21 @@ void Screen::putGlyphPixels(int row, int column, const uint8_t* bits, uint8_t in
       for (int x = 0; x < 8; ++x) p[x] = (b & (0x80 >> x)) ? ink : paper;
     } else {
       for (int x = 0; x < 8; ++x)
-        if (x0 + x >= clip_.left && x0 + x <= clip_.right) p[x] = (b & (0x80 >> x)) ? ink : paper;
+        if (x0 + x >= state_.clip.left && x0 + x <= state_.clip.right) p[x] = (b & (0x80 >> x)) ? ink : paper;
     }
   }
 }
 
 void Screen::drawGlyph(int row, int column, GlyphCode glyph) {
   if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return;
-  uint8_t ink = textStyle_.ink == kKeepColour ? ink_ : textStyle_.ink;
-  uint8_t paper = textStyle_.paper == kKeepColour ? paper_ : textStyle_.paper;
-  if (inverse_) std::swap(ink, paper);
-  if (textStyle_.face == CellFace::Normal) {
-    putGlyphPixels(row, column, glyphBits(glyph), ink, paper, dimmed_);
+  uint8_t ink = state_.textStyle.ink == kKeepColour ? state_.ink : state_.textStyle.ink;
+  uint8_t paper = state_.textStyle.paper == kKeepColour ? state_.paper : state_.textStyle.paper;
+  if (state_.inverse) std::swap(ink, paper);
+  if (state_.textStyle.face == CellFace::Normal) {
+    putGlyphPixels(row, column, glyphBits(glyph), ink, paper, state_.dimmed);
   } else {
-    const std::array<uint8_t, 8> bits = glyphInFace(glyphBits(glyph), textStyle_.face);
-    putGlyphPixels(row, column, bits.data(), ink, paper, dimmed_);
+    const std::array<uint8_t, 8> bits = glyphInFace(glyphBits(glyph), state_.textStyle.face);
+    putGlyphPixels(row, column, bits.data(), ink, paper, state_.dimmed);
   }
   noteCell(row, column, glyph);
 }
@@ -182,7 +182,7 @@ CellRect Screen::onScreen(const CellRect& rect) const {
 void Screen::clearCells(const CellRect& rect) {
   const CellRect r = onScreen(rect);
   if (r.top > r.bottom || r.left > r.right) return;
-  fillRect({r.left * 8, r.top * 8, r.right * 8 + 7, r.bottom * 8 + 7}, inverse_ ? ink_ : paper_);
+  fillRect({r.left * 8, r.top * 8, r.right * 8 + 7, r.bottom * 8 + 7}, state_.inverse ? state_.ink : state_.paper);
   for (int row = r.top; row <= r.bottom; ++row)
     for (int c = r.left; c <= r.right; ++c) noteCell(row, c, kNoGlyph);
 }
@@ -195,7 +195,7 @@ void Screen::xorPixel(int x, int y, uint8_t mask) {
 
 void Screen::fillCells(const CellRect& rect) {
   const CellRect r = onScreen(rect);
-  uint8_t pattern = fillMode_.pattern;
+  uint8_t pattern = state_.fillMode.pattern;
   uint8_t turned = uint8_t(pattern >> 1 | pattern << 7);
   for (int y = r.top * 8; y <= r.bottom * 8 + 7; ++y) {
     uint8_t bits = (y & 1) ? turned : pattern;
@@ -218,7 +218,7 @@ TextEnd Screen::drawText(int row, int column, std::string_view text) {
     ++end.column;
     ++end.consumed;
   }
-  lastTextEnd_ = end;
+  state_.lastTextEnd = end;
   return end;
 }
 
@@ -241,7 +241,7 @@ TextEnd Screen::drawTextBlock(const CellRect& rect, std::string_view text) {
     }
   }
   end.consumed = i;
-  lastTextEnd_ = end;
+  state_.lastTextEnd = end;
   return end;
 }
 
@@ -256,7 +256,7 @@ TextEnd Screen::drawClippedLine(int row, int column, int lastColumn, std::string
   }
   end.column = std::min(end.column, lastColumn + 1);
   end.consumed = i;
-  lastTextEnd_ = end;
+  state_.lastTextEnd = end;
   return end;
 }
 
@@ -301,19 +301,19 @@ void Screen::forgetButtons(const CellRect& rect) {
 
 void Screen::drawPushButton(int row, int column, int labelWidthCells, std::string_view label, bool symbolFont) {
   labelWidthCells = std::clamp(labelWidthCells, 0, columns_);
-  bool wasInverse = inverse_;
-  inverse_ = false;
+  bool wasInverse = state_.inverse;
+  state_.inverse = false;
   drawGlyph(row, column, kGlyphButtonLeft);
-  inverse_ = true;
+  state_.inverse = true;
   size_t n = 0;
   while (n < label.size() && label[n] != 0) ++n;
   for (int i = 0; i < labelWidthCells; ++i) {
     uint8_t ch = size_t(i) < n ? uint8_t(label[size_t(i)]) : ' ';
     drawGlyph(row, column + 1 + i, symbolFont ? symbolGlyph(ch) : GlyphCode(ch));
   }
-  inverse_ = false;
+  state_.inverse = false;
   drawGlyph(row, column + 1 + labelWidthCells, kGlyphButtonRight);
-  inverse_ = wasInverse;
+  state_.inverse = wasInverse;
   registerButton(row, column, labelWidthCells + 2);
 }
 
@@ -406,7 +406,7 @@ void Screen::drawWindowFrame(const CellRect& rect, bool alert, bool shadow) {
   }
   clearCells({r.top + 1, r.left + 1, r.bottom - 1, r.right - 1});
   int x0 = r.left * 8, y0 = r.top * 8, x1 = r.right * 8 + 7, y1 = r.bottom * 8 + 7;
-  uint8_t ink = mapColour(ink_), paper = mapColour(paper_);
+  uint8_t ink = mapColour(state_.ink), paper = mapColour(state_.paper);
   uint8_t shade = settings_.onePlane ? kBlack : kDarkGrey;
   // Pixels nearer the edge than the frame keep what lies under the window,
   // except where the shadow falls (right and bottom).
@@ -437,51 +437,51 @@ void Screen::drawWindowFrame(const CellRect& rect, bool alert, bool shadow) {
   for (int c = r.left + 1; c < r.right; ++c) noteCell(r.top, c, tl + 1), noteCell(r.bottom, c, tl + 6);
   for (int row = r.top + 1; row < r.bottom; ++row) noteCell(row, r.left, tl + 3), noteCell(row, r.right, tl + 4);
   forgetButtons(r);
-  lastWindow_ = r;
+  state_.lastWindow = r;
 }
 
 bool Screen::openWindow(const CellRect& rect) {
-  bool saved = saveRect(rect, saveArea_);
+  bool saved = saveRect(rect, state_.saveArea);
   drawWindowFrame(rect, false, true);
   return saved;
 }
 
 bool Screen::openAlertBox(const CellRect& rect) {
-  bool saved = saveRect(rect, saveArea_);
+  bool saved = saveRect(rect, state_.saveArea);
   drawWindowFrame(rect, true, true);
   return saved;
 }
 
-bool Screen::closeWindow(const CellRect&) { return restoreRect(saveArea_); }
+bool Screen::closeWindow(const CellRect&) { return restoreRect(state_.saveArea); }
 
 void Screen::drawFramedBox(const CellRect& rect) { drawWindowFrame(rect, false, false); }
 
 bool Screen::saveAndDrawWindow(const CellRect& rect) {
-  bool saved = saveRect(rect, saveArea_);
-  if (windowLook_ == 2) {
+  bool saved = saveRect(rect, state_.saveArea);
+  if (state_.windowLook == 2) {
     clearCells(rect);
-    lastWindow_ = rect;
+    state_.lastWindow = rect;
   } else {
-    drawWindowFrame(rect, false, windowLook_ == 0);
+    drawWindowFrame(rect, false, state_.windowLook == 0);
   }
   return saved;
 }
 
-bool Screen::restoreWindow(const CellRect& rect) { return restoreRect(saveArea_); }
+bool Screen::restoreWindow(const CellRect& rect) { return restoreRect(state_.saveArea); }
 
 void Screen::drawTitle(std::string_view title) {
-  const CellRect& w = lastWindow_;
+  const CellRect& w = state_.lastWindow;
   if (w.widthCells() < 3) return;
   size_t n = 0;
   while (n < title.size() && title[n] != 0) ++n;
   title = title.substr(0, std::min(n, size_t(w.widthCells() - 2)));
-  bool wasInverse = inverse_;
-  inverse_ = true;
+  bool wasInverse = state_.inverse;
+  state_.inverse = true;
   CellRect bar{w.top, w.left + 1, w.top, w.right - 1};
   clearCells(bar);
   int start = w.left + 1 + (bar.widthCells() - int(title.size())) / 2;
   drawText(w.top, start, title);
-  inverse_ = wasInverse;
+  state_.inverse = wasInverse;
 }
 
 // ---- Fonts -------------------------------------------------------------------
@@ -501,13 +501,13 @@ int Screen::installFont(std::span<const uint8_t> data) {
 bool Screen::selectTextStyle(std::span<const uint8_t> block) {
   std::optional<TextStyle> style = parseTextStyle(block);
   if (!style) return false;
-  textStyle_ = *style;
+  state_.textStyle = *style;
   return true;
 }
 
 bool Screen::selectFont(int font) {
   if (font < 0 || font > int(fonts_.size())) return false;
-  currentFont_ = font;
+  state_.font = font;
   return true;
 }
 
@@ -515,19 +515,19 @@ int Screen::drawTextAtPixel(int xPixels, int yPixels, std::string_view text) {
   xPixels = std::clamp(xPixels, -32768, 32767);
   yPixels = std::clamp(yPixels, -32768, 32767);
   int x = xPixels;
-  if (currentFont_ == 0) {
+  if (state_.font == 0) {
     for (char ch : text) {
       if (ch == 0) break;
       const uint8_t* bits = glyphBits(uint8_t(ch));
       for (int y = 0; y < 8; ++y)
         for (int dx = 0; dx < 8; ++dx)
-          if (bits[y] & (0x80 >> dx)) setPixel(x + dx, yPixels + y, inverse_ ? paper_ : ink_);
+          if (bits[y] & (0x80 >> dx)) setPixel(x + dx, yPixels + y, state_.inverse ? state_.paper : state_.ink);
       if (xPixels % 8 == 0 && yPixels % 8 == 0) noteCell(yPixels / 8, x / 8, uint8_t(ch));
       x += 8;
     }
     return x;
   }
-  const ProportionalFont& f = fonts_[size_t(currentFont_ - 1)];
+  const ProportionalFont& f = fonts_[size_t(state_.font - 1)];
   int noteRow = (yPixels + f.heightPixels() / 2) / 8;
   int lastNoted = -1;  // narrow letters share cells; each still gets one of its own
   for (char c : text) {
@@ -535,7 +535,7 @@ int Screen::drawTextAtPixel(int xPixels, int yPixels, std::string_view text) {
     uint8_t ch = uint8_t(c);
     for (int y = 0; y < f.heightPixels(); ++y)
       for (int dx = 0; dx < 32; ++dx)
-        if (f.pixel(ch, dx, y)) setPixel(x + dx, yPixels + y, inverse_ ? paper_ : ink_);
+        if (f.pixel(ch, dx, y)) setPixel(x + dx, yPixels + y, state_.inverse ? state_.paper : state_.ink);
     if (ch != ' ' && x >= 0) {
       lastNoted = std::max(x / 8, lastNoted + 1);
       noteCell(noteRow, lastNoted, ch);
@@ -549,13 +549,13 @@ int Screen::drawTextAtPixel(int xPixels, int yPixels, std::string_view text) {
 
 void Screen::setPixel(int x, int y, uint8_t colour) {
   if (!inClip(x, y)) return;
-  if (dimmed_ && settings_.onePlane && ((x + y) & 1)) return;
-  pixels_[size_t(y) * width_ + x] = mapColour(dimmed_ && !settings_.onePlane ? uint8_t(kDarkGrey) : colour);
+  if (state_.dimmed && settings_.onePlane && ((x + y) & 1)) return;
+  pixels_[size_t(y) * width_ + x] = mapColour(state_.dimmed && !settings_.onePlane ? uint8_t(kDarkGrey) : colour);
 }
 
 void Screen::fillRect(const PixelRect& rect, uint8_t colour) {
-  int left = std::max(rect.left, clip_.left), right = std::min(rect.right, clip_.right);
-  int top = std::max(rect.top, clip_.top), bottom = std::min(rect.bottom, clip_.bottom);
+  int left = std::max(rect.left, state_.clip.left), right = std::min(rect.right, state_.clip.right);
+  int top = std::max(rect.top, state_.clip.top), bottom = std::min(rect.bottom, state_.clip.bottom);
   if (left > right) return;
   uint8_t c = mapColour(colour);
   for (int y = top; y <= bottom; ++y) std::memset(&pixels_[size_t(y) * width_ + left], c, size_t(right - left + 1));
@@ -602,7 +602,7 @@ void Screen::drawLine(int x0, int y0, int x1, int y1) {
   int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
-  uint8_t colour = inverse_ ? paper_ : ink_;
+  uint8_t colour = state_.inverse ? state_.paper : state_.ink;
   for (int steps = 0; steps <= dx - dy; ++steps) {
     setPixel(x0, y0, colour);
     if (x0 == x1 && y0 == y1) break;
@@ -614,8 +614,8 @@ void Screen::drawLine(int x0, int y0, int x1, int y1) {
 
 void Screen::drawCellBitmap(int row, int column, std::span<const uint8_t, 8> bitmap) {
   if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return;
-  uint8_t ink = inverse_ ? paper_ : ink_, paper = inverse_ ? ink_ : paper_;
-  putGlyphPixels(row, column, bitmap.data(), ink, paper, dimmed_);
+  uint8_t ink = state_.inverse ? state_.paper : state_.ink, paper = state_.inverse ? state_.ink : state_.paper;
+  putGlyphPixels(row, column, bitmap.data(), ink, paper, state_.dimmed);
   noteCell(row, column, kNoGlyph);
 }
 
@@ -642,8 +642,8 @@ bool Screen::putImageConverting(int xPixels, int yPixels, const PlanarImage& ima
   if (!imageIsSane(image)) return false;
   // Only the part inside the clip is visited: a tall picture costs its
   // visible lines, not its whole height.
-  const long x0 = std::max<long>(clip_.left, xPixels), x1 = std::min<long>(clip_.right, long(xPixels) + image.widthPixels - 1);
-  const long y0 = std::max<long>(clip_.top, yPixels), y1 = std::min<long>(clip_.bottom, long(yPixels) + image.heightPixels - 1);
+  const long x0 = std::max<long>(state_.clip.left, xPixels), x1 = std::min<long>(state_.clip.right, long(xPixels) + image.widthPixels - 1);
+  const long y0 = std::max<long>(state_.clip.top, yPixels), y1 = std::min<long>(state_.clip.bottom, long(yPixels) + image.heightPixels - 1);
   const size_t lineBytes = image.lineBytes(), planeBytes = lineBytes * size_t(image.heightPixels);
   for (long py = y0; py <= y1; ++py) {
     const uint8_t* line = image.data.data() + size_t(py - yPixels) * lineBytes;

@@ -110,48 +110,6 @@ struct MenuChoice {
   uint16_t eventValue() const { return uint16_t(menu << 8 | item); }
 };
 
-// Button row (1Eh).
-struct ButtonChoice {
-  int number = 1;          // the chosen (or, when ended by a key, focused) button from 1
-  bool cancelled = false;  // Esc or a closed window
-  KeyCode key = 0;         // Enter, a click (0), or the key that ended the row (Tab, Shift-Tab, significant keys)
-};
-
-// Box grid (22h): the check boxes of a group.
-struct BoxGridLayout {
-  int row = 0, column = 0;  // the group's top-left cell on the screen
-  int columns = 1, count = 1;
-  int widthCells = 1, heightCells = 1;
-  int columnGap = 0, rowGap = 0;
-  int startBox = 1;     // from 1
-  uint16_t mode = 0;    // 120h: reached by a mouse press; 0: by keys
-};
-struct BoxGridResult {
-  int box = 1;          // from 1
-  KeyCode key = 0;      // the key that ended the choice, 0 for a choice made with the mouse
-  int endColumn = 0;    // cell of the chosen box (its symbol's cell)
-  int endRow = 0;
-};
-
-// List box (ACh to B2h): entries are fixed-size names with a 16-bit tag each
-// (tag 15Eh shows a folder, other tags a document).
-struct ListBoxLayout {
-  CellRect area;                       // the entries; a scroll bar takes the two columns right of it
-  std::span<const uint8_t> names;      // count * nameStride bytes, each NUL- or blank-padded
-  size_t nameStride = 13;
-  std::span<const uint8_t> tags;       // count little-endian words, or empty
-  int count = 0;                       // clamped to what names holds
-};
-struct ListBoxState {
-  int selected = 0;  // from 0
-  int top = 0;       // first entry shown
-};
-struct ListBoxResult {
-  bool chosen = false;  // Enter or a click on the selected entry
-  int index = 0;
-  KeyCode key = 0;      // the key (or hot-spot code) that left the list when not chosen
-};
-
 // Scroll bar (B3h to B8h). The bar's state is kept in caller memory when
 // registered (B7h), so several bars can live at once.
 struct ScrollBar {
@@ -161,6 +119,9 @@ struct ScrollBar {
   int thumb = 0;
   bool operator==(const ScrollBar&) const = default;
 };
+// The row of a bar's thumb: on the track between the arrows, in proportion
+// to the thumb's place in its range; -1 when the bar has no track.
+int thumbRow(const ScrollBar& bar);
 struct ScrollBarAreaView : ByteView {
   using ByteView::ByteView;
   static constexpr size_t kSize = 12;
@@ -206,8 +167,29 @@ struct MenuPosition {
   int item = 1;
 };
 
-// Everything a nested user of the screen (the help viewer) saves and puts back.
-struct DriverState;
+// Everything a nested user of the screen (the help viewer) saves and puts back:
+// the screen keeps it as one member, so saving and restoring are one copy.
+struct DriverState {
+  uint8_t ink = kBlack, paper = kWhite;
+  bool inverse = false, dimmed = false;
+  FillMode fillMode;
+  PixelRect clip;
+  int font = 0;
+  TextStyle textStyle;
+  std::span<uint8_t> saveArea;
+  std::vector<KeyCode> keyList;
+  bool keyListActive = false;
+  bool pointerShown = false, barPressArmed = false;
+  platform::ArenaRef hotSpots = platform::kNoRef, secondHotSpots = platform::kNoRef;
+  MenuPosition menuPosition;
+  bool menusEnabled = true;
+  std::span<uint8_t> menuSaveArea;
+  ScrollBar scrollBar;
+  uint8_t windowLook = 0;
+  CellRect lastWindow;
+  TextEnd lastTextEnd;
+  uint16_t drawingContext = 0, chooserMode = 0;
+};
 
 class Screen {
  public:
@@ -252,27 +234,27 @@ class Screen {
   void present();
 
   // ---- Colours and modes ---------------------------------------------------
-  void setInk(uint8_t colour) { ink_ = colour & 15; }
-  void setPaper(uint8_t colour) { paper_ = colour & 15; }
-  uint8_t ink() const { return ink_; }
-  uint8_t paper() const { return paper_; }
+  void setInk(uint8_t colour) { state_.ink = colour & 15; }
+  void setPaper(uint8_t colour) { state_.paper = colour & 15; }
+  uint8_t ink() const { return state_.ink; }
+  uint8_t paper() const { return state_.paper; }
   uint8_t desktopColour() const;
-  void toggleInverse() { inverse_ = !inverse_; }  // 08h: text in paper on ink until toggled again
-  void setInverse(bool on) { inverse_ = on; }
-  bool inverse() const { return inverse_; }
-  void setDimmed(bool on) { dimmed_ = on; }       // D3h sub-function 1 on, 0 off: grey drawing
-  bool dimmed() const { return dimmed_; }
-  void setFillMode(FillMode mode) { fillMode_ = mode; }  // 6Eh
-  FillMode fillMode() const { return fillMode_; }        // 6Fh
+  void toggleInverse() { state_.inverse = !state_.inverse; }  // 08h: text in paper on ink until toggled again
+  void setInverse(bool on) { state_.inverse = on; }
+  bool inverse() const { return state_.inverse; }
+  void setDimmed(bool on) { state_.dimmed = on; }       // D3h sub-function 1 on, 0 off: grey drawing
+  bool dimmed() const { return state_.dimmed; }
+  void setFillMode(FillMode mode) { state_.fillMode = mode; }  // 6Eh
+  FillMode fillMode() const { return state_.fillMode; }        // 6Fh
   void setClip(PixelRect clip);                          // C5h: drawing outside is dropped
   void clearClip();
-  PixelRect clip() const { return clip_; }
+  PixelRect clip() const { return state_.clip; }
   // 99h and 52h: modes the program sets around card drawing and choosers;
   // kept and reported, they change no drawing.
-  void setDrawingContext(uint16_t value) { drawingContext_ = value; }
-  uint16_t drawingContext() const { return drawingContext_; }
-  void setChooserMode(uint16_t value) { chooserMode_ = value; }
-  uint16_t chooserMode() const { return chooserMode_; }
+  void setDrawingContext(uint16_t value) { state_.drawingContext = value; }
+  uint16_t drawingContext() const { return state_.drawingContext; }
+  void setChooserMode(uint16_t value) { state_.chooserMode = value; }
+  uint16_t chooserMode() const { return state_.chooserMode; }
 
   // ---- Cells and text ------------------------------------------------------
   void clearScreen();                                   // whole screen to the desktop colour
@@ -291,7 +273,7 @@ class Screen {
   TextEnd drawTextBlock(const CellRect& rect, std::string_view text);
   // 4Eh: one line from (row, column), cut at lastColumn, ending at CR or NUL.
   TextEnd drawClippedLine(int row, int column, int lastColumn, std::string_view text);
-  TextEnd lastTextEnd() const { return lastTextEnd_; }  // 58h
+  TextEnd lastTextEnd() const { return state_.lastTextEnd; }  // 58h
   // 58h on a string list: the offset just past the NUL that ends the string
   // at `offset` (bytes.size() when there is none).
   static size_t endOfString(std::span<const uint8_t> bytes, size_t offset);
@@ -309,8 +291,8 @@ class Screen {
   size_t saveBytesFor(int widthCells, int heightCells) const;
   // 2Eh, 2Fh: the current save area (empty span = none). The memory is the
   // caller's and must stay alive until the save is restored.
-  void setSaveArea(std::span<uint8_t> area) { saveArea_ = area; }
-  std::span<uint8_t> saveArea() const { return saveArea_; }
+  void setSaveArea(std::span<uint8_t> area) { state_.saveArea = area; }
+  std::span<uint8_t> saveArea() const { return state_.saveArea; }
   // Saves the pixels and text of a rectangle into `area` (false when the
   // area is too small: nothing is saved). Cells off the screen are skipped.
   bool saveRect(const CellRect& rect, std::span<uint8_t> area);
@@ -329,27 +311,27 @@ class Screen {
   void drawFramedBox(const CellRect& rect);  // 4Fh: frame and cleared inside, nothing saved
   // 27h: the look of windows opened by 2Ah: 0 framed with a shadow, 1 framed
   // without shadow, 2 cleared only.
-  void selectWindowLook(uint8_t look) { windowLook_ = look <= 2 ? look : 0; }
+  void selectWindowLook(uint8_t look) { state_.windowLook = look <= 2 ? look : 0; }
   bool saveAndDrawWindow(const CellRect& rect);  // 2Ah
   bool restoreWindow(const CellRect& rect);      // 2Bh
   // 2Ch: a title bar across the top row inside the last window drawn,
   // centred, in inverse.
   void drawTitle(std::string_view title);
-  CellRect lastWindow() const { return lastWindow_; }
+  CellRect lastWindow() const { return state_.lastWindow; }
 
   // ---- Fonts ---------------------------------------------------------------
   int installFont(std::span<const uint8_t> data);  // 8Ch: font number from 1, 0 for bad data
   bool selectFont(int font);                       // 50h: 0 is the normal 8 x 8 font
-  int currentFont() const { return currentFont_; } // 51h
+  int currentFont() const { return state_.font; } // 51h
   // 80h: also ends a text style.
   void selectNormalFont() {
-    currentFont_ = 0;
-    textStyle_ = {};
+    state_.font = 0;
+    state_.textStyle = {};
   }
   // 50h with a text style block (driver/font.h): cell text is drawn in its
   // face and colours until 80h. False, nothing changed, for a bad block.
   bool selectTextStyle(std::span<const uint8_t> block);
-  TextStyle textStyle() const { return textStyle_; }
+  TextStyle textStyle() const { return state_.textStyle; }
   // 8Bh: text at a pixel position (top left of the text) in the current
   // font, ink only (paper left as it is). Returns the x after the text. The
   // characters are also noted in the text layer, one per cell they start in,
@@ -410,7 +392,7 @@ class Screen {
   // ---- Mouse and hot spots -------------------------------------------------
   void showPointer();                    // 77h
   void hidePointer();                    // 78h
-  bool pointerShown() const { return pointerShown_; }
+  bool pointerShown() const { return state_.pointerShown; }
   void movePointer(int xPixels, int yPixels);  // 7Ah
   void confinePointer(const PixelRect& rect);  // 7Bh
   int pointerX() const { return pointerX_; }
@@ -422,15 +404,15 @@ class Screen {
   void setFocusByPointer(bool on) { focusByPointer_ = on; }
   // D1h sub-functions 5 and 4: while armed, a press on the menu bar is
   // answered as the Alt key (the menus then open at the pressed title).
-  void armMenuBarPress() { barPressArmed_ = true; }
-  void disarmMenuBarPress() { barPressArmed_ = false; }
+  void armMenuBarPress() { state_.barPressArmed = true; }
+  void disarmMenuBarPress() { state_.barPressArmed = false; }
   // CBh sub-function 1 install, 0 withdraw, 2 report; CCh: a second table
   // tested after the first (and its chain). Tables are arena references.
-  void installHotSpots(platform::ArenaRef table) { hotSpots_ = table; }
-  void withdrawHotSpots() { hotSpots_ = platform::kNoRef; }
-  platform::ArenaRef hotSpots() const { return hotSpots_; }
-  void installSecondHotSpots(platform::ArenaRef table) { secondHotSpots_ = table; }
-  platform::ArenaRef secondHotSpots() const { return secondHotSpots_; }
+  void installHotSpots(platform::ArenaRef table) { state_.hotSpots = table; }
+  void withdrawHotSpots() { state_.hotSpots = platform::kNoRef; }
+  platform::ArenaRef hotSpots() const { return state_.hotSpots; }
+  void installSecondHotSpots(platform::ArenaRef table) { state_.secondHotSpots = table; }
+  platform::ArenaRef secondHotSpots() const { return state_.secondHotSpots; }
   HotSpotHit hitTest(int xPixels, int yPixels) const;
   // 6Ah: the grid cell (from 1, reading order) of the last grid press.
   int lastGridIndex() const { return lastGridIndex_; }
@@ -457,15 +439,15 @@ class Screen {
   void setMenuWrapHorizontal(bool on) { menuWrap_.horizontal = on; }  // 85h on, 86h off
   void setMenuWrapVertical(bool on) { menuWrap_.vertical = on; }      // 87h on, 88h off
   MenuWrap menuWrap() const { return menuWrap_; }
-  void setMenuPosition(MenuPosition position) { menuPosition_ = position; }  // 71h
-  MenuPosition menuPosition() const { return menuPosition_; }              // 72h
+  void setMenuPosition(MenuPosition position) { state_.menuPosition = position; }  // 71h
+  MenuPosition menuPosition() const { return state_.menuPosition; }              // 72h
   // 73h, 74h: the save area for an open pull-down menu. Without one big
   // enough (menuSaveBytes) the menus cannot open and a run chooses nothing.
-  void setMenuSaveArea(std::span<uint8_t> area) { menuSaveArea_ = area; }
-  std::span<uint8_t> menuSaveArea() const { return menuSaveArea_; }
+  void setMenuSaveArea(std::span<uint8_t> area) { state_.menuSaveArea = area; }
+  std::span<uint8_t> menuSaveArea() const { return state_.menuSaveArea; }
   size_t menuSaveBytes() const;
-  void setMenusEnabled(bool on) { menusEnabled_ = on; }  // 75h
-  bool menusEnabled() const { return menusEnabled_; }    // 76h
+  void setMenusEnabled(bool on) { state_.menusEnabled = on; }  // 75h
+  bool menusEnabled() const { return state_.menusEnabled; }    // 76h
   // 05h: runs the menus from the menu position (or from the title a pending
   // bar press named) until an item is chosen, a key the menus do not handle
   // is typed, or they are left. The screen under the menus is restored.
@@ -477,32 +459,15 @@ class Screen {
   // no menu is open.
   MenuPosition openMenuItem() const { return openMenuItem_; }
 
-  // ---- Choosers ------------------------------------------------------------
-  // 1Eh: the user chooses one of `count` push buttons drawn before (C2h) on
-  // `row`, the first at `firstColumn`. Left/Right move the focus, Enter or a
-  // click chooses (key 0), Esc cancels; Tab, Shift-Tab, a significant key or
-  // a left press off the buttons (its nextEvent code) ends the row with it.
-  ButtonChoice chooseButton(int count, int row, int firstColumn, int startButton = 1);
-  // The same for `count` push buttons drawn one below the other in
-  // `column`, the first on `firstRow`; Up and Down move as Left and Right.
-  ButtonChoice chooseButtonInColumn(int count, int column, int firstRow, int startButton = 1);
-  // Either of the two until a button is chosen or Esc ends it, Tab and
-  // Shift-Tab moving the focus as the arrows do (for a dialog that has
-  // nothing but its buttons). Returns the button from 1, 0 for Esc; `focus`
-  // keeps the button that had the focus.
-  int chooseOnlyButton(int count, int row, int firstColumn, int& focus);
-  int chooseOnlyButtonInColumn(int count, int column, int firstRow, int& focus);
-  // 22h: the check boxes of a group. Arrows move (an arrow past the group's
-  // edge ends the choice with it), Enter or Space chooses (key Enter), a
-  // click on a box chooses it (key 0); Tab, Shift-Tab, Esc, significant keys
-  // and left presses off the boxes end the choice with that key or code.
-  BoxGridResult chooseBox(const BoxGridLayout& layout);
-  // ACh draw, ADh run: a list box. Up/Down/PgUp/PgDn/Home/End move the
-  // selection (scrolling), Enter or a click on the selected entry chooses,
-  // clicks on the scroll bar's arrows scroll; Tab, Shift-Tab, Esc,
-  // significant keys and left presses elsewhere leave with the key or code.
-  void drawListBox(const ListBoxLayout& listBox, const ListBoxState& state);
-  ListBoxResult runListBox(const ListBoxLayout& listBox, ListBoxState& state);
+  // ---- Push buttons and scroll bars (the choosers are in driver/widgets.h) ---
+  // Where a push button drawn by drawPushButton stands, so a chooser finds
+  // the buttons on a row; a window closing over them forgets them.
+  struct ButtonPlace {
+    int row, column, widthCells;
+  };
+  std::span<const ButtonPlace> buttonPlaces() const { return buttonPlaces_; }
+  // Whether the window was closed: every wait answers kKeyQuit from then on.
+  bool quitting() const { return quit_; }
   // B3h sub-function 1: draw a scroll bar (it becomes the current one); B4h
   // thumb up, B5h down by n; B6h set; B7h store the current bar in an area;
   // B8h sub-function 0 make the bar stored in an area current (false when the
@@ -513,7 +478,7 @@ class Screen {
   void setScrollThumb(int thumb);
   bool storeScrollBar(std::span<uint8_t> area) const;
   bool loadScrollBar(std::span<const uint8_t> area);
-  ScrollBar currentScrollBar() const { return scrollBar_; }
+  ScrollBar currentScrollBar() const { return state_.scrollBar; }
 
   // ---- Saving the driver's state (help viewer) -----------------------------
   std::unique_ptr<DriverState> saveState() const;
@@ -521,9 +486,6 @@ class Screen {
 
  private:
   struct SavedRect;
-  struct ButtonPlace {
-    int row, column, widthCells;
-  };
 
   CellRect onScreen(const CellRect& rect) const;  // cut to the screen; empty (top > bottom or left > right) when off it
   void scrollRows(const CellRect& rect, int rows, bool up);
@@ -541,10 +503,6 @@ class Screen {
   void takePointer(const InputEvent& e);
   void drawScrollBarNow();
   void registerButton(int row, int column, int widthCells);
-  // The `count` buttons registered on a row (or in a column) from `first` on.
-  std::vector<ButtonPlace> buttonsInLine(int count, bool row, int line, int first) const;
-  ButtonChoice chooseAmong(const std::vector<ButtonPlace>& buttons, int startButton);
-  int chooseOnlyAmong(const std::vector<ButtonPlace>& buttons, int& focus);
   void forgetButtons(const CellRect& rect);
   void drawMenuTitle(const MenuModel& model, int menu, bool highlighted);
   CellRect pullDownRect(const MenuModel& model, int menu) const;
@@ -552,8 +510,6 @@ class Screen {
   void drawPullDown(const MenuModel& model, int menu, int item);
   int barMenuAt(const MenuModel& model, int xPixels, int yPixels) const;
   int pullDownItemAt(const MenuModel& model, int menu, int xPixels, int yPixels) const;
-  void drawListEntry(const ListBoxLayout& listBox, int index, int row, bool selected);
-  CellRect boxRect(const BoxGridLayout& grid, int box) const;
 
   ScreenSettings settings_;
   int rows_ = 25, columns_ = 80, width_ = 640, height_ = 200;
@@ -567,73 +523,34 @@ class Screen {
   bool installed_ = true;
   std::string homeDirectory_;
   char homeDrive_ = 'C';
-  uint8_t ink_ = kBlack, paper_ = kWhite;
-  bool inverse_ = false, dimmed_ = false;
-  FillMode fillMode_;
+  // What a nested user of the screen saves and puts back, in one piece.
+  DriverState state_;
   // The text cursor shown by eventWithCursor while it waits (row -1: none).
   int cursorRow_ = -1, cursorColumn_ = 0, cursorFirstPixelRow_ = 0;
-  PixelRect clip_;
-  uint16_t drawingContext_ = 0, chooserMode_ = 0;
-  TextEnd lastTextEnd_;
 
-  std::span<uint8_t> saveArea_;
   std::map<const uint8_t*, std::unique_ptr<SavedRect>> saves_;
-  uint8_t windowLook_ = 0;
-  CellRect lastWindow_;
   std::vector<ButtonPlace> buttonPlaces_;
 
   std::vector<ProportionalFont> fonts_;
-  int currentFont_ = 0;
-  TextStyle textStyle_;
 
-  std::vector<KeyCode> keyList_;
-  bool keyListActive_ = false;
   KeyCode hotKey_ = 0;
   std::function<void()> hotKeyRoutine_;
   bool inHotKey_ = false;
   bool quit_ = false;
 
-  bool pointerShown_ = false, focusByPointer_ = false, barPressArmed_ = false;
+  bool focusByPointer_ = false;
   int pointerX_ = 0, pointerY_ = 0;
   uint8_t buttons_ = 0;
   PixelRect confine_;
-  platform::ArenaRef hotSpots_ = platform::kNoRef, secondHotSpots_ = platform::kNoRef;
   int lastGridIndex_ = 0;
   int pendingBarMenu_ = -1;
 
-  bool menuInstalled_ = false, menusEnabled_ = true;
+  bool menuInstalled_ = false;
   std::string menuBar_;
   std::span<uint8_t> menuBlock_;
   MenuWrap menuWrap_;
-  MenuPosition menuPosition_;
-  std::span<uint8_t> menuSaveArea_;
   MenuPosition openMenuItem_{0, 0};
-
-  ScrollBar scrollBar_;
-
-  friend struct DriverState;
 };
 
-struct DriverState {
-  uint8_t ink = kBlack, paper = kWhite;
-  bool inverse = false, dimmed = false;
-  FillMode fillMode;
-  PixelRect clip;
-  int font = 0;
-  TextStyle textStyle;
-  std::span<uint8_t> saveArea;
-  std::vector<KeyCode> keyList;
-  bool keyListActive = false;
-  bool pointerShown = false, barPressArmed = false;
-  platform::ArenaRef hotSpots = platform::kNoRef, secondHotSpots = platform::kNoRef;
-  MenuPosition menuPosition;
-  bool menusEnabled = true;
-  std::span<uint8_t> menuSaveArea;
-  ScrollBar scrollBar;
-  uint8_t windowLook = 0;
-  CellRect lastWindow;
-  TextEnd lastTextEnd;
-  uint16_t drawingContext = 0, chooserMode = 0;
-};
 
 }  // namespace tv::driver

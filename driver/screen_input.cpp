@@ -52,7 +52,7 @@ KeyCode Screen::waitKey() {
 
 EventResult Screen::eventWithCursor(int row, int column) {
   bool shown = row >= 0 && column >= 0 && row < rows_ && column < columns_;
-  int firstRow = fillMode_.insert ? 0 : 6;  // a block in insert mode, else an underline
+  int firstRow = state_.fillMode.insert ? 0 : 6;  // a block in insert mode, else an underline
   auto toggle = [&] {
     if (!shown) return;
     for (int y = row * 8 + firstRow; y < row * 8 + 8; ++y)
@@ -78,23 +78,23 @@ KeyCode Screen::waitKeyWithCursor(int row, int column) {
 }
 
 void Screen::installKeyList(std::span<const KeyCode> keys) {
-  keyList_.clear();
+  state_.keyList.clear();
   for (KeyCode k : keys) {
-    if (k == 0 || int(keyList_.size()) == kMaxKeyList) break;
-    keyList_.push_back(k);
+    if (k == 0 || int(state_.keyList.size()) == kMaxKeyList) break;
+    state_.keyList.push_back(k);
   }
-  keyListActive_ = true;
+  state_.keyListActive = true;
 }
 
 void Screen::withdrawKeyList() {
-  keyList_.clear();
-  keyListActive_ = false;
+  state_.keyList.clear();
+  state_.keyListActive = false;
 }
 
-KeyListReport Screen::keyList() const { return {uint8_t(keyListActive_ ? 2 : 0), keyList_}; }
+KeyListReport Screen::keyList() const { return {uint8_t(state_.keyListActive ? 2 : 0), state_.keyList}; }
 
 bool Screen::isSignificantKey(KeyCode key) const {
-  return keyListActive_ && std::find(keyList_.begin(), keyList_.end(), key) != keyList_.end();
+  return state_.keyListActive && std::find(state_.keyList.begin(), state_.keyList.end(), key) != state_.keyList.end();
 }
 
 KeyCode Screen::editLine(int row, int column, int widthCells, std::string& text, size_t maxLength) {
@@ -145,12 +145,12 @@ void Screen::pause(int milliseconds) {
 // ---- Mouse and hot spots -------------------------------------------------------
 
 void Screen::showPointer() {
-  pointerShown_ = true;
+  state_.pointerShown = true;
   if (presenter_) presenter_->setPointerVisible(true);
 }
 
 void Screen::hidePointer() {
-  pointerShown_ = false;
+  state_.pointerShown = false;
   if (presenter_) presenter_->setPointerVisible(false);
 }
 
@@ -168,12 +168,12 @@ void Screen::confinePointer(const PixelRect& rect) {
   movePointer(pointerX_, pointerY_);
 }
 
-uint16_t Screen::pointerState() const { return uint16_t((pointerShown_ ? 1 : 0) << 8 | (focusByPointer_ ? 1 : 0)); }
+uint16_t Screen::pointerState() const { return uint16_t((state_.pointerShown ? 1 : 0) << 8 | (focusByPointer_ ? 1 : 0)); }
 
 HotSpotHit Screen::hitTest(int x, int y) const {
   if (!arena_) return {};
-  HotSpotHit hit = hitTestHotSpots(*arena_, hotSpots_, x, y);
-  if (!hit.hit && secondHotSpots_ != platform::kNoRef) hit = hitTestHotSpots(*arena_, secondHotSpots_, x, y);
+  HotSpotHit hit = hitTestHotSpots(*arena_, state_.hotSpots, x, y);
+  if (!hit.hit && state_.secondHotSpots != platform::kNoRef) hit = hitTestHotSpots(*arena_, state_.secondHotSpots, x, y);
   return hit;
 }
 
@@ -187,7 +187,7 @@ EventResult Screen::nextEvent(uint16_t) {
         if (handleHotKey(e.key)) continue;
         // Where the bar answers a press, Alt with a menu's letter opens that
         // menu as a press on its title would.
-        if (barPressArmed_ && menuInstalled_ && menusEnabled_)
+        if (state_.barPressArmed && menuInstalled_ && state_.menusEnabled)
           if (auto model = menuModel()) {
             const int menu = menuForAltKey(*model, e.key);
             if (menu >= 0) {
@@ -198,7 +198,7 @@ EventResult Screen::nextEvent(uint16_t) {
         return {e.key, pointerX_, pointerY_, buttons_};
       case InputKind::MousePress: {
         if (e.button == 2) return {kMouseRightPress, pointerX_, pointerY_, buttons_};
-        if (barPressArmed_ && menuInstalled_ && menusEnabled_ && pointerY_ < 8) {
+        if (state_.barPressArmed && menuInstalled_ && state_.menusEnabled && pointerY_ < 8) {
           if (auto model = menuModel()) pendingBarMenu_ = barMenuAt(*model, pointerX_, pointerY_);
           return {kKeyAlt, pointerX_, pointerY_, buttons_};
         }
@@ -237,60 +237,12 @@ EventResult Screen::trackButton(uint16_t) {
 
 // ---- Driver state ----------------------------------------------------------------
 
-std::unique_ptr<DriverState> Screen::saveState() const {
-  auto s = std::make_unique<DriverState>();
-  s->ink = ink_;
-  s->paper = paper_;
-  s->inverse = inverse_;
-  s->dimmed = dimmed_;
-  s->fillMode = fillMode_;
-  s->clip = clip_;
-  s->font = currentFont_;
-  s->saveArea = saveArea_;
-  s->keyList = keyList_;
-  s->keyListActive = keyListActive_;
-  s->pointerShown = pointerShown_;
-  s->barPressArmed = barPressArmed_;
-  s->hotSpots = hotSpots_;
-  s->secondHotSpots = secondHotSpots_;
-  s->menuPosition = menuPosition_;
-  s->menusEnabled = menusEnabled_;
-  s->menuSaveArea = menuSaveArea_;
-  s->scrollBar = scrollBar_;
-  s->textStyle = textStyle_;
-  s->windowLook = windowLook_;
-  s->lastWindow = lastWindow_;
-  s->lastTextEnd = lastTextEnd_;
-  s->drawingContext = drawingContext_;
-  s->chooserMode = chooserMode_;
-  return s;
-}
+std::unique_ptr<DriverState> Screen::saveState() const { return std::make_unique<DriverState>(state_); }
 
 void Screen::restoreState(const DriverState& s) {
-  ink_ = s.ink;
-  paper_ = s.paper;
-  inverse_ = s.inverse;
-  dimmed_ = s.dimmed;
-  fillMode_ = s.fillMode;
-  clip_ = s.clip;
-  currentFont_ = s.font <= int(fonts_.size()) ? s.font : 0;
-  saveArea_ = s.saveArea;
-  keyList_ = s.keyList;
-  keyListActive_ = s.keyListActive;
-  pointerShown_ = s.pointerShown;
-  barPressArmed_ = s.barPressArmed;
-  hotSpots_ = s.hotSpots;
-  secondHotSpots_ = s.secondHotSpots;
-  menuPosition_ = s.menuPosition;
-  menusEnabled_ = s.menusEnabled;
-  menuSaveArea_ = s.menuSaveArea;
-  scrollBar_ = s.scrollBar;
-  textStyle_ = s.textStyle;
-  windowLook_ = s.windowLook;
-  lastWindow_ = s.lastWindow;
-  lastTextEnd_ = s.lastTextEnd;
-  drawingContext_ = s.drawingContext;
-  chooserMode_ = s.chooserMode;
+  state_ = s;
+  // A saved font number that names no font now falls back to the normal font.
+  if (state_.font > int(fonts_.size())) state_.font = 0;
 }
 
 }  // namespace tv::driver

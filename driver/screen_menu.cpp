@@ -28,30 +28,30 @@ std::optional<MenuModel> Screen::menuModel() const {
 
 void Screen::drawMenuTitle(const MenuModel& model, int menu, bool highlighted) {
   const Menu& m = model.menus[size_t(menu)];
-  bool wasInverse = inverse_;
-  inverse_ = highlighted;
+  bool wasInverse = state_.inverse;
+  state_.inverse = highlighted;
   int end = std::min(columns_ - 1, m.barColumn + int(m.title.size()));
   drawGlyph(0, m.barColumn - 1, ' ');
   drawText(0, m.barColumn, m.title);
   if (end < columns_) drawGlyph(0, end, ' ');
-  inverse_ = wasInverse;
+  state_.inverse = wasInverse;
   // With two colours the bar needs an edge to stand apart from a white desktop.
   if (settings_.onePlane)
-    for (int x = (m.barColumn - 1) * 8; x <= end * 8 + 7; ++x) setPixel(x, 7, highlighted ? paper_ : ink_);
+    for (int x = (m.barColumn - 1) * 8; x <= end * 8 + 7; ++x) setPixel(x, 7, highlighted ? state_.paper : state_.ink);
 }
 
 void Screen::drawMenuBar() {
   auto model = menuModel();
   if (!model) return;
-  bool wasInverse = inverse_, wasDimmed = dimmed_;
-  inverse_ = dimmed_ = false;
+  bool wasInverse = state_.inverse, wasDimmed = state_.dimmed;
+  state_.inverse = state_.dimmed = false;
   clearCells({0, 0, 0, columns_ - 1});
   if (settings_.onePlane)
-    for (int x = 0; x < width_; ++x) setPixel(x, 7, ink_);
+    for (int x = 0; x < width_; ++x) setPixel(x, 7, state_.ink);
   for (size_t i = 0; i < model->menus.size(); ++i)
     if (model->menus[i].barColumn < columns_) drawMenuTitle(*model, int(i), false);
-  inverse_ = wasInverse;
-  dimmed_ = wasDimmed;
+  state_.inverse = wasInverse;
+  state_.dimmed = wasDimmed;
 }
 
 CellRect Screen::pullDownRect(const MenuModel& model, int menu) const {
@@ -80,8 +80,8 @@ size_t Screen::menuSaveBytes(const MenuModel& model) const {
 void Screen::drawPullDown(const MenuModel& model, int menu, int item) {
   const Menu& m = model.menus[size_t(menu)];
   CellRect r = pullDownRect(model, menu);
-  bool wasInverse = inverse_, wasDimmed = dimmed_;
-  inverse_ = dimmed_ = false;
+  bool wasInverse = state_.inverse, wasDimmed = state_.dimmed;
+  state_.inverse = state_.dimmed = false;
   drawWindowFrame(r, false, true);
   int inner = r.widthCells() - 2;
   for (int i = 0; i < int(m.items.size()) && r.top + 1 + i < r.bottom; ++i) {
@@ -89,20 +89,20 @@ void Screen::drawPullDown(const MenuModel& model, int menu, int item) {
     int row = r.top + 1 + i;
     if (it.separator) {
       for (int c = 0; c < inner; ++c) noteCell(row, r.left + 1 + c, 0xC4);
-      for (int x = (r.left + 1) * 8; x < (r.right) * 8; ++x) setPixel(x, row * 8 + 3, ink_);
+      for (int x = (r.left + 1) * 8; x < (r.right) * 8; ++x) setPixel(x, row * 8 + 3, state_.ink);
       continue;
     }
-    inverse_ = i == item;
-    dimmed_ = it.greyed;
+    state_.inverse = i == item;
+    state_.dimmed = it.greyed;
     clearCells({row, r.left + 1, row, r.right - 1});
     std::string text = it.text;
     if (!text.empty() && uint8_t(text[0]) == kMenuGreyed) text[0] = ' ';
     drawClippedLine(row, r.left + 1, r.right - 1, text);
-    inverse_ = false;
-    dimmed_ = false;
+    state_.inverse = false;
+    state_.dimmed = false;
   }
-  inverse_ = wasInverse;
-  dimmed_ = wasDimmed;
+  state_.inverse = wasInverse;
+  state_.dimmed = wasDimmed;
 }
 
 int Screen::barMenuAt(const MenuModel& model, int x, int y) const {
@@ -127,11 +127,11 @@ MenuChoice Screen::runMenus() {
   pendingBarMenu_ = -1;
   if (quit_) return {MenuOutcome::Quit};
   auto model = menuModel();
-  if (!menuInstalled_ || !menusEnabled_ || !model || model->menus.empty()) return {};
-  std::span<uint8_t> area = menuSaveArea_.empty() ? saveArea_ : menuSaveArea_;
+  if (!menuInstalled_ || !state_.menusEnabled || !model || model->menus.empty()) return {};
+  std::span<uint8_t> area = state_.menuSaveArea.empty() ? state_.saveArea : state_.menuSaveArea;
   if (area.size() < menuSaveBytes(*model)) return {};
 
-  MenuCursor cursor = menuStart(*model, menuPosition_.menu, menuPosition_.item);
+  MenuCursor cursor = menuStart(*model, state_.menuPosition.menu, state_.menuPosition.item);
   if (pending >= 0) cursor = {pending, -1};
   int openMenu = -1;
   MenuChoice result;

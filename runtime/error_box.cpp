@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/screen.h"
+#include "driver/widgets.h"
 #include "runtime/runtime.h"
 
 namespace tv::runtime {
@@ -212,27 +213,19 @@ int showErrorBox(Runtime& rt, const ErrorBoxRequest& req) {
     screen->drawPushButton(kButtonRow + co, firstColumn + i * kButtonSpacing, kButtonLabelCells, label, false);
   }
 
-  // 7. The choice: Tab and Shift-Tab move the focus on to the next or the
-  // previous button and keep the row going.
-  driver::ButtonChoice choice;
-  int start = 1;
-  for (;;) {
-    choice = screen->chooseButton(set.count, kButtonRow + co, firstColumn, start);
-    if (choice.cancelled) break;
-    if (choice.key == driver::kKeyTab)
-      start = choice.number % set.count + 1;
-    else if (choice.key == driver::kKeyShiftTab)
-      start = (choice.number + set.count - 2) % set.count + 1;
-    else
-      break;
-  }
+  // 7. The choice: Tab and Shift-Tab move the focus round the buttons; as
+  // the driver's button row does, a press off the buttons takes the focused one.
+  driver::DialogLoop dialog;
+  dialog.buttons = driver::buttonsOnRow(*screen, set.count, kButtonRow + co, firstColumn);
+  dialog.pressElsewhereEnds = true;
+  const driver::DialogEnd choice = driver::runDialog(*screen, dialog);
 
   // 8. The result.
   int result;
   if (set.count == 1 || choice.cancelled)
     result = 2;
   else
-    result = std::clamp(choice.number, 1, set.count);
+    result = std::clamp(choice.button + 1, 1, set.count);
 
   // 9. Restore the screen and every setting, in reverse order.
   screen->closeWindow(box);

@@ -10,6 +10,7 @@
 #include "cards/card_record.h"
 #include "cards/services.h"
 #include "driver/screen.h"
+#include "driver/widgets.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
 #include "runtime/windows.h"
@@ -188,7 +189,7 @@ void clearAllKeys(runtime::Runtime& rt, Screen& s, PreferenceRecord tables, std:
   s.drawPushButton(top + 6, kYesColumn, 4, " Yes", false);
   s.installKeyList(kEscOnly);
   int focus = 1;
-  const int answer = s.chooseOnlyButton(2, top + 6, kNoColumn, focus);
+  const int answer = driver::chooseOnlyButton(s, 2, top + 6, kNoColumn, focus);
   runtime::closeWindow(rt, {top, kSureLeft}, kSureWidth, kSureHeight);
   s.withdrawKeyList();
   if (answer == 2) clearAllControlKeys(tables, block);
@@ -235,7 +236,7 @@ int KeyChoicesDialog(runtime::Runtime& rt, PreferenceRecord tables, std::span<ui
                       kChoicesLabels[i], false);
   s->installKeyList(kEscOnly);
   int focus = 1;
-  const int action = s->chooseOnlyButtonInColumn(4, kChoicesButtonColumn, kChoicesButtonRows[0] + offset, focus);
+  const int action = driver::chooseOnlyButtonInColumn(*s, 4, kChoicesButtonColumn, kChoicesButtonRows[0] + offset, focus);
   runtime::closeWindow(rt, {top, kChoicesLeft}, kChoicesWidth, kChoicesHeight);
   s->withdrawKeyList();
   switch (action) {

@@ -3,6 +3,7 @@
 
 #include "driver/hotspots.h"
 #include "driver/screen.h"
+#include "driver/widgets.h"
 #include "platform/arena.h"
 
 namespace tv::driver {
@@ -158,7 +159,7 @@ TEST(Events, AClosedWindowIsAnsweredByEveryWaitFromThenOn) {
   s.input.pushKey(kKeyEnter);
   EXPECT_EQ(s.screen.nextEvent().code, kKeyQuit);
   EXPECT_EQ(s.screen.waitKey(), kKeyQuit);
-  EXPECT_EQ(s.screen.chooseButton(2, 10, 10).key, kKeyQuit);
+  EXPECT_EQ(chooseButton(s.screen, 2, 10, 10).key, kKeyQuit);
   EXPECT_EQ(s.input.pending(), 1u);
   Screen lonely;  // no presenter at all
   EXPECT_EQ(lonely.waitKey(), kKeyQuit);
@@ -244,7 +245,7 @@ TEST(ButtonRowChooser, KeysMoveEnterChoosesEscCancels) {
                         Case{{kKeyTab}, 1, false, kKeyTab}, Case{{'x', kKeyRight, kKeyShiftTab}, 2, false, kKeyShiftTab}}) {
     ButtonRow row(3);
     for (KeyCode k : c.keys) row.s.input.pushKey(k);
-    ButtonChoice b = row.s.screen.chooseButton(3, 17, 18);
+    ButtonChoice b = chooseButton(row.s.screen, 3, 17, 18);
     EXPECT_EQ(b.number, c.number);
     EXPECT_EQ(b.cancelled, c.cancelled);
     EXPECT_EQ(b.key, c.key);
@@ -267,9 +268,9 @@ TEST(ButtonRowChooser, OnlyButtonsTabMovesRoundUntilChosen) {
       column.input.pushKey(k);
     }
     int rowFocus = 1, columnFocus = 1;
-    EXPECT_EQ(row.screen.chooseOnlyButton(3, 17, 18, rowFocus), c.chosen);
+    EXPECT_EQ(chooseOnlyButton(row.screen, 3, 17, 18, rowFocus), c.chosen);
     EXPECT_EQ(rowFocus, c.focus);
-    EXPECT_EQ(column.screen.chooseOnlyButtonInColumn(3, 20, 10, columnFocus), c.chosen);
+    EXPECT_EQ(chooseOnlyButtonInColumn(column.screen, 3, 20, 10, columnFocus), c.chosen);
     EXPECT_EQ(columnFocus, c.focus);
   }
 }
@@ -280,7 +281,7 @@ TEST(ButtonRowChooser, ClickChoosesOnlyWhenReleasedOnTheSameButton) {
   row.s.input.pushEvent({InputKind::MousePress, 0, 36 * 8, 17 * 8 + 3});
   row.s.input.pushEvent({InputKind::MouseRelease, 0, 60 * 8, 17 * 8 + 3});  // slid off: nothing
   row.s.input.pushClick(53 * 8 + 2, 17 * 8 + 3);
-  ButtonChoice b = screen.chooseButton(3, 17, 18);
+  ButtonChoice b = chooseButton(screen, 3, 17, 18);
   EXPECT_EQ(b.number, 3);
   EXPECT_FALSE(b.cancelled);
   EXPECT_EQ(b.key, 0);
@@ -300,9 +301,40 @@ TEST(ButtonRowChooser, ButtonsUnderAClosedWindowAreKnownAgain) {
   s.screen.drawPushButton(17, 44, 6, " Other", false);
   s.screen.closeWindow({14, 30, 19, 69});
   s.input.pushClick(50 * 8, 17 * 8 + 3);
-  ButtonChoice b = s.screen.chooseButton(2, 17, 18);
+  ButtonChoice b = chooseButton(s.screen, 2, 17, 18);
   EXPECT_EQ(b.number, 2);
   EXPECT_EQ(b.key, 0);
+}
+
+// The dialogs' loop: arrows to the nearest button that way (wrapping when
+// none is), further keys that leave it, a press off the buttons that ends it
+// only where the dialog asks for that.
+TEST(DialogLoop, NearestArrowsLeaveKeysAndPressesElsewhere) {
+  struct Case { std::vector<KeyCode> keys; bool click; bool pressEnds; int button; bool cancelled; KeyCode key; };
+  for (const Case& c : {Case{{kKeyDown, kKeyEnter}, false, false, 2, false, kKeyEnter},
+                        Case{{kKeyRight, kKeyDown, kKeySpace}, false, false, 3, false, kKeySpace},
+                        Case{{kKeyUp, kKeyEnter}, false, false, 3, false, kKeyEnter},
+                        Case{{kKeyTab, kKeyTab, kKeyShiftTab, kKeyF10}, false, false, 1, false, kKeyF10},
+                        Case{{kKeyRight, kKeyEsc}, false, false, 1, true, kKeyEsc},
+                        Case{{kKeyEnter}, true, false, 0, false, kKeyEnter},
+                        Case{{kKeyEnter}, true, true, 0, false, kMousePressOutside}}) {
+    InputScreen s;
+    DialogLoop dialog;
+    for (int row : {10, 14})
+      for (int column : {10, 30}) {
+        s.screen.drawPushButton(row, column, 10, " Button", false);
+        dialog.buttons.push_back({row, column, 12});
+      }
+    dialog.arrows = DialogArrows::Nearest;
+    dialog.leaveKeys = {kKeyF10};
+    dialog.pressElsewhereEnds = c.pressEnds;
+    if (c.click) s.input.pushClick(600, 190);
+    for (KeyCode k : c.keys) s.input.pushKey(k);
+    const DialogEnd end = runDialog(s.screen, dialog);
+    EXPECT_EQ(end.button, c.button);
+    EXPECT_EQ(end.cancelled, c.cancelled);
+    EXPECT_EQ(end.key, c.key);
+  }
 }
 
 TEST(BoxGridChooser, ArrowsMoveInsideAndLeaveAtTheEdges) {
@@ -316,14 +348,14 @@ TEST(BoxGridChooser, ArrowsMoveInsideAndLeaveAtTheEdges) {
                         Case{5, {kKeyRight}, 5, kKeyRight}, Case{3, {kKeyTab}, 3, kKeyTab}, Case{9, {kKeyEsc}, 5, kKeyEsc}}) {
     grid.startBox = c.start;
     for (KeyCode k : c.keys) s.input.pushKey(k);
-    BoxGridResult r = s.screen.chooseBox(grid);
+    BoxGridResult r = chooseBox(s.screen, grid);
     EXPECT_EQ(r.box, c.box) << c.start;
     EXPECT_EQ(r.key, c.key) << c.start;
   }
   grid.startBox = 1;
   s.input.pushKey(kKeyDown);
   s.input.pushKey(kKeyEnter);
-  BoxGridResult r = s.screen.chooseBox(grid);
+  BoxGridResult r = chooseBox(s.screen, grid);
   EXPECT_EQ(r.endColumn, 11);  // the symbol's cell: one right of the box's corner
   EXPECT_EQ(r.endRow, 6);
 }
@@ -338,12 +370,12 @@ TEST(BoxGridChooser, MouseChoosesABoxAndOtherHotSpotsEndTheChoice) {
   s.input.pushEvent({InputKind::MousePress, 0, 25 * 8, 5 * 8 + 2});
   s.screen.nextEvent();
   s.input.pushEvent({InputKind::MouseRelease, 0, 25 * 8, 5 * 8 + 2});
-  BoxGridResult r = s.screen.chooseBox(grid);
+  BoxGridResult r = chooseBox(s.screen, grid);
   EXPECT_EQ(r.box, 2);
   EXPECT_EQ(r.key, 0);
   grid.mode = 0;
   s.input.pushClick(10, 182);
-  r = s.screen.chooseBox(grid);
+  r = chooseBox(s.screen, grid);
   EXPECT_EQ(r.key, 0xFF01);
 }
 
@@ -362,7 +394,7 @@ TEST(ListBoxChooser, MovesScrollsAndChooses) {
   ListBoxLayout listBox{{8, 12, 15, 40}, names, 13, tags, 20};
   ListBoxState state;
   for (KeyCode k : {kKeyDown, kKeyPgDn, kKeyDown, kKeyEnter}) s.input.pushKey(k);
-  ListBoxResult r = s.screen.runListBox(listBox, state);
+  ListBoxResult r = runListBox(s.screen, listBox, state);
   EXPECT_TRUE(r.chosen);
   EXPECT_EQ(r.index, 10);
   EXPECT_EQ(state.top, 3);
@@ -370,14 +402,14 @@ TEST(ListBoxChooser, MovesScrollsAndChooses) {
   EXPECT_EQ(s.screen.currentScrollBar().range, 12);
   s.input.pushKey(kKeyHome);
   s.input.pushKey(kKeyTab);
-  r = s.screen.runListBox(listBox, state);
+  r = runListBox(s.screen, listBox, state);
   EXPECT_FALSE(r.chosen);
   EXPECT_EQ(r.key, kKeyTab);
   EXPECT_EQ(s.screen.cell(8, 12), kGlyphFolder);
   // A click selects; a click on the selected entry chooses.
   s.input.pushClick(20 * 8, 10 * 8 + 1);
   s.input.pushClick(20 * 8, 10 * 8 + 1);
-  r = s.screen.runListBox(listBox, state);
+  r = runListBox(s.screen, listBox, state);
   EXPECT_TRUE(r.chosen);
   EXPECT_EQ(r.index, 2);
   // More entries claimed than the names hold: only what is there is shown.
@@ -385,7 +417,7 @@ TEST(ListBoxChooser, MovesScrollsAndChooses) {
   lying.count = 5000;
   s.input.pushKey(kKeyEnd);
   s.input.pushKey(kKeyEnter);
-  r = s.screen.runListBox(lying, state);
+  r = runListBox(s.screen, lying, state);
   EXPECT_EQ(r.index, 19);
 }
 
