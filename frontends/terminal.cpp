@@ -101,7 +101,7 @@ int luminance(uint32_t rgb) { return int((rgb >> 16) & 255) * 3 + int((rgb >> 8)
 
 class TerminalPresenter : public driver::Presenter {
  public:
-  TerminalPresenter(SCREEN* screen, int rows) : screen_(screen), rows_(rows) {
+  explicit TerminalPresenter(SCREEN* screen) : screen_(screen) {
     utf8_ = localeIsUtf8();
     titled_ = terminalHasTitle(std::getenv("TERM"));
     colours_ = has_colors();
@@ -305,7 +305,6 @@ class TerminalPresenter : public driver::Presenter {
   }
 
   SCREEN* screen_;
-  int rows_;
   bool utf8_ = true;
   bool colours_ = false;
   int colourCount_ = 8;
@@ -397,7 +396,7 @@ std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  return std::make_unique<TerminalPresenter>(screen, rows);
+  return std::make_unique<TerminalPresenter>(screen);
 }
 
 }  // namespace tv::frontends

@@ -50,7 +50,7 @@ struct KeyField {
 
 std::optional<KeyField> keyFieldOf(const CardObject& o, size_t recordBytes, bool exactCase) {
   KeyField f;
-  f.offset = uint32_t(o.valueOffset()) + (o.isList() && cards::isListableKind(o.kind()) ? cards::kListHeaderSize : 0);
+  f.offset = uint32_t(o.valueOffset() + (o.isList() && cards::isListableKind(o.kind()) ? cards::kListHeaderSize : 0));
   switch (o.kind()) {
     case ObjectKind::Text:
       f.bytes = o.width();

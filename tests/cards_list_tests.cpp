@@ -170,7 +170,7 @@ TEST_F(ListServices, InsertKeepsTheNulInsideTheRoom) {
 
 TEST_F(ListServices, InsertIntoNumberLists) {
   ListValue list = make(5, 8);
-  for (int16_t v : {11, 22}) {
+  for (int16_t v : std::initializer_list<int16_t>{11, 22}) {
     ASSERT_TRUE(insertEmptyListItem(list, list.header.lineCount() + 1));
     tv::storeLE<int16_t>(list.items.data() + locateListItem(list, list.header.lineCount()).offset, v);
   }

@@ -357,10 +357,10 @@ TEST_F(DesignFlowTest, TheObjectListIsSortedWithoutRegardToCase) {
   s.keys({"Down", "Enter"}).keys({"Enter"});  // Alter Object: no background, the list; the first name
   design(s.text);
   bool listed = false;
-  for (const std::string& screen : input.screens) {
-    if (screen.find("Choose the desired object") == std::string::npos) continue;
+  for (const std::string& dump : input.screens) {
+    if (dump.find("Choose the desired object") == std::string::npos) continue;
     listed = true;
-    EXPECT_LT(screen.find("apple"), screen.find("Banana")) << screen;
+    EXPECT_LT(dump.find("apple"), dump.find("Banana")) << dump;
   }
   EXPECT_TRUE(listed);
 }

@@ -192,7 +192,7 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
   closeUnchecked(h);
   ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("pic.tyf"), arena, place(withPicture(peopleDesign(), {{0, 0}}))), OpenResult::kSuccess);
   uint32_t n = 0;
-  for (uint8_t fill : {0x11, 0x22}) ASSERT_EQ(AddPicture(h, makePicture(4, fill), n), 0);
+  for (uint8_t fill : std::initializer_list<uint8_t>{0x11, 0x22}) ASSERT_EQ(AddPicture(h, makePicture(4, fill), n), 0);
   const std::vector<uint8_t> shown = storedPicture(h, 2);
   cards::Card design = cardAt(h.cardInUse);
   const size_t item = cards::pictureReferenceOffsets(design).at(0);

@@ -159,7 +159,7 @@ TEST_F(HelpFileReading, TopicsOutsideTheMapGoToPageOne) {
   set16(b, get32(b, 60) + 2, 7);
   ASSERT_EQ(openBytes(b), HelpHeaderCheck::Valid);
   EXPECT_EQ(file.pageForTopic(3), 2);
-  for (uint16_t topic : {0, 1, 2, 4, 65535}) EXPECT_EQ(file.pageForTopic(topic), 1) << topic;
+  for (uint16_t topic : std::initializer_list<uint16_t>{0, 1, 2, 4, 65535}) EXPECT_EQ(file.pageForTopic(topic), 1) << topic;
 }
 
 TEST_F(HelpFileReading, DamagedListsAreRefusedWhole) {

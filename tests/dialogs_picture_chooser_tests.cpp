@@ -133,9 +133,9 @@ TEST_F(PictureChooserTest, NoPreviousPicturesGivesMessage10AndTheDesignerHandles
   EXPECT_TRUE(none.cancelled);
   EXPECT_TRUE(presenter.sawText("No previous images exist."));
   addPictures(1);
-  const PictureChoice design = choose({kKeyEnter}, PictureOption::kDesign);
-  ASSERT_FALSE(design.cancelled);
-  EXPECT_EQ(design.result, PictureResult::kPrevious);
+  const PictureChoice chosen = choose({kKeyEnter}, PictureOption::kDesign);
+  ASSERT_FALSE(chosen.cancelled);
+  EXPECT_EQ(chosen.result, PictureResult::kPrevious);
   EXPECT_TRUE(choose({kKeyDown, kKeyDown, kKeyDown, kKeyEnter}).cancelled);  // "Cancel"
   EXPECT_TRUE(choose({kKeyEsc}).cancelled);
 }

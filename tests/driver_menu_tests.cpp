@@ -267,7 +267,7 @@ TEST(MenuRun, PulledDownMenuHasFrameShadowAndGreyedItems) {
     ASSERT_FALSE(input.pixels.empty());
     auto model = screen.menuModel();
     const Menu& m = model->menus[3];
-    int left = (m.barColumn - 2) * 8, right = left + (m.widthCells + 2) * 8 - 1, bottom = (m.items.size() + 2) * 8 + 7;
+    int left = (m.barColumn - 2) * 8, right = left + (m.widthCells + 2) * 8 - 1, bottom = (int(m.items.size()) + 2) * 8 + 7;
     auto at = [&](int x, int y) { return input.pixels[size_t(y) * 640 + size_t(x)]; };
     auto count = [&](int row, uint8_t colour) {
       int n = 0;

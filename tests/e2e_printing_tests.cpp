@@ -174,8 +174,8 @@ TEST_F(PrintingEndToEnd, WithoutASpoolerTheFirstJobNamesItsFile) {
 
 TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) {
   // A print command that is not installed is not ready before any job.
-  const std::string printed = (dir / "printed.txt").string();
-  setenv("TALLYVANE_PRINTER", ("command:" + (dir / "no-such-printer").string() + " " + printed).c_str(), 1);
+  const std::string target = (dir / "printed.txt").string();
+  setenv("TALLYVANE_PRINTER", ("command:" + (dir / "no-such-printer").string() + " " + target).c_str(), 1);
   for (const std::string& command : {kPrintCard, kPrintCardfile}) {
     SCOPED_TRACE(command);
     auto r = run(std::string(kContinue) + kNext + "screen before.txt\n" + command +
@@ -184,7 +184,7 @@ TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) 
     EXPECT_NE(shot(r, "message.txt").find(kPrinterMessage), std::string::npos);
     // The card under the box is back as it was.
     EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt"));
-    EXPECT_FALSE(fs::exists(printed));
+    EXPECT_FALSE(fs::exists(target));
   }
 }
 

@@ -217,14 +217,14 @@ struct FindCommandFixture : FindCardfileFixture {
     };
     env.showCurrentCard = [this] {
       ++shows;
-      uint32_t total = 0, number = 0;
-      store::GetCardCounts(handle, total, number);
+      uint32_t total = 0, shownNumber = 0;
+      store::GetCardCounts(handle, total, shownNumber);
       vars().cardCount() = int32_t(total);
-      vars().cardNumber() = int32_t(number);
+      vars().cardNumber() = int32_t(shownNumber);
     };
   }
-  void goTo(uint32_t number) {
-    store::MoveToCard(handle, store::MoveMode::kNumber, number);
+  void goTo(uint32_t cardNumber) {
+    store::MoveToCard(handle, store::MoveMode::kNumber, cardNumber);
     env.showCurrentCard();
   }
   int32_t shown() { return vars().cardNumber(); }

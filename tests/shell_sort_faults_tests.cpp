@@ -83,20 +83,19 @@ TEST_P(SortFaultTest, EveryFailedWriteOrReadLeavesTheOldOrder) {
   const uint64_t allWrites = writes, allReads = reads;
   std::set<SortResult> seen;
   for (uint64_t n = 1; n <= allWrites + allReads; ++n) {
-    const uint64_t writes = allWrites;
-    platform::FileFaultPlan plan;
-    if (n <= writes)
+        platform::FileFaultPlan plan;
+    if (n <= allWrites)
       plan.failWrite = n;
     else
-      plan.failRead = n - writes;
-    const std::string trial = (n <= writes ? "write " : "read ") + std::to_string(n <= writes ? n : n - writes);
+      plan.failRead = n - allWrites;
+    const std::string trial = (n <= allWrites ? "write " : "read ") + std::to_string(n <= allWrites ? n : n - allWrites);
     store::CardfileHandle h;
     const SortResult result = sortWith(h, plan);
     seen.insert(result);
     // Only a read behind the new order's commit (the current card's entry)
     // can fail and leave the sort done.
     const Orders& expected = result == SortResult::kSorted ? newOrder : oldOrder;
-    EXPECT_TRUE(n > writes || result != SortResult::kSorted) << trial;
+    EXPECT_TRUE(n > allWrites || result != SortResult::kSorted) << trial;
     EXPECT_EQ(order(h), expected) << trial;
     EXPECT_TRUE(filesStarting("~LS~").empty()) << trial;
     ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess) << trial;

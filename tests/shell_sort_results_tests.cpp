@@ -46,8 +46,8 @@ TEST_F(SortResultTest, KeyNamesMatchWithoutRegardToCaseAndTrailingBlanks) {
   store::CardfileHandle h;
   open(h);
   const cards::Card d = cards::cardInArena(arena, h.cardInUse);
-  const auto match = [&](const std::string& text) {
-    return matchSortKeys(d, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size() + 1));
+  const auto match = [&](const std::string& names) {
+    return matchSortKeys(d, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(names.data()), names.size() + 1));
   };
   EXPECT_EQ(match("field 2"), (std::vector<int>{2}));
   EXPECT_EQ(match("FIELD 0   \n\rnothing\\Field 2"), (std::vector<int>{0, 2}));

@@ -14,7 +14,7 @@ class CompactTest : public StoreTest {
     ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
     ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
     uint32_t n = 0;
-    for (uint8_t fill : {0x11, 0x22, 0x33, 0x44}) {
+    for (uint8_t fill : std::initializer_list<uint8_t>{0x11, 0x22, 0x33, 0x44}) {
       pictures.push_back(makePicture(uint16_t(fill / 8), fill));
       ASSERT_EQ(AddPicture(h, pictures.back(), n), 0);
     }
