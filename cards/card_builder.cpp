@@ -223,10 +223,11 @@ bool CardBuilder::removeItem(int index) {
   return true;
 }
 
-ItemRef CardBuilder::backgroundText(int column, int row, int widthCells, int heightLines,
-                                    std::string_view text, uint8_t itemFlags) {
-  PendingItem item{uint8_t(BackgroundKind::Text), itemFlags,
-                {uint8_t(column), uint8_t(row), uint8_t(widthCells), uint8_t(heightLines)}};
+ItemRef CardBuilder::backgroundText(int column, int row, int widthCells, int heightLines, std::string_view text,
+                                    uint8_t itemFlags) {
+  PendingItem item{uint8_t(BackgroundKind::Text),
+                   itemFlags,
+                   {uint8_t(column), uint8_t(row), uint8_t(widthCells), uint8_t(heightLines)}};
   appendText(item.body, text);
   items_.push_back(std::move(item));
   return {int(items_.size()) - 1};
@@ -244,10 +245,10 @@ ItemRef CardBuilder::labels(const std::vector<std::string>& labels, uint8_t item
   return rawItem(uint8_t(BackgroundKind::Text), itemFlags, labelBody(labels));
 }
 
-ItemRef CardBuilder::picture(int xPixels, int yPixels, std::span<const uint8_t> pictureBytes,
-                             uint8_t itemFlags) {
-  PendingItem item{uint8_t(BackgroundKind::Picture), itemFlags,
-                {uint8_t(xPixels), uint8_t(xPixels >> 8), uint8_t(yPixels), uint8_t(yPixels >> 8)}};
+ItemRef CardBuilder::picture(int xPixels, int yPixels, std::span<const uint8_t> pictureBytes, uint8_t itemFlags) {
+  PendingItem item{uint8_t(BackgroundKind::Picture),
+                   itemFlags,
+                   {uint8_t(xPixels), uint8_t(xPixels >> 8), uint8_t(yPixels), uint8_t(yPixels >> 8)}};
   item.body.insert(item.body.end(), pictureBytes.begin(), pictureBytes.end());
   items_.push_back(std::move(item));
   return {int(items_.size()) - 1};
@@ -267,10 +268,8 @@ void CardBuilder::blackBox(BlackBoxDefinition definition) {
   size_t at = BlackBoxRecord::kFirstParameterOffset;
   for (const BlackBoxParameter& p : definition.parameters) {
     b[at] = p.type;
-    if (p.type == 0 || p.type == 1)
-      raw.objectWords.push_back({at + 1, p.objectIndex});
-    else
-      storeLE<uint16_t>(&b[at + 1], p.word);
+    if (p.type == 0 || p.type == 1) raw.objectWords.push_back({at + 1, p.objectIndex});
+    else storeLE<uint16_t>(&b[at + 1], p.word);
     at += BlackBoxRecord::kParameterSize;
   }
   appendText(b, definition.routineName);
@@ -324,8 +323,8 @@ CardBuilder CardBuilder::fromCard(const Card& card) {
     raw.ownerIndex = card.objectIndexAt(r.ownerOffset());
     for (int p = 0; p < r.parameterCount(); ++p)
       if (r.parameterType(p) <= 1)
-        raw.objectWords.push_back({BlackBoxRecord::kFirstParameterOffset + size_t(p) * 3 + 1,
-                                   card.objectIndexAt(r.parameterValue(p))});
+        raw.objectWords.push_back(
+            {BlackBoxRecord::kFirstParameterOffset + size_t(p) * 3 + 1, card.objectIndexAt(r.parameterValue(p))});
     b.rawBlackBoxes_.push_back(std::move(raw));
   }
   return b;
@@ -392,7 +391,8 @@ CardBuildResult CardBuilder::build() const {
 
   for (size_t i = 0; i < objects_.size(); ++i) {
     const ObjectSpec& entry = objects_[i];
-    std::copy(entry.bytes_.begin(), entry.bytes_.begin() + ptrdiff_t(recordSize), out.begin() + ptrdiff_t(card.objectOffset(int(i))));
+    std::copy(entry.bytes_.begin(), entry.bytes_.begin() + ptrdiff_t(recordSize),
+              out.begin() + ptrdiff_t(card.objectOffset(int(i))));
     CardObject o = card.object(int(i));
     if (entry.label_) {
       if (*entry.label_ < 0 || size_t(*entry.label_) >= items_.size()) return fail("label names no background item");
@@ -422,7 +422,8 @@ CardBuildResult CardBuilder::build() const {
 
   for (size_t i = 0; i < items_.size(); ++i) {
     const PendingItem& item = items_[i];
-    BackgroundItem placed(out.data() + backgroundOffset + itemOffsets[i], BackgroundItem::kHeaderSize + item.body.size());
+    BackgroundItem placed(out.data() + backgroundOffset + itemOffsets[i],
+                          BackgroundItem::kHeaderSize + item.body.size());
     placed.kindByte() = item.kind;
     placed.itemFlags() = item.flags;
     placed.length() = uint16_t(placed.size());

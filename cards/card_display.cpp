@@ -109,12 +109,8 @@ void drawOne(const Drawing& d, int index) {
       drawBox(d, object);
       drawCheckBoxes(d, object);
       return;
-    case ObjectKind::LinkButton:
-      drawLinkButton(d, object);
-      return;
-    case ObjectKind::Button:
-      drawButton(d, index, object);
-      return;
+    case ObjectKind::LinkButton: drawLinkButton(d, object); return;
+    case ObjectKind::Button: drawButton(d, index, object); return;
   }
 }
 

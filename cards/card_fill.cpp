@@ -214,7 +214,8 @@ void Fill::hideMark() {
 }
 
 void Fill::setBusy(int spot, bool busy) {
-  uint8_t& type = arena().block(table_)[driver::HotSpotTableHeaderView::kSize + size_t(spot) * driver::kHotSpotEntrySize];
+  uint8_t& type =
+      arena().block(table_)[driver::HotSpotTableHeaderView::kSize + size_t(spot) * driver::kHotSpotEntrySize];
   type = busy ? uint8_t(type | driver::kHotSpotBusyBit) : uint8_t(type & ~driver::kHotSpotBusyBit);
 }
 
@@ -271,8 +272,8 @@ Handled Fill::handleField(int spot) {
 Handled Fill::handleBoxes(int spot, bool mouseMode) {
   const FillSpot& sp = spots_[size_t(spot)];
   const CardObject object = card_.object(sp.objectIndex);
-  const BoxChooserOutcome o = runBoxChooser(s_, card_, object, mouseMode, moves_.cameBack, boxEnd_,
-                                            [&] { runBlackBoxes(sp.objectIndex); });
+  const BoxChooserOutcome o =
+      runBoxChooser(s_, card_, object, mouseMode, moves_.cameBack, boxEnd_, [&] { runBlackBoxes(sp.objectIndex); });
   Handled h;
   h.key = o.key;
   h.mouseMode = o.mouseMode;
@@ -477,9 +478,9 @@ std::vector<FillSpot> planHotSpots(const Card& card, uint8_t fillFlags) {
     if (!isFocusable(card, o, fillFlags)) continue;
     FillSpot sp;
     sp.objectIndex = i;
-    const bool arrival = o.kind() == ObjectKind::CheckBoxes ||
-                         (isNumberOrText(o.kind()) && (fillFlags & FillFlag::kAutoSelect) &&
-                          !(fillFlags & FillFlag::kViewOnly));
+    const bool arrival =
+        o.kind() == ObjectKind::CheckBoxes ||
+        (isNumberOrText(o.kind()) && (fillFlags & FillFlag::kAutoSelect) && !(fillFlags & FillFlag::kViewOnly));
     sp.type = arrival ? kSpotOnArrival : 0;
     if (o.usesPixelGeometry()) {
       sp.rect = sp.mark = pixelSpot(card, o);
@@ -580,8 +581,8 @@ bool presentCard(runtime::Runtime& rt, const Card* cardRef, CardfileContext cont
   if (drawOptions & kPresentDrawFirst) drawCard(rt, card, context);
   if (!(drawOptions & kPresentDrawOnly)) {
     const WaitState waiting = beginWaiting(rt, waitOptions & 7);
-    const uint8_t flags = uint8_t(0xC0 | (edit ? FillFlag::kEditMode : 0) |
-                                  ((options & kPresentViewOnly) ? FillFlag::kViewOnly : 0));
+    const uint8_t flags =
+        uint8_t(0xC0 | (edit ? FillFlag::kEditMode : 0) | ((options & kPresentViewOnly) ? FillFlag::kViewOnly : 0));
     const auto name = card.nameField();
     for (;;) {
       if (card.objectCount() == 0) {

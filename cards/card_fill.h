@@ -45,9 +45,9 @@ struct FillSpot {
   // Where the focus frame goes: the spot, except that a button in cells is
   // drawn on its item's first row only, however tall the item.
   SpotRect mark;
-  uint8_t type = 0;        // 0x41 handled on arrival, 0 on Enter or a click
+  uint8_t type = 0;  // 0x41 handled on arrival, 0 on Enter or a click
   int objectIndex = 0;
-  int groupButton = 1;     // Buttons: number within the group, from 1
+  int groupButton = 1;            // Buttons: number within the group, from 1
   uint16_t scrollAreaOffset = 0;  // in the table block; 0 when none
 };
 
@@ -90,8 +90,8 @@ uint16_t fillCard(runtime::Runtime& rt, const Card& card, CardfileContext contex
 
 // Service 13h. A null card does nothing. False when the card could not be
 // filled in for want of memory (the service then sets its status flag).
-bool presentCard(runtime::Runtime& rt, const Card* card, CardfileContext context, EventRecord result,
-                 uint16_t options, uint16_t waitOptions, uint16_t drawOptions);
+bool presentCard(runtime::Runtime& rt, const Card* card, CardfileContext context, EventRecord result, uint16_t options,
+                 uint16_t waitOptions, uint16_t drawOptions);
 
 // Service 25h: zero the value area (an indirect card is followed; an empty
 // slot does nothing) and write each list's capacity into its header.

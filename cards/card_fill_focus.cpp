@@ -8,9 +8,7 @@ using driver::KeyCode;
 
 namespace {
 
-bool before(const SpotRect& a, const SpotRect& b) {
-  return a.top < b.top || (a.top == b.top && a.left < b.left);
-}
+bool before(const SpotRect& a, const SpotRect& b) { return a.top < b.top || (a.top == b.top && a.left < b.left); }
 bool sameCorner(const SpotRect& a, const SpotRect& b) { return a.top == b.top && a.left == b.left; }
 
 KeyCode opposite(KeyCode key) {

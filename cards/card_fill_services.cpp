@@ -41,8 +41,7 @@ Flag serviceDrawCard(runtime::Runtime& rt, ServiceArgs& a) {
 Flag serviceFillCard(runtime::Runtime& rt, ServiceArgs& a) {
   auto card = cardArgument(rt, a.ref[0]);
   if (!card) return Flag::Set;
-  a.result[0] = fillCard(rt, *card, contextArgument(rt, a.value[1]), eventArgument(rt, a.ref[1]),
-                         uint8_t(a.value[0]));
+  a.result[0] = fillCard(rt, *card, contextArgument(rt, a.value[1]), eventArgument(rt, a.ref[1]), uint8_t(a.value[0]));
   return Flag::Clear;
 }
 

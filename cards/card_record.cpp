@@ -28,15 +28,13 @@ bool isObjectKind(uint8_t kind) {
     case ObjectKind::Text:
     case ObjectKind::CheckBoxes:
     case ObjectKind::LinkButton:
-    case ObjectKind::Button:
-      return true;
+    case ObjectKind::Button: return true;
   }
   return false;
 }
 
 bool isNumberKind(ObjectKind kind) {
-  return kind == ObjectKind::LongNumber || kind == ObjectKind::ShortNumber ||
-         kind == ObjectKind::DecimalNumber;
+  return kind == ObjectKind::LongNumber || kind == ObjectKind::ShortNumber || kind == ObjectKind::DecimalNumber;
 }
 
 bool isListableKind(ObjectKind kind) { return isNumberKind(kind) || kind == ObjectKind::Text; }
@@ -104,20 +102,14 @@ void clearValues(const Card& card) {
 size_t itemValueSize(const CardObject& object) {
   switch (object.kind()) {
     case ObjectKind::Picture:
-    case ObjectKind::LongNumber:
-      return 4;
-    case ObjectKind::ShortNumber:
-      return 2;
-    case ObjectKind::DecimalNumber:
-      return 8;
-    case ObjectKind::Text:
-      return size_t(object.width()) + 1;
+    case ObjectKind::LongNumber: return 4;
+    case ObjectKind::ShortNumber: return 2;
+    case ObjectKind::DecimalNumber: return 8;
+    case ObjectKind::Text: return size_t(object.width()) + 1;
     case ObjectKind::CheckBoxes:
       return object.hasDisplay(DisplayFlag::kManyBoxes) ? (size_t(object.count()) + 7) / 8 : 1;
-    case ObjectKind::LinkButton:
-      return kLinkValueSize;
-    case ObjectKind::Button:
-      return 0;
+    case ObjectKind::LinkButton: return kLinkValueSize;
+    case ObjectKind::Button: return 0;
   }
   return 0;
 }
@@ -138,10 +130,8 @@ bool isBoxChecked(const CardObject& object, std::span<const uint8_t> value, int 
 void setBoxChecked(const CardObject& object, std::span<uint8_t> value, int box, bool checked) {
   if (box < 1 || value.empty()) return;
   if (!object.hasDisplay(DisplayFlag::kManyBoxes)) {
-    if (checked)
-      value[0] = uint8_t(box);
-    else if (value[0] == box)
-      value[0] = 0;
+    if (checked) value[0] = uint8_t(box);
+    else if (value[0] == box) value[0] = 0;
     return;
   }
   size_t byte = size_t(box - 1) / 8;
@@ -250,8 +240,7 @@ std::string_view BlackBoxRecord::text(int index) const {
 
 // --- EventRecord ------------------------------------------------------------
 
-void EventRecord::set(uint8_t kind, uint16_t value,
-                      std::span<const uint8_t, kCardNameSize> name) const {
+void EventRecord::set(uint8_t kind, uint16_t value, std::span<const uint8_t, kCardNameSize> name) const {
   eventKind() = kind;
   eventValue() = value;
   auto r = reserved();
@@ -269,9 +258,7 @@ void Card::setName(std::string_view name) const {
   if (!name.empty()) std::memcpy(field.data(), name.data(), std::min(name.size(), kCardNameSize));
 }
 
-CardObject Card::object(int index) const {
-  return CardObject(at(objectOffset(index)), objectRecordSize());
-}
+CardObject Card::object(int index) const { return CardObject(at(objectOffset(index)), objectRecordSize()); }
 
 int Card::objectIndexAt(size_t offset) const {
   if (offset < kFirstObjectOffset) return -1;
@@ -299,8 +286,7 @@ std::span<uint8_t> Card::valueArea() const {
 }
 
 std::span<uint8_t> Card::valueOf(const CardObject& object) const {
-  return valueArea().subspan(object.kind() == ObjectKind::Button ? 0 : object.valueOffset(),
-                             valueSizeOf(object));
+  return valueArea().subspan(object.kind() == ObjectKind::Button ? 0 : object.valueOffset(), valueSizeOf(object));
 }
 
 ListHeader Card::listHeaderOf(const CardObject& object) const {
@@ -350,8 +336,7 @@ Card::BlackBoxes::Iterator& Card::BlackBoxes::Iterator::operator++() {
 }
 
 bool Card::BlackBoxes::Iterator::atEnd() const {
-  return offset + 2 > card.backgroundOffset() ||
-         loadLE<uint16_t>(card.data() + offset) == kBlackBoxListEnd;
+  return offset + 2 > card.backgroundOffset() || loadLE<uint16_t>(card.data() + offset) == kBlackBoxListEnd;
 }
 
 Card cardView(std::span<uint8_t> bytes) {

@@ -26,7 +26,7 @@ constexpr size_t kCardNameSize = 16;
 constexpr size_t kFirstObjectOffset = kCardHeaderSize + kCardNameSize;  // 32
 constexpr size_t kObjectRecordSize = 48;
 constexpr size_t kCompactObjectRecordSize = 18;
-constexpr size_t kObjectNameSize = 22;  // 21 characters and a NUL
+constexpr size_t kObjectNameSize = 22;    // 21 characters and a NUL
 constexpr size_t kCardSizeLimit = 32768;  // totalSize stays below this
 constexpr int kMaxObjects = 127;
 constexpr int kMaxItems = 255;
@@ -86,12 +86,12 @@ namespace DisplayFlag {  // CardObject::displayFlags, byte 1
 constexpr uint8_t kNotEditable = 0x01;
 constexpr uint8_t kInvisible = 0x02;
 constexpr uint8_t kBox = 0x04;
-constexpr uint8_t kOnOffSwitch = 0x08;   // Check Boxes
-constexpr uint8_t kArrowButton = 0x08;   // Buttons
-constexpr uint8_t kSameFileLink = 0x08;  // Link Buttons
-constexpr uint8_t kNoSpaces = 0x08;      // Text (recorded only)
-constexpr uint8_t kManyBoxes = 0x10;     // Check Boxes
-constexpr uint8_t kBuiltinLabels = 0x10; // Buttons: " Continue" / "  Cancel"
+constexpr uint8_t kOnOffSwitch = 0x08;    // Check Boxes
+constexpr uint8_t kArrowButton = 0x08;    // Buttons
+constexpr uint8_t kSameFileLink = 0x08;   // Link Buttons
+constexpr uint8_t kNoSpaces = 0x08;       // Text (recorded only)
+constexpr uint8_t kManyBoxes = 0x10;      // Check Boxes
+constexpr uint8_t kBuiltinLabels = 0x10;  // Buttons: " Continue" / "  Cancel"
 constexpr uint8_t kBlackBoxButton = 0x20;
 constexpr uint8_t kList = 0x40;
 constexpr uint8_t kHasStyle = 0x80;
@@ -115,7 +115,7 @@ constexpr uint8_t kWordWrap = 0x01;
 constexpr uint8_t kSpecialFormat = 0x02;
 }  // namespace TextOption
 
-namespace ItemFlag {  // BackgroundItem::itemFlags
+namespace ItemFlag {                   // BackgroundItem::itemFlags
 constexpr uint8_t kLabel = 0x01;       // label of a Button / Link Button, drawn by it
 constexpr uint8_t kOptionText = 0x02;  // text beside check boxes (not read)
 constexpr uint8_t kLinkLabel = 0x04;   // with kLabel: belongs to a Link Button
@@ -171,15 +171,11 @@ struct CardObject : ByteView {
 
   bool hasDisplay(uint8_t bit) const { return (displayFlags() & bit) != 0; }
   // Style bits count only when the object says it has style flags.
-  bool hasStyle(uint8_t bit) const {
-    return hasDisplay(DisplayFlag::kHasStyle) && (styleFlags() & bit) != 0;
-  }
+  bool hasStyle(uint8_t bit) const { return hasDisplay(DisplayFlag::kHasStyle) && (styleFlags() & bit) != 0; }
   bool isList() const { return hasDisplay(DisplayFlag::kList); }
   bool usesPixelGeometry() const { return hasStyle(StyleFlag::kPixelGeometry); }
   bool hasScrollBar() const { return isList() && hasStyle(StyleFlag::kScrollBar); }
-  bool isArrowButton() const {
-    return kind() == ObjectKind::Button && hasDisplay(DisplayFlag::kArrowButton);
-  }
+  bool isArrowButton() const { return kind() == ObjectKind::Button && hasDisplay(DisplayFlag::kArrowButton); }
   // Buttons and Link Buttons whose label is a background item (a text
   // label item, or the picture item of a picture button).
   bool hasLabelItem() const;
@@ -281,9 +277,7 @@ struct BlackBoxRecord : ByteView {
   TV_FIELD(uint16_t, ownerOffset, 4)  // from the card's start
   TV_FIELD(uint8_t, entrySlot, 6)
 
-  ::tv::LeRef<uint32_t> entryReference() const {
-    return ::tv::LeRef<uint32_t>(at(kEntryBase + entrySlot()));
-  }
+  ::tv::LeRef<uint32_t> entryReference() const { return ::tv::LeRef<uint32_t>(at(kEntryBase + entrySlot())); }
   int parameterCount() const;
   uint8_t parameterType(int index) const;
   uint16_t parameterValue(int index) const;
@@ -313,9 +307,9 @@ struct ListHeader : ByteView {
 
 // --- event record -----------------------------------------------------------
 namespace EventKind {
-constexpr uint8_t kNothing = 0;   // nothing or cancelled
-constexpr uint8_t kObject = 1;    // an object ended the card
-constexpr uint8_t kMenu = 2;      // menu choice: menu in high byte, item in low
+constexpr uint8_t kNothing = 0;  // nothing or cancelled
+constexpr uint8_t kObject = 1;   // an object ended the card
+constexpr uint8_t kMenu = 2;     // menu choice: menu in high byte, item in low
 constexpr uint8_t kKey = 3;
 constexpr uint8_t kEndingKey = 4;  // a key that ended a card
 }  // namespace EventKind
@@ -354,9 +348,7 @@ class Card : public ByteView {
   bool hasMode(uint8_t bit) const { return (modeFlags() & bit) != 0; }
   bool isCompact() const { return hasFlag(CardFlag::kCompact); }
   bool isIndirect() const { return hasMode(ModeFlag::kIndirect); }
-  size_t objectRecordSize() const {
-    return isCompact() ? kCompactObjectRecordSize : kObjectRecordSize;
-  }
+  size_t objectRecordSize() const { return isCompact() ? kCompactObjectRecordSize : kObjectRecordSize; }
   int backgroundItemCount() const { return int(itemCount()) - int(objectCount()); }
 
   // Card name up to its NUL (16 characters when the field has none).
@@ -409,7 +401,10 @@ class Card::Objects {
     Card card;
     int index;
     CardObject operator*() const { return card.object(index); }
-    Iterator& operator++() { ++index; return *this; }
+    Iterator& operator++() {
+      ++index;
+      return *this;
+    }
     bool operator!=(const Iterator& o) const { return index != o.index; }
   };
   Iterator begin() const { return {card_, 0}; }

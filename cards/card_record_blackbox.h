@@ -18,7 +18,7 @@ using BlackBoxRoutine = std::function<bool(const Card& card, const BlackBoxRecor
 
 // Numbers of the program's own routines, as stored in its cards.
 namespace BlackBoxRoutineNumber {
-constexpr uint32_t kSortMoveToSortList = 1;    // "Sort Card": card vars -> sort items
+constexpr uint32_t kSortMoveToSortList = 1;      // "Sort Card": card vars -> sort items
 constexpr uint32_t kSortRemoveFromSortList = 2;  // "Sort Card": drop a sort item
 }  // namespace BlackBoxRoutineNumber
 

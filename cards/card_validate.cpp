@@ -39,14 +39,12 @@ CardProblem checkHeader(const Card& card, size_t length) {
   if (card.itemCount() < card.objectCount()) return fail("itemCount below objectCount");
   if (card.hasMode(ModeFlag::kRuntimeBits)) return fail("modeFlags has run-time bits set");
   size_t expectBlackBox = kFirstObjectOffset + size_t(card.objectCount()) * card.objectRecordSize();
-  if (card.blackBoxOffset() != expectBlackBox)
-    return fail("blackBoxOffset is not behind the last object record");
+  if (card.blackBoxOffset() != expectBlackBox) return fail("blackBoxOffset is not behind the last object record");
   if (size_t(card.blackBoxOffset()) + 2 > card.backgroundOffset())
     return fail("backgroundOffset leaves no room for the BlackBox list end");
   if (card.backgroundOffset() > card.valueOffset()) return fail("backgroundOffset beyond valueOffset");
   if (card.valueOffset() > total) return fail("valueOffset beyond totalSize");
-  if (length != total && length != card.valueOffset())
-    return fail("card length differs from totalSize");
+  if (length != total && length != card.valueOffset()) return fail("card length differs from totalSize");
   if (card.isIndirect()) {
     if (card.objectCount() != 0) return fail("indirect card has objects");
     if (total - card.valueOffset() < kIndirectSlotSize) return fail("indirect card has no reference slot");
@@ -69,8 +67,7 @@ CardProblem checkBlackBoxes(const Card& card) {
     if (r.tag() != kBlackBoxTag) return fail("BlackBox record without its tag 1Eh");
     size_t len = r.length();
     if (len < 16 || len > listEnd - pos) return fail("BlackBox record length outside the list");
-    if (r.entrySlot() < BlackBoxRecord::kMinEntrySlot ||
-        BlackBoxRecord::kEntryBase + r.entrySlot() + 4 > len)
+    if (r.entrySlot() < BlackBoxRecord::kMinEntrySlot || BlackBoxRecord::kEntryBase + r.entrySlot() + 4 > len)
       return fail("BlackBox entry reference outside its record");
     if ((r.entrySlot() + 7 - BlackBoxRecord::kFirstParameterOffset) % BlackBoxRecord::kParameterSize != 0)
       return fail("BlackBox parameter entries are not whole");
@@ -179,8 +176,7 @@ CardProblem validateCard(std::span<const uint8_t> bytes) {
     if (n < 2 || !card.object(n - 1).isArrowButton() || !card.object(n - 2).isArrowButton())
       return fail("arrow-button card whose last two objects are not arrow buttons");
   }
-  if (bytes.size() == card.totalSize() && !card.isIndirect())
-    return validateCardValues(card, card.valueArea());
+  if (bytes.size() == card.totalSize() && !card.isIndirect()) return validateCardValues(card, card.valueArea());
   return fine();
 }
 

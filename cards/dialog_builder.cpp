@@ -56,9 +56,14 @@ ObjectSpec& numberField(CardBuilder& b, ObjectKind kind, std::string_view name, 
   return b.object(kind, name).at(column, row).size(width, 1).display(DisplayFlag::kBox);
 }
 
-
 ObjectSpec& continueCancel(CardBuilder& b, int column, int row, int apart) {
-  return b.button().at(column, row).size(12, 2).grid(2, 2, apart, 0).style(0).display(DisplayFlag::kBuiltinLabels).cancelButton(2);
+  return b.button()
+      .at(column, row)
+      .size(12, 2)
+      .grid(2, 2, apart, 0)
+      .style(0)
+      .display(DisplayFlag::kBuiltinLabels)
+      .cancelButton(2);
 }
 
 }  // namespace tv::cards

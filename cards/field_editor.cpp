@@ -57,8 +57,12 @@ uint8_t objectKindOf(FieldKind k) {
 class FieldSession {
  public:
   FieldSession(Screen& screen, platform::Arena* arena, const EditorField& f)
-      : s_(screen), arena_(arena), f_(f), height_(std::max(1, f.rect.heightCells())),
-        width_(std::max(1, f.rect.widthCells())), isText_(f.kind() == FieldKind::Text),
+      : s_(screen),
+        arena_(arena),
+        f_(f),
+        height_(std::max(1, f.rect.heightCells())),
+        width_(std::max(1, f.rect.widthCells())),
+        isText_(f.kind() == FieldKind::Text),
         chooseOnly_((f.mode & FieldMode::kChooseOnly) && f.header.valid()),
         viewOnly_((f.mode & FieldMode::kViewOnly) && f.header.valid()) {}
 
@@ -95,9 +99,7 @@ class FieldSession {
   bool leavesAtEdges() const { return f_.mode & FieldMode::kLeaveAtEdges; }
   int cursorLine() const { return isText_ ? text_->cursorLine() : current_; }
   int lineCount() const { return isText_ ? text_->lineCount() : count_; }
-  int cursorColumn() const {
-    return std::min(width_ - 1, isText_ ? text_->cursorColumn() : int(number_->cursor()));
-  }
+  int cursorColumn() const { return std::min(width_ - 1, isText_ ? text_->cursorColumn() : int(number_->cursor())); }
   std::optional<KeyCode> pressInField(const driver::EventResult& ev);
   void installHotSpots();
   void withdrawHotSpots();
@@ -382,16 +384,28 @@ std::optional<KeyCode> FieldSession::textKey(KeyCode key, const driver::EventRes
     else m.type(ch);
   } else {
     switch (scan) {
-      case scanOf(kKeyUp): if (auto k = verticalMove(key, m.up() == EditResult::AtEdge)) return k; break;
-      case scanOf(kKeyDown): if (auto k = verticalMove(key, m.down() == EditResult::AtEdge)) return k; break;
+      case scanOf(kKeyUp):
+        if (auto k = verticalMove(key, m.up() == EditResult::AtEdge)) return k;
+        break;
+      case scanOf(kKeyDown):
+        if (auto k = verticalMove(key, m.down() == EditResult::AtEdge)) return k;
+        break;
       case scanOf(kKeyLeft): m.left(); break;
-      case scanOf(kKeyRight): if (auto k = verticalMove(driver::kKeyDown, m.right() == EditResult::AtEdge)) return k; break;
+      case scanOf(kKeyRight):
+        if (auto k = verticalMove(driver::kKeyDown, m.right() == EditResult::AtEdge)) return k;
+        break;
       case scanOf(kKeyIns): setInsertMode(!m.insertMode); break;
       case scanOf(kKeyHome): m.home(); break;
       case scanOf(kKeyEnd): m.end(); break;
-      case scanOf(kKeyDel): if (!chooseOnly_) m.del(); break;
-      case scanOf(kKeyBackspace): if (!chooseOnly_) m.backspace(); break;
-      case scanOf(kFieldPressCode): if (auto k = pressInField(ev)) return k; break;
+      case scanOf(kKeyDel):
+        if (!chooseOnly_) m.del();
+        break;
+      case scanOf(kKeyBackspace):
+        if (!chooseOnly_) m.backspace();
+        break;
+      case scanOf(kFieldPressCode):
+        if (auto k = pressInField(ev)) return k;
+        break;
       case scanOf(kKeyEnter): {
         if (chooseOnly_) {
           chooseCursorLine();
@@ -417,7 +431,8 @@ std::optional<KeyCode> FieldSession::numberKey(KeyCode key, const driver::EventR
   const uint8_t ch = driver::charOf(key), scan = driver::scanOf(key);
   const int before = count_;
   int redrawFrom = -1;
-  if (count_ == 0) return scan == scanOf(kKeyTab) || scan == scanOf(kHotSpotCodes) ? std::optional<KeyCode>(key) : std::nullopt;
+  if (count_ == 0)
+    return scan == scanOf(kKeyTab) || scan == scanOf(kHotSpotCodes) ? std::optional<KeyCode>(key) : std::nullopt;
   if (isTypedKey(key)) {
     if (chooseOnly_) m.right();
     else m.type(ch);
@@ -529,8 +544,8 @@ KeyCode FieldSession::run() {
     // The cursor cell (a choose-only list: its whole line) is shown inverted
     // while the event is awaited; the display's own cursor wait does not
     // report hot-spot presses.
-    const ScreenRect mark = chooseOnly_ ? ScreenRect{row, f_.rect.left, row, f_.rect.right}
-                                        : ScreenRect{row, column, row, column};
+    const ScreenRect mark =
+        chooseOnly_ ? ScreenRect{row, f_.rect.left, row, f_.rect.right} : ScreenRect{row, column, row, column};
     s_.invertCells(mark);
     const driver::EventResult ev = s_.nextEvent();
     s_.invertCells(mark);
@@ -704,7 +719,8 @@ EditorField editorFieldFor(const Card& card, const CardObject& object, bool disp
   EditorField f;
   const ScreenRect cells = [&] {
     const int left = card.column() + object.column(), top = card.row() + object.row();
-    return ScreenRect{top, left, top + std::max(1, int(object.height())) - 1, left + std::max(1, int(object.width())) - 1};
+    return ScreenRect{top, left, top + std::max(1, int(object.height())) - 1,
+                      left + std::max(1, int(object.width())) - 1};
   }();
   const bool list = object.isList();
   f.rect = cells;

@@ -34,13 +34,13 @@ constexpr driver::KeyCode kFieldPressCode = 0xF000;
 constexpr driver::KeyCode kScrollArrowCode = 0xF100;
 
 struct EditorField {
-  driver::CellRect rect;   // the field on the screen (width x height cells)
-  uint8_t mode = 0;        // FieldMode bits
+  driver::CellRect rect;  // the field on the screen (width x height cells)
+  uint8_t mode = 0;       // FieldMode bits
   uint8_t numberFormat = 0;
-  int lineLimit = 1;       // 1 for a single field, listCapacity for a list
-  std::span<uint8_t> items;  // the value (a list's bytes behind its header)
-  ListHeader header;       // a list's header in place; invalid for a single field
-  bool scrollBar = false;  // a scroll bar in the two columns right of the field
+  int lineLimit = 1;              // 1 for a single field, listCapacity for a list
+  std::span<uint8_t> items;       // the value (a list's bytes behind its header)
+  ListHeader header;              // a list's header in place; invalid for a single field
+  bool scrollBar = false;         // a scroll bar in the two columns right of the field
   std::span<uint8_t> scrollArea;  // the fill's area for this list's bar (edit mode), or empty
 
   FieldKind kind() const { return FieldKind((mode & FieldMode::kKindMask) >> FieldMode::kKindShift); }

@@ -9,9 +9,10 @@ namespace tv::cards {
 
 // ---------------------------------------------------------------- text ---
 
-TextEditModel::TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit,
-                             std::vector<size_t>* lineScratch)
-    : bytes_(bytes), width_(std::max(1, widthCells)), lineLimit_(std::max(1, lineLimit)),
+TextEditModel::TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit, std::vector<size_t>* lineScratch)
+    : bytes_(bytes),
+      width_(std::max(1, widthCells)),
+      lineLimit_(std::max(1, lineLimit)),
       lineStarts_(lineScratch ? *lineScratch : ownLines_) {
   if (bytes_.empty()) {  // no room: an empty text that nothing can be typed into
     reindex();
@@ -249,10 +250,8 @@ EditResult TextEditModel::backspace() {
 EditResult TextEditModel::left() {
   if (cursor_ == 0) return EditResult::Done;
   const int line = cursorLine();
-  if (cursor_ == lineStart(line))
-    cursor_ = lineEnd(line - 1);
-  else
-    --cursor_;
+  if (cursor_ == lineStart(line)) cursor_ = lineEnd(line - 1);
+  else --cursor_;
   return EditResult::Done;
 }
 
@@ -337,9 +336,7 @@ size_t NumberEditModel::maxCursor() const { return std::min(length_, size_t(widt
 
 // The text grows only while it stays left of the field's right column and
 // inside the 80-byte buffer.
-bool NumberEditModel::roomForInsert() const {
-  return length_ + 1 < kBufferBytes && length_ + 1 <= size_t(width_ - 1);
-}
+bool NumberEditModel::roomForInsert() const { return length_ + 1 < kBufferBytes && length_ + 1 <= size_t(width_ - 1); }
 
 EditResult NumberEditModel::place(char ch, char replaceLeadingBelow) {
   if (cursor_ >= size_t(width_ - 1)) return EditResult::Refused;  // on the right column
@@ -420,8 +417,6 @@ EditResult NumberEditModel::right() {
 
 void NumberEditModel::end() { cursor_ = maxCursor(); }
 
-void NumberEditModel::setCursorColumn(int column) {
-  cursor_ = std::min(size_t(std::max(0, column)), maxCursor());
-}
+void NumberEditModel::setCursorColumn(int column) { cursor_ = std::min(size_t(std::max(0, column)), maxCursor()); }
 
 }  // namespace tv::cards

@@ -25,9 +25,9 @@ constexpr uint8_t kCharLf = 10;
 
 // What a key did to a model.
 enum class EditResult : uint8_t {
-  Done,       // handled (possibly nothing changed, as a silent refusal)
-  Refused,    // refused as a whole: value and cursor are as before the key
-  AtEdge,     // a move that found no line beyond the first or last one
+  Done,     // handled (possibly nothing changed, as a silent refusal)
+  Refused,  // refused as a whole: value and cursor are as before the key
+  AtEdge,   // a move that found no line beyond the first or last one
 };
 
 // Text of a Text object, edited in place. `bytes` is the whole value room
@@ -39,8 +39,7 @@ class TextEditModel {
   // last byte. widthCells >= 1, lineLimit >= 1. `lineScratch`, when given,
   // holds the line index instead of the model's own vector (drawing reuses
   // one, so it allocates nothing once warmed up).
-  TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit,
-                std::vector<size_t>* lineScratch = nullptr);
+  TextEditModel(std::span<uint8_t> bytes, int widthCells, int lineLimit, std::vector<size_t>* lineScratch = nullptr);
   TextEditModel(const TextEditModel&) = delete;
   TextEditModel& operator=(const TextEditModel&) = delete;
 
@@ -143,7 +142,7 @@ class NumberEditModel {
   bool insertMode = false;
 
   EditResult type(uint8_t ch);
-  EditResult del();       // Refused when the text is already empty
+  EditResult del();  // Refused when the text is already empty
   EditResult backspace();
   EditResult left();
   EditResult right();

@@ -97,8 +97,8 @@ bool isNumberListKind(uint8_t kind) { return kind == 4 || kind == 5 || kind == 6
 ListValue ListValue::inBlock(platform::Arena& arena, platform::ArenaRef block, uint8_t kind) {
   std::span<uint8_t> bytes = arena.block(block);
   if (bytes.size() < kListHeaderSize) return {};
-  return {ListHeader(bytes.first(kListHeaderSize)), bytes.subspan(kListHeaderSize),
-          !isNumberListKind(kind), listItemSizeForKind(kind)};
+  return {ListHeader(bytes.first(kListHeaderSize)), bytes.subspan(kListHeaderSize), !isNumberListKind(kind),
+          listItemSizeForKind(kind)};
 }
 
 ListValue ListValue::ofObject(const Card& card, const CardObject& object) {
@@ -107,8 +107,8 @@ ListValue ListValue::ofObject(const Card& card, const CardObject& object) {
   return {header, card.listItemsOf(object), object.kind() == ObjectKind::Text, itemValueSize(object)};
 }
 
-platform::ArenaRef makeListBlock(platform::Arena& arena, const ListVariableRecord& record,
-                                 uint8_t kind, uint32_t itemCount) {
+platform::ArenaRef makeListBlock(platform::Arena& arena, const ListVariableRecord& record, uint8_t kind,
+                                 uint32_t itemCount) {
   size_t itemSize = listItemSizeForKind(kind);
   size_t bytes = size_t(itemCount) * itemSize + kListHeaderSize;
   platform::ArenaRef block = platform::kNoRef;

@@ -62,8 +62,8 @@ struct ListVariableRecord : ByteView {
 // becomes 0 and its itemSize the item size; on failure itemSize becomes 0
 // and kNoRef is returned. Lists whose bytes would not fit 16-bit offsets
 // (more than 65,535 bytes) fail as well.
-platform::ArenaRef makeListBlock(platform::Arena& arena, const ListVariableRecord& record,
-                                 uint8_t kind, uint32_t itemCount);
+platform::ArenaRef makeListBlock(platform::Arena& arena, const ListVariableRecord& record, uint8_t kind,
+                                 uint32_t itemCount);
 
 // 1Dh: current = cursorLine + 1 while it lies on a line, else cursorLine;
 // count = lineCount.

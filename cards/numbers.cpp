@@ -104,9 +104,7 @@ NumberStatus applyNumberFunction(uint8_t code, double& x) {
       if (!(std::fabs(v) < 65536.0)) return invalid();
       x = f == NumberFunction::Sine ? std::sin(v) : f == NumberFunction::Cosine ? std::cos(v) : std::tan(v);
       return settle(x, false);
-    case NumberFunction::Exponential:
-      x = std::exp(v);
-      return settle(x, true);
+    case NumberFunction::Exponential: x = std::exp(v); return settle(x, true);
     case NumberFunction::NaturalLog:
     case NumberFunction::Log10:
       if (v < 0) return invalid();

@@ -95,8 +95,7 @@ std::string formatInteger(int32_t value, uint8_t conversionFlags, int minimumDig
 //
 // Integers with the dollar bit are shown as whole dollars ("$12,345"), so that
 // reading the text back with ReadNumber gives the same integer.
-std::string FormatNumber(std::span<const uint8_t> value, uint8_t kind, uint8_t conversionFlags,
-                         int minimumDigits);
+std::string FormatNumber(std::span<const uint8_t> value, uint8_t kind, uint8_t conversionFlags, int minimumDigits);
 
 // Service 6: reads a number from the start of `text` (which ends at its
 // first NUL or at its size).

@@ -121,17 +121,10 @@ void layOutCard(const Card& card, std::span<uint8_t> grid) {
     switch (object.kind()) {
       case ObjectKind::LongNumber:
       case ObjectKind::ShortNumber:
-      case ObjectKind::DecimalNumber:
-        layOutNumber(out, card, object);
-        break;
-      case ObjectKind::Text:
-        layOutText(out, card, object);
-        break;
-      case ObjectKind::CheckBoxes:
-        layOutCheckBoxes(out, card, object);
-        break;
-      default:
-        break;
+      case ObjectKind::DecimalNumber: layOutNumber(out, card, object); break;
+      case ObjectKind::Text: layOutText(out, card, object); break;
+      case ObjectKind::CheckBoxes: layOutCheckBoxes(out, card, object); break;
+      default: break;
     }
   }
 }
@@ -292,8 +285,7 @@ bool endPrintJob(runtime::Runtime& rt) {
       const std::string note = "no print spooler (lp) is installed; printing to " + s.unnamedFile;
       if (driver::Screen* screen = rt.display(); screen && screen->presenter())
         screen->presenter()->note(note);  // the window's title, or standard error
-      else
-        std::fprintf(stderr, "tallyvane: %s\n", note.c_str());
+      else std::fprintf(stderr, "tallyvane: %s\n", note.c_str());
       s.unnamedFile.clear();
     }
     return true;
@@ -412,7 +404,8 @@ void PutText(runtime::Runtime& rt, std::string_view text, uint8_t column) {
 
 void PutValue(runtime::Runtime& rt, std::span<const uint8_t> value, uint8_t kind, uint16_t option, uint8_t column) {
   // Bits 13 and 14 share the high byte with the numberFormat's three bits.
-  uint8_t numberFormat = uint8_t(option >> 8) & (NumberFormat::kRightJustify | NumberFormat::kCommas | NumberFormat::kDollarSign);
+  uint8_t numberFormat =
+      uint8_t(option >> 8) & (NumberFormat::kRightJustify | NumberFormat::kCommas | NumberFormat::kDollarSign);
   std::string text;
   if (kind >= kNumberInt32 && kind <= kNumberDouble) {
     text = FormatNumber(value, kind, conversionFlagsFor(numberFormat), option & 0xFF);
@@ -437,9 +430,7 @@ runtime::Flag printCardService(runtime::Runtime& rt, runtime::ServiceArgs& a) {
   return runtime::flagFrom(PrintCard(rt, *card));
 }
 
-runtime::Flag printLineService(runtime::Runtime& rt, runtime::ServiceArgs&) {
-  return runtime::flagFrom(PrintLine(rt));
-}
+runtime::Flag printLineService(runtime::Runtime& rt, runtime::ServiceArgs&) { return runtime::flagFrom(PrintLine(rt)); }
 
 runtime::Flag printPageBreakService(runtime::Runtime& rt, runtime::ServiceArgs&) {
   return runtime::flagFrom(PrintPageBreak(rt));

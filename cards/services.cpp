@@ -81,8 +81,7 @@ Flag svcWaitForKey(Runtime& rt, ServiceArgs& a) {
   if (!result) return Flag::Set;
   KeyWaitResult k = waitForKey(rt, EventRecord(result, kEventRecordSize), uint16_t(a.value[0]));
   // Five word references, in order: x, y, buttons, second key, first key.
-  const uint16_t words[5] = {uint16_t(k.xPixels), uint16_t(k.yPixels), uint16_t(k.buttons), k.character,
-                             k.character};
+  const uint16_t words[5] = {uint16_t(k.xPixels), uint16_t(k.yPixels), uint16_t(k.buttons), k.character, k.character};
   for (int i = 0; i < 5; ++i) {
     if (i < 3 && !k.storePointer) continue;
     if (uint8_t* w = argBytes(rt, a, 1 + i, 2)) storeLE<uint16_t>(w, words[i]);
@@ -94,8 +93,8 @@ Flag svcWaitForKey(Runtime& rt, ServiceArgs& a) {
 Flag svcMakeListBlock(Runtime& rt, ServiceArgs& a) {
   uint8_t* record = argBytes(rt, a, 0, ListVariableRecord::kSize);
   if (!record) return Flag::Set;
-  ArenaRef block = makeListBlock(rt.arena(), ListVariableRecord(record, ListVariableRecord::kSize),
-                                 uint8_t(a.value[0]), a.value[1]);
+  ArenaRef block =
+      makeListBlock(rt.arena(), ListVariableRecord(record, ListVariableRecord::kSize), uint8_t(a.value[0]), a.value[1]);
   a.result[0] = block;
   return flagFrom(block != kNoRef);
 }
@@ -121,8 +120,8 @@ ListValue listArg(Runtime& rt, const ServiceArgs& a) {
   ListHeader header(rt.arena().ptr(ref), kListHeaderSize);
   size_t itemBytes = a.value[2] ? size_t(a.value[2]) : size_t(header.capacity()) * listItemSizeForKind(kind);
   if (!rt.arena().contains(ref + ArenaRef(kListHeaderSize), itemBytes)) return {};
-  return {header, {rt.arena().ptr(ref) + kListHeaderSize, itemBytes}, !isNumberListKind(kind),
-          listItemSizeForKind(kind)};
+  return {
+      header, {rt.arena().ptr(ref) + kListHeaderSize, itemBytes}, !isNumberListKind(kind), listItemSizeForKind(kind)};
 }
 Flag svcListInsert(Runtime& rt, ServiceArgs& a) {
   ListValue list = listArg(rt, a);
@@ -259,8 +258,7 @@ bool waitForKey(Runtime& rt, PlainRef event, const KeyWords& words, uint16_t mod
   args.value[0] = mode;
   return succeeded(callService(rt, runtime::kServiceWaitForKey, args, area));
 }
-bool presentCard(Runtime& rt, PlainRef event, PlainRef card, PresentOptions options, uint32_t context,
-                 CallArea area) {
+bool presentCard(Runtime& rt, PlainRef event, PlainRef card, PresentOptions options, uint32_t context, CallArea area) {
   ServiceArgs args;
   args.ref[0] = event;
   args.ref[1] = card;

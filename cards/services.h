@@ -36,8 +36,7 @@ bool integerToNumber(runtime::Runtime& rt, int32_t value, PlainRef out, CallArea
 int32_t numberToInteger(runtime::Runtime& rt, PlainRef in, CallArea area = CallArea::Main);
 // 05h: the number at `in` as scientific text into `out`, a buffer of
 // `outBytes` (0: 32) bytes.
-bool scientificText(runtime::Runtime& rt, PlainRef in, PlainRef out, uint32_t outBytes,
-                    CallArea area = CallArea::Main);
+bool scientificText(runtime::Runtime& rt, PlainRef in, PlainRef out, uint32_t outBytes, CallArea area = CallArea::Main);
 // 06h: reads a number from the text at `text` into `out`; ok false when no
 // number was read.
 struct ScanResult {

@@ -95,18 +95,13 @@ bool runMenuBar(runtime::Runtime& rt, EventRecord result) {
   runtime::freeTopBlock(rt);
 
   switch (choice.outcome) {
-    case driver::MenuOutcome::Chosen:
-      writeEvent(result, EventKind::kMenu, choice.eventValue());
-      return true;
+    case driver::MenuOutcome::Chosen: writeEvent(result, EventKind::kMenu, choice.eventValue()); return true;
     case driver::MenuOutcome::Key:
       if (choice.key == driver::kKeyEsc) return false;
       writeEvent(result, EventKind::kKey, choice.key);
       return true;
-    case driver::MenuOutcome::Quit:
-      writeEvent(result, EventKind::kKey, driver::kKeyQuit);
-      return true;
-    case driver::MenuOutcome::Nothing:
-      break;
+    case driver::MenuOutcome::Quit: writeEvent(result, EventKind::kKey, driver::kKeyQuit); return true;
+    case driver::MenuOutcome::Nothing: break;
   }
   return false;
 }

@@ -38,17 +38,17 @@ constexpr uint8_t kOperandEvent = 5;
 
 // Item tags.
 namespace item {
-constexpr uint8_t kVariable = 0x00;       // ValueReference, 7 bytes
-constexpr uint8_t kListItem = 0x01;       // ValueReference with index, 10 or 14 bytes
-constexpr uint8_t kInt16 = 0x04;          // signed 16-bit literal
-constexpr uint8_t kUint16 = 0x05;         // unsigned 16-bit literal; also the index form
-constexpr uint8_t kDouble = 0x06;         // 8-byte double literal (number operands)
-constexpr uint8_t kEventLiteral = 0x06;   // event literal (event operands)
-constexpr uint8_t kText = 0x07;           // length byte n, n characters
-constexpr uint8_t kSmall = 0x08;          // one byte: a choice, or a character
-constexpr uint8_t kFunction = 0x09;       // code byte, argument, close; codes are
-                                          // cards::NumberFunction: 0 sine, 1 cosine,
-                                          // 2 tangent, 3 e^x, 4 ln, 5 log10, 6 sqrt
+constexpr uint8_t kVariable = 0x00;      // ValueReference, 7 bytes
+constexpr uint8_t kListItem = 0x01;      // ValueReference with index, 10 or 14 bytes
+constexpr uint8_t kInt16 = 0x04;         // signed 16-bit literal
+constexpr uint8_t kUint16 = 0x05;        // unsigned 16-bit literal; also the index form
+constexpr uint8_t kDouble = 0x06;        // 8-byte double literal (number operands)
+constexpr uint8_t kEventLiteral = 0x06;  // event literal (event operands)
+constexpr uint8_t kText = 0x07;          // length byte n, n characters
+constexpr uint8_t kSmall = 0x08;         // one byte: a choice, or a character
+constexpr uint8_t kFunction = 0x09;      // code byte, argument, close; codes are
+                                         // cards::NumberFunction: 0 sine, 1 cosine,
+                                         // 2 tangent, 3 e^x, 4 ln, 5 log10, 6 sqrt
 constexpr uint8_t kOpenGroup = 0x0A;
 constexpr uint8_t kCloseGroup = 0x0B;
 constexpr uint8_t kPlus = 0x0D;  // in a text: concatenation, skipped

@@ -22,10 +22,10 @@ std::vector<uint8_t> numberCard() {
   CardBuilder b = designerDialog(DialogCardName::kNumberCard, 4, 5);
   caption(b, 2, 2, "Name of Number Object");
   textField(b, {}, 25, 2, 21);
-  choiceGroup(b, {}, 2, 5,
-              {"Number between -2 billion and +2 billion", "Number between -32,767 and +32,767",
-               "Number with decimal places"},
-              false);
+  choiceGroup(
+      b, {}, 2, 5,
+      {"Number between -2 billion and +2 billion", "Number between -32,767 and +32,767", "Number with decimal places"},
+      false);
   caption(b, 50, 9, "Decimal Places");
   numberField(b, ObjectKind::ShortNumber, {}, 65, 9, 3);
   choiceGroup(b, {}, 38, 11, {"Right-Justify Numbers", "Display Commas", "Show Dollar Sign"}, true);
@@ -69,8 +69,7 @@ std::vector<uint8_t> actionCard() {
   textField(b, {}, 9, 2, 21);
   // The two left groups share the one value behind the name's.
   constexpr uint16_t kSharedValue = 21 + 2;
-  ObjectSpec& role =
-      choiceGroup(b, {}, 2, 5, {"A Completion Button", "A Cancel Button", "A BlackBox Button"}, false);
+  ObjectSpec& role = choiceGroup(b, {}, 2, 5, {"A Completion Button", "A Cancel Button", "A BlackBox Button"}, false);
   // The Link Button form starts hidden: its group invisible and its option
   // texts marked as labels, which the background does not draw.
   choiceGroup(b, {}, 2, 5, {"A Link to a Card in Another File", "A Link to a Card in the same File"}, false, 1,
@@ -118,9 +117,9 @@ struct Entry {
 };
 
 constexpr Entry kDialogs[kDialogCardCount] = {
-    {DialogCardName::kNumberCard, numberCard},     {DialogCardName::kStringCard, stringCard},
-    {DialogCardName::kChecksCard, checksCard},     {DialogCardName::kImageCard, imageCard},
-    {DialogCardName::kActionCard, actionCard},     {DialogCardName::kCardListCard, cardListCard},
+    {DialogCardName::kNumberCard, numberCard},         {DialogCardName::kStringCard, stringCard},
+    {DialogCardName::kChecksCard, checksCard},         {DialogCardName::kImageCard, imageCard},
+    {DialogCardName::kActionCard, actionCard},         {DialogCardName::kCardListCard, cardListCard},
     {DialogCardName::kDisplayFlags, displayFlagsCard}, {DialogCardName::kCardCard, cardCard},
 };
 
@@ -150,8 +149,8 @@ void showActionCardFor(const Card& actionCard, bool linkButton) {
   CardObject role = actionCard.object(ActionCardObject::kButtonRole);
   CardObject link = actionCard.object(ActionCardObject::kLinkTarget);
   auto setInvisible = [](CardObject o, bool invisible) {
-    o.displayFlags() = uint8_t(invisible ? o.displayFlags() | DisplayFlag::kInvisible
-                                         : o.displayFlags() & ~DisplayFlag::kInvisible);
+    o.displayFlags() =
+        uint8_t(invisible ? o.displayFlags() | DisplayFlag::kInvisible : o.displayFlags() & ~DisplayFlag::kInvisible);
   };
   setInvisible(role, linkButton);
   setInvisible(link, !linkButton);

@@ -94,8 +94,10 @@ std::vector<uint8_t> showInfoCard() {
     int row;
   };
   // The labels in the order the card shows them; objects keep their own order.
-  static constexpr Row kRows[] = {{"Total Cards:", "Total Cards", 5},   {"Current Card:", "Current Card", 7},
-                                  {"File Size:", "File Size", 9},       {"Unused:", "Unused Amount", 11},
+  static constexpr Row kRows[] = {{"Total Cards:", "Total Cards", 5},
+                                  {"Current Card:", "Current Card", 7},
+                                  {"File Size:", "File Size", 9},
+                                  {"Unused:", "Unused Amount", 11},
                                   {"Total Number of Images:", "Total Images", 13}};
   for (const Row& r : kRows) {
     caption(b, 0, r.row, r.label);

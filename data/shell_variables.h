@@ -21,7 +21,7 @@
 namespace tv::data {
 
 constexpr uint16_t kEventBytes = 25;
-constexpr uint16_t kNameChars = 80;             // text 80
+constexpr uint16_t kNameChars = 80;              // text 80
 constexpr uint16_t kNameBytes = kNameChars + 1;  // with its NUL
 
 // Events (25 bytes each).

@@ -19,7 +19,8 @@ bool backgroundTextDialog(Session& s, size_t oldItem, std::vector<uint8_t>& item
   std::string text;
   if (oldItem != 0) {
     const BackgroundItem old = s.work.card().backgroundItemAt(oldItem);
-    column = old.column(), row = old.row(), width = std::max<int>(2, old.width()), height = std::max<int>(1, old.height());
+    column = old.column(), row = old.row(), width = std::max<int>(2, old.width()),
+    height = std::max<int>(1, old.height());
     text = std::string(old.text());
   }
   const int x = (kOriginColumn + column) * 8, y = (kOriginRow + row) * 8;

@@ -15,9 +15,7 @@ using cards::ObjectKind;
 
 namespace {
 
-size_t numberSize(ObjectKind k) {
-  return k == ObjectKind::LongNumber ? 4 : k == ObjectKind::ShortNumber ? 2 : 8;
-}
+size_t numberSize(ObjectKind k) { return k == ObjectKind::LongNumber ? 4 : k == ObjectKind::ShortNumber ? 2 : 8; }
 
 double loadDouble(std::span<const uint8_t> in) {
   uint64_t bits = loadLE<uint64_t>(in.data());
@@ -79,7 +77,8 @@ CarryResult carryNumbers(const CardObject& oldObject, std::span<const uint8_t> o
   }
   if (inItems.size() < n * inSize || outItems.size() < n * outSize) return r;
   for (size_t i = 0; i < n; ++i)
-    r.clamped |= convertNumberElement(from, inItems.subspan(i * inSize, inSize), to, outItems.subspan(i * outSize, outSize));
+    r.clamped |=
+        convertNumberElement(from, inItems.subspan(i * inSize, inSize), to, outItems.subspan(i * outSize, outSize));
   if (newObject.isList()) {
     made.header.lineCount() = uint16_t(n);
     made.header.dataLength() = uint16_t(n * outSize);

@@ -43,7 +43,8 @@ PixelSize pictureSize(const BackgroundItem& item) {
   PixelSize size;
   if (item.itemFlags() & ItemFlag::kEmbedded) {
     if (bytes.size() > dialogs::kItemInlineDescriptorOffset)
-      if (const auto data = dialogs::inlinePictureOf(bytes.subspan(dialogs::kItemInlineDescriptorOffset)); !data.empty()) {
+      if (const auto data = dialogs::inlinePictureOf(bytes.subspan(dialogs::kItemInlineDescriptorOffset));
+          !data.empty()) {
         size.height = loadLE<uint16_t>(&data[0]);
         size.width = loadLE<uint16_t>(&data[2]);
       }
@@ -140,8 +141,9 @@ void addObject(Session& s) {
     return;
   }
   recordTopic(s, DesignerTopic::kObjectMenu);
-  static constexpr std::string_view kTypes[] = {"    Number", "     Text", "  Check  Boxes", "   Picture", "    Button",
-                                                " Link Button", "  BlackBox", " Background", "    Cancel"};
+  static constexpr std::string_view kTypes[] = {"    Number", "     Text",   "  Check  Boxes",
+                                                "   Picture", "    Button",  " Link Button",
+                                                "  BlackBox", " Background", "    Cancel"};
   std::vector<PushButton> buttons;
   for (int i = 0; i < 9; ++i) buttons.push_back({9 + 3 * (i / 3), 13 + 19 * (i % 3), 16, std::string(kTypes[i])});
   const std::optional<int> type =
@@ -149,8 +151,8 @@ void addObject(Session& s) {
   drawDesign(s);
   if (!type || *type == 8 || *type == 6) return;  // Cancel, Escape; a BlackBox adds nothing
   if (*type == 7) return addBackground(s);
-  static constexpr ObjectKind kKinds[] = {ObjectKind::ShortNumber, ObjectKind::Text, ObjectKind::CheckBoxes,
-                                          ObjectKind::Picture, ObjectKind::Button, ObjectKind::LinkButton};
+  static constexpr ObjectKind kKinds[] = {ObjectKind::ShortNumber, ObjectKind::Text,   ObjectKind::CheckBoxes,
+                                          ObjectKind::Picture,     ObjectKind::Button, ObjectKind::LinkButton};
   const ObjectKind kind = kKinds[*type];
   s.editing = objectTemplate(kind);
   s.altering = false;
@@ -203,7 +205,8 @@ std::optional<int> chooseItem(Session& s, bool& background) {
     if (item.itemFlags() & (ItemFlag::kLabel | ItemFlag::kOptionText)) continue;
     if (item.kind() == BackgroundKind::Text) {
       const int top = kOriginRow + item.row(), left = kOriginColumn + item.column();
-      spots.push_back({i, {top, left, top + std::max<int>(1, item.height()) - 1, left + std::max<int>(2, item.width()) - 1}});
+      spots.push_back(
+          {i, {top, left, top + std::max<int>(1, item.height()) - 1, left + std::max<int>(2, item.width()) - 1}});
     } else {
       const PixelSize size = pictureSize(item);
       const int x = kOriginColumn * 8 + item.xPixels(), y = kOriginRow * 8 + item.yPixels();
@@ -241,8 +244,9 @@ std::optional<int> chooseItem(Session& s, bool& background) {
       frame(focus);
     }
     if (e.kind == k::InputKind::MouseRelease) {
-      const auto hit = std::find_if(spots.begin(), spots.end(),
-                                    [&](const Spot& spot) { return spot.cells.contains(e.yPixels / 8, e.xPixels / 8); });
+      const auto hit = std::find_if(spots.begin(), spots.end(), [&](const Spot& spot) {
+        return spot.cells.contains(e.yPixels / 8, e.xPixels / 8);
+      });
       if (hit != spots.end()) {
         frame(focus);
         focus = int(hit - spots.begin());
@@ -395,8 +399,7 @@ bool placeArrows(Session& s) {
       drawDesign(s);
       return false;
     }
-    if (i == 1)
-      s.screen.drawPushButton(kOriginRow + o.row(), kOriginColumn + o.column(), 6, kSecondArrowGlyphs, true);
+    if (i == 1) s.screen.drawPushButton(kOriginRow + o.row(), kOriginColumn + o.column(), 6, kSecondArrowGlyphs, true);
   }
   for (const ObjectBytes& r : arrows) s.work.addObject(r, {});
   s.savedFlags |= CardFlag::kArrowButtons;
@@ -528,8 +531,8 @@ std::optional<ChosenPicture> choosePictureForDesign(runtime::Runtime& rt) {
 }
 
 void designNewCard(runtime::Runtime& rt, const Card& indirect, uint8_t& result) {
-  if (!indirect.valid() || !indirect.isIndirect() || indirect.totalSize() < indirect.valueOffset() + kIndirectSlotSize ||
-      indirect.indirectSlot() != 0) {
+  if (!indirect.valid() || !indirect.isIndirect() ||
+      indirect.totalSize() < indirect.valueOffset() + kIndirectSlotSize || indirect.indirectSlot() != 0) {
     result = DesignResult::kNotStarted;
     return;
   }

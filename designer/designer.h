@@ -41,9 +41,9 @@ constexpr int16_t kNumber = 607, kPicture = 608, kText = 610, kButton = 611, kOb
 
 // What a picture chooser hands back for the designer to store.
 struct ChosenPicture {
-  bool previousImage = false;   // a picture already stored in a cardfile (refused)
-  std::string temporaryFile;    // a transferred picture to embed, or
-  std::string pictureFile;      // a region of a picture file to reference
+  bool previousImage = false;  // a picture already stored in a cardfile (refused)
+  std::string temporaryFile;   // a transferred picture to embed, or
+  std::string pictureFile;     // a region of a picture file to reference
   int y1 = 0, y2 = 0, x1 = 0, x2 = 0;
   uint16_t chooserLength = 0;
 };
@@ -76,8 +76,8 @@ void designNewCard(runtime::Runtime& rt, const cards::Card& indirectCard, uint8_
 // and grant Master access, else result 2). On finishing, the rebuild hook
 // runs and gives the result; `changed` receives the new design's block (the
 // caller owns it), its objects carrying their original offsets.
-void changeCardDesign(runtime::Runtime& rt, store::CardfileHandle& handle, std::string_view fileName,
-                      uint8_t& result, platform::ArenaRef* changed = nullptr);
+void changeCardDesign(runtime::Runtime& rt, store::CardfileHandle& handle, std::string_view fileName, uint8_t& result,
+                      platform::ArenaRef* changed = nullptr);
 
 // Shows that choosing pictures is not available yet (the seam the picture
 // chooser plugs into). Returns none.

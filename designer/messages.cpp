@@ -22,17 +22,20 @@ const Lines kNoAccess = {"This file cannot be accessed.  It may be",
                          "CONFIG.SYS file contains the lines \"files=20\"",
                          "and \"buffers=20\""};
 const Lines kSystemError = {"", "A system error has occured.  It may indicate",
-                            "that your .BIN file, TALLYV.EXE, or the ",
-                            "language definition file has been damaged."};
-const Lines kNoMemory = {"Not enough free memory existed to perform",  "the requested task.  Your file is getting too",
-                         "large for  TY   to handle adequately on this", "machine.  Try running  TY   from DOS without",
-                         "the Desktop, or decreasing the size of your", "lists and pictures"};
-const Lines kProtected = {"", "", "This file has been protected from change.", "You must retrieve this file again with the",
-                          "Master Password to allow you to change the", "card design."};
-const Lines kDiskError = {"An error has occurred while trying to access", "the disk.  If it is a floppy diskette, please",
-                          "check that the disk is inserted correctly.",
-                          "If the disk cannot be accessed after several",
-                          "attempts, it may be damaged in some way."};
+                            "that your .BIN file, TALLYV.EXE, or the ", "language definition file has been damaged."};
+const Lines kNoMemory = {
+    "Not enough free memory existed to perform",    "the requested task.  Your file is getting too",
+    "large for  TY   to handle adequately on this", "machine.  Try running  TY   from DOS without",
+    "the Desktop, or decreasing the size of your",  "lists and pictures"};
+const Lines kProtected = {"",
+                          "",
+                          "This file has been protected from change.",
+                          "You must retrieve this file again with the",
+                          "Master Password to allow you to change the",
+                          "card design."};
+const Lines kDiskError = {"An error has occurred while trying to access",
+                          "the disk.  If it is a floppy diskette, please", "check that the disk is inserted correctly.",
+                          "If the disk cannot be accessed after several", "attempts, it may be damaged in some way."};
 const Lines kDiskFull = {"", "", "The disk is full!  You must either try using",
                          "a different drive or diskette, or making the", "file smaller before trying to continue."};
 const Lines kTooSmall = {"The area you have specified is too small.", "Please remember that certain objects, such as",
@@ -42,31 +45,37 @@ const Lines kNameUsed = {"The name you have just entered is already", "being use
                          "Note: Names which differ in case only, like",
                          "KeyCode and KEYCODE, are considered identical."};
 const Lines kNoName = {"", "", "", "You have not entered a name.  Names must be", "at least one character long."};
-const Lines kNoExit = {"You have not added a button to allow the user", "to exit when filling out a card.  This does",
-                       "not provide a way for the user to indicate that",
-                       "the card has been successfully filled out. Most",
-                       "cards should have at least a Continue and a", "Cancel button for a friendlier system."};
-const Lines kInstall = {"An error occurred while trying to use the", "Tallyvane.  Please make sure that the",
+const Lines kNoExit = {
+    "You have not added a button to allow the user",   "to exit when filling out a card.  This does",
+    "not provide a way for the user to indicate that", "the card has been successfully filled out. Most",
+    "cards should have at least a Continue and a",     "Cancel button for a friendlier system."};
+const Lines kInstall = {"An error occurred while trying to use the",     "Tallyvane.  Please make sure that the",
                         "Tallyvane has been installed correctly on the", "system. If the Tallyvane is installed, then",
-                        "the Tallyvane file, Tallyvane.c,  has been", "damaged."};
+                        "the Tallyvane file, Tallyvane.c,  has been",    "damaged."};
 const Lines kNumberRange = {"The number you have entered is larger or", "smaller than what  TY   expected."};
 const Lines kNotPct = {"The file you have requested is not a .PCT file", "created by Pigmentor. Direct .PCT access to",
-                       "images can only be done through Pigmentor", "files. Files created by other paint programs",
-                       "can be converted to the Pigmentor format by", "using the convert program provided."};
-const Lines kNoTransfer = {"", "TALLYV was unable to transfer the image you", "have chosen.  There may not have been enough",
-                           "free memory or free disk space to complete the", "transfer. Free some space and try again."};
+                       "images can only be done through Pigmentor",      "files. Files created by other paint programs",
+                       "can be converted to the Pigmentor format by",    "using the convert program provided."};
+const Lines kNoTransfer = {
+    "", "TALLYV was unable to transfer the image you", "have chosen.  There may not have been enough",
+    "free memory or free disk space to complete the", "transfer. Free some space and try again."};
 const Lines kPreviousImage = {"", "", "You do not have access to previous images while",
                               "designing a card in the  TY   Tool."};
-const Lines kBlackBoxUses = {"This variable is being used by a BlackBox", "attached to the card.  You cannot erase objects",
-                             "or change the range of a number object as long",
-                             "as the BlackBox remains attached to the card."};
-const Lines kNoImage = {"", "", "TALLYV could not load an image from the disk.", "It may be that the file containing the image",
-                        "could not be located or could not be read.", "Check that all support files are in the right",
+const Lines kBlackBoxUses = {
+    "This variable is being used by a BlackBox", "attached to the card.  You cannot erase objects",
+    "or change the range of a number object as long", "as the BlackBox remains attached to the card."};
+const Lines kNoImage = {"",
+                        "",
+                        "TALLYV could not load an image from the disk.",
+                        "It may be that the file containing the image",
+                        "could not be located or could not be read.",
+                        "Check that all support files are in the right",
                         "directories, and then try again."};
 const Lines kOnlyBackground = {"", "", "Only background items exist on this card."};
 const Lines kBadList = {"You have tried to specify a list that is not", "valid.  Remember that a list must have a size",
                         "greater than zero, but still small enough to", "fit on the card."};
-const Lines kChecksTooLarge = {"The Check Object is getting too large for", "the design.  The current option will not be",
+const Lines kChecksTooLarge = {"The Check Object is getting too large for",
+                               "the design.  The current option will not be",
                                "added to your check object, and you should", "choose FINISH to end this object."};
 
 }  // namespace

@@ -24,7 +24,8 @@ int dialogOffset(int screenRows);
 // Shows the message and returns the chosen button from 0 (Escape counts as
 // the last one). `more`: lines shown after the message's own. Without a
 // screen: 0.
-int designerMessage(runtime::Runtime& rt, int number, MessageButtons buttons, const std::vector<std::string>& more = {});
+int designerMessage(runtime::Runtime& rt, int number, MessageButtons buttons,
+                    const std::vector<std::string>& more = {});
 
 // The same box with a text of the caller's (lines ended by CR).
 int designerNotice(runtime::Runtime& rt, std::string_view text, MessageButtons buttons = MessageButtons::kContinue);

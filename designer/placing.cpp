@@ -17,7 +17,10 @@ PixelRect designAreaPixels(int screenRows) {
 }
 
 AreaMarker::AreaMarker(uint8_t mode, PixelRect start, int minWidthCells, int minHeightCells, int screenRows)
-    : mode_(mode), pixels_(mode & MarkMode::kPixels), minWidth_(minWidthCells), minHeight_(minHeightCells),
+    : mode_(mode),
+      pixels_(mode & MarkMode::kPixels),
+      minWidth_(minWidthCells),
+      minHeight_(minHeightCells),
       limits_(designAreaPixels(screenRows)) {
   const int w = limits_.right - limits_.left + 1, h = limits_.bottom - limits_.top + 1;
   if (pixels_) {
@@ -50,7 +53,8 @@ AreaMarker::AreaMarker(uint8_t mode, PixelRect start, int minWidthCells, int min
 PixelRect AreaMarker::pointerRange() const {
   if (phase_ == Phase::Sizing) return limits_;
   const int w = x2_ - x1_, h = y2_ - y1_;
-  return {limits_.left, limits_.top, std::max(limits_.left, limits_.right - w), std::max(limits_.top, limits_.bottom - h)};
+  return {limits_.left, limits_.top, std::max(limits_.left, limits_.right - w),
+          std::max(limits_.top, limits_.bottom - h)};
 }
 
 std::pair<int, int> AreaMarker::currentPoint() const {
@@ -274,7 +278,10 @@ bool markArea(runtime::Runtime& rt, uint8_t mode, PixelRect start, int minWidthC
     switch (e.kind) {
       case driver::InputKind::Quit: o = AreaMarker::Outcome::Cancelled; break;
       case driver::InputKind::Key: o = m.key(e.key); break;
-      case driver::InputKind::MouseMove: m.pointerMoved(e.xPixels, e.yPixels); o = AreaMarker::Outcome::Going; break;
+      case driver::InputKind::MouseMove:
+        m.pointerMoved(e.xPixels, e.yPixels);
+        o = AreaMarker::Outcome::Going;
+        break;
       case driver::InputKind::MousePress:
         o = e.button == 1 ? m.pressed(e.xPixels, e.yPixels) : AreaMarker::Outcome::Going;
         break;

@@ -65,13 +65,15 @@ bool displayOptionsDialog(Session& s) {
   const cards::DialogCard d(s.rt, data::dialogCard(data::DialogCardName::kDisplayFlags));
   if (!d.ok()) return false;
   const uint8_t mode = e.displayFlags() & (DisplayFlag::kNotEditable | DisplayFlag::kInvisible);
-  d.setChoice(data::DisplayFlagsObject::kMode,
-              mode == DisplayFlag::kInvisible ? 3 : mode == DisplayFlag::kNotEditable ? 2 : 1);
+  d.setChoice(data::DisplayFlagsObject::kMode, mode == DisplayFlag::kInvisible     ? 3
+                                               : mode == DisplayFlag::kNotEditable ? 2
+                                                                                   : 1);
   d.setChoice(data::DisplayFlagsObject::kBox, e.hasDisplay(DisplayFlag::kBox) ? 1 : 0);
   drawDesign(s);
   if (!presentDialog(s.rt, d)) return false;
   const int chosen = d.choice(data::DisplayFlagsObject::kMode);
-  uint8_t flags = uint8_t(e.displayFlags() & ~(DisplayFlag::kNotEditable | DisplayFlag::kInvisible | DisplayFlag::kBox));
+  uint8_t flags =
+      uint8_t(e.displayFlags() & ~(DisplayFlag::kNotEditable | DisplayFlag::kInvisible | DisplayFlag::kBox));
   if (chosen == 2) flags |= DisplayFlag::kNotEditable;
   if (chosen == 3) flags |= DisplayFlag::kInvisible;
   if (d.choice(data::DisplayFlagsObject::kBox) == 1) flags |= DisplayFlag::kBox;
@@ -213,9 +215,8 @@ bool enterOptions(Session& s, std::vector<std::string>& options) {
     const int n = int(options.size()) + 1;
     std::string text = !inserting && next < existing.size() ? existing[next] : std::string();
     drawDesign(s);
-    const std::optional<int> b =
-        promptLine(s.rt, "Please enter the text for Option #" + std::to_string(n) + ":", text, 60,
-                   {"Continue", "Finish", "Insert", "Delete", "Cancel"});
+    const std::optional<int> b = promptLine(s.rt, "Please enter the text for Option #" + std::to_string(n) + ":", text,
+                                            60, {"Continue", "Finish", "Insert", "Delete", "Cancel"});
     if (!b || *b == 4) return false;
     if (*b == 2) {  // the next text goes before the current existing option
       inserting = s.altering;
@@ -283,8 +284,8 @@ bool checkBoxesDialog(Session& s, MadeObject& made) {
     drawDesign(s);
     const int current = s.altering ? std::max<int>(1, e.columns()) : 1;
     const int high = std::min(kLayoutWidth / (l + 4), count);
-    const std::optional<int> c = promptNumber(s.rt, "Enter the number of columns in this object: ",
-                                              std::min(current, high), 1, high);
+    const std::optional<int> c =
+        promptNumber(s.rt, "Enter the number of columns in this object: ", std::min(current, high), 1, high);
     if (!c) return false;
     columns = *c;
   }
@@ -297,8 +298,8 @@ bool checkBoxesDialog(Session& s, MadeObject& made) {
     const int most = (kLayoutWidth - columns * (l + 4)) / (columns - 1);
     if (most > 0) {
       drawDesign(s);
-      const std::optional<int> sp = promptNumber(s.rt, "Enter the number of spaces between each column: ",
-                                                 std::min<int>(e.columnGap(), most), 0, most);
+      const std::optional<int> sp = promptNumber(
+          s.rt, "Enter the number of spaces between each column: ", std::min<int>(e.columnGap(), most), 0, most);
       if (!sp) return false;
       spaces = *sp;
     }
@@ -306,8 +307,8 @@ bool checkBoxesDialog(Session& s, MadeObject& made) {
   if (rows > 1) {
     drawDesign(s);
     const int most = std::max(0, (s.rows - rows) / (rows - 1));
-    const std::optional<int> ln = promptNumber(s.rt, "Enter the number of lines between each row: ",
-                                               std::min<int>(e.rowGap(), most), 0, most);
+    const std::optional<int> ln =
+        promptNumber(s.rt, "Enter the number of lines between each row: ", std::min<int>(e.rowGap(), most), 0, most);
     if (!ln) return false;
     lines = *ln;
   }
@@ -357,8 +358,10 @@ std::optional<int> buttonWidth(Session& s, const std::string& text, int width) {
     s.screen.drawText(9 + off, 10, "The Current width of the Button is: " + std::to_string(width) + "  ");
     const int pad = (width - low) / 2;
     s.screen.drawPushButton(11 + off, 39 - (width + 2) / 2, width, std::string(size_t(pad), ' ') + text, false);
-    const std::vector<PushButton> buttons = {{15 + off, 12, 13, "  Increase"}, {15 + off, 27, 13, "  Decrease"},
-                                             {15 + off, 42, 13, "   Accept"}, {15 + off, 57, 13, "   Cancel"}};
+    const std::vector<PushButton> buttons = {{15 + off, 12, 13, "  Increase"},
+                                             {15 + off, 27, 13, "  Decrease"},
+                                             {15 + off, 42, 13, "   Accept"},
+                                             {15 + off, 57, 13, "   Cancel"}};
     const std::optional<int> b = chooseButton(s.rt, buttons, start);
     if (!b || *b == 3) return std::nullopt;
     if (*b == 2) return width;
@@ -384,11 +387,12 @@ bool buttonDialog(Session& s, MadeObject& made) {
   // The two left groups share one value.
   if (link) d.setChoice(data::ActionCardObject::kLinkTarget, e.hasDisplay(DisplayFlag::kSameFileLink) ? 2 : 1);
   else
-    d.setChoice(data::ActionCardObject::kButtonRole,
-                e.hasDisplay(DisplayFlag::kBlackBoxButton) ? 3 : e.cancelButton() == 1 ? 2 : 1);
+    d.setChoice(data::ActionCardObject::kButtonRole, e.hasDisplay(DisplayFlag::kBlackBoxButton) ? 3
+                                                     : e.cancelButton() == 1                    ? 2
+                                                                                                : 1);
   d.setChoice(data::ActionCardObject::kStyle, e.hasStyle(StyleFlag::kPictureButton)   ? 2
-                                        : e.hasStyle(StyleFlag::kPixelGeometry) ? 3
-                                                                                : 1);
+                                              : e.hasStyle(StyleFlag::kPixelGeometry) ? 3
+                                                                                      : 1);
   d.setChoice(data::ActionCardObject::kBox, e.hasDisplay(DisplayFlag::kBox) ? 1 : 0);
   std::string name;
   for (;;) {
@@ -465,7 +469,8 @@ bool buttonDialog(Session& s, MadeObject& made) {
   std::string text = !oldText.empty() ? oldText : name;
   for (;;) {
     drawDesign(s);
-    const std::optional<int> b = promptLine(s.rt, "Enter the text for the button:", text, kMaxButtonWidth, {"Continue", "Cancel"});
+    const std::optional<int> b =
+        promptLine(s.rt, "Enter the text for the button:", text, kMaxButtonWidth, {"Continue", "Cancel"});
     if (!b || *b == 1) return false;
     const size_t first = text.find_first_not_of(' ');
     text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);

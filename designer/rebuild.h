@@ -25,7 +25,7 @@ namespace tv::designer {
 
 // Results of rebuildCardfile; their bytes are the designer's result bytes
 // for them (DesignResult::kFinished, DesignResult::kRebuildFailed).
-enum class [[nodiscard]] RebuildResult : uint8_t { kDone = 1, kFailed = 4 };
+enum class [[nodiscard]] RebuildResult : uint8_t{kDone = 1, kFailed = 4};
 constexpr uint8_t resultByte(RebuildResult r) { return uint8_t(r); }
 
 // Rebuilds the cardfile open in `handle` (which must own its design block

@@ -195,8 +195,12 @@ TextEditor::Outcome TextEditor::key(k::KeyCode key) {
       change(before, cursorBefore);
       return Outcome::Going;
     case k::kKeyIns: insert_ = !insert_; return Outcome::Going;
-    case k::kKeyLeft: if (cursor_ > 0) --cursor_; return Outcome::Going;
-    case k::kKeyRight: if (cursor_ < units_.size()) ++cursor_; return Outcome::Going;
+    case k::kKeyLeft:
+      if (cursor_ > 0) --cursor_;
+      return Outcome::Going;
+    case k::kKeyRight:
+      if (cursor_ < units_.size()) ++cursor_;
+      return Outcome::Going;
     case k::kKeyUp:
     case k::kKeyDown: {
       const int to = line + (key == k::kKeyUp ? -1 : 1);

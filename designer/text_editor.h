@@ -54,7 +54,7 @@ class TextEditor {
   void layout();
   bool change(const std::vector<Unit>& before, size_t cursorBefore);
   void typeCharacter(uint8_t ch);
-  size_t lineEnd(int line) const;    // index after the line's last shown unit (before LF)
+  size_t lineEnd(int line) const;  // index after the line's last shown unit (before LF)
   size_t lineStart(int line) const { return lines_[size_t(line)]; }
   int columnOf(size_t index) const;  // within its line
   size_t indexAt(int line, int column) const;

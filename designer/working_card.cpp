@@ -23,7 +23,8 @@ void forEachObjectWord(const Card& card, F&& f) {
     f(r.ownerOffset(), true);
     for (int i = 0; i < r.parameterCount(); ++i)
       if (r.parameterType(i) <= 1)
-        f(LeRef<uint16_t>(r.data() + BlackBoxRecord::kFirstParameterOffset + size_t(i) * BlackBoxRecord::kParameterSize + 1),
+        f(LeRef<uint16_t>(r.data() + BlackBoxRecord::kFirstParameterOffset +
+                          size_t(i) * BlackBoxRecord::kParameterSize + 1),
           false);
   }
 }

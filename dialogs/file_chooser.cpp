@@ -125,12 +125,9 @@ class Chooser {
   }
   // Enters the entry's folder; false for a file.
   bool enterFolder(int index) {
-    if (list_.isParent(index))
-      folder_ = platform::parentFolder(folder_);
-    else if (list_.isFolder(index))
-      folder_ = platform::joinPath(folder_, list_.name(index));
-    else
-      return false;
+    if (list_.isParent(index)) folder_ = platform::parentFolder(folder_);
+    else if (list_.isFolder(index)) folder_ = platform::joinPath(folder_, list_.name(index));
+    else return false;
     return true;
   }
 
@@ -212,11 +209,8 @@ ChooserResult Chooser::runOpen() {
         changePlace(action == 1 ? 1 : -1, true);
         if (list_.count() == 0) onList = false;
         break;
-      case 3:
-        done = true;
-        break;
-      default:
-        break;
+      case 3: done = true; break;
+      default: break;
     }
   }
   closeBox(kBoxTop, kBoxLeft, kBoxWidth, kBoxHeight);
@@ -303,17 +297,11 @@ bool Chooser::runFolderList() {
     }
     switch (key) {
       case driver::kKeyEsc:
-      case driver::kKeyQuit:
-        done = true;
-        break;
+      case driver::kKeyQuit: done = true; break;
       case driver::kKeyRight:
-      case driver::kKeyTab:
-        focus = (focus + 1) % 3;
-        break;
+      case driver::kKeyTab: focus = (focus + 1) % 3; break;
       case driver::kKeyLeft:
-      case driver::kKeyShiftTab:
-        focus = (focus + 2) % 3;
-        break;
+      case driver::kKeyShiftTab: focus = (focus + 2) % 3; break;
       default:
         if (isMousePress(key)) {
           int pressed = buttonUnderPointer(s_, row(kFolderButtonRow), buttons);
@@ -367,8 +355,8 @@ ChooserResult Chooser::runSave() {
         onField = true;
       } else if (c.key == driver::kKeyEnter || c.key == driver::kKeySpace || c.key == 0) {
         action = c.number;
-      } else if (isMousePress(c.key) && pointerIn(s_, {row(kNameRow), kFieldColumn, row(kNameRow),
-                                                        kFieldColumn + kFieldWidth - 1})) {
+      } else if (isMousePress(c.key) &&
+                 pointerIn(s_, {row(kNameRow), kFieldColumn, row(kNameRow), kFieldColumn + kFieldWidth - 1})) {
         onField = true;
       }
     }
@@ -389,14 +377,9 @@ ChooserResult Chooser::runSave() {
         if (!runFolderList()) errorTones(s_);  // no memory for its box
         break;
       case 3:
-      case 4:
-        changePlace(action == 3 ? 1 : -1, false);
-        break;
-      case 5:
-        done = true;
-        break;
-      default:
-        break;
+      case 4: changePlace(action == 3 ? 1 : -1, false); break;
+      case 5: done = true; break;
+      default: break;
     }
   }
   closeBox(kBoxTop, kBoxLeft, kBoxWidth, kBoxHeight);

@@ -27,9 +27,7 @@ void ChooserList::clear() {
   hasParent_ = false;
 }
 
-uint16_t ChooserList::tag(int index) const {
-  return loadLE<uint16_t>(tagAt(index));
-}
+uint16_t ChooserList::tag(int index) const { return loadLE<uint16_t>(tagAt(index)); }
 
 bool ChooserList::addParent() {
   if (!names_.empty() || !add(kParentEntryName, kFolderTag)) return false;
@@ -145,7 +143,8 @@ int placeIndexFor(const std::vector<std::string>& places, std::string_view folde
   size_t bestLength = 0;
   for (size_t i = 0; i < places.size(); ++i) {
     const std::string& p = places[i];
-    bool inside = p == "/" || folder == p || (folder.starts_with(p) && folder.size() > p.size() && folder[p.size()] == '/');
+    bool inside =
+        p == "/" || folder == p || (folder.starts_with(p) && folder.size() > p.size() && folder[p.size()] == '/');
     if (inside && p.size() >= bestLength) {
       best = int(i);
       bestLength = p.size();

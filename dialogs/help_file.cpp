@@ -78,7 +78,8 @@ HelpHeaderCheck HelpFile::open(const std::string& path, bool* notOpened) {
   const HeaderView h = header();
   // Every block the header names lies inside the file, or the file is not a
   // help file this program can use.
-  bool sound = h.pageCount() > 0 && inside(h.pageIndexOffset(), kIndexEntryBytes * (uint64_t(h.pageCount()) + 1), size) &&
+  bool sound = h.pageCount() > 0 &&
+               inside(h.pageIndexOffset(), kIndexEntryBytes * (uint64_t(h.pageCount()) + 1), size) &&
                inside(h.titleIndexOffset(), kIndexEntryBytes * (uint64_t(h.pageCount()) + 1), size) &&
                inside(h.topicMapOffset(), 2 * (uint64_t(h.topicCount()) + 1), size) &&
                inside(h.contentsOffset(), h.contentsSize(), size) && inside(h.indexOffset(), h.indexSize(), size) &&
@@ -240,10 +241,8 @@ std::string helpPlainText(std::string_view line) {
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
     uint8_t c = uint8_t(line[i]);
-    if (c == kTab && i + 1 < line.size())
-      out.append(uint8_t(line[++i]), ' ');
-    else if (c >= 32)
-      out.push_back(char(c));
+    if (c == kTab && i + 1 < line.size()) out.append(uint8_t(line[++i]), ' ');
+    else if (c >= 32) out.push_back(char(c));
   }
   return out;
 }

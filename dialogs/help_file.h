@@ -37,12 +37,12 @@ struct HelpPicture {
 struct HelpPage {
   std::vector<std::string> lines;  // with their control bytes
   std::vector<HelpPicture> pictures;
-  std::vector<uint16_t> related;   // page numbers, each within 1..N
+  std::vector<uint16_t> related;  // page numbers, each within 1..N
 };
 
 struct HelpListEntry {
-  std::string text;             // with its control bytes (a section's leading 5 removed)
-  uint16_t page = 0;            // 0: a heading that cannot be chosen
+  std::string text;   // with its control bytes (a section's leading 5 removed)
+  uint16_t page = 0;  // 0: a heading that cannot be chosen
   bool startsSection = false;
   std::vector<uint16_t> pages;  // index entries: every page of the entry (at most 18)
 };

@@ -13,10 +13,10 @@ namespace tv::dialogs::help {
 constexpr uint8_t kMark = 0xDF;
 constexpr uint8_t kVersion = 1;
 constexpr size_t kHeaderBytes = 76;
-constexpr size_t kIndexEntryBytes = 6;    // page index and title index: u32 offset, u16 size
-constexpr size_t kListEntryBytes = 4;     // contents and index entries: u16 text offset, u16 page
+constexpr size_t kIndexEntryBytes = 6;  // page index and title index: u32 offset, u16 size
+constexpr size_t kListEntryBytes = 4;   // contents and index entries: u16 text offset, u16 page
 constexpr size_t kPictureEntryBytes = 11;
-constexpr size_t kPageHeaderBytes = 5;    // picture list, related list, line count
+constexpr size_t kPageHeaderBytes = 5;  // picture list, related list, line count
 constexpr int kStyleCount = 3;
 constexpr size_t kMaxIndexPages = 18;  // pages kept for one index entry
 

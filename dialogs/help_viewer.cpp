@@ -39,10 +39,10 @@ void beep(runtime::Runtime& rt) {
 
 // ---- Layout (25-row screen; rows move down by CentreOffset) ---------------------
 
-constexpr int kWindowWidth = kWindowRight - kWindowLeft + 1;    // 77
-constexpr int kWindowHeight = kWindowBottom - kWindowTop + 1;   // 21
+constexpr int kWindowWidth = kWindowRight - kWindowLeft + 1;   // 77
+constexpr int kWindowHeight = kWindowBottom - kWindowTop + 1;  // 21
 constexpr int kButtonRow = kWindowBottom - 1;
-constexpr int kBarColumn = kWindowRight - 2;  // the bar's two columns end inside the frame
+constexpr int kBarColumn = kWindowRight - 2;                       // the bar's two columns end inside the frame
 constexpr int kBarTop = kFirstLineRow, kBarBottom = kBarTop + 14;  // 13 track positions
 constexpr int kTrackPositions = kBarBottom - kBarTop - 1;
 constexpr int kTextLeft = kFirstLineColumn, kTextRight = kBarColumn - 2;
@@ -55,8 +55,8 @@ struct HelpButton {
   int column;
   const char* label;
 };
-constexpr std::array<HelpButton, 5> kButtons{{
-    {7, "Cancel"}, {17, "Related Topics"}, {35, "Table of Contents"}, {56, "Index"}, {65, "   Back Up"}}};
+constexpr std::array<HelpButton, 5> kButtons{
+    {{7, "Cancel"}, {17, "Related Topics"}, {35, "Table of Contents"}, {56, "Index"}, {65, "   Back Up"}}};
 enum ButtonIndex { kCancel = 0, kRelated, kContents, kIndex, kBackUp };
 
 constexpr char kListPrompt[] = "Please select a page.\r    (Use arrow keys to move cursor.)";
@@ -290,12 +290,9 @@ void HelpWindow::run(uint16_t topic) {
         s_.trackButton();
         activate(b);
       } else if (c >= kBarColumn && c <= kBarColumn + 1 && r >= row(kBarTop) && r <= row(kBarBottom)) {
-        if (r == row(kBarTop))
-          showPage(uint16_t(pageNumber_ - 1));
-        else if (r == row(kBarBottom))
-          showPage(uint16_t(pageNumber_ + 1));
-        else
-          showPage(pageForTrack(r - row(kBarTop)));
+        if (r == row(kBarTop)) showPage(uint16_t(pageNumber_ - 1));
+        else if (r == row(kBarBottom)) showPage(uint16_t(pageNumber_ + 1));
+        else showPage(pageForTrack(r - row(kBarTop)));
       }
     }
     // F1 and every other key do nothing here.
@@ -346,7 +343,9 @@ uint16_t HelpWindow::choosePage(const std::vector<uint16_t>& pages) {
   if (!runtime::openWindow(rt_, {row(kTop), kLeft}, kWidth, kHeight)) return 0;
   s_.drawTextBlock({row(kTop + 1), kLeft + 3, row(kTop + 2), kLeft + kWidth - 2}, kListPrompt);
   const int count = int(std::min(pages.size(), kMaxIndexPages));
-  auto place = [&](int i) { return std::pair{row(kTop + 4 + 2 * (i / kPerRow)), kLeft + 3 + kSpacing * (i % kPerRow)}; };
+  auto place = [&](int i) {
+    return std::pair{row(kTop + 4 + 2 * (i / kPerRow)), kLeft + 3 + kSpacing * (i % kPerRow)};
+  };
   for (int i = 0; i < count; ++i) {
     auto [r, c] = place(i);
     std::string label = withThousands(pages[size_t(i)]);
@@ -363,11 +362,18 @@ uint16_t HelpWindow::choosePage(const std::vector<uint16_t>& pages) {
     switch (e.code) {
       case driver::kKeyQuit: done_ = true; [[fallthrough]];
       case driver::kKeyEsc: leave = true; break;
-      case driver::kKeyEnter: chosen = pages[size_t(focus)]; leave = true; break;
+      case driver::kKeyEnter:
+        chosen = pages[size_t(focus)];
+        leave = true;
+        break;
       case driver::kKeyLeft: focus = (focus + count - 1) % count; break;
       case driver::kKeyRight: focus = (focus + 1) % count; break;
-      case driver::kKeyUp: if (focus >= kPerRow) focus -= kPerRow; break;
-      case driver::kKeyDown: if (focus + kPerRow < count) focus += kPerRow; break;
+      case driver::kKeyUp:
+        if (focus >= kPerRow) focus -= kPerRow;
+        break;
+      case driver::kKeyDown:
+        if (focus + kPerRow < count) focus += kPerRow;
+        break;
       case driver::kMousePressOutside:
         for (int i = 0; i < count; ++i) {
           auto [r, c] = place(i);
@@ -560,7 +566,8 @@ bool installHelp(runtime::Runtime& rt, const std::string& fileName, std::span<co
       break;
     }
     if (!notOpened) break;  // a file that is not a help file this program reads: help stays off
-    if (runtime::showError(rt, runtime::ErrorMessage::kHelpFileMissing, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+    if (runtime::showError(rt, runtime::ErrorMessage::kHelpFileMissing,
+                           runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
       break;
   }
   if (!st.hookAdded) {
@@ -580,7 +587,8 @@ bool installHelp(runtime::Runtime& rt, const std::string& fileName, std::span<co
 runtime::Flag installHelpService(runtime::Runtime& rt, runtime::ServiceArgs& a) {
   platform::ArenaRef nameRef = rt.resolve(a.ref[0]);
   std::string name;
-  for (size_t i = 0; i < kNameLimit && nameRef != platform::kNoRef && rt.arena().contains(nameRef + uint32_t(i), 1); ++i) {
+  for (size_t i = 0; i < kNameLimit && nameRef != platform::kNoRef && rt.arena().contains(nameRef + uint32_t(i), 1);
+       ++i) {
     char c = char(*rt.arena().ptr(nameRef + uint32_t(i)));
     if (c == 0) break;
     name += c;

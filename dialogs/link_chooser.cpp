@@ -190,8 +190,8 @@ bool browseOtherCardfile(runtime::Runtime& rt, Screen& s, store::CardfileHandle&
     other.openHooks = &store::openHooks(rt);
     // Only read: nothing is made beside it, and a cardfile left changed is
     // read as it stands, not repaired.
-    const store::OpenResult opened = store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, other,
-                                                               chosen.path, rt.arena(), platform::kNoRef);
+    const store::OpenResult opened =
+        store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, other, chosen.path, rt.arena(), platform::kNoRef);
     if (opened != store::OpenResult::kSuccess || other.cardCount() == 0) {
       if (other.isOpen()) store::closeUnchecked(other);  // only read: its close writes nothing
       if (runtime::showError(rt, runtime::ErrorMessage::kFileNotLoaded, kTryAgainCancel) == 0) continue;

@@ -117,7 +117,8 @@ class Chooser {
   // ---- "A Previously Included Picture" ----
 
   Outcome previous() {
-    const bool none = (options_ & PictureOption::kNoPictures) || !open_ || !open_->isOpen() || open_->pictureCount() == 0;
+    const bool none =
+        (options_ & PictureOption::kNoPictures) || !open_ || !open_->isOpen() || open_->pictureCount() == 0;
     if (none) {
       runtime::showError(rt_, runtime::ErrorMessage::kNoPreviousImages, 0);
       return toMenu();
@@ -135,7 +136,8 @@ class Chooser {
     }
     const std::string title = " Please choose the desired picture ";
     const driver::PixelRect area{(left + 1) * 8, (top + 2) * 8, (left + width - 1) * 8 - 1, (top + height - 3) * 8 - 1};
-    const int buttonRow = top + height - 2, firstButton = left + (width - 3 * kBrowseSpacing - kBrowseLabelCells - 2) / 2;
+    const int buttonRow = top + height - 2,
+              firstButton = left + (width - 3 * kBrowseSpacing - kBrowseLabelCells - 2) / 2;
     uint32_t number = 1;
     int focus = kNext;
     Outcome outcome = toMenu();
@@ -198,7 +200,8 @@ class Chooser {
       got = driver::choosePictureFromCollection(s_, rt_.homeDirectory, {rt_.arena().ptr(buffer), lent});
     Outcome outcome = cancelled();
     if (got.outcome == driver::CollectionOutcome::Unusable) {
-      outcome = runtime::showError(rt_, runtime::ErrorMessage::kProgramError, kTryAgainCancel) == 0 ? toMenu() : cancelled();
+      outcome =
+          runtime::showError(rt_, runtime::ErrorMessage::kProgramError, kTryAgainCancel) == 0 ? toMenu() : cancelled();
     } else if (got.outcome == driver::CollectionOutcome::Cancelled) {
       outcome = toMenu();
     } else {
@@ -282,7 +285,8 @@ class Chooser {
     c.result = PictureResult::kNumber;
     if (open_ && open_->isOpen()) {
       uint32_t number = 0;
-      if (store::AddPicture(*open_, rt_.arena().block(block).first(loadLE<uint32_t>(rt_.arena().ptr(block))), number) != 0)
+      if (store::AddPicture(*open_, rt_.arena().block(block).first(loadLE<uint32_t>(rt_.arena().ptr(block))), number) !=
+          0)
         number = 0;
       if (number == 0) runtime::showError(rt_, runtime::ErrorMessage::kImageNotTransferred, 0);
       c.number = number;
@@ -325,7 +329,8 @@ class Chooser {
     s_.setInverse(false);
     drawPictureData(s_, 0, kWindowTop, m.buffer);
     const std::string hint = "Arrows move  PgUp PgDn scroll  Enter or click marks  Esc back  lines " +
-                             std::to_string(m.scroll + 1) + "-" + std::to_string(std::min(m.scroll + m.lines, int(m.pct.lines)));
+                             std::to_string(m.scroll + 1) + "-" +
+                             std::to_string(std::min(m.scroll + m.lines, int(m.pct.lines)));
     s_.drawText((kWindowTop + m.lines) / 8, 0, hint.substr(0, size_t(columns)));
   }
 
@@ -338,7 +343,8 @@ class Chooser {
       if (first) {
         const int fy = (*first)[1] - m.scroll;
         const int left = std::min((*first)[0], x) / 8 * 8, right = std::max((*first)[0], x) / 8 * 8 + 7;
-        const int top = std::clamp(std::min(fy, y), -2, m.lines + 1), bottom = std::clamp(std::max(fy, y), -2, m.lines + 1);
+        const int top = std::clamp(std::min(fy, y), -2, m.lines + 1),
+                  bottom = std::clamp(std::max(fy, y), -2, m.lines + 1);
         s_.drawFocusFrame(left, kWindowTop + top, right - left + 1, bottom - top + 1);
       } else {
         s_.drawFocusFrame(x / 8 * 8, kWindowTop + y, 8, 1);
@@ -380,7 +386,8 @@ class Chooser {
 
 int markingWindowLines(uint64_t lendableBytes, const PctFile& pct, int screenHeightPixels) {
   const uint64_t lineBytes = uint64_t(std::max<uint8_t>(pct.planes, 1)) * kPctLineBytes;
-  const int lines = int(std::min<uint64_t>(lendableBytes / lineBytes, uint64_t(std::max(0, screenHeightPixels - 24))) / 8 * 8);
+  const int lines =
+      int(std::min<uint64_t>(lendableBytes / lineBytes, uint64_t(std::max(0, screenHeightPixels - 24))) / 8 * 8);
   if (lines < kMinMarkingLines) return 0;
   // A short picture gets a window no taller than it needs, 56 lines at the least.
   return std::min(lines, std::max(kMinMarkingLines, (int(pct.lines) + 7) / 8 * 8));
@@ -425,10 +432,8 @@ runtime::Flag pictureChooserService(runtime::Runtime& rt, runtime::ServiceArgs& 
   uint8_t* buffer = rt.arena().ptr(out);
   std::memset(buffer, 0, kChooserResultBytes);
   const std::string& name = c.result == PictureResult::kPctRegion ? c.region.path : c.temporaryFile;
-  if (!name.empty())
-    std::memcpy(buffer, name.data(), std::min(name.size(), kChooserResultBytes - 1));
-  else
-    storeLE<uint32_t>(buffer, c.number);
+  if (!name.empty()) std::memcpy(buffer, name.data(), std::min(name.size(), kChooserResultBytes - 1));
+  else storeLE<uint32_t>(buffer, c.number);
   const PictureRect& r = c.region.rect;
   a.result = {c.result, uint32_t(uint16_t(r.firstColumn)) | uint32_t(uint16_t(r.firstLine)) << 16,
               uint32_t(uint16_t(r.lastColumn)) | uint32_t(uint16_t(r.lastLine)) << 16, 0};

@@ -19,7 +19,6 @@ using driver::Screen;
 
 namespace {
 
-
 // The references whose file could not be loaded, reported once a run.
 struct PictureDrawingState {
   std::set<std::string> reported;
@@ -69,7 +68,8 @@ void drawReference(runtime::Runtime& rt, Screen& s, const PctReference& referenc
     if (drawLoaded(rt, s, reference, cardfileName, box)) return;
     auto& reported = rt.state<PictureDrawingState>().reported;
     if (!reported.insert(reference.path).second) return;
-    if (runtime::showError(rt, runtime::ErrorMessage::kFileNotLoaded, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+    if (runtime::showError(rt, runtime::ErrorMessage::kFileNotLoaded,
+                           runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
       return;
     reported.erase(reference.path);
   }
@@ -128,7 +128,8 @@ bool drawPictureInBox(runtime::Runtime& rt, PixelRect box, std::span<const uint8
   Screen* s = rt.display();
   if (!s || descriptor.size() < kDescriptorHeadBytes) return false;
   descriptor = descriptor.first(std::min<size_t>(descriptor.size(), loadLE<uint16_t>(descriptor.data())));
-  if (auto data = inlinePictureOf(descriptor); !data.empty()) return drawClipped(*s, box, data) != ImageOutput::NotDrawn;
+  if (auto data = inlinePictureOf(descriptor); !data.empty())
+    return drawClipped(*s, box, data) != ImageOutput::NotDrawn;
   const std::optional<PctReference> reference = referenceOf(descriptor);
   if (!reference) return false;
   const std::optional<ImageOutput> out = drawLoaded(rt, *s, *reference, "", box);
@@ -161,8 +162,7 @@ void installPictures(runtime::Runtime& rt) {
     if (!choice.cancelled && (choice.result == PictureResult::kNumber || choice.result == PictureResult::kCollection))
       storeLE<uint32_t>(value.data(), choice.number);
   };
-  store::openHooks(rt).importPicture = [home = rt.homeDirectory](platform::Arena& arena,
-                                                                 std::span<const uint8_t> item,
+  store::openHooks(rt).importPicture = [home = rt.homeDirectory](platform::Arena& arena, std::span<const uint8_t> item,
                                                                  const std::string& cardfileName) {
     if (item.size() <= kItemReferenceDescriptorOffset) return platform::kNoRef;
     const std::optional<PctReference> reference = referenceOf(item.subspan(kItemReferenceDescriptorOffset));

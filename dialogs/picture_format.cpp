@@ -71,7 +71,8 @@ PictureRect PictureRect::normalised() const {
 platform::ArenaRef cutPct(platform::Arena& arena, platform::FileHandle file, const PctFile& pct, PictureRect rect) {
   rect = rect.normalised();
   rect.lastLine = std::min(rect.lastLine, int(pct.lines) - 1);
-  if (rect.firstLine < 0 || rect.firstColumn < 0 || rect.lastColumn >= kPctWidthPixels || rect.firstLine > rect.lastLine)
+  if (rect.firstLine < 0 || rect.firstColumn < 0 || rect.lastColumn >= kPctWidthPixels ||
+      rect.firstLine > rect.lastLine)
     return platform::kNoRef;
   const size_t c0 = size_t(rect.firstColumn / 8), n = size_t(rect.lastColumn / 8) - c0 + 1;
   const size_t m = size_t(rect.lastLine - rect.firstLine + 1);
@@ -171,7 +172,8 @@ platform::FileHandle openReferencedPct(const std::string& storedPath, const std:
   };
   if (platform::FileHandle f = tryOpen(storedPath); f != platform::kNoFile) return f;
   const char* path = std::getenv("PATH");
-  for (const std::string& candidate : platform::searchPaths(storedPath, cardfileName, homeDirectory, path ? path : "")) {
+  for (const std::string& candidate :
+       platform::searchPaths(storedPath, cardfileName, homeDirectory, path ? path : "")) {
     if (candidate == storedPath) continue;  // a relative stored path comes round again; it did not open
     if (platform::FileHandle f = tryOpen(candidate); f != platform::kNoFile) return f;
   }

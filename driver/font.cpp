@@ -54,7 +54,8 @@ std::array<uint8_t, kTextStyleBytes> textStyleBlock(const TextStyle& style) {
 }
 
 std::optional<TextStyle> parseTextStyle(std::span<const uint8_t> block) {
-  if (block.size() != kTextStyleBytes || std::memcmp(block.data(), "TVTS", 4) != 0 || block[7] != 0) return std::nullopt;
+  if (block.size() != kTextStyleBytes || std::memcmp(block.data(), "TVTS", 4) != 0 || block[7] != 0)
+    return std::nullopt;
   auto colourOk = [](uint8_t c) { return c < 16 || c == kKeepColour; };
   if (block[4] > uint8_t(CellFace::Underlined) || !colourOk(block[5]) || !colourOk(block[6])) return std::nullopt;
   return TextStyle{CellFace(block[4]), block[5], block[6]};

@@ -16,8 +16,8 @@
 
 namespace {
 
-using tv::driver::PsfFont;
 using tv::driver::parsePsf;
+using tv::driver::PsfFont;
 
 // Compressed fonts of a few kilobytes; anything near this is not a console font.
 constexpr size_t kMaxFontBytes = 4u << 20;
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   // Title font: printable ASCII, each glyph cut to its inked columns.
   const int first = 0x20, count = 0x5F;
   const int height = title.height;
-  std::vector<uint8_t> font = {'T', 'V', 'P', 'F', uint8_t(height), uint8_t(first), uint8_t(count),
-                               uint8_t(height * 4 / 5)};
+  std::vector<uint8_t> font = {
+      'T', 'V', 'P', 'F', uint8_t(height), uint8_t(first), uint8_t(count), uint8_t(height * 4 / 5)};
   std::string name = "Helv Normal 18";
   name.resize(16, '\0');
   font.insert(font.end(), name.begin(), name.end());

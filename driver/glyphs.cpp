@@ -52,10 +52,8 @@ std::vector<uint8_t> buildTable() {
   put(t, kGlyphArrowDown, {0x00, 0x18, 0x18, 0xFF, 0x7E, 0x3C, 0x18, 0x00});
   put(t, kGlyphArrowLeft, {0x08, 0x18, 0x3F, 0x7F, 0x3F, 0x18, 0x08, 0x00});
   put(t, kGlyphArrowRight, {0x10, 0x18, 0xFC, 0xFE, 0xFC, 0x18, 0x10, 0x00});
-  putWide(t, kGlyphScrollUp, kGlyphScrollUpRight,
-          {0xFFFF, 0x8181, 0x83C1, 0x87E1, 0x8FF1, 0x8181, 0x8181, 0xFFFF});
-  putWide(t, kGlyphScrollDown, kGlyphScrollDownRight,
-          {0xFFFF, 0x8181, 0x8181, 0x8FF1, 0x87E1, 0x83C1, 0x8181, 0xFFFF});
+  putWide(t, kGlyphScrollUp, kGlyphScrollUpRight, {0xFFFF, 0x8181, 0x83C1, 0x87E1, 0x8FF1, 0x8181, 0x8181, 0xFFFF});
+  putWide(t, kGlyphScrollDown, kGlyphScrollDownRight, {0xFFFF, 0x8181, 0x8181, 0x8FF1, 0x87E1, 0x83C1, 0x8181, 0xFFFF});
   putWide(t, kGlyphScrollTrack, kGlyphScrollTrackRight,
           {0x8889, 0xA223, 0x8889, 0xA223, 0x8889, 0xA223, 0x8889, 0xA223});
   putWide(t, kGlyphScrollThumb, kGlyphScrollThumbRight,
@@ -63,10 +61,10 @@ std::vector<uint8_t> buildTable() {
   put(t, kGlyphButtonLeft, {0x03, 0x07, 0x0F, 0x0F, 0x0F, 0x0F, 0x07, 0x03});
   put(t, kGlyphButtonRight, {0xC0, 0xE0, 0xF0, 0xF0, 0xF0, 0xF0, 0xE0, 0xC0});
 
-  const GlyphCode single[8] = {kGlyphFrameTopLeft, kGlyphFrameTop, kGlyphFrameTopRight, kGlyphFrameLeft,
-                               kGlyphFrameRight, kGlyphFrameBottomLeft, kGlyphFrameBottom, kGlyphFrameBottomRight};
-  const GlyphCode alert[8] = {kGlyphAlertTopLeft, kGlyphAlertTop, kGlyphAlertTopRight, kGlyphAlertLeft,
-                              kGlyphAlertRight, kGlyphAlertBottomLeft, kGlyphAlertBottom, kGlyphAlertBottomRight};
+  const GlyphCode single[8] = {kGlyphFrameTopLeft, kGlyphFrameTop,        kGlyphFrameTopRight, kGlyphFrameLeft,
+                               kGlyphFrameRight,   kGlyphFrameBottomLeft, kGlyphFrameBottom,   kGlyphFrameBottomRight};
+  const GlyphCode alert[8] = {kGlyphAlertTopLeft, kGlyphAlertTop,        kGlyphAlertTopRight, kGlyphAlertLeft,
+                              kGlyphAlertRight,   kGlyphAlertBottomLeft, kGlyphAlertBottom,   kGlyphAlertBottomRight};
   const bool sides[8][4] = {{1, 0, 1, 0}, {1, 0, 0, 0}, {1, 0, 0, 1}, {0, 0, 1, 0},
                             {0, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 0}, {0, 1, 0, 1}};
   // The lines lie where Screen::drawWindowFrame draws them, so that the
@@ -185,10 +183,8 @@ std::string utf8FromCp437(std::string_view cp437) {
   std::string out;
   for (char ch : cp437) {
     const auto c = uint8_t(ch);
-    if (c < 0x80)
-      out.push_back(ch);
-    else
-      out += glyphToUtf8(GlyphCode(c));
+    if (c < 0x80) out.push_back(ch);
+    else out += glyphToUtf8(GlyphCode(c));
   }
   return out;
 }

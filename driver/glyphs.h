@@ -20,11 +20,11 @@ constexpr size_t kGlyphTableBytes = size_t(kGlyphCount) * kGlyphBytes;
 
 // Interface glyphs (codes above 255).
 enum InterfaceGlyph : GlyphCode {
-  kGlyphArrowUp = 256,       // small solid arrows
+  kGlyphArrowUp = 256,  // small solid arrows
   kGlyphArrowDown,
   kGlyphArrowLeft,
   kGlyphArrowRight,
-  kGlyphScrollUp,            // scroll bar pieces, two cells wide: left half, right half
+  kGlyphScrollUp,  // scroll bar pieces, two cells wide: left half, right half
   kGlyphScrollUpRight,
   kGlyphScrollDown,
   kGlyphScrollDownRight,
@@ -32,9 +32,9 @@ enum InterfaceGlyph : GlyphCode {
   kGlyphScrollTrackRight,
   kGlyphScrollThumb,
   kGlyphScrollThumbRight,
-  kGlyphButtonLeft,          // push button: rounded ends around an inverted label
+  kGlyphButtonLeft,  // push button: rounded ends around an inverted label
   kGlyphButtonRight,
-  kGlyphFrameTopLeft,        // window frame (lines on the cell's outer edge side)
+  kGlyphFrameTopLeft,  // window frame (lines on the cell's outer edge side)
   kGlyphFrameTop,
   kGlyphFrameTopRight,
   kGlyphFrameLeft,
@@ -42,7 +42,7 @@ enum InterfaceGlyph : GlyphCode {
   kGlyphFrameBottomLeft,
   kGlyphFrameBottom,
   kGlyphFrameBottomRight,
-  kGlyphAlertTopLeft,        // alert box: double frame
+  kGlyphAlertTopLeft,  // alert box: double frame
   kGlyphAlertTop,
   kGlyphAlertTopRight,
   kGlyphAlertLeft,
@@ -50,18 +50,18 @@ enum InterfaceGlyph : GlyphCode {
   kGlyphAlertBottomLeft,
   kGlyphAlertBottom,
   kGlyphAlertBottomRight,
-  kGlyphCheckedLeft,         // check box symbols, two cells wide
+  kGlyphCheckedLeft,  // check box symbols, two cells wide
   kGlyphCheckedRight,
   kGlyphUncheckedLeft,
   kGlyphUncheckedRight,
-  kGlyphArrowButtonPad,      // arrow button pieces (symbol font 6Fh, B4h)
-  kGlyphArrowButtonLeftA,    // wide left arrow (symbol font B2h, B3h)
+  kGlyphArrowButtonPad,    // arrow button pieces (symbol font 6Fh, B4h)
+  kGlyphArrowButtonLeftA,  // wide left arrow (symbol font B2h, B3h)
   kGlyphArrowButtonLeftB,
-  kGlyphArrowButtonRightA,   // wide right arrow (symbol font B5h, B6h)
+  kGlyphArrowButtonRightA,  // wide right arrow (symbol font B5h, B6h)
   kGlyphArrowButtonRightB,
-  kGlyphFolder,              // list box entry icons
+  kGlyphFolder,  // list box entry icons
   kGlyphDocument,
-  kGlyphShadow,              // half-tone used for window shadows
+  kGlyphShadow,  // half-tone used for window shadows
   kGlyphMenuTick,
   kGlyphLastDefined
 };

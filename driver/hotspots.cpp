@@ -28,8 +28,7 @@ bool hitTable(const platform::Arena& arena, platform::ArenaRef table, int x, int
       for (int r = 0; r < g.rows(); ++r) {
         int top = g.originYPixels() + r * step;
         if (y >= top && y < top + ch) {
-          hit = {true, g.code(), entry, uint8_t(dx / cw + 1), uint8_t(r + 1),
-                 uint16_t(r * g.columns() + dx / cw + 1)};
+          hit = {true, g.code(), entry, uint8_t(dx / cw + 1), uint8_t(r + 1), uint16_t(r * g.columns() + dx / cw + 1)};
           return true;
         }
       }

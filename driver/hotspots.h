@@ -23,17 +23,17 @@ namespace tv::driver {
 struct HotSpotTableHeaderView : ByteView {
   using ByteView::ByteView;
   static constexpr size_t kSize = 12;
-  TV_FIELD(uint32_t, firstEntry, 0)   // arena reference of the first entry (block + 12)
-  TV_FIELD(uint16_t, chainMark, 4)    // FFFFh alone, 1 when a previous table is chained
-  TV_FIELD(uint16_t, chained, 6)      // 1 when chained
-  TV_FIELD(uint32_t, previous, 8)     // arena reference of the chained table's header
+  TV_FIELD(uint32_t, firstEntry, 0)  // arena reference of the first entry (block + 12)
+  TV_FIELD(uint16_t, chainMark, 4)   // FFFFh alone, 1 when a previous table is chained
+  TV_FIELD(uint16_t, chained, 6)     // 1 when chained
+  TV_FIELD(uint32_t, previous, 8)    // arena reference of the chained table's header
 };
 
 // Entry types (byte 0).
-constexpr uint8_t kHotSpotOnEnter = 0x00;     // handled on Enter or a click
-constexpr uint8_t kHotSpotOnArrival = 0x41;   // handled as soon as the focus arrives
-constexpr uint8_t kHotSpotGridBit = 0x02;     // grid entry (HotSpotGridEntryView)
-constexpr uint8_t kHotSpotBusyBit = 0x20;     // set while its object is handled; not hit
+constexpr uint8_t kHotSpotOnEnter = 0x00;    // handled on Enter or a click
+constexpr uint8_t kHotSpotOnArrival = 0x41;  // handled as soon as the focus arrives
+constexpr uint8_t kHotSpotGridBit = 0x02;    // grid entry (HotSpotGridEntryView)
+constexpr uint8_t kHotSpotBusyBit = 0x20;    // set while its object is handled; not hit
 constexpr uint8_t kHotSpotEnd = 0xFF;
 constexpr size_t kHotSpotEntrySize = 16;
 
@@ -41,7 +41,7 @@ struct HotSpotEntryView : ByteView {
   using ByteView::ByteView;
   static constexpr size_t kSize = 16;
   TV_FIELD(uint8_t, type, 0)
-  TV_FIELD(uint16_t, leftPixels, 2)     // inclusive edges
+  TV_FIELD(uint16_t, leftPixels, 2)  // inclusive edges
   TV_FIELD(uint16_t, topPixels, 4)
   TV_FIELD(uint16_t, rightPixels, 6)
   TV_FIELD(uint16_t, bottomPixels, 8)
@@ -73,7 +73,7 @@ struct HotSpotHit {
   bool hit = false;
   uint16_t code = 0;
   platform::ArenaRef entry = platform::kNoRef;  // the entry that was hit
-  uint8_t gridColumn = 0;  // from 1, grid entries only
+  uint8_t gridColumn = 0;                       // from 1, grid entries only
   uint8_t gridRow = 0;
   uint16_t gridIndex = 0;  // from 1 in reading order, grid entries only (up to 255 x 255)
 };

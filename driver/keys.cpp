@@ -33,15 +33,24 @@ KeyCode keyForCharacter(uint8_t ch) {
   else if (const char* q = ch ? std::strchr(kShiftDigitRow, ch) : nullptr) scan = uint8_t(0x02 + (q - kShiftDigitRow));
   else {
     switch (ch) {
-      case '[': case '{': scan = 0x1A; break;
-      case ']': case '}': scan = 0x1B; break;
-      case ';': case ':': scan = 0x27; break;
-      case '\'': case '"': scan = 0x28; break;
-      case '`': case '~': scan = 0x29; break;
-      case '\\': case '|': scan = 0x2B; break;
-      case ',': case '<': scan = 0x33; break;
-      case '.': case '>': scan = 0x34; break;
-      case '/': case '?': scan = 0x35; break;
+      case '[':
+      case '{': scan = 0x1A; break;
+      case ']':
+      case '}': scan = 0x1B; break;
+      case ';':
+      case ':': scan = 0x27; break;
+      case '\'':
+      case '"': scan = 0x28; break;
+      case '`':
+      case '~': scan = 0x29; break;
+      case '\\':
+      case '|': scan = 0x2B; break;
+      case ',':
+      case '<': scan = 0x33; break;
+      case '.':
+      case '>': scan = 0x34; break;
+      case '/':
+      case '?': scan = 0x35; break;
       case ' ': scan = 0x39; break;
       case '\r': scan = 0x1C; break;
       case '\t': scan = 0x0F; break;

@@ -36,7 +36,7 @@ constexpr KeyCode kKeyCtrlLeft = 0x7300;
 constexpr KeyCode kKeyCtrlRight = 0x7400;
 constexpr KeyCode kKeyCtrlPgUp = 0x8400;
 constexpr KeyCode kKeyCtrlPgDn = 0x7600;
-constexpr KeyCode kKeyF1 = 0x3B00;   // F1..F10 are 3B00h..4400h
+constexpr KeyCode kKeyF1 = 0x3B00;  // F1..F10 are 3B00h..4400h
 constexpr KeyCode kKeyF10 = 0x4400;
 constexpr KeyCode kKeyAlt = 0x3800;  // Alt pressed and released alone
 
@@ -61,8 +61,8 @@ constexpr uint8_t charOf(KeyCode k) { return uint8_t(k & 0xFF); }
 // Answers of the event wait that are not keys.
 // A press on a hot spot reports the entry's own code (FF00h + n for the fill's
 // entries, F000h/F100h for grid entries).
-constexpr KeyCode kMousePressOutside = 0xFD01;   // left press on no hot spot
-constexpr KeyCode kMouseRightPress = 0xFD02;     // right button press anywhere
+constexpr KeyCode kMousePressOutside = 0xFD01;  // left press on no hot spot
+constexpr KeyCode kMouseRightPress = 0xFD02;    // right button press anywhere
 // The window was closed: the shell turns this into "Leave Tallyvane". Once
 // reported, every later wait reports it again at once.
 constexpr KeyCode kKeyQuit = 0xFE00;

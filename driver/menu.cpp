@@ -133,7 +133,8 @@ MenuStep menuStepKey(const MenuModel& model, MenuCursor cursor, KeyCode key, Men
       const bool up = key == kKeyUp;
       // With nothing highlighted (a menu opened from the bar by the mouse),
       // Down takes the first item and Up the last.
-      if (cursor.item < 0) return {{cursor.menu, up ? lastSelectableItem(m) : firstSelectableItem(m)}, MenuAction::Stay};
+      if (cursor.item < 0)
+        return {{cursor.menu, up ? lastSelectableItem(m) : firstSelectableItem(m)}, MenuAction::Stay};
       return {{cursor.menu, stepItem(m, cursor.item, up ? -1 : 1, wrap.vertical)}, MenuAction::Stay};
     }
     case kKeyEnter:
@@ -142,10 +143,8 @@ MenuStep menuStepKey(const MenuModel& model, MenuCursor cursor, KeyCode key, Men
       return {cursor, MenuAction::Stay};
     case kKeyEsc:
     case kKeyAlt:
-    case kKeyF10:
-      return {cursor, MenuAction::Leave};
-    default:
-      return {cursor, MenuAction::Report};
+    case kKeyF10: return {cursor, MenuAction::Leave};
+    default: return {cursor, MenuAction::Report};
   }
 }
 

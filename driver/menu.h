@@ -30,8 +30,8 @@ struct MenuItem {
 
 struct Menu {
   std::string title;
-  int barColumn = 0;    // first cell of the title on the bar
-  int widthCells = 0;   // widest item
+  int barColumn = 0;   // first cell of the title on the bar
+  int widthCells = 0;  // widest item
   std::vector<MenuItem> items;
 };
 

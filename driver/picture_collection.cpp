@@ -238,7 +238,8 @@ class CollectionChooser {
       s_.drawText(c.row + kCellRows - 2, c.column + (kCellColumns - int(name.size())) / 2, name);
       s_.setInverse(false);
       if (i == selected_)
-        s_.drawRectOutline({c.column * 8 + 2, c.row * 8 - 2, (c.column + kCellColumns) * 8 - 3, (c.row + kCellRows - 1) * 8});
+        s_.drawRectOutline(
+            {c.column * 8 + 2, c.row * 8 - 2, (c.column + kCellColumns) * 8 - 3, (c.row + kCellRows - 1) * 8});
     }
   }
 

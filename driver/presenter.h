@@ -21,8 +21,8 @@ struct Frame {
   int heightPixels = 0;
   int rows = 0;
   int columns = 0;
-  const uint8_t* pixels = nullptr;   // widthPixels * heightPixels
-  const uint16_t* cells = nullptr;   // rows * columns
+  const uint8_t* pixels = nullptr;       // widthPixels * heightPixels
+  const uint16_t* cells = nullptr;       // rows * columns
   const uint32_t* paletteRgb = nullptr;  // 16 entries, 0xRRGGBB
   // The text cursor while the program waits with one (C1h, the field editor):
   // its cell, and the first of the cell's pixel rows that it inverts (0 for a
@@ -39,12 +39,12 @@ constexpr uint16_t kNoGlyph = 0xFFFF;
 std::string frameText(const Frame& frame);
 
 enum class InputKind : uint8_t {
-  None,         // nothing pending (polling only)
-  Key,          // key code in `key`
-  MouseMove,    // pointer moved to (x, y)
-  MousePress,   // `button` pressed at (x, y)
-  MouseRelease, // `button` released at (x, y)
-  Quit,         // the window was closed
+  None,          // nothing pending (polling only)
+  Key,           // key code in `key`
+  MouseMove,     // pointer moved to (x, y)
+  MousePress,    // `button` pressed at (x, y)
+  MouseRelease,  // `button` released at (x, y)
+  Quit,          // the window was closed
 };
 
 struct InputEvent {

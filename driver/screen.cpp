@@ -63,8 +63,8 @@ void Screen::uninstall() {
 // ---- The frame ---------------------------------------------------------------
 
 Frame Screen::frame() const {
-  return {width_,        height_,        rows_,   columns_, pixels_.data(), cells_.data(), palette_.data(),
-          cursorRow_, cursorColumn_, cursorFirstPixelRow_};
+  return {width_,        height_,         rows_,      columns_,      pixels_.data(),
+          cells_.data(), palette_.data(), cursorRow_, cursorColumn_, cursorFirstPixelRow_};
 }
 
 uint8_t Screen::pixel(int x, int y) const {
@@ -139,7 +139,8 @@ void Screen::putGlyphPixels(int row, int column, const uint8_t* bits, uint8_t in
     uint8_t& darker = (ink == kBlack || paper != kBlack) ? ink : paper;
     darker = (ink == kWhite || paper == kWhite) ? uint8_t(kLightGrey) : uint8_t(kDarkGrey);
   }
-  bool whole = x0 >= state_.clip.left && x0 + 7 <= state_.clip.right && y0 >= state_.clip.top && y0 + 7 <= state_.clip.bottom;
+  bool whole =
+      x0 >= state_.clip.left && x0 + 7 <= state_.clip.right && y0 >= state_.clip.top && y0 + 7 <= state_.clip.bottom;
   for (int y = 0; y < 8; ++y) {
     int py = y0 + y;
     if (!whole && (py < state_.clip.top || py > state_.clip.bottom)) continue;
@@ -281,9 +282,11 @@ void Screen::scrollRows(const CellRect& rect, int n, bool up) {
     for (int y = 0; y < 8; ++y)
       std::memmove(&pixels_[size_t(to * 8 + y) * width_ + left * 8], &pixels_[size_t(from * 8 + y) * width_ + left * 8],
                    across * 8);
-    std::memmove(&cells_[size_t(to) * columns_ + left], &cells_[size_t(from) * columns_ + left], across * sizeof(uint16_t));
+    std::memmove(&cells_[size_t(to) * columns_ + left], &cells_[size_t(from) * columns_ + left],
+                 across * sizeof(uint16_t));
   }
-  clearCells(up ? CellRect{r.bottom - n + 1, r.left, r.bottom, r.right} : CellRect{r.top, r.left, r.top + n - 1, r.right});
+  clearCells(up ? CellRect{r.bottom - n + 1, r.left, r.bottom, r.right}
+                : CellRect{r.top, r.left, r.top + n - 1, r.right});
 }
 
 void Screen::registerButton(int row, int column, int widthCells) {
@@ -642,8 +645,10 @@ bool Screen::putImageConverting(int xPixels, int yPixels, const PlanarImage& ima
   if (!imageIsSane(image)) return false;
   // Only the part inside the clip is visited: a tall picture costs its
   // visible lines, not its whole height.
-  const long x0 = std::max<long>(state_.clip.left, xPixels), x1 = std::min<long>(state_.clip.right, long(xPixels) + image.widthPixels - 1);
-  const long y0 = std::max<long>(state_.clip.top, yPixels), y1 = std::min<long>(state_.clip.bottom, long(yPixels) + image.heightPixels - 1);
+  const long x0 = std::max<long>(state_.clip.left, xPixels),
+             x1 = std::min<long>(state_.clip.right, long(xPixels) + image.widthPixels - 1);
+  const long y0 = std::max<long>(state_.clip.top, yPixels),
+             y1 = std::min<long>(state_.clip.bottom, long(yPixels) + image.heightPixels - 1);
   const size_t lineBytes = image.lineBytes(), planeBytes = lineBytes * size_t(image.heightPixels);
   for (long py = y0; py <= y1; ++py) {
     const uint8_t* line = image.data.data() + size_t(py - yPixels) * lineBytes;

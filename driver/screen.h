@@ -34,8 +34,22 @@ namespace tv::driver {
 
 // EGA colours.
 enum Colour : uint8_t {
-  kBlack = 0, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey,
-  kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
+  kBlack = 0,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGrey,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite
 };
 
 // Their RGB values (0xRRGGBB), the standard colour scheme.
@@ -78,11 +92,11 @@ struct ScreenMetrics {
 
 // Result of the event wait (CEh) and of button tracking (CFh).
 struct EventResult {
-  KeyCode code = 0;       // key, hot-spot code, kMousePressOutside, kMouseRightPress or kKeyQuit
-  int xPixels = 0;        // pointer position at the event
+  KeyCode code = 0;  // key, hot-spot code, kMousePressOutside, kMouseRightPress or kKeyQuit
+  int xPixels = 0;   // pointer position at the event
   int yPixels = 0;
-  uint8_t buttons = 0;    // button state after the event (bit 0 left, bit 1 right)
-  uint8_t gridColumn = 0; // pressed cell of a grid hot spot, from 1
+  uint8_t buttons = 0;     // button state after the event (bit 0 left, bit 1 right)
+  uint8_t gridColumn = 0;  // pressed cell of a grid hot spot, from 1
   uint8_t gridRow = 0;
   bool isKey() const { return code != 0 && !isNonKeyAnswer(code); }
 };
@@ -113,9 +127,9 @@ struct MenuChoice {
 // Scroll bar (B3h to B8h). The bar's state is kept in caller memory when
 // registered (B7h), so several bars can live at once.
 struct ScrollBar {
-  int column = 0;     // left of its two columns
+  int column = 0;  // left of its two columns
   int topRow = 0, bottomRow = 0;
-  int range = 0;      // thumb positions 0..range
+  int range = 0;  // thumb positions 0..range
   int thumb = 0;
   bool operator==(const ScrollBar&) const = default;
 };
@@ -203,7 +217,7 @@ class Screen {
   Presenter* presenter() const { return presenter_; }
   // The arena where hot-spot tables live.
   void setArena(platform::Arena* arena) { arena_ = arena; }
-  ScreenMetrics metrics() const;                     // 23h
+  ScreenMetrics metrics() const;  // 23h
   // 2Dh: with AA55h, clears the screen to the desktop and resets colours,
   // fonts, clip, dimming and fill mode.
   void resetDisplay(uint16_t signature, uint16_t argument);
@@ -223,8 +237,8 @@ class Screen {
 
   // ---- The frame -----------------------------------------------------------
   Frame frame() const;
-  uint8_t pixel(int x, int y) const;            // palette index, 0 outside
-  GlyphCode cell(int row, int column) const;    // kNoGlyph where nothing was drawn
+  uint8_t pixel(int x, int y) const;          // palette index, 0 outside
+  GlyphCode cell(int row, int column) const;  // kNoGlyph where nothing was drawn
   // One screen row of the text layer as UTF-8, `columns` characters, blank
   // where nothing was drawn.
   std::string textRow(int row) const;
@@ -242,11 +256,11 @@ class Screen {
   void toggleInverse() { state_.inverse = !state_.inverse; }  // 08h: text in paper on ink until toggled again
   void setInverse(bool on) { state_.inverse = on; }
   bool inverse() const { return state_.inverse; }
-  void setDimmed(bool on) { state_.dimmed = on; }       // D3h sub-function 1 on, 0 off: grey drawing
+  void setDimmed(bool on) { state_.dimmed = on; }  // D3h sub-function 1 on, 0 off: grey drawing
   bool dimmed() const { return state_.dimmed; }
   void setFillMode(FillMode mode) { state_.fillMode = mode; }  // 6Eh
   FillMode fillMode() const { return state_.fillMode; }        // 6Fh
-  void setClip(PixelRect clip);                          // C5h: drawing outside is dropped
+  void setClip(PixelRect clip);                                // C5h: drawing outside is dropped
   void clearClip();
   PixelRect clip() const { return state_.clip; }
   // 99h and 52h: modes the program sets around card drawing and choosers;
@@ -257,11 +271,11 @@ class Screen {
   uint16_t chooserMode() const { return state_.chooserMode; }
 
   // ---- Cells and text ------------------------------------------------------
-  void clearScreen();                                   // whole screen to the desktop colour
-  void clearCells(const CellRect& rect);                // 11h: paper (ink while inverse), text layer blank
-  void fillCells(const CellRect& rect);                 // 6Dh: invert under the fill pattern
-  void invertCells(const CellRect& rect);               // 0Eh
-  void drawGlyph(int row, int column, GlyphCode glyph); // one cell, ink on paper
+  void clearScreen();                                    // whole screen to the desktop colour
+  void clearCells(const CellRect& rect);                 // 11h: paper (ink while inverse), text layer blank
+  void fillCells(const CellRect& rect);                  // 6Dh: invert under the fill pattern
+  void invertCells(const CellRect& rect);                // 0Eh
+  void drawGlyph(int row, int column, GlyphCode glyph);  // one cell, ink on paper
   // 0Ah: characters of a text at a cell, on one row, up to the NUL or the
   // screen's edge; control characters are drawn as their glyphs.
   TextEnd drawText(int row, int column, std::string_view text);
@@ -322,7 +336,7 @@ class Screen {
   // ---- Fonts ---------------------------------------------------------------
   int installFont(std::span<const uint8_t> data);  // 8Ch: font number from 1, 0 for bad data
   bool selectFont(int font);                       // 50h: 0 is the normal 8 x 8 font
-  int currentFont() const { return state_.font; } // 51h
+  int currentFont() const { return state_.font; }  // 51h
   // 80h: also ends a text style.
   void selectNormalFont() {
     state_.font = 0;
@@ -341,11 +355,11 @@ class Screen {
   // ---- Graphics ------------------------------------------------------------
   void setPixel(int x, int y, uint8_t colour);
   void fillRect(const PixelRect& rect, uint8_t colour);
-  void drawRectOutline(const PixelRect& rect);      // 49h, 97h: in ink
+  void drawRectOutline(const PixelRect& rect);  // 49h, 97h: in ink
   // A5h: an inverted frame two pixels outside the rectangle; drawing it
   // again removes it.
   void drawFocusFrame(int x, int y, int widthPixels, int heightPixels);
-  void drawLine(int x0, int y0, int x1, int y1);    // 9Ch
+  void drawLine(int x0, int y0, int x1, int y1);  // 9Ch
   // 98h: the rectangle's own outline, inverted (drawing it again removes it);
   // the designer marks areas with it.
   void invertOutline(const PixelRect& rect);
@@ -364,8 +378,8 @@ class Screen {
   int planes() const { return settings_.onePlane ? 1 : 4; }
 
   // ---- Keys ----------------------------------------------------------------
-  KeyCode waitKey();                                 // 02h
-  KeyCode waitKeyWithCursor(int row, int column);    // C1h: a text cursor at the cell while waiting
+  KeyCode waitKey();                               // 02h
+  KeyCode waitKeyWithCursor(int row, int column);  // C1h: a text cursor at the cell while waiting
   // The same wait answering mouse presses too, as nextEvent does.
   EventResult nextEventWithCursor(int row, int column) { return eventWithCursor(row, column); }
   // C3h: install the key list (ends at the first 0 or after 40 keys); 69h
@@ -390,8 +404,8 @@ class Screen {
   void pause(int milliseconds);          // 17h
 
   // ---- Mouse and hot spots -------------------------------------------------
-  void showPointer();                    // 77h
-  void hidePointer();                    // 78h
+  void showPointer();  // 77h
+  void hidePointer();  // 78h
   bool pointerShown() const { return state_.pointerShown; }
   void movePointer(int xPixels, int yPixels);  // 7Ah
   void confinePointer(const PixelRect& rect);  // 7Bh
@@ -435,12 +449,12 @@ class Screen {
   bool installMenuBar(std::string_view barText, std::span<uint8_t> menuBlock);
   void removeMenuBar();
   bool menuBarInstalled() const { return menuInstalled_; }
-  void drawMenuBar();                                   // 6Bh
+  void drawMenuBar();                                                 // 6Bh
   void setMenuWrapHorizontal(bool on) { menuWrap_.horizontal = on; }  // 85h on, 86h off
   void setMenuWrapVertical(bool on) { menuWrap_.vertical = on; }      // 87h on, 88h off
   MenuWrap menuWrap() const { return menuWrap_; }
   void setMenuPosition(MenuPosition position) { state_.menuPosition = position; }  // 71h
-  MenuPosition menuPosition() const { return state_.menuPosition; }              // 72h
+  MenuPosition menuPosition() const { return state_.menuPosition; }                // 72h
   // 73h, 74h: the save area for an open pull-down menu. Without one big
   // enough (menuSaveBytes) the menus cannot open and a run chooses nothing.
   void setMenuSaveArea(std::span<uint8_t> area) { state_.menuSaveArea = area; }
@@ -551,6 +565,5 @@ class Screen {
   MenuWrap menuWrap_;
   MenuPosition openMenuItem_{0, 0};
 };
-
 
 }  // namespace tv::driver

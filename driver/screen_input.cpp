@@ -113,10 +113,18 @@ KeyCode Screen::editLine(int row, int column, int widthCells, std::string& text,
     if (!event.isKey()) continue;
     uint8_t ch = charOf(key);
     switch (key) {
-      case kKeyEnter: case kKeyEsc: case kKeyTab: case kKeyShiftTab: case kKeyUp: case kKeyDown:
-        return key;
-      case kKeyLeft: if (cursor > 0) --cursor; continue;
-      case kKeyRight: if (cursor < text.size()) ++cursor; continue;
+      case kKeyEnter:
+      case kKeyEsc:
+      case kKeyTab:
+      case kKeyShiftTab:
+      case kKeyUp:
+      case kKeyDown: return key;
+      case kKeyLeft:
+        if (cursor > 0) --cursor;
+        continue;
+      case kKeyRight:
+        if (cursor < text.size()) ++cursor;
+        continue;
       case kKeyHome: cursor = 0; continue;
       case kKeyEnd: cursor = text.size(); continue;
       case kKeyBackspace:
@@ -168,12 +176,15 @@ void Screen::confinePointer(const PixelRect& rect) {
   movePointer(pointerX_, pointerY_);
 }
 
-uint16_t Screen::pointerState() const { return uint16_t((state_.pointerShown ? 1 : 0) << 8 | (focusByPointer_ ? 1 : 0)); }
+uint16_t Screen::pointerState() const {
+  return uint16_t((state_.pointerShown ? 1 : 0) << 8 | (focusByPointer_ ? 1 : 0));
+}
 
 HotSpotHit Screen::hitTest(int x, int y) const {
   if (!arena_) return {};
   HotSpotHit hit = hitTestHotSpots(*arena_, state_.hotSpots, x, y);
-  if (!hit.hit && state_.secondHotSpots != platform::kNoRef) hit = hitTestHotSpots(*arena_, state_.secondHotSpots, x, y);
+  if (!hit.hit && state_.secondHotSpots != platform::kNoRef)
+    hit = hitTestHotSpots(*arena_, state_.secondHotSpots, x, y);
   return hit;
 }
 
@@ -181,8 +192,7 @@ EventResult Screen::nextEvent(uint16_t) {
   for (;;) {
     InputEvent e = waitInput();
     switch (e.kind) {
-      case InputKind::Quit:
-        return {kKeyQuit, pointerX_, pointerY_, buttons_};
+      case InputKind::Quit: return {kKeyQuit, pointerX_, pointerY_, buttons_};
       case InputKind::Key:
         if (handleHotKey(e.key)) continue;
         // Where the bar answers a press, Alt with a menu's letter opens that
@@ -207,8 +217,7 @@ EventResult Screen::nextEvent(uint16_t) {
         if (hit.gridIndex) lastGridIndex_ = hit.gridIndex;
         return {hit.code, pointerX_, pointerY_, buttons_, hit.gridColumn, hit.gridRow};
       }
-      default:
-        continue;
+      default: continue;
     }
   }
 }

@@ -201,8 +201,7 @@ MenuChoice Screen::runMenus() {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   if (openMenu >= 0) {

@@ -30,7 +30,8 @@ std::vector<ButtonPlace> buttonsInLine(const Screen& s, int count, bool row, int
   auto along = [row](const ButtonPlace& b) { return row ? b.column : b.row; };
   for (const ButtonPlace& b : s.buttonPlaces())
     if ((row ? b.row : b.column) == line && along(b) >= first) buttons.push_back(b);
-  std::sort(buttons.begin(), buttons.end(), [&](const ButtonPlace& a, const ButtonPlace& b) { return along(a) < along(b); });
+  std::sort(buttons.begin(), buttons.end(),
+            [&](const ButtonPlace& a, const ButtonPlace& b) { return along(a) < along(b); });
   if (buttons.size() > size_t(count)) buttons.resize(size_t(count));
   // Buttons drawn by other means stand where the fallback spacing puts them.
   while (buttons.size() < size_t(count)) {
@@ -82,7 +83,8 @@ void drawListEntry(Screen& s, const ListBoxLayout& listBox, int index, int row, 
     size_t n = 0;
     while (n < listBox.nameStride && name[n] != 0) ++n;
     while (n > 0 && name[n - 1] == ' ') --n;
-    s.drawClippedLine(row, listBox.area.left + 2, listBox.area.right, std::string_view(reinterpret_cast<const char*>(name), n));
+    s.drawClippedLine(row, listBox.area.left + 2, listBox.area.right,
+                      std::string_view(reinterpret_cast<const char*>(name), n));
   }
   s.setInverse(wasInverse);
 }
@@ -118,7 +120,8 @@ DialogEnd runDialog(Screen& s, const DialogLoop& dialog, int start) {
     toggleFrame(focus);
     KeyCode k = e.code;
     if (k == kKeyQuit || k == kKeyEsc) return {focus, true, k};
-    if (std::find(dialog.leaveKeys.begin(), dialog.leaveKeys.end(), k) != dialog.leaveKeys.end()) return {focus, false, k};
+    if (std::find(dialog.leaveKeys.begin(), dialog.leaveKeys.end(), k) != dialog.leaveKeys.end())
+      return {focus, false, k};
     if (k == kKeyEnter || k == kKeySpace) return {focus, false, k};
     if (k == kKeyUp || k == kKeyDown || k == kKeyLeft || k == kKeyRight) {
       focus = move(k == kKeyUp ? -1 : k == kKeyDown ? 1 : 0, k == kKeyLeft ? -1 : k == kKeyRight ? 1 : 0);
@@ -276,7 +279,8 @@ void drawListBox(Screen& s, const ListBoxLayout& given, const ListBoxState& stat
   int visible = listBox.area.heightCells();
   for (int i = 0; i < visible; ++i) {
     int index = state.top + i;
-    drawListEntry(s, listBox, index < listBox.count ? index : -1, listBox.area.top + i, index == state.selected && index < listBox.count);
+    drawListEntry(s, listBox, index < listBox.count ? index : -1, listBox.area.top + i,
+                  index == state.selected && index < listBox.count);
   }
   s.drawScrollBar(listBox.area.right + 1, listBox.area.top, listBox.area.bottom, std::max(0, listBox.count - visible));
   s.setScrollThumb(state.top);
@@ -325,13 +329,12 @@ ListBoxResult runListBox(Screen& s, const ListBoxLayout& given, ListBoxState& st
       }
       continue;
     }
-    if (row >= listBox.area.top && row <= listBox.area.bottom && (column == listBox.area.right + 1 || column == listBox.area.right + 2)) {
+    if (row >= listBox.area.top && row <= listBox.area.bottom &&
+        (column == listBox.area.right + 1 || column == listBox.area.right + 2)) {
       if (row == listBox.area.top) --state.selected;
       else if (row == listBox.area.bottom) ++state.selected;
-      else if (row < thumbRow(s.currentScrollBar()))
-        state.selected -= visible;
-      else
-        state.selected += visible;
+      else if (row < thumbRow(s.currentScrollBar())) state.selected -= visible;
+      else state.selected += visible;
       s.trackButton();
       continue;
     }

@@ -27,24 +27,24 @@ struct BoxGridLayout {
   int columns = 1, count = 1;
   int widthCells = 1, heightCells = 1;
   int columnGap = 0, rowGap = 0;
-  int startBox = 1;     // from 1
-  uint16_t mode = 0;    // 120h: reached by a mouse press; 0: by keys
+  int startBox = 1;   // from 1
+  uint16_t mode = 0;  // 120h: reached by a mouse press; 0: by keys
 };
 struct BoxGridResult {
-  int box = 1;          // from 1
-  KeyCode key = 0;      // the key that ended the choice, 0 for a choice made with the mouse
-  int endColumn = 0;    // cell of the chosen box (its symbol's cell)
+  int box = 1;        // from 1
+  KeyCode key = 0;    // the key that ended the choice, 0 for a choice made with the mouse
+  int endColumn = 0;  // cell of the chosen box (its symbol's cell)
   int endRow = 0;
 };
 
 // List box (ACh to B2h): entries are fixed-size names with a 16-bit tag each
 // (tag 15Eh shows a folder, other tags a document).
 struct ListBoxLayout {
-  CellRect area;                       // the entries; a scroll bar takes the two columns right of it
-  std::span<const uint8_t> names;      // count * nameStride bytes, each NUL- or blank-padded
+  CellRect area;                   // the entries; a scroll bar takes the two columns right of it
+  std::span<const uint8_t> names;  // count * nameStride bytes, each NUL- or blank-padded
   size_t nameStride = 13;
-  std::span<const uint8_t> tags;       // count little-endian words, or empty
-  int count = 0;                       // clamped to what names holds
+  std::span<const uint8_t> tags;  // count little-endian words, or empty
+  int count = 0;                  // clamped to what names holds
 };
 struct ListBoxState {
   int selected = 0;  // from 0
@@ -53,7 +53,7 @@ struct ListBoxState {
 struct ListBoxResult {
   bool chosen = false;  // Enter or a click on the selected entry
   int index = 0;
-  KeyCode key = 0;      // the key (or hot-spot code) that left the list when not chosen
+  KeyCode key = 0;  // the key (or hot-spot code) that left the list when not chosen
 };
 
 // [SECTION] Dialog loop --------------------------------------------------------

@@ -27,18 +27,42 @@ std::string lower(std::string_view s) {
 const std::map<std::string, KeyCode>& namedKeys() {
   static const std::map<std::string, KeyCode> keys = [] {
     std::map<std::string, KeyCode> k = {
-        {"esc", driver::kKeyEsc},          {"escape", driver::kKeyEsc},      {"enter", driver::kKeyEnter},
-        {"return", driver::kKeyEnter},     {"tab", driver::kKeyTab},         {"shifttab", driver::kKeyShiftTab},
-        {"shift+tab", driver::kKeyShiftTab}, {"up", driver::kKeyUp},         {"down", driver::kKeyDown},
-        {"left", driver::kKeyLeft},        {"right", driver::kKeyRight},     {"home", driver::kKeyHome},
-        {"end", driver::kKeyEnd},          {"pgup", driver::kKeyPgUp},       {"pgdn", driver::kKeyPgDn},
-        {"ins", driver::kKeyIns},          {"del", driver::kKeyDel},         {"backspace", driver::kKeyBackspace},
-        {"space", driver::kKeySpace},      {"alt", driver::kKeyAlt},         {"ctrl+home", driver::kKeyCtrlHome},
-        {"ctrl+end", driver::kKeyCtrlEnd}, {"ctrl+left", driver::kKeyCtrlLeft}, {"ctrl+right", driver::kKeyCtrlRight},
-        {"ctrl+pgup", driver::kKeyCtrlPgUp}, {"ctrl+pgdn", driver::kKeyCtrlPgDn}, {"ctrl+enter", 0x1C0A},
-        {"ctrl+backspace", 0x0E7F},        {"shift+ins", driver::kKeyShiftIns}, {"shift+del", driver::kKeyShiftDel},
-        {"ctrl+ins", driver::kKeyCtrlIns},              {"ctrl+del", 0x9300},             {"ctrl+up", 0x8D00},
-        {"ctrl+down", 0x9100},             {"alt+tab", 0xA500},              {"ctrl+tab", 0x9400},
+        {"esc", driver::kKeyEsc},
+        {"escape", driver::kKeyEsc},
+        {"enter", driver::kKeyEnter},
+        {"return", driver::kKeyEnter},
+        {"tab", driver::kKeyTab},
+        {"shifttab", driver::kKeyShiftTab},
+        {"shift+tab", driver::kKeyShiftTab},
+        {"up", driver::kKeyUp},
+        {"down", driver::kKeyDown},
+        {"left", driver::kKeyLeft},
+        {"right", driver::kKeyRight},
+        {"home", driver::kKeyHome},
+        {"end", driver::kKeyEnd},
+        {"pgup", driver::kKeyPgUp},
+        {"pgdn", driver::kKeyPgDn},
+        {"ins", driver::kKeyIns},
+        {"del", driver::kKeyDel},
+        {"backspace", driver::kKeyBackspace},
+        {"space", driver::kKeySpace},
+        {"alt", driver::kKeyAlt},
+        {"ctrl+home", driver::kKeyCtrlHome},
+        {"ctrl+end", driver::kKeyCtrlEnd},
+        {"ctrl+left", driver::kKeyCtrlLeft},
+        {"ctrl+right", driver::kKeyCtrlRight},
+        {"ctrl+pgup", driver::kKeyCtrlPgUp},
+        {"ctrl+pgdn", driver::kKeyCtrlPgDn},
+        {"ctrl+enter", 0x1C0A},
+        {"ctrl+backspace", 0x0E7F},
+        {"shift+ins", driver::kKeyShiftIns},
+        {"shift+del", driver::kKeyShiftDel},
+        {"ctrl+ins", driver::kKeyCtrlIns},
+        {"ctrl+del", 0x9300},
+        {"ctrl+up", 0x8D00},
+        {"ctrl+down", 0x9100},
+        {"alt+tab", 0xA500},
+        {"ctrl+tab", 0x9400},
     };
     for (int n = 1; n <= 10; ++n) {
       std::string f = "f" + std::to_string(n);
@@ -214,8 +238,11 @@ bool writePng(const driver::Frame& frame, const std::string& path) {
 
 HeadlessPresenter::HeadlessPresenter(std::vector<ScriptCommand> script, std::string screenOut, std::string pngOut,
                                      std::string tonesOut, std::string titleOut)
-    : script_(std::move(script)), screenOut_(std::move(screenOut)), pngOut_(std::move(pngOut)),
-      tonesOut_(std::move(tonesOut)), titleOut_(std::move(titleOut)) {}
+    : script_(std::move(script)),
+      screenOut_(std::move(screenOut)),
+      pngOut_(std::move(pngOut)),
+      tonesOut_(std::move(tonesOut)),
+      titleOut_(std::move(titleOut)) {}
 
 void HeadlessPresenter::note(const std::string& text) { std::fprintf(stderr, "tallyvane: %s\n", text.c_str()); }
 
@@ -223,17 +250,14 @@ driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool
   while (next_ < script_.size()) {
     const ScriptCommand& c = script_[next_++];
     switch (c.kind) {
-      case ScriptCommand::Kind::Input:
-        return c.input;
+      case ScriptCommand::Kind::Input: return c.input;
       case ScriptCommand::Kind::WriteScreen:
         if (!writeScreenText(frame, c.path)) reportUnwritten(c.path);
         break;
       case ScriptCommand::Kind::WritePng:
         if (!writePng(frame, c.path)) reportUnwritten(c.path);
         break;
-      case ScriptCommand::Kind::SetClipboard:
-        clipboard_ = c.path;
-        break;
+      case ScriptCommand::Kind::SetClipboard: clipboard_ = c.path; break;
     }
   }
   if (!wait) return {};

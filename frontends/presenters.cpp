@@ -109,9 +109,8 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
     error = "--headless needs --script FILE";
     return false;
   }
-  if (!options.headless &&
-      (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty() || !options.tonesOut.empty() ||
-                             !options.titleOut.empty())) {
+  if (!options.headless && (scriptGiven || !options.screenOut.empty() || !options.pngOut.empty() ||
+                            !options.tonesOut.empty() || !options.titleOut.empty())) {
     error = "--script and the --...-out options need --headless";
     return false;
   }
@@ -140,8 +139,8 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     }
     auto script = parseScript(text, why);
     if (!script) return nullptr;
-    return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut,
-                                               options.tonesOut, options.titleOut);
+    return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut, options.tonesOut,
+                                               options.titleOut);
   }
   if (options.terminal) return openTerminal(options.screenSettings().rows, error);
   SdlWindowOptions window;

@@ -15,18 +15,18 @@ namespace tv::frontends {
 
 struct PresenterOptions {
   bool headless = false;
-  bool terminal = false;   // the text-terminal presenter
+  bool terminal = false;  // the text-terminal presenter
   std::string scriptPath;
   std::string screenOut;
   std::string pngOut;
   std::string tonesOut;
   std::string titleOut;
-  int rows = 25;           // 25, 30, 43, 50 or 60
+  int rows = 25;  // 25, 30, 43, 50 or 60
   bool onePlane = false;
   // The window's settings given on the command line (remembered for later runs).
   std::optional<PixelShape> pixels;
   std::optional<ToneMode> tones;
-  std::string cardfile;    // the one optional argument, as given
+  std::string cardfile;  // the one optional argument, as given
   driver::ScreenSettings screenSettings() const { return {rows, onePlane}; }
 };
 

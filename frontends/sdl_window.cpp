@@ -27,14 +27,20 @@ struct SpecialKey {
   KeyCode plain, shift, ctrl, alt;
 };
 constexpr SpecialKey kSpecialKeys[] = {
-    {SDLK_UP, 0x4800, 0x4800, 0x8D00, 0x9800},       {SDLK_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
-    {SDLK_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00},     {SDLK_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},
-    {SDLK_HOME, 0x4700, 0x4700, 0x7700, 0x9700},     {SDLK_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {SDLK_PAGEUP, 0x4900, 0x4900, 0x8400, 0x9900},   {SDLK_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0xA100},
+    {SDLK_UP, 0x4800, 0x4800, 0x8D00, 0x9800},
+    {SDLK_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
+    {SDLK_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00},
+    {SDLK_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},
+    {SDLK_HOME, 0x4700, 0x4700, 0x7700, 0x9700},
+    {SDLK_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},
+    {SDLK_PAGEUP, 0x4900, 0x4900, 0x8400, 0x9900},
+    {SDLK_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0xA100},
     {SDLK_INSERT, 0x5200, driver::kKeyShiftIns, driver::kKeyCtrlIns, 0xA200},
     {SDLK_DELETE, 0x5300, driver::kKeyShiftDel, 0x9300, 0xA300},
-    {SDLK_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100},   {SDLK_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
-    {SDLK_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00}, {SDLK_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},
+    {SDLK_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100},
+    {SDLK_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+    {SDLK_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+    {SDLK_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},
     {SDLK_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
 };
 
@@ -53,7 +59,8 @@ SDL_Point defaultWindowSize(SDL_Point logical, int fbHeight) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1280, 960};
   const int maxW = usable.w * 9 / 10, maxH = usable.h * 9 / 10;
   const double fit = std::min(double(maxW) / logical.x, double(maxH) / logical.y);
-  const SDL_Point fitted{std::max(kMinWindowSide, int(logical.x * fit)), std::max(kMinWindowSide, int(logical.y * fit))};
+  const SDL_Point fitted{std::max(kMinWindowSide, int(logical.x * fit)),
+                         std::max(kMinWindowSide, int(logical.y * fit))};
   SDL_Point whole{0, 0};
   for (int k = 1; k <= 16; ++k) {
     const int h = fbHeight * k;
@@ -67,8 +74,14 @@ SDL_Point defaultWindowSize(SDL_Point logical, int fbHeight) {
 class SdlWindow : public driver::Presenter {
  public:
   SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const SdlWindowOptions& o)
-      : window_(window), renderer_(renderer), texture_(texture), width_(o.width), height_(o.height),
-        settings_(o.settings), settingsPath_(o.settingsPath), remembered_(o.settings),
+      : window_(window),
+        renderer_(renderer),
+        texture_(texture),
+        width_(o.width),
+        height_(o.height),
+        settings_(o.settings),
+        settingsPath_(o.settingsPath),
+        remembered_(o.settings),
         rgb_(size_t(o.width) * size_t(o.height)) {
     applyShape();
     SDL_GetWindowSize(window_, &openedWidth_, &openedHeight_);
@@ -141,7 +154,8 @@ class SdlWindow : public driver::Presenter {
     const int samples = int(int64_t(audioSpec_.freq) * durationMs / 1000);
     const double halfPeriod = double(audioSpec_.freq) / (2.0 * std::clamp(pitch, 20, 20000));
     std::vector<int16_t> wave(size_t(std::max(0, samples)));
-    for (size_t i = 0; i < wave.size(); ++i) wave[i] = (int64_t(double(i) / halfPeriod) % 2) ? -kToneAmplitude : kToneAmplitude;
+    for (size_t i = 0; i < wave.size(); ++i)
+      wave[i] = (int64_t(double(i) / halfPeriod) % 2) ? -kToneAmplitude : kToneAmplitude;
     SDL_QueueAudio(audio_, wave.data(), Uint32(wave.size() * sizeof(int16_t)));
   }
 
@@ -250,9 +264,7 @@ class SdlWindow : public driver::Presenter {
 
   bool translate(const SDL_Event& e, const driver::Frame& f, InputEvent& out) {
     switch (e.type) {
-      case SDL_QUIT:
-        out.kind = InputKind::Quit;
-        return true;
+      case SDL_QUIT: out.kind = InputKind::Quit; return true;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present(f);
         return false;
@@ -282,9 +294,7 @@ class SdlWindow : public driver::Presenter {
         out = {InputKind::Key, driver::keyForCharacter(uint8_t(ch))};
         return true;
       }
-      case SDL_MOUSEMOTION:
-        out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)};
-        return true;
+      case SDL_MOUSEMOTION: out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)}; return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return false;
@@ -292,8 +302,7 @@ class SdlWindow : public driver::Presenter {
         out = {e.type == SDL_MOUSEBUTTONDOWN ? InputKind::MousePress : InputKind::MouseRelease, 0, toX(e.button.x),
                toY(e.button.y), uint8_t(e.button.button == SDL_BUTTON_LEFT ? 1 : 2)};
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -397,15 +406,20 @@ driver::KeyCode sdlKeyToCode(int32_t sym, uint16_t mod) {
     SDL_Keycode sym;
     KeyCode numLock, arrow;
   };
-  static constexpr KeypadKey kKeypad[] = {{SDLK_KP_8, 0x4838, 0x4800}, {SDLK_KP_2, 0x5032, 0x5000},
-                                          {SDLK_KP_4, 0x4B34, 0x4B00}, {SDLK_KP_6, 0x4D36, 0x4D00}};
+  static constexpr KeypadKey kKeypad[] = {{SDLK_KP_8, 0x4838, 0x4800},
+                                          {SDLK_KP_2, 0x5032, 0x5000},
+                                          {SDLK_KP_4, 0x4B34, 0x4B00},
+                                          {SDLK_KP_6, 0x4D36, 0x4D00}};
   for (const KeypadKey& k : kKeypad)
     if (k.sym == sym && !ctrl && !alt) return (mod & KMOD_NUM) ? k.numLock : k.arrow;
   for (const SpecialKey& s : kSpecialKeys)
     if (s.sym == sym) return alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain;
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
     using driver::KeyModifier;
-    KeyModifier with = alt ? KeyModifier::Alt : ctrl ? KeyModifier::Ctrl : shift ? KeyModifier::Shift : KeyModifier::None;
+    KeyModifier with = alt     ? KeyModifier::Alt
+                       : ctrl  ? KeyModifier::Ctrl
+                       : shift ? KeyModifier::Shift
+                               : KeyModifier::None;
     return driver::functionKey(int(sym - SDLK_F1) + 1, with);
   }
   if (sym >= SDLK_a && sym <= SDLK_z && (ctrl || alt)) {
@@ -459,7 +473,8 @@ std::unique_ptr<driver::Presenter> openSdlWindow(const SdlWindowOptions& options
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   SDL_Texture* texture =
-      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height) : nullptr;
+      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
+               : nullptr;
   if (!texture) {
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

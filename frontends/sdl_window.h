@@ -39,7 +39,7 @@ struct WindowLook {
   bool fullscreen = false;
   std::string title;
   int pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;  // the scaled screen inside it
-  int flashes = 0;  // visual bells given
+  int flashes = 0;                                                      // visual bells given
 };
 WindowLook look(driver::Presenter& window);
 void resize(driver::Presenter& window, int width, int height);

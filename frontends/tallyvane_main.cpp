@@ -73,11 +73,8 @@ int main(int argc, char** argv) {
       tv::runtime::writeNoDisplayMessage(stdout);
       std::fprintf(stderr, "tallyvane: %s\n", tv::frontends::noDisplayExplanation(error).c_str());
       return 1;
-    case tv::frontends::LoadOutcome::Refused:
-      std::fprintf(stderr, "tallyvane: %s\n", error.c_str());
-      return 1;
-    case tv::frontends::LoadOutcome::Loaded:
-      break;
+    case tv::frontends::LoadOutcome::Refused: std::fprintf(stderr, "tallyvane: %s\n", error.c_str()); return 1;
+    case tv::frontends::LoadOutcome::Loaded: break;
   }
 
   tv::shell::Shell shell(rt);

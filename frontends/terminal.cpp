@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <string_view>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "driver/glyphs.h"
@@ -42,14 +42,30 @@ struct CursesKey {
   KeyCode code;
 };
 const CursesKey kCursesKeys[] = {
-    {KEY_UP, driver::kKeyUp},         {KEY_DOWN, driver::kKeyDown},        {KEY_LEFT, driver::kKeyLeft},
-    {KEY_RIGHT, driver::kKeyRight},   {KEY_SLEFT, driver::kKeyLeft},       {KEY_SRIGHT, driver::kKeyRight},
-    {KEY_HOME, driver::kKeyHome},     {KEY_END, driver::kKeyEnd},          {KEY_SHOME, driver::kKeyHome},
-    {KEY_SEND, driver::kKeyEnd},      {KEY_FIND, driver::kKeyHome},        {KEY_SELECT, driver::kKeyEnd},
-    {KEY_A1, driver::kKeyHome},       {KEY_C1, driver::kKeyEnd},           {KEY_A3, driver::kKeyPgUp},
-    {KEY_C3, driver::kKeyPgDn},       {KEY_PPAGE, driver::kKeyPgUp},       {KEY_NPAGE, driver::kKeyPgDn},
-    {KEY_IC, driver::kKeyIns},        {KEY_DC, driver::kKeyDel},           {KEY_SIC, 0x5200},
-    {KEY_SDC, 0x5300},                {KEY_BACKSPACE, driver::kKeyBackspace}, {KEY_ENTER, driver::kKeyEnter},
+    {KEY_UP, driver::kKeyUp},
+    {KEY_DOWN, driver::kKeyDown},
+    {KEY_LEFT, driver::kKeyLeft},
+    {KEY_RIGHT, driver::kKeyRight},
+    {KEY_SLEFT, driver::kKeyLeft},
+    {KEY_SRIGHT, driver::kKeyRight},
+    {KEY_HOME, driver::kKeyHome},
+    {KEY_END, driver::kKeyEnd},
+    {KEY_SHOME, driver::kKeyHome},
+    {KEY_SEND, driver::kKeyEnd},
+    {KEY_FIND, driver::kKeyHome},
+    {KEY_SELECT, driver::kKeyEnd},
+    {KEY_A1, driver::kKeyHome},
+    {KEY_C1, driver::kKeyEnd},
+    {KEY_A3, driver::kKeyPgUp},
+    {KEY_C3, driver::kKeyPgDn},
+    {KEY_PPAGE, driver::kKeyPgUp},
+    {KEY_NPAGE, driver::kKeyPgDn},
+    {KEY_IC, driver::kKeyIns},
+    {KEY_DC, driver::kKeyDel},
+    {KEY_SIC, 0x5200},
+    {KEY_SDC, 0x5300},
+    {KEY_BACKSPACE, driver::kKeyBackspace},
+    {KEY_ENTER, driver::kKeyEnter},
     {KEY_BTAB, driver::kKeyShiftTab},
 };
 
@@ -60,11 +76,24 @@ struct NamedKey {
   KeyCode code;
 };
 const NamedKey kNamedKeys[] = {
-    {"kUP5", 0x8D00},  {"kDN5", 0x9100},  {"kLFT5", driver::kKeyCtrlLeft}, {"kRIT5", driver::kKeyCtrlRight},
-    {"kHOM5", driver::kKeyCtrlHome}, {"kEND5", driver::kKeyCtrlEnd}, {"kPRV5", driver::kKeyCtrlPgUp},
-    {"kNXT5", driver::kKeyCtrlPgDn}, {"kIC5", 0x9200}, {"kDC5", 0x9300},
-    {"kUP3", 0x9800},  {"kDN3", 0xA000},  {"kLFT3", 0x9B00}, {"kRIT3", 0x9D00},
-    {"kHOM3", 0x9700}, {"kEND3", 0x9F00}, {"kPRV3", 0x9900}, {"kNXT3", 0xA100},
+    {"kUP5", 0x8D00},
+    {"kDN5", 0x9100},
+    {"kLFT5", driver::kKeyCtrlLeft},
+    {"kRIT5", driver::kKeyCtrlRight},
+    {"kHOM5", driver::kKeyCtrlHome},
+    {"kEND5", driver::kKeyCtrlEnd},
+    {"kPRV5", driver::kKeyCtrlPgUp},
+    {"kNXT5", driver::kKeyCtrlPgDn},
+    {"kIC5", 0x9200},
+    {"kDC5", 0x9300},
+    {"kUP3", 0x9800},
+    {"kDN3", 0xA000},
+    {"kLFT3", 0x9B00},
+    {"kRIT3", 0x9D00},
+    {"kHOM3", 0x9700},
+    {"kEND3", 0x9F00},
+    {"kPRV3", 0x9900},
+    {"kNXT3", 0xA100},
 };
 
 std::optional<KeyCode> functionKeyCode(int curses) {
@@ -88,10 +117,9 @@ bool localeIsUtf8() {
 std::string asciiLookAlike(const std::string& utf8) {
   if (utf8.size() == 1) return utf8;
   static const std::map<std::string, std::string> kMap = {
-      {"─", "-"}, {"═", "="}, {"│", "|"}, {"║", "|"}, {"┌", "+"}, {"┐", "+"}, {"└", "+"}, {"┘", "+"},
-      {"├", "+"}, {"┤", "+"}, {"┬", "+"}, {"┴", "+"}, {"┼", "+"}, {"▲", "^"}, {"▼", "v"}, {"◄", "<"},
-      {"►", ">"}, {"☐", "o"}, {"☒", "x"}, {"█", "#"}, {"▓", "#"}, {"▒", ":"}, {"░", "."}, {"▀", "\""},
-      {"▄", "_"}, {"▌", "["}, {"▐", "]"},
+      {"─", "-"}, {"═", "="}, {"│", "|"}, {"║", "|"}, {"┌", "+"}, {"┐", "+"},  {"└", "+"}, {"┘", "+"}, {"├", "+"},
+      {"┤", "+"}, {"┬", "+"}, {"┴", "+"}, {"┼", "+"}, {"▲", "^"}, {"▼", "v"},  {"◄", "<"}, {"►", ">"}, {"☐", "o"},
+      {"☒", "x"}, {"█", "#"}, {"▓", "#"}, {"▒", ":"}, {"░", "."}, {"▀", "\""}, {"▄", "_"}, {"▌", "["}, {"▐", "]"},
   };
   auto it = kMap.find(utf8);
   return it != kMap.end() ? it->second : "?";
@@ -155,7 +183,8 @@ class TerminalPresenter : public driver::Presenter {
         TerminalCell& was = shown_[size_t(r) * size_t(f.columns) + size_t(c)];
         if (cell == was) continue;
         attrset(attributes(cell.foreground, cell.background, f.paletteRgb));
-        mvaddstr(place.originRow + r, place.originColumn + c, utf8_ ? cell.text.c_str() : asciiLookAlike(cell.text).c_str());
+        mvaddstr(place.originRow + r, place.originColumn + c,
+                 utf8_ ? cell.text.c_str() : asciiLookAlike(cell.text).c_str());
         was = std::move(cell);
       }
     if (f.cursorRow >= 0 && f.cursorRow < f.rows && f.cursorColumn >= 0 && f.cursorColumn < f.columns) {
@@ -326,8 +355,8 @@ class TerminalPresenter : public driver::Presenter {
 bool terminalHasTitle(const char* term) {
   if (!term) return false;
   std::string_view t = term;
-  for (std::string_view family : {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "vte", "gnome",
-                                  "konsole", "st-", "wezterm"})
+  for (std::string_view family :
+       {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "vte", "gnome", "konsole", "st-", "wezterm"})
     if (t.starts_with(family)) return true;
   return false;
 }
@@ -388,8 +417,7 @@ std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error) {
   meta(stdscr, TRUE);
   set_escdelay(25);
   mouseinterval(0);
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED | REPORT_MOUSE_POSITION,
-            nullptr);
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED | REPORT_MOUSE_POSITION, nullptr);
   curs_set(0);
   struct sigaction sa {};
   sa.sa_handler = onHangUp;

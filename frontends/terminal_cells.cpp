@@ -37,8 +37,7 @@ uint8_t contrasting(uint8_t colour) { return colour >= 7 && colour != 8 ? 0 : 15
 
 const char* boxCharacter(bool up, bool down, bool left, bool right) {
   // Indexed by up*8 + down*4 + left*2 + right.
-  static const char* const kBox[16] = {" ", "─", "─", "─", "│", "┌", "┐", "┬",
-                                       "│", "└", "┘", "┴", "│", "├", "┤", "┼"};
+  static const char* const kBox[16] = {" ", "─", "─", "─", "│", "┌", "┐", "┬", "│", "└", "┘", "┴", "│", "├", "┤", "┼"};
   return kBox[(up ? 8 : 0) + (down ? 4 : 0) + (left ? 2 : 0) + (right ? 1 : 0)];
 }
 
@@ -54,8 +53,7 @@ TerminalCell pixelCell(const Pixels& p) {
   auto at = [&](int x, int y) { return bool((ink >> (y * 8 + x)) & 1); };
   int total = 0;
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      total += at(x, y);
+    for (int x = 0; x < 8; ++x) total += at(x, y);
 
   // Frames of fields and windows are one-pixel lines: a row or column with
   // most of its pixels set, and little else in the cell.
@@ -88,8 +86,8 @@ TerminalCell pixelCell(const Pixels& p) {
     return n;
   };
   findLines(4, false);
-  bool lines = (!lineRows.empty() || !lineColumns.empty()) && total - inkOnLines() <= 4 &&
-               lineRows.size() <= 2 && lineColumns.size() <= 2;
+  bool lines = (!lineRows.empty() || !lineColumns.empty()) && total - inkOnLines() <= 4 && lineRows.size() <= 2 &&
+               lineColumns.size() <= 2;
   if (!lines) {
     // A frame's corner a pixel or two from the cell's edge (a focus frame
     // drawn just outside a button) leaves only short stubs: a corner when

@@ -75,9 +75,7 @@ class ByteView {
   std::span<uint8_t> bytes() const { return bytes_; }
   bool valid() const { return bytes_.data() != nullptr; }
   // True when [offset, offset + length) lies inside the view.
-  bool holds(size_t offset, size_t length) const {
-    return offset <= bytes_.size() && length <= bytes_.size() - offset;
-  }
+  bool holds(size_t offset, size_t length) const { return offset <= bytes_.size() && length <= bytes_.size() - offset; }
 
  protected:
   uint8_t* at(size_t offset) const { return bytes_.data() + offset; }

@@ -21,12 +21,9 @@ bool forEachEntry(const std::string& folder, const std::function<bool(std::strin
     struct stat st {};
     if (fstatat(dirfd(dir.get()), e->d_name, &st, 0) != 0) continue;
     EntryKind kind;
-    if (S_ISDIR(st.st_mode))
-      kind = EntryKind::Folder;
-    else if (S_ISREG(st.st_mode))
-      kind = EntryKind::File;
-    else
-      continue;
+    if (S_ISDIR(st.st_mode)) kind = EntryKind::Folder;
+    else if (S_ISREG(st.st_mode)) kind = EntryKind::File;
+    else continue;
     if (!visit(name, kind)) break;
   }
   return true;
@@ -125,7 +122,8 @@ PlaceSources PlaceSources::system() {
 namespace {
 
 bool sameDevice(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return true;
   return sa.st_dev == sb.st_dev;
 }

@@ -43,10 +43,8 @@ void recordHandleOp(FileOp::Kind kind, FileHandle h, uint64_t position = 0, size
 FileError fromErrno(int e) {
   switch (e) {
     case ENOENT:
-    case ENOTDIR:
-      return FileError::NotFound;
-    case EEXIST:
-      return FileError::Exists;
+    case ENOTDIR: return FileError::NotFound;
+    case EEXIST: return FileError::Exists;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -55,14 +53,10 @@ FileError fromErrno(int e) {
       return FileError::Access;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return FileError::NoSpace;
-    case EBADF:
-      return FileError::BadHandle;
-    case EWOULDBLOCK:
-      return FileError::Locked;
-    default:
-      return FileError::Io;
+    case EFBIG: return FileError::NoSpace;
+    case EBADF: return FileError::BadHandle;
+    case EWOULDBLOCK: return FileError::Locked;
+    default: return FileError::Io;
   }
 }
 
@@ -184,9 +178,8 @@ IoResult writeAt(FileHandle h, uint64_t position, std::span<const uint8_t> bytes
     case WriteFault::Short: want = bytes.size() / 2; break;
     case WriteFault::None: break;
   }
-  IoResult r = loopIo(want, [&](size_t done) {
-    return ::pwrite(h, bytes.data() + done, want - done, off_t(position + done));
-  });
+  IoResult r =
+      loopIo(want, [&](size_t done) { return ::pwrite(h, bytes.data() + done, want - done, off_t(position + done)); });
   if (r.ok() && r.bytes < bytes.size()) r.error = FileError::NoSpace;
   return r;
 }
@@ -268,10 +261,8 @@ void takeModeOf(const std::string& model, FileHandle h) {
   if (h == kNoFile || ::stat(model.c_str(), &st) != 0) return;
   // Group first: a change of group may clear set-id bits, and the bits below
   // are what counts.
-  if (::fchown(h, uid_t(-1), st.st_gid) != 0) {
-  }
-  if (::fchmod(h, st.st_mode & 0666) != 0) {
-  }
+  if (::fchown(h, uid_t(-1), st.st_gid) != 0) {}
+  if (::fchmod(h, st.st_mode & 0666) != 0) {}
 }
 
 bool fileExists(const std::string& path) {

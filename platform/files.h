@@ -25,10 +25,10 @@ enum class FileError : uint8_t {
   None = 0,
   NotFound,
   Exists,
-  Access,    // permission refused
-  NoSpace,   // disk full, or a short write
-  Io,        // any other failure of the device or the call
-  Locked,    // another open holds the lock
+  Access,   // permission refused
+  NoSpace,  // disk full, or a short write
+  Io,       // any other failure of the device or the call
+  Locked,   // another open holds the lock
   BadHandle,
 };
 const char* fileErrorName(FileError e);
@@ -37,10 +37,10 @@ using FileHandle = int;
 constexpr FileHandle kNoFile = -1;
 
 enum class FileMode : uint8_t {
-  Read,           // existing file, read only
-  ReadWrite,      // existing file
-  OpenOrCreate,   // read/write, made when missing, never truncated; never through a symbolic link
-  CreateNew,      // read/write, fails with Exists when the name is taken (by a link too)
+  Read,          // existing file, read only
+  ReadWrite,     // existing file
+  OpenOrCreate,  // read/write, made when missing, never truncated; never through a symbolic link
+  CreateNew,     // read/write, fails with Exists when the name is taken (by a link too)
 };
 
 struct IoResult {
@@ -114,7 +114,7 @@ struct FileFaultPlan {
   uint64_t failRead = 0;    // n-th read fails with Io
   uint64_t hookWrite = 0;   // hook runs before the n-th write
   std::function<void(uint64_t writeNumber)> hook;
-  bool recordOps = false;   // keep the order of writes, flushes, renames and deletes
+  bool recordOps = false;  // keep the order of writes, flushes, renames and deletes
 };
 // One recorded operation; `path` is the file's name (a handle's, looked up
 // when it was used), `to` the new name of a rename.

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/directory.h"
 
@@ -213,8 +213,7 @@ bool CommandPrinter::deliver(const std::string& job) {
     ::close(fds[0]);
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {}
     return false;
   }
   int unread = 0;
@@ -292,10 +291,10 @@ std::unique_ptr<Printer> makePrinter(const PrinterSettings& settings, std::strin
       return std::make_unique<FilePrinter>(normalisePath(settings.filePath, currentFolder));
     case PrinterSettings::Destination::Command:
       return std::make_unique<CommandPrinter>(settings.command, settings.timeoutSeconds * 1000);
-    case PrinterSettings::Destination::Automatic:
-      break;
+    case PrinterSettings::Destination::Automatic: break;
   }
-  if (std::string lp = findProgram("lp"); !lp.empty()) return std::make_unique<CommandPrinter>(std::vector<std::string>{lp}, settings.timeoutSeconds * 1000);
+  if (std::string lp = findProgram("lp"); !lp.empty())
+    return std::make_unique<CommandPrinter>(std::vector<std::string>{lp}, settings.timeoutSeconds * 1000);
   return std::make_unique<FilePrinter>(joinPath(currentFolder, kDefaultPrintFile));
 }
 

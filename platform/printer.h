@@ -51,7 +51,10 @@ class MemoryPrinter : public Printer {
   // Status reported from now on (kReady by default).
   void setStatus(uint8_t bits) { status_ = bits; }
   // Status that initialise() leaves (by default: unchanged).
-  void setStatusAfterInitialise(uint8_t bits) { afterInit_ = bits; hasAfterInit_ = true; }
+  void setStatusAfterInitialise(uint8_t bits) {
+    afterInit_ = bits;
+    hasAfterInit_ = true;
+  }
   // The next `polls` status queries report busy (bit 7 clear).
   void setBusyPolls(int polls) { busyPolls_ = polls; }
   // The n-th send from now (1 = the next) is refused with an I/O error and
@@ -145,8 +148,8 @@ class CommandPrinter : public JobPrinter {
 struct PrinterSettings {
   enum class Destination { Automatic, File, Command };
   Destination destination = Destination::Automatic;
-  std::string filePath;              // File: absolute, or relative to the current folder
-  std::vector<std::string> command;  // Command: the argument vector
+  std::string filePath;                              // File: absolute, or relative to the current folder
+  std::vector<std::string> command;                  // Command: the argument vector
   int timeoutSeconds = kDefaultPrintTimeoutSeconds;  // for a command, `lp` included
 };
 

@@ -174,10 +174,8 @@ int showErrorBox(Runtime& rt, const ErrorBoxRequest& req) {
   screen->selectNormalFont();
 
   // 2. The reserve (or, without one, no save area: never another window's).
-  if (rt.reserveSaveArea != platform::kNoRef)
-    screen->setSaveArea(rt.arena().block(rt.reserveSaveArea));
-  else
-    screen->setSaveArea({});
+  if (rt.reserveSaveArea != platform::kNoRef) screen->setSaveArea(rt.arena().block(rt.reserveSaveArea));
+  else screen->setSaveArea({});
   driver::CellRect box{kBoxTop + co, kBoxLeft, kBoxTop + co + kErrorBoxHeightCells - 1,
                        kBoxLeft + kErrorBoxWidthCells - 1};
   screen->openAlertBox(box);
@@ -186,8 +184,7 @@ int showErrorBox(Runtime& rt, const ErrorBoxRequest& req) {
   screen->withdrawKeyList();
 
   // 4. The message.
-  std::string_view message =
-      (req.options & kErrorBoxCallerMessage) ? req.message : errorMessage(req.code);
+  std::string_view message = (req.options & kErrorBoxCallerMessage) ? req.message : errorMessage(req.code);
   screen->drawTextBlock({kMessageRow + co, kMessageColumn, box.bottom - 1, box.right - 1}, message);
 
   // 5. The caller's text, optionally in a 34-cell field.
@@ -222,10 +219,8 @@ int showErrorBox(Runtime& rt, const ErrorBoxRequest& req) {
 
   // 8. The result.
   int result;
-  if (set.count == 1 || choice.cancelled)
-    result = 2;
-  else
-    result = std::clamp(choice.button + 1, 1, set.count);
+  if (set.count == 1 || choice.cancelled) result = 2;
+  else result = std::clamp(choice.button + 1, 1, set.count);
 
   // 9. Restore the screen and every setting, in reverse order.
   screen->closeWindow(box);

@@ -14,7 +14,7 @@ namespace tv::runtime {
 class Runtime;
 
 // Options byte.
-constexpr uint8_t kErrorBoxCancelBit = 0x01;      // button set bits: 01h, 02h, 20h
+constexpr uint8_t kErrorBoxCancelBit = 0x01;  // button set bits: 01h, 02h, 20h
 constexpr uint8_t kErrorBoxTryAgainBit = 0x02;
 constexpr uint8_t kErrorBoxThreeBit = 0x20;
 constexpr uint8_t kErrorBoxCallerText = 0x08;     // the caller's text at the caller's position
@@ -31,19 +31,19 @@ constexpr int kErrorMessageCount = 14;
 // programs set and read as a number. Every message the program shows on
 // its own account is named here.
 enum class ErrorMessage : uint16_t {
-  kProgramError = 1,        // "An error occurred while trying to use the ..."
-  kHelpFileMissing = 2,     // "The help file could not be found ..."
-  kFileProtected = 3,       // "This file has been protected from change."
-  kDevice = 4,              // a device (most likely a disk) could not be used
-  kDiskFull = 5,            // "The disk is full!!! ..."
-  kBadPassword = 6,         // "The Password you have entered is not valid!"
-  kNoPrivilege = 7,         // the password does not grant the operation
-  kNotPctFile = 8,          // "The file you have requested is not a .PCT file ..."
+  kProgramError = 1,         // "An error occurred while trying to use the ..."
+  kHelpFileMissing = 2,      // "The help file could not be found ..."
+  kFileProtected = 3,        // "This file has been protected from change."
+  kDevice = 4,               // a device (most likely a disk) could not be used
+  kDiskFull = 5,             // "The disk is full!!! ..."
+  kBadPassword = 6,          // "The Password you have entered is not valid!"
+  kNoPrivilege = 7,          // the password does not grant the operation
+  kNotPctFile = 8,           // "The file you have requested is not a .PCT file ..."
   kImageNotTransferred = 9,  // "... unable to transfer the image ..."
-  kNoPreviousImages = 10,   // "No previous images exist. ..."
-  kSystem = 11,             // "A system error has occured. ..."
-  kNoMemory = 12,           // not enough free memory for the operation
-  kFileNotLoaded = 13,      // "This File cannot be loaded. ..."
+  kNoPreviousImages = 10,    // "No previous images exist. ..."
+  kSystem = 11,              // "A system error has occured. ..."
+  kNoMemory = 12,            // not enough free memory for the operation
+  kFileNotLoaded = 13,       // "This File cannot be loaded. ..."
 };
 constexpr uint16_t errorCodeOf(ErrorMessage m) { return uint16_t(m); }
 
@@ -63,9 +63,9 @@ std::string_view errorButtonLabel(ErrorButton b);
 struct ErrorBoxRequest {
   uint16_t code = 0;  // ErrorCode
   uint8_t options = 0;
-  std::string_view message;   // with kErrorBoxCallerMessage
-  std::string_view text;      // with kErrorBoxCallerText
-  CellPos textPosition;       // its row is moved by CentreOffset
+  std::string_view message;                  // with kErrorBoxCallerMessage
+  std::string_view text;                     // with kErrorBoxCallerText
+  CellPos textPosition;                      // its row is moved by CentreOffset
   std::array<std::string_view, 3> labels{};  // with kErrorBoxCallerLabels
 };
 

@@ -14,9 +14,12 @@ bool parseMemoryBytes(std::string_view text, size_t& bytes) {
   uint64_t scale = 1;
   if (!text.empty()) {
     switch (text.back()) {
-      case 'K': case 'k': scale = uint64_t(1) << 10; break;
-      case 'M': case 'm': scale = uint64_t(1) << 20; break;
-      case 'G': case 'g': scale = uint64_t(1) << 30; break;
+      case 'K':
+      case 'k': scale = uint64_t(1) << 10; break;
+      case 'M':
+      case 'm': scale = uint64_t(1) << 20; break;
+      case 'G':
+      case 'g': scale = uint64_t(1) << 30; break;
       default: break;
     }
     if (scale != 1) text.remove_suffix(1);

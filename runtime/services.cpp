@@ -23,7 +23,8 @@ uint8_t* argBytes(Runtime& rt, const ServiceArgs& a, int i, size_t length) {
 
 std::span<uint8_t> argBytesUpTo(Runtime& rt, const ServiceArgs& a, int i, size_t limit) {
   ArenaRef ref = rt.resolve(a.ref[i]);
-  size_t arenaBytes = (size_t(rt.arena().budgetParagraphs()) + 1) * platform::kParagraph;  // paragraph 0 is never handed out
+  size_t arenaBytes =
+      (size_t(rt.arena().budgetParagraphs()) + 1) * platform::kParagraph;  // paragraph 0 is never handed out
   if (ref == kNoRef || !rt.arena().contains(ref, 1) || ref >= arenaBytes) return {};
   size_t n = std::min(limit, arenaBytes - ref);
   if (!rt.arena().contains(ref, n)) return {};
@@ -78,8 +79,8 @@ Flag svcSetWindow(Runtime& rt, ServiceArgs& a) {
   return Flag::Clear;
 }
 Flag svcSetPixelRect(Runtime& rt, ServiceArgs& a) {
-  PixelRect p = setPixelRect(rt, uint16_t(a.value[0]), int16_t(a.value[1]), int16_t(a.value[2]),
-                             int16_t(a.value[3]), int16_t(a.value[4]));
+  PixelRect p = setPixelRect(rt, uint16_t(a.value[0]), int16_t(a.value[1]), int16_t(a.value[2]), int16_t(a.value[3]),
+                             int16_t(a.value[4]));
   a.result[0] = uint32_t(p.top);
   return Flag::Clear;
 }

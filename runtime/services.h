@@ -134,7 +134,7 @@ struct ServiceArgs {
   std::array<uint32_t, kValues> value{};  // bytes, words, packed coordinates
   std::array<uint32_t, kRefs> ref{kNoArgRef, kNoArgRef, kNoArgRef, kNoArgRef, kNoArgRef, kNoArgRef};
   std::array<uint32_t, kResults> result{};  // small results handed back
-  Flag flag = Flag::Clear;  // the flag on entry; on return, as the service left it
+  Flag flag = Flag::Clear;                  // the flag on entry; on return, as the service left it
 };
 
 using ServiceFn = Flag (*)(Runtime&, ServiceArgs&);

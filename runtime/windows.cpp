@@ -17,7 +17,8 @@ void buildRowTable(ScreenDescription& s) {
   for (int i = 0; i < kLogicalRows; ++i) s.rowTable[i] = uint8_t(i * q);
   if (r > 0) {
     int start = (25 - r + 1) / 2;  // ceil((25 - r) / 2)
-    for (int k = 0; k < r && start + k < kLogicalRows; ++k) s.rowTable[start + k] = uint8_t(s.rowTable[start + k] + k + 1);
+    for (int k = 0; k < r && start + k < kLogicalRows; ++k)
+      s.rowTable[start + k] = uint8_t(s.rowTable[start + k] + k + 1);
     for (int i = start + r; i < kLogicalRows; ++i) s.rowTable[i] = uint8_t(s.rowTable[i] + r + 1);
   }
   s.lastRow = rows - 1;
@@ -121,10 +122,8 @@ void setCurrentSaveArea(Runtime& rt, ArenaRef block, uint32_t cells) {
   ws.currentSaveArea = block;
   ws.currentSaveAreaCells = cells;
   if (driver::Screen* screen = rt.display()) {
-    if (block == kNoRef)
-      screen->setSaveArea({});
-    else
-      screen->setSaveArea(rt.arena().block(block));
+    if (block == kNoRef) screen->setSaveArea({});
+    else screen->setSaveArea(rt.arena().block(block));
   }
 }
 
@@ -228,16 +227,16 @@ driver::CellRect cellRectOf(const CellWindow& w) { return {w.top, w.left, w.bott
 }  // namespace
 
 bool openWindow(Runtime& rt, CellPos topLeft, int widthCells, int heightCells) {
-  CellWindow w = setWindowCells(rt, {topLeft.row, topLeft.column, topLeft.row + heightCells - 1,
-                                     topLeft.column + widthCells - 1});
+  CellWindow w =
+      setWindowCells(rt, {topLeft.row, topLeft.column, topLeft.row + heightCells - 1, topLeft.column + widthCells - 1});
   if (!allocSaveArea(rt, widthCells, heightCells)) return false;
   if (driver::Screen* screen = rt.display()) screen->openWindow(cellRectOf(w));
   return true;
 }
 
 void closeWindow(Runtime& rt, CellPos topLeft, int widthCells, int heightCells) {
-  CellWindow w = setWindowCells(rt, {topLeft.row, topLeft.column, topLeft.row + heightCells - 1,
-                                     topLeft.column + widthCells - 1});
+  CellWindow w =
+      setWindowCells(rt, {topLeft.row, topLeft.column, topLeft.row + heightCells - 1, topLeft.column + widthCells - 1});
   WindowState& ws = rt.windows;
   int top = ws.saveAreaCount - 1;
   // Only the save area that 37h took for this same window is restored and

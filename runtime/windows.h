@@ -61,8 +61,8 @@ struct RefFrame {
 };
 
 struct WindowState {
-  CellWindow window;       // WindowTop .. WindowRight
-  PixelRect pixelRect;     // PixelLeft .. PixelBottom
+  CellWindow window;    // WindowTop .. WindowRight
+  PixelRect pixelRect;  // PixelLeft .. PixelBottom
   std::array<RefFrame, kMaxFrames> frames{};
   int frameCount = 0;
   std::array<platform::ArenaRef, kMaxSaveAreas> saveAreas{};

@@ -73,10 +73,8 @@ Arrows arrowsOf(const cards::Card& card) {
   Arrows a;
   for (int i = 0; card.valid() && i < card.objectCount(); ++i) {
     if (!card.object(i).isArrowButton()) continue;
-    if (a.first < 0)
-      a.first = i;
-    else if (a.second < 0)
-      a.second = i;
+    if (a.first < 0) a.first = i;
+    else if (a.second < 0) a.second = i;
   }
   return a;
 }
@@ -95,9 +93,7 @@ void fillCurrentCard(runtime::Runtime& rt) {
                               userHandle(rt));
 }
 
-void clearCurrentValues(runtime::Runtime& rt) {
-  cards::service::clearCardValues(rt, mainRef(rt, currentCardRef(rt)));
-}
+void clearCurrentValues(runtime::Runtime& rt) { cards::service::clearCardValues(rt, mainRef(rt, currentCardRef(rt))); }
 
 bool confirmDeletions(runtime::Runtime& rt) {
   const uint8_t* options = browseState(rt).preferenceOptions;
@@ -201,9 +197,8 @@ void SetArrowButtons(runtime::Runtime& rt) {
   design.modeFlags() = uint8_t(design.modeFlags() | kArrowModeBits);
   setEditable(design.object(arrows.first),
               holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::GreaterOrEqual, build::number(Number(1)))));
-  setEditable(design.object(arrows.second),
-              holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::LessOrEqual,
-                                     build::valueOf(shellVar("CardCount")))));
+  setEditable(design.object(arrows.second), holds(rt, build::varIs(shellVar("CardNumber"), CompareOp::LessOrEqual,
+                                                                   build::valueOf(shellVar("CardCount")))));
 }
 
 void clearArrowButtons(runtime::Runtime& rt) {
@@ -247,9 +242,7 @@ void ShowCurrentCard(runtime::Runtime& rt) {
   clearArrowButtons(rt);
 }
 
-void waitForCommand(runtime::Runtime& rt) {
-  cards::service::waitForCommand(rt, data::kCurrentEvent, 0x0701);
-}
+void waitForCommand(runtime::Runtime& rt) { cards::service::waitForCommand(rt, data::kCurrentEvent, 0x0701); }
 
 void presentCurrentCard(runtime::Runtime& rt) {
   const cards::Card design = currentDesign(rt);

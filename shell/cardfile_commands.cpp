@@ -154,9 +154,8 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
 }
 
 bool isCardfileExtension(std::string_view ext) {
-  return ext.size() == 3 && std::equal(ext.begin(), ext.end(), "TYF", [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) == b;
-         });
+  return ext.size() == 3 && std::equal(ext.begin(), ext.end(), "TYF",
+                                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ bool cardfileOpen(runtime::Runtime& rt) {
 void printCard(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
   const bool printed = printCurrentCard(rt);
-  if (printerReady(rt) && cards::endPrintJob(rt) && !printed) setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
+  if (printerReady(rt) && cards::endPrintJob(rt) && !printed)
+    setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
 }
 
 void printCardfile(runtime::Runtime& rt) {

@@ -96,8 +96,8 @@ cards::Card currentDesign(runtime::Runtime& rt) {
 
 bool changeCard(runtime::Runtime& rt, CardChange change) {
   for (;;) {
-    const store::CardResult result = change(rt, browseState(rt).userHandle, runtime::kNoArgRef,
-                                            runtime::CallArea::Main);
+    const store::CardResult result =
+        change(rt, browseState(rt).userHandle, runtime::kNoArgRef, runtime::CallArea::Main);
     if (result == store::CardResult::kSuccess) return true;
     runtime::ErrorMessage message{};
     switch (result) {
@@ -106,8 +106,7 @@ bool changeCard(runtime::Runtime& rt, CardChange change) {
       case store::CardResult::kOther: message = runtime::ErrorMessage::kDevice; break;
       default: return false;  // nothing the user can do about it here
     }
-    if (runtime::showError(rt, message, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
-      return false;
+    if (runtime::showError(rt, message, runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0) return false;
   }
 }
 
@@ -194,10 +193,8 @@ DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int
     const uint32_t saveCells = rt.windows.currentSaveAreaCells;
     if (!open_) runtime::setCurrentSaveArea(rt, kNoRef, 0);
     const driver::CellRect rect{top_, left_, bottom_, right_};
-    if (alert)
-      screen->openAlertBox(rect);
-    else
-      screen->openWindow(rect);
+    if (alert) screen->openAlertBox(rect);
+    else screen->openWindow(rect);
     if (!open_) runtime::setCurrentSaveArea(rt, saveArea, saveCells);
   }
 }

@@ -49,11 +49,11 @@ constexpr uint16_t kSecondButtonOffset = 0x50;  // "Add to End of File", "Yes"
 constexpr uint16_t kThirdButtonOffset = 0x80;   // "Cancel the Add", "Cancel"
 
 struct BrowseState {
-  uint32_t userHandle = 0;                      // the user's cardfile, as the services know it
-  const uint8_t* preferenceOptions = nullptr;   // bit 0: "Confirm all Deletions"
+  uint32_t userHandle = 0;                           // the user's cardfile, as the services know it
+  const uint8_t* preferenceOptions = nullptr;        // bit 0: "Confirm all Deletions"
   platform::ArenaRef searchCard = platform::kNoRef;  // released when the cardfile closes
   platform::ArenaRef cardsBlock = platform::kNoRef;
-  uint32_t cardOffset[kBrowseCardCount] = {};   // each card's offset in the block
+  uint32_t cardOffset[kBrowseCardCount] = {};  // each card's offset in the block
   // The shown card could not be read: its place holds no values of it, so
   // it is not edited and written back.
   bool cardUnreadable = false;
@@ -98,8 +98,8 @@ data::build::Comparison choiceIs(data::ShellVariableName variable, uint8_t value
 // The event of a press of one button of a program card, as a literal.
 data::build::Operand buttonEvent(runtime::Runtime& rt, BrowseCard card, uint16_t objectOffset);
 // An event variable against one button of a program card.
-data::build::Comparison eventIsButton(runtime::Runtime& rt, data::ShellVariableName eventVariable,
-                                      BrowseCard card, uint16_t objectOffset);
+data::build::Comparison eventIsButton(runtime::Runtime& rt, data::ShellVariableName eventVariable, BrowseCard card,
+                                      uint16_t objectOffset);
 data::build::Comparison eventIsEmpty(data::ShellVariableName eventVariable);
 
 void setChoice(runtime::Runtime& rt, data::ShellVariableName variable, uint8_t value);

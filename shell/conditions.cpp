@@ -18,9 +18,9 @@ using namespace data;
 
 namespace {
 
-constexpr size_t kTestTextLimit = 79;     // characters of an operand under test
+constexpr size_t kTestTextLimit = 79;  // characters of an operand under test
 constexpr size_t kReferenceBytes = 7;
-constexpr int kMaxNesting = 32;           // groups and function arguments
+constexpr int kMaxNesting = 32;  // groups and function arguments
 constexpr size_t kSlotWordBytes = 4;
 
 // Target flags of an evaluation.
@@ -149,8 +149,8 @@ class Evaluator {
       return true;
     }
     if (rest.size() < cards::kListHeaderSize) return false;
-    cards::ListValue list{cards::ListHeader(rest.first(cards::kListHeaderSize)),
-                          rest.subspan(cards::kListHeaderSize), textItem, textItem ? 0 : need};
+    cards::ListValue list{cards::ListHeader(rest.first(cards::kListHeaderSize)), rest.subspan(cards::kListHeaderSize),
+                          textItem, textItem ? 0 : need};
     cards::ListItemSpan item = cards::locateListItem(list, r.itemNumber);
     if (item.length == 0) {
       out = {};
@@ -634,8 +634,7 @@ bool assignExpression(std::span<const uint8_t> record, const AssignTarget& targe
   if (target.itemNumber == kWholeVariable) {
     dest = rest;
   } else if (target.valueType == kTypeText) {
-    return setTextListItem(rest, std::min<size_t>(target.size, kScratchBytes - 1), target.itemNumber,
-                           scratch.data());
+    return setTextListItem(rest, std::min<size_t>(target.size, kScratchBytes - 1), target.itemNumber, scratch.data());
   } else {
     size_t itemSize = cards::numberKindSize(target.valueType);
     if (itemSize == 0) return false;  // only number and text lists exist

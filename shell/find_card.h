@@ -33,8 +33,8 @@ constexpr int16_t kHelpTopicFindCard = 63;
 // `SearchResult` (shell/find_card_search.h; or the access check's code);
 // on 1, `foundPosition` is the card's number (from 1) and the handle's
 // current index and record offset are the card's.
-uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, platform::ArenaRef searchCard,
-                       uint8_t mode, int32_t& foundPosition);
+uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, platform::ArenaRef searchCard, uint8_t mode,
+                       int32_t& foundPosition);
 
 // What the two commands need of the shell around them.
 struct FindEnvironment {

@@ -19,8 +19,8 @@ namespace tv::shell {
 // `CopyState`
 enum CopyState : uint16_t {
   kCopyDone = 1,
-  kCopyNoDesign = 2,   // the open cardfile has no design
-  kCopyRefused = 3,    // the search card is not indirect, or already has a copy
+  kCopyNoDesign = 2,  // the open cardfile has no design
+  kCopyRefused = 3,   // the search card is not indirect, or already has a copy
   kCopyNoMemory = 4,
 };
 

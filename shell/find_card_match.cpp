@@ -107,11 +107,10 @@ bool classifySearchCard(std::span<const uint8_t> bytes, SearchPlan& plan) {
     }
     plan.fields[plan.fieldCount++] = field;
   }
-  plan.textOnly = plan.fieldCount > 0 && std::all_of(plan.fields.begin(), plan.fields.begin() + plan.fieldCount,
-                                                     [](const SearchField& f) {
-                                                       return f.kind == SearchFieldKind::Text ||
-                                                              f.kind == SearchFieldKind::TextList;
-                                                     });
+  plan.textOnly = plan.fieldCount > 0 &&
+                  std::all_of(plan.fields.begin(), plan.fields.begin() + plan.fieldCount, [](const SearchField& f) {
+                    return f.kind == SearchFieldKind::Text || f.kind == SearchFieldKind::TextList;
+                  });
   return true;
 }
 
@@ -124,10 +123,8 @@ bool listHasItems(const uint8_t* value) {
 // One field against its value in a record.
 bool fieldMatches(const SearchField& f, const uint8_t* v) {
   switch (f.kind) {
-    case SearchFieldKind::Bytes:
-      return std::memcmp(v, f.value, f.sizeBytes) == 0;
-    case SearchFieldKind::OneBox:
-      return v[0] == f.value[0];
+    case SearchFieldKind::Bytes: return std::memcmp(v, f.value, f.sizeBytes) == 0;
+    case SearchFieldKind::OneBox: return v[0] == f.value[0];
     case SearchFieldKind::ManyBoxes: {
       const size_t last = f.sizeBytes - 1;
       for (size_t i = 0; i < last; ++i)
@@ -137,11 +134,9 @@ bool fieldMatches(const SearchField& f, const uint8_t* v) {
     case SearchFieldKind::Text:
       return textOccurs({reinterpret_cast<const char*>(f.value), f.textLength}, {v, f.sizeBytes});
     case SearchFieldKind::TextList:
-      return listHasItems(v) &&
-             textOccurs({reinterpret_cast<const char*>(f.value), f.textLength},
-                        {v + cards::kListHeaderSize, size_t(f.sizeBytes) - cards::kListHeaderSize});
-    case SearchFieldKind::NumberList:
-      return false;  // comparison size 0
+      return listHasItems(v) && textOccurs({reinterpret_cast<const char*>(f.value), f.textLength},
+                                           {v + cards::kListHeaderSize, size_t(f.sizeBytes) - cards::kListHeaderSize});
+    case SearchFieldKind::NumberList: return false;  // comparison size 0
   }
   return false;
 }

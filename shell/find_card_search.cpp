@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace tv::shell {
 
 namespace {
@@ -20,8 +19,8 @@ uint32_t firstMatch(const SearchPlan& plan, const store::CardBlocks& blocks, uin
       // Pass over the records that hold no candidate for any text field.
       const uint8_t* possible = matcher.firstPossibleRecord(record);
       if (possible > record) {
-        i = uint32_t(std::min<uint64_t>((uint64_t(possible - records.data()) + recordSize - 1) / recordSize,
-                                        blocks.count()));
+        i = uint32_t(
+            std::min<uint64_t>((uint64_t(possible - records.data()) + recordSize - 1) / recordSize, blocks.count()));
         continue;
       }
     }

@@ -39,7 +39,7 @@ constexpr size_t kMaxSearchBufferBytes = size_t(1) << 20;
 // Steps 3 to 6 of the search: finds the first card from `startIndex` on, in
 // table order, whose record matches `plan`. Takes its buffers from `arena`
 // and frees them before returning.
-SearchResult searchRecords(platform::Arena& arena, const SearchPlan& plan, RecordSource& source,
-                           uint32_t startIndex, SearchHit& hit);
+SearchResult searchRecords(platform::Arena& arena, const SearchPlan& plan, RecordSource& source, uint32_t startIndex,
+                           SearchHit& hit);
 
 }  // namespace tv::shell

@@ -30,7 +30,8 @@ void writeMark(std::span<uint8_t> block, uint16_t option, driver::KeyCode key) {
 }
 
 void blankMark(std::span<uint8_t> block, uint16_t option) {
-  if (auto mark = itemMark(block, optionMenu(option), optionItem(option))) std::fill(mark->begin(), mark->end(), kBlank);
+  if (auto mark = itemMark(block, optionMenu(option), optionItem(option)))
+    std::fill(mark->begin(), mark->end(), kBlank);
 }
 
 // The last assignment of an option, or -1.
@@ -132,10 +133,8 @@ bool assignControlKey(PreferenceRecord t, std::span<uint8_t> menuBlock, driver::
     const uint16_t old = t.option(existing);
     t.setEntry(existing, key, option);
     // The old item may still carry another letter, which it then shows.
-    if (int other = lastIndexOfOption(t, old); other >= 0)
-      writeMark(menuBlock, old, t.key(other));
-    else
-      blankMark(menuBlock, old);
+    if (int other = lastIndexOfOption(t, old); other >= 0) writeMark(menuBlock, old, t.key(other));
+    else blankMark(menuBlock, old);
   } else {
     const int n = t.count();
     if (n >= kMaxControlKeys) return false;
@@ -152,10 +151,8 @@ bool clearControlKeyOf(PreferenceRecord t, std::span<uint8_t> menuBlock, int men
   const int i = lastIndexOfOption(t, option);
   if (i < 0) return false;
   removeEntry(t, i);
-  if (int other = lastIndexOfOption(t, option); other >= 0)
-    writeMark(menuBlock, option, t.key(other));
-  else
-    blankMark(menuBlock, option);
+  if (int other = lastIndexOfOption(t, option); other >= 0) writeMark(menuBlock, option, t.key(other));
+  else blankMark(menuBlock, option);
   return true;
 }
 

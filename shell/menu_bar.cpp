@@ -18,15 +18,15 @@ struct MenuItems {
 // before this file's statics exist.
 const std::array<MenuItems, kMenuCount>& menuTable() {
   static const std::array<MenuItems, kMenuCount> table = {{
-    {{" Help For Tallyvane"}},
-    {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
-      " Find a Card", " Find Next Card"}},
-    {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card"}},
-    {{" Retrieve CardFile", " New CardFile", kSeparator, " Change CardFile Design", " Sort CardFile",
-      " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
-    {{" Set Preferences", " Set Key Choices ^K"}},
-    {{" No - Continue", " Leave Tallyvane"}},
-}};
+      {{" Help For Tallyvane"}},
+      {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
+        " Find a Card", " Find Next Card"}},
+      {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card"}},
+      {{" Retrieve CardFile", " New CardFile", kSeparator, " Change CardFile Design", " Sort CardFile",
+        " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
+      {{" Set Preferences", " Set Key Choices ^K"}},
+      {{" No - Continue", " Leave Tallyvane"}},
+  }};
   return table;
 }
 

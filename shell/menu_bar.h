@@ -44,15 +44,15 @@ bool itemGreyed(std::span<const uint8_t> block, int menu, int item);
 // What the menu update needs to know of the shell's state; the shell finds
 // each by testing its condition record (data/command_table.h).
 struct MenuFacts {
-  bool noCardfileOpen = true;   // CardfileState = 1
-  bool pastLastCard = false;    // CardNumber > CardCount
-  bool beforeFirstCard = false; // CardNumber < 1
-  bool noCards = false;         // CardCount = 0
-  bool noLinkBack = false;      // LinkState = 1
-  bool noSearch = false;        // SearchState = 1
-  bool viewOnly = false;        // ProtectStatus = 2
-  bool mayAdd = false;          // ProtectStatus = 3
-  bool mayChange = false;       // ProtectStatus = 4
+  bool noCardfileOpen = true;    // CardfileState = 1
+  bool pastLastCard = false;     // CardNumber > CardCount
+  bool beforeFirstCard = false;  // CardNumber < 1
+  bool noCards = false;          // CardCount = 0
+  bool noLinkBack = false;       // LinkState = 1
+  bool noSearch = false;         // SearchState = 1
+  bool viewOnly = false;         // ProtectStatus = 2
+  bool mayAdd = false;           // ProtectStatus = 3
+  bool mayChange = false;        // ProtectStatus = 4
 };
 // Makes every item available, then greys what the facts rule out.
 void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& facts);

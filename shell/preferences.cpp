@@ -118,8 +118,8 @@ class PickWindow {
   PickWindow(runtime::Runtime& rt, std::string_view text) : rt_(rt), top_(kPickTop + rt.screen.centreOffset) {
     open_ = runtime::openWindow(rt, {top_, kPickLeft}, kPickWidth, kPickHeight);
     if (Screen* s = rt.display(); s && open_)
-      s->drawTextBlock({top_ + kPickTextRow - kPickTop, kPickTextColumn, top_ + kPickHeight - 2, kPickLeft + kPickWidth - 2},
-                       text);
+      s->drawTextBlock(
+          {top_ + kPickTextRow - kPickTop, kPickTextColumn, top_ + kPickHeight - 2, kPickLeft + kPickWidth - 2}, text);
   }
   ~PickWindow() {
     if (open_) runtime::closeWindow(rt_, {top_, kPickLeft}, kPickWidth, kPickHeight);
@@ -146,9 +146,10 @@ KeyCode askForLetter(Screen& s, const PickWindow& w, std::span<uint8_t> block, M
   const int top = w.row(kQuestionRow);
   s.clearCells({top, kQuestionLeft, top + 3, kQuestionRight});
   s.drawTextBlock({top, kQuestionTextColumn, top + 3, kQuestionRight},
-                  "Assign option \"" + item + "\" to Ctrl-[ ]\r\r"
-                  "     Press the key to be combined with the [Ctrl] key.\r"
-                  "           Only keys \"A\" through \"Z\" are valid.");
+                  "Assign option \"" + item +
+                      "\" to Ctrl-[ ]\r\r"
+                      "     Press the key to be combined with the [Ctrl] key.\r"
+                      "           Only keys \"A\" through \"Z\" are valid.");
   for (;;) {
     const KeyCode k = s.waitKeyWithCursor(top, kLetterColumn);
     if (k == driver::kKeyEsc || k == driver::kKeyQuit) return 0;
@@ -236,7 +237,8 @@ int KeyChoicesDialog(runtime::Runtime& rt, PreferenceRecord tables, std::span<ui
                       kChoicesLabels[i], false);
   s->installKeyList(kEscOnly);
   int focus = 1;
-  const int action = driver::chooseOnlyButtonInColumn(*s, 4, kChoicesButtonColumn, kChoicesButtonRows[0] + offset, focus);
+  const int action =
+      driver::chooseOnlyButtonInColumn(*s, 4, kChoicesButtonColumn, kChoicesButtonRows[0] + offset, focus);
   runtime::closeWindow(rt, {top, kChoicesLeft}, kChoicesWidth, kChoicesHeight);
   s->withdrawKeyList();
   switch (action) {

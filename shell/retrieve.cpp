@@ -13,7 +13,6 @@
 
 namespace tv::shell {
 
-
 namespace {
 
 constexpr std::string_view kCardfilePattern = "*.tyf";
@@ -32,8 +31,8 @@ void retrieveCardfile(runtime::Runtime& rt) {
   const bool haveWork = work.block != platform::kNoRef;
   const bool haveSaveArea = runtime::service::allocSaveArea(rt, kChooserBoxWidthCells, kChooserBoxHeightCells);
 
-  const bool chosen = dialogs::service::chooseFileToOpen(rt, mainRef(rt, pattern), data::kChosenName,
-                                                         {mainRef(rt, work.block), work.paragraphs, dialogs::kCardfileTag});
+  const bool chosen = dialogs::service::chooseFileToOpen(
+      rt, mainRef(rt, pattern), data::kChosenName, {mainRef(rt, work.block), work.paragraphs, dialogs::kCardfileTag});
   setChoice(rt, "ChooserResult", chosen ? 1 : 2);
 
   if (haveSaveArea) runtime::service::freeTopBlock(rt);

@@ -153,9 +153,9 @@ void Shell::readOptionFile() {
   if (!record.valid() || rt_.optionFilePath.empty()) return;
   platform::ArenaRef name = arenaText(rt_.optionFilePath);
   if (name == platform::kNoRef) return;
-  const bool opened = store::service::openCardfile(rt_, optionHandle_, store::OpenMode::kOpenMatching,
-                                                   rt_.plainRef(name), rt_.plainRef(preferenceCard_),
-                                                   data::kOptionsResult) == store::OpenResult::kSuccess;
+  const bool opened =
+      store::service::openCardfile(rt_, optionHandle_, store::OpenMode::kOpenMatching, rt_.plainRef(name),
+                                   rt_.plainRef(preferenceCard_), data::kOptionsResult) == store::OpenResult::kSuccess;
   rt_.arena().free(name);
   if (!opened) return;  // any failure leaves the defaults, and says nothing
   const bool read = store::service::readCard(rt_, optionHandle_) == store::CardResult::kSuccess;
@@ -246,11 +246,12 @@ void Shell::installRecords() {
     if (m.helpTopic != 0 && std::find(topics.begin(), topics.end(), m.helpTopic) == topics.end())
       topics.push_back(m.helpTopic);
   for (uint16_t t : topics) total += data::helpTopicAssignment(t).record.size();
-  total += 64;  // the leaving event
+  total += 64;                            // the leaving event
   total += 16 + menuTopicTable().size();  // the help file's name and the menus' topics
   recordBlock_ = rt_.arena().allocate(platform::paragraphsFor(total));
   recordUsed_ = 0;
-  for (size_t i = 0; i < data::kCommandCount; ++i) commandRecords_[i] = storeRecord(data::commandConditions()[i].record);
+  for (size_t i = 0; i < data::kCommandCount; ++i)
+    commandRecords_[i] = storeRecord(data::commandConditions()[i].record);
   for (size_t t = 0; t < data::kShellTestCount; ++t)
     testRecords_[t] = storeRecord(data::shellTestRecord(data::ShellTest(t)));
   startupRecords_.clear();
@@ -355,8 +356,7 @@ void Shell::showWelcome() {
       {10, 10, 42, "   \n\r        Press F1 for Help\r"},
   };
   for (const Line& line : kLines) {
-    runtime::service::setWindow(rt_, runtime::selectorWord(0, 0, true), {line.row, line.left},
-                                {line.row, line.right});
+    runtime::service::setWindow(rt_, runtime::selectorWord(0, 0, true), {line.row, line.left}, {line.row, line.right});
     const runtime::CellWindow& t = rt_.windows.window;
     screen->drawTextBlock({t.top, t.left, t.bottom, t.right}, line.text);
   }
@@ -552,16 +552,15 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::FindNextCard: {
       platform::ArenaRef current = currentCardRef(rt_);
       if (searchCard_ == platform::kNoRef || current == platform::kNoRef) break;
-      FindEnvironment env = standardFindEnvironment(rt_, userCardfile_, searchCard_, current,
-                                                    [this] { ShowCurrentCard(rt_); });
-      if (command == C::FindCard)
-        findACard(env);
-      else
-        findNextCard(env);
+      FindEnvironment env =
+          standardFindEnvironment(rt_, userCardfile_, searchCard_, current, [this] { ShowCurrentCard(rt_); });
+      if (command == C::FindCard) findACard(env);
+      else findNextCard(env);
       // Nothing found leaves the card as it was, which alone says nothing.
       const data::ShellVariablesView v = vars();
       const cards::EventRecord searched(v.searchEvent().data(), cards::kEventRecordSize);
-      const bool ran = command == C::FindCard ? searched.eventKind() != cards::EventKind::kNothing : v.searchState() == 2;
+      const bool ran =
+          command == C::FindCard ? searched.eventKind() != cards::EventKind::kNothing : v.searchState() == 2;
       if (ran && v.searchState() == 2 && v.searchResult() != kSearchFound) setTitleNotice(rt_, "no card matched");
       break;
     }
@@ -573,9 +572,7 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::PrintCardfile: printCardfile(*this); break;
     case C::ShowCardfileInfo: showCardfileInfo(*this); break;
     case C::RetrieveCardfile: retrieveCardfile(*this); break;
-    case C::SetPreferences:
-      preferenceOptions = setPreferences(rt_, preferenceCard_);
-      break;
+    case C::SetPreferences: preferenceOptions = setPreferences(rt_, preferenceCard_); break;
     case C::SetKeyChoices:
       if (PreferenceRecord keys = preferences(); keys.valid()) KeyChoicesDialog(rt_, keys, menuBlock());
       break;

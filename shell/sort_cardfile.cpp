@@ -195,8 +195,7 @@ class SortFile {
       uint8_t tag[sizeof kSortFileTag] = {};
       const platform::IoResult got = platform::readAt(f, 0, tag);
       const bool tagged = got.bytes == sizeof tag && std::memcmp(tag, kSortFileTag, sizeof tag) == 0;
-      const bool ours = got.ok() && (got.bytes == 0 || tagged) &&
-                        platform::lockFile(f) == platform::FileError::None;
+      const bool ours = got.ok() && (got.bytes == 0 || tagged) && platform::lockFile(f) == platform::FileError::None;
       if (ours) platform::deleteFile(name);
       platform::closeFile(f);
     }
@@ -211,8 +210,8 @@ class SortFile {
 // One run of a merge: its sort records in the sort file, read through a
 // slot of the work memory.
 struct RunCursor {
-  uint64_t next = 0;       // file position of the next record not yet read
-  uint64_t unread = 0;     // records not yet read
+  uint64_t next = 0;    // file position of the next record not yet read
+  uint64_t unread = 0;  // records not yet read
   uint8_t* slot = nullptr;
   size_t slotRecords = 0;
   size_t have = 0, at = 0;  // records in the slot, the current one
@@ -359,9 +358,9 @@ class Sorter {
     const uint64_t spread = cardCount * std::max<size_t>(h_.recordBytes, s);
     const size_t window = roundUp(std::max<size_t>(least, std::min<uint64_t>({kMaxWindowBytes, usable / 16, spread})));
     const uint64_t wanted = uint64_t(window) + cardCount * perCard;
-    const size_t bytes = size_t(std::min<uint64_t>(usable / platform::kParagraph * platform::kParagraph,
-                                                   (wanted + platform::kParagraph - 1) / platform::kParagraph *
-                                                       platform::kParagraph));
+    const size_t bytes =
+        size_t(std::min<uint64_t>(usable / platform::kParagraph * platform::kParagraph,
+                                  (wanted + platform::kParagraph - 1) / platform::kParagraph * platform::kParagraph));
     if (bytes <= window) return SortResult::kNoMemory;
     const uint64_t runLength = std::min<uint64_t>((bytes - window) / perCard, cardCount);
     if (runLength <= 2) return SortResult::kNoMemory;
@@ -528,7 +527,8 @@ class Sorter {
     m.outRecords = std::max<size_t>(1, std::min(memory_.size() / 8, kMaxSlotBytes) / s);
     const size_t slots = memory_.size() - m.outRecords * s;
     const size_t fair = slots / (runs * s);
-    m.slotRecords = std::clamp(fair, std::min(kMinSlotRecords, slots / (2 * s)), std::max<size_t>(1, kMaxSlotBytes / s));
+    m.slotRecords =
+        std::clamp(fair, std::min(kMinSlotRecords, slots / (2 * s)), std::max<size_t>(1, kMaxSlotBytes / s));
     m.slotRecords = std::max<size_t>(m.slotRecords, 1);
     m.width = std::clamp<size_t>(slots / (m.slotRecords * s), 2, runs);
     return m;

@@ -26,15 +26,15 @@ class CardfileHandle;
 namespace tv::shell {
 
 // SortCardfile results; the byte goes into the SortResult variable.
-enum class [[nodiscard]] SortResult : uint8_t {
-  kSorted = 0,
-  kNoKeys = 1,        // no line names an object of the design
-  kShortWrite = 2,    // no memory for the keys, or the new order could not be written
-  kReadFailed = 5,    // the sorted entries could not be read back
-  kNoMemory = 6,      // fewer than three cards fit into the free memory
-  kNotOpen = 8,       // CheckAccess's codes
-  kRefused = 9,
-  kSortFileFailed = 15,  // no sort file, or a read or write of the runs failed
+enum class [[nodiscard]] SortResult : uint8_t{
+    kSorted = 0,
+    kNoKeys = 1,      // no line names an object of the design
+    kShortWrite = 2,  // no memory for the keys, or the new order could not be written
+    kReadFailed = 5,  // the sorted entries could not be read back
+    kNoMemory = 6,    // fewer than three cards fit into the free memory
+    kNotOpen = 8,     // CheckAccess's codes
+    kRefused = 9,
+    kSortFileFailed = 15,  // no sort file, or a read or write of the runs failed
 };
 constexpr uint8_t resultByte(SortResult r) { return uint8_t(r); }
 
@@ -48,7 +48,7 @@ constexpr int kMaxSortKeys = 10;
 // What a sort did, for tests and benchmarks.
 struct SortStats {
   uint32_t keys = 0;
-  uint32_t runLength = 0;    // cards sorted in memory at a time
+  uint32_t runLength = 0;  // cards sorted in memory at a time
   uint32_t runs = 0;
   uint32_t mergePasses = 0;  // 0 when one run held every card
   uint32_t mergeWidth = 0;   // runs merged at once

@@ -126,9 +126,9 @@ void sortCardfileCommand(runtime::Runtime& rt) {
       const runtime::CellWindow w = rt.windows.window;
       assignRecord(rt, build::assign(shellVar("SortEvent"), build::emptyEvent()));
       fillInDialog(rt, sortCard, w.top, w.left, 0, data::kSortEvent);
-      const bool sortChosen = holds(rt, build::compare(build::eventOf(shellVar("SortEvent")), CompareOp::Equal,
-                                                       build::objectEvent(kSortFileButtonOffset,
-                                                                          kCardfileCommandsCardSlot, 0)));
+      const bool sortChosen =
+          holds(rt, build::compare(build::eventOf(shellVar("SortEvent")), CompareOp::Equal,
+                                   build::objectEvent(kSortFileButtonOffset, kCardfileCommandsCardSlot, 0)));
       if (sortChosen) {
         const SortResult result = SortCardfile(*open, card.valueOf(*sortItems), 1);
         shellVars(rt).sortResult() = resultByte(result);

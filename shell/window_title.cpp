@@ -32,12 +32,9 @@ std::string windowTitle(bool cardfileOpen, std::string_view cardfilePath, int32_
     title += " - ";
     title += fileNameOf(cardfilePath);
     if (readOnly) title += " (read-only)";
-    if (cardCount <= 0)
-      title += " - no cards";
-    else if (cardNumber > cardCount)
-      title += " - new card after " + std::to_string(cardCount);
-    else
-      title += " - card " + std::to_string(std::max<int32_t>(cardNumber, 1)) + " of " + std::to_string(cardCount);
+    if (cardCount <= 0) title += " - no cards";
+    else if (cardNumber > cardCount) title += " - new card after " + std::to_string(cardCount);
+    else title += " - card " + std::to_string(std::max<int32_t>(cardNumber, 1)) + " of " + std::to_string(cardCount);
   }
   if (!notice.empty()) {
     title += " - ";
@@ -58,8 +55,8 @@ void updateWindowTitle(runtime::Runtime& rt) {
   // A cardfile the program may not write is open to be viewed only.
   const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle);
   const bool readOnly = h && h->isOpen() && h->readOnly;
-  const std::string title = windowTitle(v.cardfileState() == 2, textOf(v.cardfileName()), v.cardNumber(),
-                                        v.cardCount(), t.notice, readOnly);
+  const std::string title =
+      windowTitle(v.cardfileState() == 2, textOf(v.cardfileName()), v.cardNumber(), v.cardCount(), t.notice, readOnly);
   if (title == t.shown) return;
   t.shown = title;
   screen->presenter()->setTitle(title);

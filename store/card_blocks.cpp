@@ -117,10 +117,8 @@ uint32_t CardBlocks::readScattered(uint32_t n) {
       const size_t got = source_.readCardfile(spanBegin, window_, size_t(spanEnd - spanBegin));
       for (uint32_t k = i; k < j; ++k) {
         const uint64_t at = offset(k) - spanBegin;
-        if (at + recordSize_ > got)
-          bad(k);
-        else
-          std::memcpy(slot(k), window_ + at, recordSize_);
+        if (at + recordSize_ > got) bad(k);
+        else std::memcpy(slot(k), window_ + at, recordSize_);
       }
     }
     i = j;

@@ -79,7 +79,7 @@ class CardBlocks {
 
   RecordSource& source_;
   const uint32_t recordSize_;
-  uint32_t capacity_ = 0;  // cards a block can hold
+  uint32_t capacity_ = 0;    // cards a block can hold
   uint32_t blockCards_ = 0;  // cards of the next block
   uint8_t* entries_ = nullptr;
   uint64_t* keys_ = nullptr;

@@ -342,8 +342,7 @@ bool readTableEntries(CardfileHandle& h, uint32_t first, uint32_t count, std::sp
 }
 
 bool writeTableEntries(CardfileHandle& h, uint32_t first, std::span<const uint8_t> entries) {
-  if (!h.isOpen() || entries.size() % kEntrySize != 0 ||
-      uint64_t(first) + entries.size() / kEntrySize > h.cardCount())
+  if (!h.isOpen() || entries.size() % kEntrySize != 0 || uint64_t(first) + entries.size() / kEntrySize > h.cardCount())
     return false;
   // An entry naming no record would make the table fail its check at the
   // next open, and the cardfile with it.

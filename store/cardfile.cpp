@@ -21,10 +21,22 @@ using platform::kNoRef;
 
 OpenResult openResultOf(uint16_t code) {
   using R = OpenResult;
-  static constexpr OpenResult kTable[16] = {
-      R::kSuccess,  R::kNotFound, R::kDiskFull, R::kNotCardfile,   R::kDesignMismatch,   R::kNotCardfile,
-      R::kNoMemory, R::kOther,    R::kOther,    R::kPasswordFailed, R::kExists,           R::kOther,
-      R::kTableFileMissing, R::kTableFileMissing, R::kOther, R::kOther};
+  static constexpr OpenResult kTable[16] = {R::kSuccess,
+                                            R::kNotFound,
+                                            R::kDiskFull,
+                                            R::kNotCardfile,
+                                            R::kDesignMismatch,
+                                            R::kNotCardfile,
+                                            R::kNoMemory,
+                                            R::kOther,
+                                            R::kOther,
+                                            R::kPasswordFailed,
+                                            R::kExists,
+                                            R::kOther,
+                                            R::kTableFileMissing,
+                                            R::kTableFileMissing,
+                                            R::kOther,
+                                            R::kOther};
   return code < 16 ? kTable[code] : R::kOther;
 }
 
@@ -201,8 +213,8 @@ uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryB
   const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
   if (number == 0) {
     if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes ||
-        !detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, buffer, kNoFile,
-                            UINT64_MAX, 0, false)) {
+        !detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, buffer, kNoFile, UINT64_MAX,
+                            0, false)) {
       failOpen(h, false);
       return OpenCode::kTableFile;
     }
@@ -458,7 +470,8 @@ OpenResult openExistingCardfile(uint16_t mode, CardfileHandle& h, platform::Aren
   uint64_t fileBytes = 0;
   platform::fileSize(h.cardfile, fileBytes);
   std::array<uint8_t, kHeaderSize> head{};
-  if (platform::readAt(h.cardfile, 0, head).bytes < 24 || CardfileHeader(head.data(), head.size()).magic() != kCardfileMagic)
+  if (platform::readAt(h.cardfile, 0, head).bytes < 24 ||
+      CardfileHeader(head.data(), head.size()).magic() != kCardfileMagic)
     return openResultOf(OpenCode::kNotCardfile);
   std::vector<uint8_t> stored;
   uint16_t code = readStoredDesign(h.cardfile, fileBytes, stored);
@@ -518,12 +531,12 @@ OpenResult openCardfile(uint16_t mode, CardfileHandle& h, const std::string& fil
 }  // namespace
 
 OpenResult OpenCardfile(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
-                     ArenaRef card) {
+                        ArenaRef card) {
   return openCardfile(mode, h, fileName, arena, card, false);
 }
 
 OpenResult OpenCardfileToRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
-                           ArenaRef card) {
+                              ArenaRef card) {
   if (mode != OpenMode::kOpenMatching && mode != OpenMode::kOpenWithDesign) {
     if (h.isOpen()) closeUnchecked(h);
     return openResultOf(OpenCode::kOther);
@@ -532,7 +545,7 @@ OpenResult OpenCardfileToRead(uint16_t mode, CardfileHandle& h, const std::strin
 }
 
 OpenResult OpenCardfileOrRead(uint16_t mode, CardfileHandle& h, const std::string& fileName, platform::Arena& arena,
-                           ArenaRef card) {
+                              ArenaRef card) {
   const bool opening = mode == OpenMode::kOpenMatching || mode == OpenMode::kOpenWithDesign;
   if (opening && platform::fileExists(fileName) && !platform::writableInPlace(fileName))
     return OpenCardfileToRead(mode, h, fileName, arena, card);

@@ -33,37 +33,22 @@ constexpr uint16_t kOpenWithDesign = 5;  // the file's design goes into a new bl
 }  // namespace OpenMode
 
 // The result byte of an open (OpenCardfile, OpenCardfileToRead).
-enum class [[nodiscard]] OpenResult : uint8_t {
-  kNoResult = 0,  // never stored: the open service refused its arguments
-  kSuccess = 1,
-  kNotFound = 2,
-  kDiskFull = 3,
-  kNotCardfile = 4,
-  kDesignMismatch = 5,
-  kNoMemory = 6,
-  kPasswordFailed = 7,
-  kExists = 8,
-  kTableFileMissing = 9,
-  kOther = 10,
+enum class [[nodiscard]] OpenResult : uint8_t{
+    kNoResult = 0,  // never stored: the open service refused its arguments
+    kSuccess = 1,  kNotFound = 2,       kDiskFull = 3, kNotCardfile = 4,      kDesignMismatch = 5,
+    kNoMemory = 6, kPasswordFailed = 7, kExists = 8,   kTableFileMissing = 9, kOther = 10,
 };
 
 // The result byte of the card services.
-enum class [[nodiscard]] CardResult : uint8_t {
-  kNoResult = 0,  // never stored: a card service refused its arguments
-  kSuccess = 1,
-  kDiskFull = 2,
-  kNoMemory = 3,
-  kNoCurrentCard = 4,
-  kNotOpen = 5,
-  kRefused = 6,
-  kOther = 8,
+enum class [[nodiscard]] CardResult : uint8_t{
+    kNoResult = 0,  // never stored: a card service refused its arguments
+    kSuccess = 1,  kDiskFull = 2, kNoMemory = 3, kNoCurrentCard = 4, kNotOpen = 5, kRefused = 6, kOther = 8,
 };
 
 // The result byte of CloseCardfile.
-enum class [[nodiscard]] CloseResult : uint8_t {
-  kSuccess = 1,
-  kNoMemory = 3,
-  kFailed = 6,  // not open, or the table could not be copied back
+enum class [[nodiscard]] CloseResult : uint8_t{
+    kSuccess = 1, kNoMemory = 3,
+    kFailed = 6,  // not open, or the table could not be copied back
 };
 
 // The byte a service stores for a result.
@@ -133,8 +118,8 @@ class CardfileHandle final : public cards::CardfileView {
   std::array<uint8_t, kHandleImageSize> image() const;
 
   // --- durability state (store internals) ---
-  bool markedOnDisk = false;   // the header on disk names the table file
-  bool needsRepair = false;    // a failed change left the table file to be set right
+  bool markedOnDisk = false;  // the header on disk names the table file
+  bool needsRepair = false;   // a failed change left the table file to be set right
   // The record whose last ReadCard failed: the value area holds nothing of
   // it, and WriteCard does not write that over it.
   uint32_t unreadRecordOffset = kNoRecordOffset;
@@ -153,7 +138,7 @@ class CardfileHandle final : public cards::CardfileView {
 // it may be kNoRef, or an indirect card whose slot receives the design).
 // Returns the OpenResult.
 OpenResult OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string& fileName, platform::Arena& arena,
-                     platform::ArenaRef card);
+                        platform::ArenaRef card);
 // Opens an existing cardfile only to read it (modes 2 and 5 as for
 // OpenCardfile): nothing is written, neither to the file nor beside it, and
 // no table file is made. A cardfile changed and not closed is read through
@@ -161,12 +146,12 @@ OpenResult OpenCardfile(uint16_t mode, CardfileHandle& handle, const std::string
 // change is set aside in the reading, not repaired on disk). The handle
 // grants viewing only. Returns the OpenResult.
 OpenResult OpenCardfileToRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
-                           platform::Arena& arena, platform::ArenaRef card);
+                              platform::Arena& arena, platform::ArenaRef card);
 // As OpenCardfile, but a cardfile that cannot be written where it lies (the
 // file or its folder may not be written, read-only media) opens only to
 // read, with OpenCardfileToRead (modes 2 and 5).
 OpenResult OpenCardfileOrRead(uint16_t mode, CardfileHandle& handle, const std::string& fileName,
-                           platform::Arena& arena, platform::ArenaRef card);
+                              platform::Arena& arena, platform::ArenaRef card);
 // Runtime service 21h: 1 success, 6 not open or the table could not be
 // copied back (the table file then stays). The copy never lacks memory: it
 // falls back on a small buffer of its own, so result 3 does not arise.
@@ -300,11 +285,11 @@ uint16_t replaceCardEntries(CardfileHandle& handle, const EntryMaker& next);
 bool switchToRebuiltCardfile(CardfileHandle& handle, CardfileHandle& rebuilt, const std::string& fileName);
 
 // The result byte of a compaction or a copy of the design.
-enum class [[nodiscard]] CompactResult : uint8_t {
-  kDone = 1,
-  kFailed = 3,   // the open cardfile is as it was; a copy's new file is deleted
-  kNotOpen = 4,
-  kRefused = 5,  // by the protection
+enum class [[nodiscard]] CompactResult : uint8_t{
+    kDone = 1,
+    kFailed = 3,  // the open cardfile is as it was; a copy's new file is deleted
+    kNotOpen = 4,
+    kRefused = 5,  // by the protection
 };
 constexpr uint8_t resultByte(CompactResult r) { return uint8_t(r); }
 
@@ -312,7 +297,8 @@ constexpr uint8_t resultByte(CompactResult r) { return uint8_t(r); }
 CompactResult compactCardfile(CardfileHandle& handle, const std::string& fileName);
 // A new empty cardfile with the open cardfile's design and the pictures the
 // design shows; `newHandle` is left open on it. Done, failed or not open.
-CompactResult copyDesignToNewCardfile(CardfileHandle& handle, CardfileHandle& newHandle, const std::string& newFileName);
+CompactResult copyDesignToNewCardfile(CardfileHandle& handle, CardfileHandle& newHandle,
+                                      const std::string& newFileName);
 
 // The open cardfile behind a card engine context: the store makes every one.
 inline CardfileHandle* handleOf(cards::CardfileContext context) { return static_cast<CardfileHandle*>(context); }

@@ -181,8 +181,8 @@ class Rebuild {
     detail::WorkBuffer copyBuf(&arena_, true);
     if (!platform::writeAt(file_, kDesignOffset, std::span(design_).first(old_.designLength)).ok() ||
         !detail::copyBytes(table_, 0, file_, tableAt, detail::tableEnd(hd), copyBuf.bytes()) ||
-        !platform::writeAt(file_, 0, detail::diskHeader(header)).ok() || platform::flushFile(file_) != FileError::None ||
-        platform::flushFile(table_) != FileError::None)
+        !platform::writeAt(file_, 0, detail::diskHeader(header)).ok() ||
+        platform::flushFile(file_) != FileError::None || platform::flushFile(table_) != FileError::None)
       return Result::Failed;
 
     out = CardfileHandle();
@@ -269,7 +269,8 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
     if (!detail::writeTableBack(rebuilt)) return false;
     rebuilt.markedOnDisk = false;
   }
-  if (platform::flushFile(rebuilt.cardfile) != FileError::None || platform::flushFile(rebuilt.tableFile) != FileError::None)
+  if (platform::flushFile(rebuilt.cardfile) != FileError::None ||
+      platform::flushFile(rebuilt.tableFile) != FileError::None)
     return false;
   if (platform::renameFile(rebuilt.cardfileName, fileName) != FileError::None) return false;
   platform::flushFolderOf(fileName);

@@ -50,14 +50,10 @@ bool hashUnderSalt(std::span<const uint8_t> text, const uint8_t* salt, uint8_t (
 // --- status -----------------------------------------------------------------
 
 void getProtectStatus(const CardfileHandle& h, uint8_t& status) {
-  if (!h.isOpen())
-    status = ProtectStatus::kNotOpen;
-  else if (h.readOnly)
-    status = ProtectStatus::kViewOnly;  // opened only to read
-  else if (!h.isProtected())
-    status = ProtectStatus::kUnprotected;
-  else
-    status = uint8_t(ProtectStatus::kViewOnly + h.accessLevel());
+  if (!h.isOpen()) status = ProtectStatus::kNotOpen;
+  else if (h.readOnly) status = ProtectStatus::kViewOnly;  // opened only to read
+  else if (!h.isProtected()) status = ProtectStatus::kUnprotected;
+  else status = uint8_t(ProtectStatus::kViewOnly + h.accessLevel());
 }
 
 std::string_view protectStatusText(uint8_t status) {

@@ -347,8 +347,8 @@ bool writeFileBlock(Runtime& rt, uint32_t handle, FileOf file, uint32_t count, P
   ServiceArgs args = fileArgs(handle, file, count, 0, {buffer, 0});
   return succeeded(callService(rt, runtime::kServiceWriteFileBlock, args, area));
 }
-CodeResult openFileGap(Runtime& rt, uint32_t handle, FileOf file, uint32_t position, uint16_t gapSize,
-                       WorkBuffer work, CallArea area) {
+CodeResult openFileGap(Runtime& rt, uint32_t handle, FileOf file, uint32_t position, uint16_t gapSize, WorkBuffer work,
+                       CallArea area) {
   ServiceArgs args = fileArgs(handle, file, position, gapSize, work);
   const bool ok = succeeded(callService(rt, runtime::kServiceOpenFileGap, args, area));
   return {ok, args.result[0]};

@@ -5,10 +5,11 @@
 // header, and finally cuts the file back to the new table's end. Recovery
 // reads the file's last bytes: with the old header on disk the saved bytes
 // go back; with a header torn between old and new, the new one is written.
+#include "store/private/table.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "store/private/table.h"
 #include "store/work_files.h"
 
 namespace tv::store::detail {
@@ -61,7 +62,8 @@ void setWorkBufferLimit(size_t bytes) { workLimit = std::clamp<size_t>(bytes, 19
 
 WorkBuffer::WorkBuffer(platform::Arena* arena, bool fallback) : arena_(arena) {
   if (arena_ != nullptr) {
-    uint32_t paragraphs = std::min<uint32_t>(arena_->largestFreeParagraphs(), uint32_t(workLimit / platform::kParagraph));
+    uint32_t paragraphs =
+        std::min<uint32_t>(arena_->largestFreeParagraphs(), uint32_t(workLimit / platform::kParagraph));
     // Whole entries and whole paragraphs: 12 x 16 = 192 bytes per step.
     size_t bytes = (size_t(paragraphs) * platform::kParagraph) / 192 * 192;
     if (bytes >= 192) {
@@ -129,9 +131,8 @@ bool readJournal(FileHandle table, std::array<uint8_t, JournalRecord::kSize>& by
   // The record says where it lies; it must be the file's end. Its counts
   // must hold together too: recovery shifts and cuts the file by them.
   uint64_t end = r.scratchPosition() + r.savedBytes();
-  return end >= r.scratchPosition() && end == fileBytes - JournalRecord::kSize &&
-         r.position() <= r.scratchPosition() && r.savedBytes() <= r.scratchPosition() - r.position() &&
-         r.removeBytes() <= r.savedBytes();
+  return end >= r.scratchPosition() && end == fileBytes - JournalRecord::kSize && r.position() <= r.scratchPosition() &&
+         r.savedBytes() <= r.scratchPosition() - r.position() && r.removeBytes() <= r.savedBytes();
 }
 
 }  // namespace
@@ -200,8 +201,7 @@ JournalOutcome applyJournal(FileHandle cardfile, FileHandle table, HeaderBytes& 
     case JournalOutcome::Stale:
       if (split != 0) platform::truncateFile(table, split);
       return o;
-    default:
-      return o;
+    default: return o;
   }
 }
 

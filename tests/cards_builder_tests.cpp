@@ -102,7 +102,7 @@ TEST(CardBuilder, RefusesWhatCannotBeACard) {
 TEST(CardBuilder, FitsTheCardAroundItsContents) {
   CardBuilder b("Fit");
   b.flags(CardFlag::kPutInBox).fitSize();
-  b.text("Name", 20).at(3, 2);                          // right edge 3 + 20 + 2
+  b.text("Name", 20).at(3, 2);                           // right edge 3 + 20 + 2
   b.button("Go").at(1, 6).size(10, 2).grid(2, 2, 4, 0);  // 1 + 14 * 1 + 10 + 2 = 27
   b.backgroundText(2, 9, 12, 2, "a\rb\r");               // bottom edge 11
   CardBuildResult r = b.build();

@@ -27,12 +27,20 @@ CardBuilder everyKindCard() {
   storeLE<int32_t>(count.data(), 1234567);
   storeLE<int16_t>(small.data(), -42);
   storeLE<double>(price.data(), 1234.5);
-  b.object(ObjectKind::LongNumber, "Count").at(12, 5).size(14, 1).numberFormat(NumberFormat::kCommas).initialValue(count);
+  b.object(ObjectKind::LongNumber, "Count")
+      .at(12, 5)
+      .size(14, 1)
+      .numberFormat(NumberFormat::kCommas)
+      .initialValue(count);
   b.backgroundText(2, 6, 9, 1, "Small:");
   b.object(ObjectKind::ShortNumber, "Small").at(12, 6).size(8, 1).initialValue(small);
   b.backgroundText(2, 7, 9, 1, "Price:");
-  b.object(ObjectKind::DecimalNumber, "Price").at(12, 7).size(14, 1)
-      .numberFormat(NumberFormat::kCommas | NumberFormat::kDollarSign).decimalPlaces(2).initialValue(price);
+  b.object(ObjectKind::DecimalNumber, "Price")
+      .at(12, 7)
+      .size(14, 1)
+      .numberFormat(NumberFormat::kCommas | NumberFormat::kDollarSign)
+      .decimalPlaces(2)
+      .initialValue(price);
   b.backgroundText(2, 10, 9, 1, "Notes:");
   b.text("Notes", 24).at(12, 10).size(24, 4).list(8).style(StyleFlag::kScrollBar).display(DisplayFlag::kBox);
   b.backgroundText(44, 3, 10, 1, "Colour:");
@@ -42,7 +50,11 @@ CardBuilder everyKindCard() {
     b.backgroundText(56, 3 + i, 8, 1, names[i], ItemFlag::kOptionText);
   }
   b.backgroundText(44, 7, 10, 1, "Extras:");
-  b.checkBoxes("Extras", 2, true).at(52, 7).size(12, 1).grid(1, 2, 0, 0).display(DisplayFlag::kOnOffSwitch)
+  b.checkBoxes("Extras", 2, true)
+      .at(52, 7)
+      .size(12, 1)
+      .grid(1, 2, 0, 0)
+      .display(DisplayFlag::kOnOffSwitch)
       .initialValue(std::vector<uint8_t>{0x01});
   b.backgroundText(56, 7, 10, 1, "Gift wrap", ItemFlag::kOptionText);
   b.backgroundText(56, 8, 10, 1, "Express", ItemFlag::kOptionText);
@@ -53,9 +65,16 @@ CardBuilder everyKindCard() {
   b.backgroundText(2, 16, 9, 1, "Picture:");
   b.object(ObjectKind::Picture, "Portrait").at(12, 16).size(12, 2).display(DisplayFlag::kBox);
   auto link = b.labels({" Linked card"}, ItemFlag::kLabel | ItemFlag::kLinkLabel);
-  b.object(ObjectKind::LinkButton, "See also").at(44, 16).size(15, 2).label(link)
+  b.object(ObjectKind::LinkButton, "See also")
+      .at(44, 16)
+      .size(15, 2)
+      .label(link)
       .initialValue(std::vector<uint8_t>{7, 0, 0, 0, 0, 0, 0, 1});
-  b.button("Continue or Cancel").at(30, 19).size(12, 2).grid(2, 2, 4, 0).display(DisplayFlag::kBuiltinLabels)
+  b.button("Continue or Cancel")
+      .at(30, 19)
+      .size(12, 2)
+      .grid(2, 2, 4, 0)
+      .display(DisplayFlag::kBuiltinLabels)
       .cancelButton(2);
   b.button("Previous").at(2, 19).size(8, 2).display(DisplayFlag::kArrowButton | DisplayFlag::kNotEditable);
   b.button("Next").at(12, 19).size(8, 2).display(DisplayFlag::kArrowButton);
@@ -78,8 +97,8 @@ void fillLists(const Card& card) {
   for (int i = 0; i < 3; ++i) storeLE<int32_t>(readings.data() + 4 * i, std::array{3, 141, 5926}[size_t(i)]);
   setList(card.findObjectIndex("Readings"), readings, 3, 12);
   const std::string sorts = "Name\rDate\rSize";
-  setList(card.findObjectIndex("Sort by"), std::span(reinterpret_cast<const uint8_t*>(sorts.data()), sorts.size()),
-          3, sorts.size() + 1);
+  setList(card.findObjectIndex("Sort by"), std::span(reinterpret_cast<const uint8_t*>(sorts.data()), sorts.size()), 3,
+          sorts.size() + 1);
   ListHeader h = card.listHeaderOf(card.object(card.findObjectIndex("Sort by")));
   h.cursorLine() = 1;
   h.cursorOffset() = 5;
@@ -102,9 +121,7 @@ TEST_F(CardScreenshot, EveryKindIsDrawn) {
   EXPECT_NE(row(17).find(" Linked card"), std::string::npos);
   EXPECT_NE(row(20).find(" Continue"), std::string::npos);
   EXPECT_NE(row(20).find("  Cancel"), std::string::npos);
-  if (const char* path = std::getenv("TV_CARD_SCREENSHOT")) {
-    EXPECT_TRUE(frontends::writePng(screen.frame(), path));
-  }
+  if (const char* path = std::getenv("TV_CARD_SCREENSHOT")) { EXPECT_TRUE(frontends::writePng(screen.frame(), path)); }
 }
 
 }  // namespace

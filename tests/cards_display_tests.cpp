@@ -43,7 +43,8 @@ TEST_F(CardDisplay, InvisibleObjectIsNotDrawnEvenWithABox) {
   CardBuilder b("Hidden");
   b.at(10, 5).size(40, 8);
   b.text("Secret", 10).at(2, 2).size(10, 1).display(DisplayFlag::kInvisible | DisplayFlag::kBox).initialText("boo");
-  b.button("Go").at(2, 4).size(10, 2).display(DisplayFlag::kInvisible | DisplayFlag::kBox | DisplayFlag::kBuiltinLabels);
+  b.button("Go").at(2, 4).size(10, 2).display(DisplayFlag::kInvisible | DisplayFlag::kBox |
+                                              DisplayFlag::kBuiltinLabels);
   Card card = place(b);
   const auto before = pixels();
   drawCardOn(screen, card);
@@ -77,7 +78,11 @@ TEST_F(CardDisplay, LinkButtonsByLinkAndEditMode) {
   auto empty = b.labels({" Empty"}, ItemFlag::kLabel | ItemFlag::kLinkLabel);
   auto set = b.labels({" Set"}, ItemFlag::kLabel | ItemFlag::kLinkLabel);
   b.object(ObjectKind::LinkButton, "Empty").at(2, 1).size(10, 2).label(empty);
-  b.object(ObjectKind::LinkButton, "Set").at(20, 1).size(10, 2).label(set).initialValue(std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 5});
+  b.object(ObjectKind::LinkButton, "Set")
+      .at(20, 1)
+      .size(10, 2)
+      .label(set)
+      .initialValue(std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 5});
   b.button("Plain").at(40, 1).size(10, 2).display(DisplayFlag::kBuiltinLabels);
   Card card = place(b);
   card.modeFlags() = ModeFlag::kHideButtons;

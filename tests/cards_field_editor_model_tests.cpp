@@ -15,7 +15,8 @@ namespace {
 // Fixture notation: '|' is a CR, '~' an LF ("ab~|" is a line ended by Enter).
 std::vector<uint8_t> room(std::string_view text, size_t bytes) {
   std::vector<uint8_t> r(bytes, 0);
-  for (size_t i = 0; i < text.size(); ++i) r[i] = text[i] == '|' ? kCharCr : text[i] == '~' ? kCharLf : uint8_t(text[i]);
+  for (size_t i = 0; i < text.size(); ++i)
+    r[i] = text[i] == '|' ? kCharCr : text[i] == '~' ? kCharLf : uint8_t(text[i]);
   return r;
 }
 
@@ -86,13 +87,13 @@ TEST_P(TextRefusal, LeavesTextExactlyAsBefore) {
   EXPECT_EQ(m.lineCount(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FullList, TextRefusal,
-    ::testing::Values(RefusalCase{"LastLineFull", "aaaa bbbb |cccc dddd", 20, 2, false, 'x'},
-                      // The first line's break had already moved when the last line overflowed.
-                      RefusalCase{"CascadeUndone", "aaaa bbbb |cccc dddd", 10, 2, true, 'x'},
-                      RefusalCase{"OverwriteInFullLine", "aaaa bbbb |cccc ddddd", 13, 2, false, 'y'}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(FullList, TextRefusal,
+                         ::testing::Values(RefusalCase{"LastLineFull", "aaaa bbbb |cccc dddd", 20, 2, false, 'x'},
+                                           // The first line's break had already moved when the last line overflowed.
+                                           RefusalCase{"CascadeUndone", "aaaa bbbb |cccc dddd", 10, 2, true, 'x'},
+                                           RefusalCase{"OverwriteInFullLine", "aaaa bbbb |cccc ddddd", 13, 2, false,
+                                                       'y'}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(TextEditModel, DeletingACrJoinsAndRewraps) {
   auto bytes = room("aaaa|bbbb cccc", 3 * 11);
@@ -179,13 +180,13 @@ TEST_P(FullImportedList, StaysWithinItsCapacity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullImportedList,
-    ::testing::Values(FullListCase{"Overtype", "a~|b~|c~|", 0, {"Z"}, "Z~|b~|c~|", EditResult::Done},
-                      FullListCase{"DownDownEnter", "a~|b~|c~|", 0, {"v", "v", "E"}, "a~|b~|c~|", EditResult::AtEdge},
-                      FullListCase{"DownPastLast", "a~|b~|c~|", 0, {"v", "v", "v"}, "a~|b~|c~|", EditResult::AtEdge},
-                      FullListCase{"RightPastLast", "a~|b~|c~|", 6, {">", ">", ">"}, "a~|b~|c~|", EditResult::Done},
-                      FullListCase{"TypePastFullLastLine", "a~|b~|ccccccccc|", 15, {"x"}, "a~|b~|ccccccccc|",
-                                   EditResult::Refused},
-                      FullListCase{"TypeAtEndOfLastLine", "a~|b~|c~|", 7, {"d"}, "a~|b~|cd~|", EditResult::Done}),
+    ::testing::Values(
+        FullListCase{"Overtype", "a~|b~|c~|", 0, {"Z"}, "Z~|b~|c~|", EditResult::Done},
+        FullListCase{"DownDownEnter", "a~|b~|c~|", 0, {"v", "v", "E"}, "a~|b~|c~|", EditResult::AtEdge},
+        FullListCase{"DownPastLast", "a~|b~|c~|", 0, {"v", "v", "v"}, "a~|b~|c~|", EditResult::AtEdge},
+        FullListCase{"RightPastLast", "a~|b~|c~|", 6, {">", ">", ">"}, "a~|b~|c~|", EditResult::Done},
+        FullListCase{"TypePastFullLastLine", "a~|b~|ccccccccc|", 15, {"x"}, "a~|b~|ccccccccc|", EditResult::Refused},
+        FullListCase{"TypeAtEndOfLastLine", "a~|b~|c~|", 7, {"d"}, "a~|b~|cd~|", EditResult::Done}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Below its capacity the last line's CR stays the last byte: Enter there
@@ -383,9 +384,7 @@ TEST_P(TextRandomKeys, KeepTextWellFormed) {
     ASSERT_LT(m.cursorLine(), m.lineCount()) << step << " " << show(m);
     for (int l = 0; l < m.lineCount(); ++l) ASSERT_LE(m.lineLength(l), kWidth) << step << " " << show(m);
     for (size_t i = 0; i < m.textLength(); ++i) {
-      if (bytes[i] == kCharLf) {
-        ASSERT_EQ(bytes[i + 1], kCharCr) << step << " " << show(m);
-      }
+      if (bytes[i] == kCharLf) { ASSERT_EQ(bytes[i + 1], kCharCr) << step << " " << show(m); }
     }
   }
 }

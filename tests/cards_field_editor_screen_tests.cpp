@@ -66,15 +66,14 @@ TEST_P(FieldEdges, LeaveOrStay) {
   EXPECT_EQ(left, p.leaves ? p.key : kKeyEsc);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FieldEdges,
-    ::testing::Values(EdgeCase{"EnterLeavesSingleField", false, 0, kKeyEnter, true},
-                      EdgeCase{"UpLeavesSingleField", false, 0, kKeyUp, true},
-                      EdgeCase{"DownLeavesSingleField", false, 0, kKeyDown, true},
-                      EdgeCase{"UpLeavesListWithoutBar", true, 0, kKeyUp, true},
-                      EdgeCase{"UpStaysInListWithBar", true, StyleFlag::kScrollBar, kKeyUp, false},
-                      EdgeCase{"TabLeaves", true, StyleFlag::kScrollBar, kKeyTab, true}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, FieldEdges,
+                         ::testing::Values(EdgeCase{"EnterLeavesSingleField", false, 0, kKeyEnter, true},
+                                           EdgeCase{"UpLeavesSingleField", false, 0, kKeyUp, true},
+                                           EdgeCase{"DownLeavesSingleField", false, 0, kKeyDown, true},
+                                           EdgeCase{"UpLeavesListWithoutBar", true, 0, kKeyUp, true},
+                                           EdgeCase{"UpStaysInListWithBar", true, StyleFlag::kScrollBar, kKeyUp, false},
+                                           EdgeCase{"TabLeaves", true, StyleFlag::kScrollBar, kKeyTab, true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(FieldEditorScreen, EnterAtLineLimitOfListWithBarDoesNothing) {
   Card c = card([](CardBuilder& b) { b.text("T", 10).at(2, 1).size(10, 2).list(2).style(StyleFlag::kScrollBar); });
@@ -120,9 +119,7 @@ TEST_F(FieldEditorScreen, ListScrollsToKeepTheCursorInView) {
 }
 
 TEST_F(FieldEditorScreen, ChooseOnlyListSelectsWithoutChangingItems) {
-  Card c = card([](CardBuilder& b) {
-    b.text("T", 10).at(2, 1).size(10, 3).list(5).style(StyleFlag::kChooseOnly);
-  });
+  Card c = card([](CardBuilder& b) { b.text("T", 10).at(2, 1).size(10, 3).list(5).style(StyleFlag::kChooseOnly); });
   setText(c, "red\rgreen\rblue");
   const std::vector<uint8_t> items(c.listItemsOf(c.object(0)).begin(), c.listItemsOf(c.object(0)).end());
   EXPECT_EQ(edit(c, {keyForCharacter('x'), kKeyDel, kKeyDown, kKeyDown, kKeyEnter}), kKeyEnter);
@@ -174,9 +171,21 @@ TEST_F(FieldEditorScreen, RandomKeysInListsStayInBounds) {
     b.object(ObjectKind::DecimalNumber, "N").at(2, 1).size(12, 3).list(4).style(StyleFlag::kScrollBar);
     b.text("T", 8).at(30, 1).size(8, 3).list(5).style(StyleFlag::kScrollBar);
   });
-  const KeyCode keys[] = {keyForCharacter('7'), keyForCharacter('.'), keyForCharacter('-'), kKeyEnter, kKeyDel,
-                          kKeyBackspace, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd, kKeyIns,
-                          keyForCharacter(' '), keyForCharacter('w')};
+  const KeyCode keys[] = {keyForCharacter('7'),
+                          keyForCharacter('.'),
+                          keyForCharacter('-'),
+                          kKeyEnter,
+                          kKeyDel,
+                          kKeyBackspace,
+                          kKeyUp,
+                          kKeyDown,
+                          kKeyLeft,
+                          kKeyRight,
+                          kKeyHome,
+                          kKeyEnd,
+                          kKeyIns,
+                          keyForCharacter(' '),
+                          keyForCharacter('w')};
   uint32_t seed = 2024;
   for (int run = 0; run < 60; ++run) {
     for (int k = 0; k < 40; ++k) {

@@ -27,9 +27,8 @@ struct ArrowCase {
 TEST(FocusArrows, GridOfButtons) {
   const auto spots = grid();
   const ArrowCase cases[] = {
-      {4, kKeyUp, 1},   {4, kKeyDown, 7},  {4, kKeyLeft, 3}, {4, kKeyRight, 5},
-      {0, kKeyUp, kNoSpot}, {0, kKeyLeft, kNoSpot}, {8, kKeyDown, kNoSpot}, {8, kKeyRight, kNoSpot},
-      {2, kKeyDown, 5}, {6, kKeyUp, 3},
+      {4, kKeyUp, 1},         {4, kKeyDown, 7},       {4, kKeyLeft, 3},        {4, kKeyRight, 5}, {0, kKeyUp, kNoSpot},
+      {0, kKeyLeft, kNoSpot}, {8, kKeyDown, kNoSpot}, {8, kKeyRight, kNoSpot}, {2, kKeyDown, 5},  {6, kKeyUp, 3},
   };
   for (const auto& c : cases) EXPECT_EQ(arrowTarget(spots, c.from, c.key), c.to) << c.from << " " << std::hex << c.key;
 }
@@ -37,11 +36,9 @@ TEST(FocusArrows, GridOfButtons) {
 TEST(FocusArrows, EqualGapPrefersSpotBelowOverOneAside) {
   // Current in the middle; below it, at one gap, a spot wholly left (listed
   // first), one overlapping, and one wholly right.
-  const std::vector<SpotRect> spots = {
-      {100, 0, 179, 15}, {0, 32, 79, 47}, {120, 32, 159, 47}, {200, 32, 279, 47}};
+  const std::vector<SpotRect> spots = {{100, 0, 179, 15}, {0, 32, 79, 47}, {120, 32, 159, 47}, {200, 32, 279, 47}};
   EXPECT_EQ(arrowTarget(spots, 0, kKeyDown), 2);
-  const std::vector<SpotRect> reversed = {
-      {100, 0, 179, 15}, {200, 32, 279, 47}, {120, 32, 159, 47}, {0, 32, 79, 47}};
+  const std::vector<SpotRect> reversed = {{100, 0, 179, 15}, {200, 32, 279, 47}, {120, 32, 159, 47}, {0, 32, 79, 47}};
   EXPECT_EQ(arrowTarget(reversed, 0, kKeyDown), 2);
   // Nothing overlapping: the nearer one across.
   const std::vector<SpotRect> aside = {{100, 0, 179, 15}, {0, 32, 49, 47}, {190, 32, 279, 47}};

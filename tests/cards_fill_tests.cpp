@@ -43,7 +43,13 @@ class CardFill : public CardEngineFixture {
 TEST_F(CardFill, ButtonsEndTheCardAndCancelButtonCancels) {
   CardBuilder b("Pair");
   b.at(10, 5).size(40, 12);
-  b.button("Pair").at(2, 8).size(10, 2).grid(2, 2, 4, 0).display(DisplayFlag::kBuiltinLabels).cancelButton(2).buttonCode(7);
+  b.button("Pair")
+      .at(2, 8)
+      .size(10, 2)
+      .grid(2, 2, 4, 0)
+      .display(DisplayFlag::kBuiltinLabels)
+      .cancelButton(2)
+      .buttonCode(7);
   Card card = place(b);
 
   input.pushKey(kKeyEnter);
@@ -192,16 +198,20 @@ TEST_P(CardFillBoxes, ChoosingABox) {
   EXPECT_EQ(input.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, CardFillBoxes,
-    ::testing::Values(BoxCase{"OneBoxSwitchUnchecks", false, true, 3, {2}, {kKeyRight}, {0}},
-                      BoxCase{"OneBoxStaysChecked", false, false, 3, {2}, {kKeyRight}, {2}},
-                      BoxCase{"OneBoxMovesCheck", false, true, 3, {2}, {}, {1}},
-                      BoxCase{"ManyBoxesNinthIsBitZeroOfSecondByte", true, false, 9, {0, 0},
-                              {kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight},
-                              {0, 1}},
-                      BoxCase{"ManyBoxesSwitchToggles", true, true, 3, {1}, {}, {0}}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, CardFillBoxes,
+                         ::testing::Values(BoxCase{"OneBoxSwitchUnchecks", false, true, 3, {2}, {kKeyRight}, {0}},
+                                           BoxCase{"OneBoxStaysChecked", false, false, 3, {2}, {kKeyRight}, {2}},
+                                           BoxCase{"OneBoxMovesCheck", false, true, 3, {2}, {}, {1}},
+                                           BoxCase{"ManyBoxesNinthIsBitZeroOfSecondByte",
+                                                   true,
+                                                   false,
+                                                   9,
+                                                   {0, 0},
+                                                   {kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight,
+                                                    kKeyRight, kKeyRight},
+                                                   {0, 1}},
+                                           BoxCase{"ManyBoxesSwitchToggles", true, true, 3, {1}, {}, {0}}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(CardFill, CheckBoxesRememberTheLastBox) {
   CardBuilder b("Boxes");
@@ -364,8 +374,8 @@ TEST_F(CardFill, ServiceFormTakesItsArgumentsFromTheTypedCall) {
   const service::PresentOptions options{0, kDialogWait, kDialogDraw};
   input.pushKey(kKeyTab);
   input.pushKey(kKeyEnter);
-  EXPECT_TRUE(service::presentCard(rt, rt.plainRef(record), cardRef, options, runtime::kNoArgRef,
-                                   runtime::CallArea::Caller));
+  EXPECT_TRUE(
+      service::presentCard(rt, rt.plainRef(record), cardRef, options, runtime::kNoArgRef, runtime::CallArea::Caller));
   EventRecord result(rt.arena().ptr(record), kEventRecordSize);
   EXPECT_EQ(result.eventKind(), EventKind::kObject);
   EXPECT_EQ(result.eventValue(), 80);

@@ -47,12 +47,9 @@ TEST_F(ListServices, MakeBlockSetsCapacityFromWholeParagraphs) {
     uint32_t paragraphs;
     uint16_t capacity, itemSize;
   } cases[] = {
-      {4, 10, 4, 12, 4},  // 56 bytes -> 4 paragraphs, 48 bytes of items
-      {5, 1, 2, 8, 2},
-      {6, 2, 2, 2, 8},
-      {7, 3, 16, 3, 80},  // any other kind is text, 80 bytes an item
-      {0, 1, 6, 1, 80},
-      {4, 0, 1, 0, 4},
+      {4, 10, 4, 12, 4},                                      // 56 bytes -> 4 paragraphs, 48 bytes of items
+      {5, 1, 2, 8, 2},   {6, 2, 2, 2, 8}, {7, 3, 16, 3, 80},  // any other kind is text, 80 bytes an item
+      {0, 1, 6, 1, 80},  {4, 0, 1, 0, 4},
   };
   for (const Case& c : cases) {
     ArenaRef block = makeListBlock(arena, record, c.kind, c.items);
@@ -96,11 +93,11 @@ TEST_F(ListServices, InsertIntoTextLists) {
     const char* after;
     uint16_t linesAfter;
   } cases[] = {
-      {"a\n\rb\n\r", 2, 2, "a\n\r\n\rb\n\r", 3},      // before item 2
-      {"a\n\rb\n\r", 2, 0, "\n\ra\n\rb\n\r", 3},      // 0 counts as 1
+      {"a\n\rb\n\r", 2, 2, "a\n\r\n\rb\n\r", 3},          // before item 2
+      {"a\n\rb\n\r", 2, 0, "\n\ra\n\rb\n\r", 3},          // 0 counts as 1
       {"a\n\rb\n\r", 2, 5, "a\n\rb\n\r\n\r\n\r\n\r", 5},  // beyond: empties up to 5
-      {"a\n\rb", 2, 3, "a\n\rb\n\r\n\r", 3},          // an unended last line is ended first
-      {"", 0, 1, "\n\r", 1},                          // empty list
+      {"a\n\rb", 2, 3, "a\n\rb\n\r\n\r", 3},              // an unended last line is ended first
+      {"", 0, 1, "\n\r", 1},                              // empty list
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
@@ -162,9 +159,7 @@ TEST_F(ListServices, InsertKeepsTheNulInsideTheRoom) {
     EXPECT_EQ(insertEmptyListItem(list, c.n), c.fits);
     EXPECT_EQ(block.back(), 0xA5);
     EXPECT_EQ(list.header.lineCount(), c.fits ? 3 : 2);
-    if (c.fits) {
-      EXPECT_EQ(list.items[kRoom - 1], 0);
-    }
+    if (c.fits) { EXPECT_EQ(list.items[kRoom - 1], 0); }
   }
 }
 
@@ -203,12 +198,9 @@ TEST_F(ListServices, DeleteFromTextLists) {
     uint32_t n;
     const char* after;
   } cases[] = {
-      {"a\rb\rc\r", 3, 2, "a\n\rc\r"},            // a middle line: the one before ends with LF CR
-      {"a\n\rb\rc\r", 3, 2, "a\n\rc\r"},
-      {"a\rb\rc\r", 3, 1, "b\rc\r"},
-      {"a\rb\rc\r", 3, 3, "a\rb\r"},
-      {"a\n\rbb\n\r", 2, 2, "a\n\r"},
-      {"a\rb\rc\r", 3, 0, "a\rb\rc\r"},           // nothing
+      {"a\rb\rc\r", 3, 2, "a\n\rc\r"},  // a middle line: the one before ends with LF CR
+      {"a\n\rb\rc\r", 3, 2, "a\n\rc\r"}, {"a\rb\rc\r", 3, 1, "b\rc\r"},    {"a\rb\rc\r", 3, 3, "a\rb\r"},
+      {"a\n\rbb\n\r", 2, 2, "a\n\r"},    {"a\rb\rc\r", 3, 0, "a\rb\rc\r"},  // nothing
       {"a\rb\rc\r", 3, 4, "a\rb\rc\r"},
   };
   for (const Case& c : cases) {
@@ -304,8 +296,15 @@ TEST_F(ListServices, LocateItems) {
 // ends a line, text behind the last CR is one more line.
 TEST(TextLines, CountTheLinesEndedByCrAndAnUnendedRest) {
   const std::pair<std::string_view, size_t> cases[] = {
-      {"", 0},        {"a", 1},          {"a\r", 1},     {"a\n\r", 1},     {"\r", 1},
-      {"\r\r", 2},    {"a\rb", 2},       {"a\n\rb\n\rc\n\r", 3}, {std::string_view("a\rb\r\0c\r", 7), 2},
+      {"", 0},
+      {"a", 1},
+      {"a\r", 1},
+      {"a\n\r", 1},
+      {"\r", 1},
+      {"\r\r", 2},
+      {"a\rb", 2},
+      {"a\n\rb\n\rc\n\r", 3},
+      {std::string_view("a\rb\r\0c\r", 7), 2},
   };
   for (const auto& [text, lines] : cases) {
     std::vector<uint8_t> bytes(text.begin(), text.end());

@@ -22,9 +22,7 @@ using conversion::kPlain;
 // FormatNumber as the card engine calls it: from the object's numberFormat,
 // minimum digits 1.
 std::string shown(double v, uint8_t numberFormat) { return formatDouble(v, conversionFlagsFor(numberFormat)); }
-std::string shownInt(int32_t v, uint8_t numberFormat) {
-  return formatInteger(v, conversionFlagsFor(numberFormat), 1);
-}
+std::string shownInt(int32_t v, uint8_t numberFormat) { return formatInteger(v, conversionFlagsFor(numberFormat), 1); }
 
 std::string scanned(const char* text) {
   NumberScan s = scanNumber(text);
@@ -61,7 +59,13 @@ TEST(NumberTextTest, ExamplesAndEdgeCases) {
       {"1234.5 commas", [] { return shown(1234.5, kFmtCommas); }, "1,234.5"},
       {"1234.5 commas dollar", [] { return shown(1234.5, kFmtCommas | kFmtDollar); }, "$1,234.50"},
       {"-0.25 dollar", [] { return shown(-0.25, kFmtDollar); }, "-$0.25"},
-      {"0.1 + 0.2", [] { double a = 0.1; addNumbers(a, 0.2); return shown(a, 0); }, "0.3"},
+      {"0.1 + 0.2",
+       [] {
+         double a = 0.1;
+         addNumbers(a, 0.2);
+         return shown(a, 0);
+       },
+       "0.3"},
       {"1e15 field", [] { return shown(1e15, 0); }, "1.E+015"},
       {"1e14 field", [] { return shown(1e14, 0); }, "100000000000000."},
       {"1e13 field", [] { return shown(1e13, 0); }, "10000000000000"},
@@ -86,13 +90,13 @@ TEST(NumberTextTest, LayoutBoundaries) {
     double value;
     const char* text;
   } rows[] = {
-      {0.1, " 0.1"},                           // E = -1
-      {0.01, " 0.01"},                         // E = -2: leading-zero form
-      {1e-14, " 0.00000000000001"},            // E = -14, the last leading-zero form
-      {1e-15, " 1.E-015"},                     // E = -15: exponent form
+      {0.1, " 0.1"},                             // E = -1
+      {0.01, " 0.01"},                           // E = -2: leading-zero form
+      {1e-14, " 0.00000000000001"},              // E = -14, the last leading-zero form
+      {1e-15, " 1.E-015"},                       // E = -15: exponent form
       {123456789012345.6, " 123456789012346."},  // E = 14 keeps no fraction digit
       {0.1234567890123456, " 0.123456789012346"},
-      {999999999999999.6, " 1.E+015"},      // rounding carries out of d1
+      {999999999999999.6, " 1.E+015"},  // rounding carries out of d1
       {999999999999999.4, " 999999999999999."},
       {-1.25e-300, "-1.25E-300"},
       {1.7976931348623157e308, " 1.79769313486232E+308"},
@@ -162,9 +166,7 @@ TEST(NumberTextTest, DollarIntegersReadBackUnchanged) {
     for (int32_t v : {0, 1, -1, 9, -9, 10, 50, -50, 99, 100, 12345, -12345, 2147483647, -2147483647 - 1}) {
       EXPECT_EQ(readInt32(shownInt(v, fmt)), v) << int(fmt) << " " << v;
     }
-    for (int v = -32768; v <= 32767; v += 7) {
-      EXPECT_EQ(readInt16(shownInt(v, fmt)), v) << int(fmt);
-    }
+    for (int v = -32768; v <= 32767; v += 7) { EXPECT_EQ(readInt16(shownInt(v, fmt)), v) << int(fmt); }
   }
 }
 
@@ -186,7 +188,7 @@ TEST(NumberTextTest, ScanNumberSyntax) {
       {"1d-2", 0.01, false, 4},
       {"2D2", 200, false, 3},
       {"1e1234", 1e123, false, 5},  // three exponent digits at most
-      {"-1.5e", 15, true, 4},     // a letter without digits: the digits alone
+      {"-1.5e", 15, true, 4},       // a letter without digits: the digits alone
       {"7.25e+", 725, true, 4},
       {"1e999", std::numeric_limits<double>::infinity(), false, 5},
       {"-1e999", -std::numeric_limits<double>::infinity(), false, 6},
@@ -207,7 +209,11 @@ TEST(NumberTextTest, ScanNumberSyntax) {
   EXPECT_EQ(scanNumber("1.5E+308").value, 1.5e308);
   EXPECT_TRUE(std::signbit(scanNumber("-0").value));
   // The text ends at its NUL even when the view goes on.
-  EXPECT_EQ(scanNumber(std::string_view("12\0" "34", 5)).value, 12);
+  EXPECT_EQ(scanNumber(std::string_view("12\0"
+                                        "34",
+                                        5))
+                .value,
+            12);
 }
 
 TEST(NumberTextTest, ReadNumberStripsMoneySigns) {

@@ -66,11 +66,16 @@ class PrintingTest : public ::testing::Test {
     CardBuilder b("Print Me");
     b.at(2, 3).size(24, 6);
     b.backgroundText(0, 0, 10, 1, "Total:");
-    b.backgroundText(12, 4, 12, 2, "a\t\x02" "b\rcd");
+    b.backgroundText(12, 4, 12, 2,
+                     "a\t\x02"
+                     "b\rcd");
     auto ok = b.labels({" OK"});
     b.button("OK").at(18, 0).size(4, 1).label(ok);
     std::vector<uint8_t> total = doubleBytes(1234.5);
-    b.object(ObjectKind::DecimalNumber, "Total").at(7, 0).size(10, 1).numberFormat(NumberFormat::kCommas)
+    b.object(ObjectKind::DecimalNumber, "Total")
+        .at(7, 0)
+        .size(10, 1)
+        .numberFormat(NumberFormat::kCommas)
         .initialValue(total);
     std::vector<uint8_t> lines = textListValue("one\rtwo\n\rthree\rfour\rfive\r", 5, 6, 9);
     b.text("Lines", 9).at(0, 1).size(9, 3).list(6).initialValue(lines);
@@ -245,15 +250,15 @@ TEST_F(PrintingTest, RefusedCharacterCancelledStopsTheWholePrint) {
 
 TEST_F(PrintingTest, ReportLinePlacesTextsAndValues) {
   PutText(rt_, "Name", 3);
-  PutText(rt_, ":", 0);  // continues behind the last text
+  PutText(rt_, ":", 0);         // continues behind the last text
   PutText(rt_, "\n\nend", 79);  // leading LFs skipped, cut at column 80
   EXPECT_EQ(reportLine(rt_).substr(0, 8), "  Name: ");
   EXPECT_EQ(reportLine(rt_).substr(76), "  en");
   uint8_t n[4];
   tv::storeLE<int32_t>(n, 1234567);
   // numberFormat in the high byte: commas, right-justified to end at column 20.
-  PutValue(rt_, n, kNumberInt32, uint16_t((NumberFormat::kCommas | NumberFormat::kRightJustify) << 8 | 1) |
-                                     kPutValueAtColumn, 20);
+  PutValue(rt_, n, kNumberInt32,
+           uint16_t((NumberFormat::kCommas | NumberFormat::kRightJustify) << 8 | 1) | kPutValueAtColumn, 20);
   EXPECT_EQ(reportLine(rt_).substr(10, 10), " 1,234,567");
   const uint8_t text[] = {'a', 'b', 13, 'c'};
   PutValue(rt_, text, kValueText, kPutValueAtColumn | kPutValuePrintLine, 200);  // 200 counts as 80

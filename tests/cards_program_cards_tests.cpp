@@ -51,7 +51,8 @@ TEST(ProgramCards, NoYesCancelIsTheDocumented211Bytes) {
     uint16_t label;
     uint8_t cancel;
   };
-  for (Button b : {Button{32, "No", 0, 10, 0, 0}, Button{80, "Yes", 12, 11, 22, 0}, Button{128, "Cancel", 25, 10, 10, 1}}) {
+  for (Button b :
+       {Button{32, "No", 0, 10, 0, 0}, Button{80, "Yes", 12, 11, 22, 0}, Button{128, "Cancel", 25, 10, 10, 1}}) {
     e.u8(b.at + 0, 13);    // kind Button
     e.u8(b.at + 1, 0x80);  // displayFlags
     e.u8(b.at + 6, b.column);
@@ -137,10 +138,9 @@ TEST(ProgramCards, SortCardHasTheDocumentedLayout) {
   std::vector<std::pair<int, std::string>> background;  // length, text or first label
   for (BackgroundItem item : card.backgroundItems())
     background.emplace_back(item.length(), std::string(item.isLabel() ? item.label(0) : item.text()));
-  EXPECT_EQ(background, (std::vector<std::pair<int, std::string>>{{30, "Objects on the Card:\r"},
-                                                                  {15, " Sort File"},
-                                                                  {12, " Cancel"},
-                                                                  {31, "Objects to Sort with:\r"}}));
+  EXPECT_EQ(background,
+            (std::vector<std::pair<int, std::string>>{
+                {30, "Objects on the Card:\r"}, {15, " Sort File"}, {12, " Cancel"}, {31, "Objects to Sort with:\r"}}));
   BackgroundItem first = card.backgroundItemAt(1003);
   EXPECT_EQ((CellRect{first.column(), first.row(), first.width(), first.height()}), (CellRect{4, 1, 25, 1}));
   BackgroundItem last = card.backgroundItemAt(1003 + 57);
@@ -206,8 +206,8 @@ TEST(ProgramCards, ObjectsOthersAddressByOffsetOrValue) {
     uint16_t offset;
     size_t size;
   };
-  for (Value v : {Value{"Menu Key List", 0, 75}, Value{"Option Match List", 75, 76}, Value{"Total Control Keys", 151, 2},
-                  Value{"Preference Options", 153, 1}}) {
+  for (Value v : {Value{"Menu Key List", 0, 75}, Value{"Option Match List", 75, 76},
+                  Value{"Total Control Keys", 151, 2}, Value{"Preference Options", 153, 1}}) {
     auto o = pref.findObject(v.name);
     ASSERT_TRUE(o) << v.name;
     EXPECT_EQ(o->valueOffset(), v.offset) << v.name;
@@ -236,30 +236,59 @@ TEST(ProgramCards, DesignerDialogsPlaceTheirControls) {
   };
   using K = ObjectKind;
   const Dialog dialogs[] = {
-      {ProgramCard::kNumberCard, 4, 5,
-       {{NumberCardObject::kName, K::Text, 25, 2, 1}, {NumberCardObject::kKind, K::CheckBoxes, 2, 5, 3},
-        {NumberCardObject::kDecimalPlaces, K::ShortNumber, 65, 9, 1}, {NumberCardObject::kFormat, K::CheckBoxes, 38, 11, 3},
-        {NumberCardObject::kList, K::CheckBoxes, 2, 13, 1}, {NumberCardObject::kButtons, K::Button, 5, 16, 2}}},
-      {ProgramCard::kStringCard, 5, 5,
-       {{StringCardObject::kName, K::Text, 9, 2, 1}, {StringCardObject::kList, K::CheckBoxes, 2, 5, 1},
-        {StringCardObject::kOptions, K::CheckBoxes, 2, 9, 3}, {StringCardObject::kButtons, K::Button, 20, 16, 2}}},
-      {ProgramCard::kChecksCard, 17, 5,
-       {{ChecksCardObject::kName, K::Text, 15, 2, 1}, {ChecksCardObject::kHowMany, K::CheckBoxes, 5, 5, 2},
-        {ChecksCardObject::kOnOffSwitch, K::CheckBoxes, 5, 10, 1}, {ChecksCardObject::kButtons, K::Button, 8, 13, 2}}},
-      {ProgramCard::kImageCard, 10, 8,
+      {ProgramCard::kNumberCard,
+       4,
+       5,
+       {{NumberCardObject::kName, K::Text, 25, 2, 1},
+        {NumberCardObject::kKind, K::CheckBoxes, 2, 5, 3},
+        {NumberCardObject::kDecimalPlaces, K::ShortNumber, 65, 9, 1},
+        {NumberCardObject::kFormat, K::CheckBoxes, 38, 11, 3},
+        {NumberCardObject::kList, K::CheckBoxes, 2, 13, 1},
+        {NumberCardObject::kButtons, K::Button, 5, 16, 2}}},
+      {ProgramCard::kStringCard,
+       5,
+       5,
+       {{StringCardObject::kName, K::Text, 9, 2, 1},
+        {StringCardObject::kList, K::CheckBoxes, 2, 5, 1},
+        {StringCardObject::kOptions, K::CheckBoxes, 2, 9, 3},
+        {StringCardObject::kButtons, K::Button, 20, 16, 2}}},
+      {ProgramCard::kChecksCard,
+       17,
+       5,
+       {{ChecksCardObject::kName, K::Text, 15, 2, 1},
+        {ChecksCardObject::kHowMany, K::CheckBoxes, 5, 5, 2},
+        {ChecksCardObject::kOnOffSwitch, K::CheckBoxes, 5, 10, 1},
+        {ChecksCardObject::kButtons, K::Button, 8, 13, 2}}},
+      {ProgramCard::kImageCard,
+       10,
+       8,
        {{ImageCardObject::kName, K::Text, 30, 2, 1}, {ImageCardObject::kButtons, K::Button, 10, 5, 2}}},
-      {ProgramCard::kActionCard, 5, 5,
-       {{ActionCardObject::kName, K::Text, 9, 2, 1}, {ActionCardObject::kButtonRole, K::CheckBoxes, 2, 5, 3},
-        {ActionCardObject::kLinkTarget, K::CheckBoxes, 2, 5, 2}, {ActionCardObject::kStyle, K::CheckBoxes, 40, 5, 3},
-        {ActionCardObject::kBox, K::CheckBoxes, 40, 12, 1}, {ActionCardObject::kButtons, K::Button, 18, 16, 2}}},
-      {ProgramCard::kCardListCard, 10, 6,
-       {{CardListCardObject::kItemCount, K::ShortNumber, 31, 2, 1}, {CardListCardObject::kChooseOnly, K::CheckBoxes, 2, 5, 2},
+      {ProgramCard::kActionCard,
+       5,
+       5,
+       {{ActionCardObject::kName, K::Text, 9, 2, 1},
+        {ActionCardObject::kButtonRole, K::CheckBoxes, 2, 5, 3},
+        {ActionCardObject::kLinkTarget, K::CheckBoxes, 2, 5, 2},
+        {ActionCardObject::kStyle, K::CheckBoxes, 40, 5, 3},
+        {ActionCardObject::kBox, K::CheckBoxes, 40, 12, 1},
+        {ActionCardObject::kButtons, K::Button, 18, 16, 2}}},
+      {ProgramCard::kCardListCard,
+       10,
+       6,
+       {{CardListCardObject::kItemCount, K::ShortNumber, 31, 2, 1},
+        {CardListCardObject::kChooseOnly, K::CheckBoxes, 2, 5, 2},
         {CardListCardObject::kButtons, K::Button, 10, 14, 2}}},
-      {ProgramCard::kDisplayFlags, 15, 7,
-       {{DisplayFlagsObject::kMode, K::CheckBoxes, 5, 2, 3}, {DisplayFlagsObject::kBox, K::CheckBoxes, 5, 9, 1},
+      {ProgramCard::kDisplayFlags,
+       15,
+       7,
+       {{DisplayFlagsObject::kMode, K::CheckBoxes, 5, 2, 3},
+        {DisplayFlagsObject::kBox, K::CheckBoxes, 5, 9, 1},
         {DisplayFlagsObject::kButtons, K::Button, 10, 12, 2}}},
-      {ProgramCard::kCardCard, 15, 5,
-       {{CardCardObject::kName, K::Text, 20, 2, 1}, {CardCardObject::kOptions, K::CheckBoxes, 2, 5, 2},
+      {ProgramCard::kCardCard,
+       15,
+       5,
+       {{CardCardObject::kName, K::Text, 20, 2, 1},
+        {CardCardObject::kOptions, K::CheckBoxes, 2, 5, 2},
         {CardCardObject::kButtons, K::Button, 10, 10, 2}}},
   };
   for (const Dialog& d : dialogs) {
@@ -371,7 +400,7 @@ TEST_F(SortCardLists, EraseTakesOneSeparatorWithTheLine) {
     uint16_t cursor;
     const char* after;
   } cases[] = {
-      {"Age\n\rName\n\rTown", 3, 5, "Age\n\rTown"},  // middle: the separator behind
+      {"Age\n\rName\n\rTown", 3, 5, "Age\n\rTown"},   // middle: the separator behind
       {"Age\n\rName\n\rTown", 3, 0, "Name\n\rTown"},  // first
       {"Age\n\rName\n\rTown", 3, 11, "Age\n\rName"},  // last: the separator before
       {"Age", 1, 0, ""},                              // the only line

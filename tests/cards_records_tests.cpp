@@ -32,7 +32,7 @@ TEST(CardRecords, ValueSizePerKind) {
       {ObjectKind::ShortNumber, 0, 8, 1, 0, 2},
       {ObjectKind::DecimalNumber, 0, 8, 1, 0, 8},
       {ObjectKind::Text, 0, 55, 1, 0, 56},
-      {ObjectKind::CheckBoxes, 0, 5, 9, 0, 1},                         // one box: 1 byte whatever the count
+      {ObjectKind::CheckBoxes, 0, 5, 9, 0, 1},  // one box: 1 byte whatever the count
       {ObjectKind::CheckBoxes, DisplayFlag::kManyBoxes, 5, 8, 0, 1},
       {ObjectKind::CheckBoxes, DisplayFlag::kManyBoxes, 5, 9, 0, 2},
       {ObjectKind::CheckBoxes, DisplayFlag::kManyBoxes, 5, 17, 0, 3},
@@ -151,11 +151,11 @@ TEST(CardRecords, WhichButtonsHaveALabelItem) {
     bool label;
   } cases[] = {
       {ObjectKind::Button, 0x80, 0, true},
-      {ObjectKind::Button, 0x09, 0, false},                                             // arrow
-      {ObjectKind::Button, DisplayFlag::kBuiltinLabels, 0, false},                       // " Continue" / "  Cancel"
-      {ObjectKind::Button, 0x80, StyleFlag::kPixelGeometry, false},                      // transparent
+      {ObjectKind::Button, 0x09, 0, false},                          // arrow
+      {ObjectKind::Button, DisplayFlag::kBuiltinLabels, 0, false},   // " Continue" / "  Cancel"
+      {ObjectKind::Button, 0x80, StyleFlag::kPixelGeometry, false},  // transparent
       {ObjectKind::Button, 0x80, StyleFlag::kPixelGeometry | StyleFlag::kPictureButton, true},
-      {ObjectKind::Button, 0x00, StyleFlag::kPixelGeometry, true},                       // style unread
+      {ObjectKind::Button, 0x00, StyleFlag::kPixelGeometry, true},  // style unread
       {ObjectKind::LinkButton, 0x80, 0, true},
       {ObjectKind::LinkButton, 0x80, StyleFlag::kPixelGeometry, false},
       {ObjectKind::LinkButton, DisplayFlag::kSameFileLink, 0, true},
@@ -199,9 +199,7 @@ TEST(CardRecords, NamesAndLookups) {
 
 TEST(CardRecords, IndirectCardsAreFollowedOnce) {
   tv::platform::Arena arena(64 * 1024);
-  auto load = [&](std::string_view name) {
-    return copyCardToArena(arena, tv::data::programCard(name));
-  };
+  auto load = [&](std::string_view name) { return copyCardToArena(arena, tv::data::programCard(name)); };
   tv::platform::ArenaRef current = load(tv::data::ProgramCard::kCurrentCard);
   tv::platform::ArenaRef search = load(tv::data::ProgramCard::kSearchCard);
   tv::platform::ArenaRef design = load(tv::data::ProgramCard::kNoYesCancel);

@@ -65,14 +65,19 @@ const Corruption kCorruptions[] = {
     {"shorter than", noYesCancel, [](auto& b, Card) { b.resize(20); }},
     {"totalSize not below 32768", noYesCancel, [](auto&, Card c) { c.totalSize() = 40000; }},
     {"length differs", noYesCancel, [](auto& b, Card) { b.push_back(0); }},
-    {"objectCount above 127", noYesCancel, [](auto&, Card c) { c.objectCount() = 128; c.itemCount() = 130; }},
+    {"objectCount above 127", noYesCancel,
+     [](auto&, Card c) {
+       c.objectCount() = 128;
+       c.itemCount() = 130;
+     }},
     {"itemCount below objectCount", noYesCancel, [](auto&, Card c) { c.itemCount() = 2; }},
     {"run-time bits", noYesCancel, [](auto&, Card c) { c.modeFlags() = ModeFlag::kNoValues; }},
     {"blackBoxOffset", noYesCancel, [](auto&, Card c) { c.blackBoxOffset() = 178; }},
     {"no room for the BlackBox list end", noYesCancel, [](auto&, Card c) { c.backgroundOffset() = 177; }},
     {"backgroundOffset beyond valueOffset", noYesCancel, [](auto&, Card c) { c.valueOffset() = 177; }},
     {"valueOffset beyond totalSize", sortCard, [](auto&, Card c) { c.valueOffset() = 2504; }},
-    {"BlackBox list end is not just before", noYesCancel, [](auto& b, Card c) {
+    {"BlackBox list end is not just before", noYesCancel,
+     [](auto& b, Card c) {
        // An end word early, with bytes between it and the background.
        c.backgroundOffset() = 180;
        b.insert(b.begin() + 178, {0, 0});
@@ -88,7 +93,8 @@ const Corruption kCorruptions[] = {
     {"entry reference outside", sortCard, [](auto&, Card c) { firstBlackBox(c).entrySlot() = 2; }},
     {"owner is not an object", sortCard, [](auto&, Card c) { firstBlackBox(c).ownerOffset() = 33; }},
     {"owner is not an object", sortCard, [](auto&, Card c) { firstBlackBox(c).ownerOffset() = 224; }},
-    {"parameter names no object", sortCard, [](auto&, Card c) {
+    {"parameter names no object", sortCard,
+     [](auto&, Card c) {
        tv::storeLE<uint16_t>(firstBlackBox(c).data() + BlackBoxRecord::kFirstParameterOffset + 1, 1000);
      }},
     {"background item outside", noYesCancel, [](auto&, Card c) { c.itemCount() = 9; }},
@@ -97,24 +103,28 @@ const Corruption kCorruptions[] = {
     {"unknown kind", sortCard, [](auto&, Card c) { c.backgroundItemAt(1003).kindByte() = 2; }},
     {"not ended inside its item", sortCard, [](auto&, Card c) { c.data()[c.valueOffset() - 1] = 'x'; }},
     {"not ended inside its item", noYesCancel, [](auto&, Card c) { c.data()[187] = 'x'; }},
-    {"picture item shorter", noYesCancel, [](auto&, Card c) {
+    {"picture item shorter", noYesCancel,
+     [](auto&, Card c) {
        BackgroundItem last = c.backgroundItemAt(200);
        last.kindByte() = 1;
        c.valueOffset() = 205;  // 5 bytes of the last item left in the design
      }},
-    {"shorter than its picture number", emptyEmbeddedPicture, [](auto&, Card c) {
+    {"shorter than its picture number", emptyEmbeddedPicture,
+     [](auto&, Card c) {
        BackgroundItem picture = c.backgroundItemAt(c.backgroundOffset());
        picture.itemFlags() = 0;  // now it names a picture in the table, in 8 bytes
      }},
     {"kind not in the table", noYesCancel, [](auto&, Card c) { c.object(1).kindByte() = 9; }},
     {"name not ended", noYesCancel, [](auto&, Card c) { std::fill_n(c.object(0).data() + 18, 22, 'N'); }},
-    {"list on a kind", kitchenSink, [](auto&, Card c) { c.findObject("Colours")->displayFlags() = DisplayFlag::kList; }},
+    {"list on a kind", kitchenSink,
+     [](auto&, Card c) { c.findObject("Colours")->displayFlags() = DisplayFlag::kList; }},
     {"list without capacity", sortCard, [](auto&, Card c) { c.object(1).setListCapacity(0); }},
     {"no columns", noYesCancel, [](auto&, Card c) { c.object(2).columns() = 0; }},
     {"no columns or no items", kitchenSink, [](auto&, Card c) { c.findObject("Colours")->count() = 0; }},
     {"Text of width 0", kitchenSink, [](auto&, Card c) { c.findObject("Town")->width() = 0; }},
     {"more than 15 decimal places", kitchenSink, [](auto&, Card c) { c.findObject("Price")->decimalPlaces() = 16; }},
-    {"decimal places on a whole number", kitchenSink, [](auto&, Card c) { c.findObject("Count")->decimalPlaces() = 1; }},
+    {"decimal places on a whole number", kitchenSink,
+     [](auto&, Card c) { c.findObject("Count")->decimalPlaces() = 1; }},
     {"value outside the value area", sortCard, [](auto&, Card c) { c.object(1).valueOffset() = 1200; }},
     {"value outside the value area", sortCard, [](auto&, Card c) { c.object(1).setListCapacity(11); }},
     {"value outside the value area", kitchenSink, [](auto&, Card c) { c.findObject("Other")->valueOffset() = 0xFFFF; }},
@@ -126,7 +136,8 @@ const Corruption kCorruptions[] = {
     {"last two objects are not arrow buttons", noYesCancel, [](auto&, Card c) { c.flags() = CardFlag::kArrowButtons; }},
     {"indirect card has objects", noYesCancel, [](auto&, Card c) { c.modeFlags() = ModeFlag::kIndirect; }},
     {"stored slot is not empty", currentCard, [](auto&, Card c) { c.indirectSlot() = 0x1234; }},
-    {"no reference slot", currentCard, [](auto& b, Card c) {
+    {"no reference slot", currentCard,
+     [](auto& b, Card c) {
        b.resize(36);
        c.totalSize() = 36;
      }},
@@ -135,11 +146,13 @@ const Corruption kCorruptions[] = {
     {"more lines than its capacity", sortCard, [](auto&, Card c) { c.listHeaderOf(c.object(1)).lineCount() = 11; }},
     {"position beyond its data", sortCard, [](auto&, Card c) { c.listHeaderOf(c.object(0)).cursorOffset() = 3; }},
     {"line beyond its capacity", sortCard, [](auto&, Card c) { c.listHeaderOf(c.object(1)).topLine() = 10; }},
-    {"text list not ended by NUL", sortCard, [](auto&, Card c) {
+    {"text list not ended by NUL", sortCard,
+     [](auto&, Card c) {
        c.listHeaderOf(c.object(1)).dataLength() = 2;
        c.listItemsOf(c.object(1))[1] = 'x';
      }},
-    {"text value not ended by NUL", kitchenSink, [](auto&, Card c) {
+    {"text value not ended by NUL", kitchenSink,
+     [](auto&, Card c) {
        auto v = c.valueOf(*c.findObject("Town"));
        std::fill(v.begin(), v.end(), 'x');
      }},

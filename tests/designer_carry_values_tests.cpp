@@ -15,8 +15,8 @@ namespace {
 
 using namespace tv::cards;
 using tv::designer::carryCardValues;
-using tv::designer::carryValue;
 using tv::designer::CarryResult;
+using tv::designer::carryValue;
 using tv::designer::PictureMap;
 using Bytes = std::vector<uint8_t>;
 
@@ -121,19 +121,23 @@ TEST(CarryValues, EveryConversionOfKindWidthListAndBoxes) {
       {"negative long to short, clamped", lng, i32(-40000), shrt, i16(-32767), true},
       {"decimal to short, clamped", dec, f64(-1e6), shrt, i16(-32767), true},
       {"decimal to short", dec, f64(99.9), shrt, i16(99)},
-      {"number list to a shorter list", Obj{K::LongNumber, 10, 5}, list(5, cat({i32(1), i32(2), i32(3), i32(4), i32(5)}), 5, 20),
-       Obj{K::ShortNumber, 10, 3}, list(3, cat({i16(1), i16(2), i16(3)}), 0, 6), false, true},
-      {"zero items beyond the capacity are no loss", Obj{K::LongNumber, 10, 4}, list(4, cat({i32(1), i32(0), i32(0), i32(0)}), 4, 16),
-       Obj{K::LongNumber, 10, 1}, list(1, i32(1), 0, 4)},
-      {"number list to one number", Obj{K::ShortNumber, 10, 3}, list(2, cat({i16(7), i16(8)}), 3, 6), lng, i32(7), false, true},
+      {"number list to a shorter list", Obj{K::LongNumber, 10, 5},
+       list(5, cat({i32(1), i32(2), i32(3), i32(4), i32(5)}), 5, 20), Obj{K::ShortNumber, 10, 3},
+       list(3, cat({i16(1), i16(2), i16(3)}), 0, 6), false, true},
+      {"zero items beyond the capacity are no loss", Obj{K::LongNumber, 10, 4},
+       list(4, cat({i32(1), i32(0), i32(0), i32(0)}), 4, 16), Obj{K::LongNumber, 10, 1}, list(1, i32(1), 0, 4)},
+      {"number list to one number", Obj{K::ShortNumber, 10, 3}, list(2, cat({i16(7), i16(8)}), 3, 6), lng, i32(7),
+       false, true},
       {"one number to a list", dec, f64(1.5), Obj{K::DecimalNumber, 10, 2}, list(1, f64(1.5), 0, 16)},
       {"empty number list to one number", Obj{K::LongNumber, 10, 3}, list(0, {}, 3, 12), lng, i32(0)},
-      {"text cut to the new width", Obj{K::Text, 20}, text("Hello World", 20), Obj{K::Text, 6}, text("Hello", 6), false, true},
+      {"text cut to the new width", Obj{K::Text, 20}, text("Hello World", 20), Obj{K::Text, 6}, text("Hello", 6), false,
+       true},
       {"text into a wider one", Obj{K::Text, 6}, text("Hello", 6), Obj{K::Text, 20}, text("Hello", 20)},
       {"text to list", Obj{K::Text, 10}, text("alpha", 10), Obj{K::Text, 10, 3}, list(1, textItems("alpha\r"), 0, 33)},
       {"list to text: the first line", Obj{K::Text, 10, 3}, list(2, textItems("one\n\rtwo"), 3, 33), Obj{K::Text, 10},
        text("one", 10), false, true},
-      {"list of one line to text", Obj{K::Text, 10, 3}, list(1, textItems("only"), 3, 33), Obj{K::Text, 10}, text("only", 10)},
+      {"list of one line to text", Obj{K::Text, 10, 3}, list(1, textItems("only"), 3, 33), Obj{K::Text, 10},
+       text("only", 10)},
       {"5-line list into capacity 3", Obj{K::Text, 8, 5}, list(5, textItems("l1\rl2\n\rl3\rl4\rl5"), 5, 45),
        Obj{K::Text, 8, 3}, list(3, textItems("l1\rl2\n\rl3\r"), 0, 27), false, true},
       {"list lines cut to the new width", Obj{K::Text, 10, 2}, list(2, textItems("abcdefgh\rxy"), 2, 22),
@@ -145,16 +149,18 @@ TEST(CarryValues, EveryConversionOfKindWidthListAndBoxes) {
       {"a final CR ends the last line", Obj{K::Text, 4, 3}, list(3, textItems("ab\rcd\r"), 3, 15), Obj{K::Text, 4, 3},
        list(2, textItems("ab\rcd\r"), 0, 15)},
       {"one box to one box", Obj{K::CheckBoxes, 4, 0, 5}, boxes({4}), Obj{K::CheckBoxes, 4, 0, 6}, boxes({4})},
-      {"one box beyond the new group", Obj{K::CheckBoxes, 4, 0, 5}, boxes({5}), Obj{K::CheckBoxes, 4, 0, 3}, boxes({0})},
-      {"many boxes to fewer", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0xFF, 0x0F}), Obj{K::CheckBoxes, 4, 0, 9, true},
-       boxes({0xFF, 0x01})},
+      {"one box beyond the new group", Obj{K::CheckBoxes, 4, 0, 5}, boxes({5}), Obj{K::CheckBoxes, 4, 0, 3},
+       boxes({0})},
+      {"many boxes to fewer", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0xFF, 0x0F}),
+       Obj{K::CheckBoxes, 4, 0, 9, true}, boxes({0xFF, 0x01})},
       {"many boxes, only box 10, to one box of 12", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0x00, 0x02}),
        Obj{K::CheckBoxes, 4, 0, 12}, boxes({10})},
-      {"many boxes, none set, to one box", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0, 0}), Obj{K::CheckBoxes, 4, 0, 12},
-       boxes({0})},
-      {"one box to many", Obj{K::CheckBoxes, 4, 0, 12}, boxes({9}), Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0x00, 0x01})},
-      {"one box to many, beyond the new group", Obj{K::CheckBoxes, 4, 0, 12}, boxes({11}), Obj{K::CheckBoxes, 4, 0, 10, true},
-       boxes({0x00, 0x00})},
+      {"many boxes, none set, to one box", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0, 0}),
+       Obj{K::CheckBoxes, 4, 0, 12}, boxes({0})},
+      {"one box to many", Obj{K::CheckBoxes, 4, 0, 12}, boxes({9}), Obj{K::CheckBoxes, 4, 0, 12, true},
+       boxes({0x00, 0x01})},
+      {"one box to many, beyond the new group", Obj{K::CheckBoxes, 4, 0, 12}, boxes({11}),
+       Obj{K::CheckBoxes, 4, 0, 10, true}, boxes({0x00, 0x00})},
       {"link value", Obj{K::LinkButton}, link(0xA5), Obj{K::LinkButton}, link(0xA5)},
       {"picture number", Obj{K::Picture}, i32(2), Obj{K::Picture}, i32(7)},
       {"no picture", Obj{K::Picture}, i32(0), Obj{K::Picture}, i32(0)},
@@ -201,8 +207,11 @@ TEST(CarryValues, CardValuesFollowTheOriginalOffsets) {
   // Photo erased.
   CardBuilder after("New");
   after.object(ObjectKind::LongNumber, "Added").at(20, 1).size(8, 1);
-  after.object(ObjectKind::ShortNumber, "Count").at(1, 2).size(8, 1).record().setOriginalOffset(
-      uint16_t(oldCard.objectOffset(1)));
+  after.object(ObjectKind::ShortNumber, "Count")
+      .at(1, 2)
+      .size(8, 1)
+      .record()
+      .setOriginalOffset(uint16_t(oldCard.objectOffset(1)));
   after.text("Name", 12).at(1, 1).record().setOriginalOffset(uint16_t(oldCard.objectOffset(0)));
   after.button("OK").at(1, 8).size(8, 2).record().setOriginalOffset(uint16_t(oldCard.objectOffset(3)));
   Bytes newBytes = buildOrDie(after);
@@ -221,8 +230,11 @@ TEST(CarryValues, CardValuesFollowTheOriginalOffsets) {
   EXPECT_STREQ(reinterpret_cast<const char*>(newCard.valueOf(newCard.object(2)).data()), "Ada");
 
   // With the picture kept, a copy that fails fails the card.
-  after.object(ObjectKind::Picture, "Photo").at(1, 3).size(8, 4).record().setOriginalOffset(
-      uint16_t(oldCard.objectOffset(2)));
+  after.object(ObjectKind::Picture, "Photo")
+      .at(1, 3)
+      .size(8, 4)
+      .record()
+      .setOriginalOffset(uint16_t(oldCard.objectOffset(2)));
   Bytes withPhoto = buildOrDie(after);
   Card photoCard(withPhoto.data(), withPhoto.size());
   r = carryCardValues(oldCard, photoCard, [](uint32_t) { return std::optional<uint32_t>(); });

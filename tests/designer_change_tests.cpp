@@ -24,9 +24,9 @@ class DesignChangeTest : public tv::designer::testing::DesignFlowTest {
     dir = fs::temp_directory_path() / ("tv_design_" + std::to_string(getpid()));
     fs::create_directories(dir);
     tv::testsupport::makeCardfile(file(), design(), {});
-    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, handle, file(), rt.arena(),
-                                      tv::platform::kNoRef),
-              tv::store::OpenResult::kSuccess);
+    ASSERT_EQ(
+        tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, handle, file(), rt.arena(), tv::platform::kNoRef),
+        tv::store::OpenResult::kSuccess);
   }
   virtual std::vector<uint8_t> design() {
     CardBuilder b("Old Card");
@@ -72,7 +72,8 @@ class DesignChangeTest : public tv::designer::testing::DesignFlowTest {
 TEST_F(DesignChangeTest, AnObjectABlackBoxUsesIsNotErased) {
   tv::platform::ArenaRef changed = tv::platform::kNoRef;
   // Erase Object, "No" (an object), B (the second name), message 38.
-  const uint8_t result = change("key Down\nkey Down\nkey Enter\nkey Right\nkey Enter\nkey Down\nkey Enter\nkey Enter\n", changed);
+  const uint8_t result =
+      change("key Down\nkey Down\nkey Enter\nkey Right\nkey Enter\nkey Down\nkey Enter\nkey Enter\n", changed);
   EXPECT_EQ(result, DesignResult::kCancelled);
   EXPECT_TRUE(seen({"This variable is being used by a BlackBox", "as the BlackBox remains attached to the card."}));
 }
@@ -110,10 +111,10 @@ namespace {
 TEST_F(DesignChangeTest, ABackgroundPictureIsChosenWhereItLiesAndErased) {
   tv::platform::ArenaRef changed = tv::platform::kNoRef;
   // Erase Object, "Yes" (the background): the picture is the only choice.
-  const uint8_t result =
-      change("key Down\nkey Down\nkey Enter\nkey Enter\nkey Enter\nkey Up\nkey Up\nkey Up\nkey Enter\n"
-             "key Tab\nkey Tab\nkey Enter\nkey Right\nkey Enter\n",
-             changed);
+  const uint8_t result = change(
+      "key Down\nkey Down\nkey Enter\nkey Enter\nkey Enter\nkey Up\nkey Up\nkey Up\nkey Enter\n"
+      "key Tab\nkey Tab\nkey Enter\nkey Right\nkey Enter\n",
+      changed);
   ASSERT_EQ(result, DesignResult::kFinished);
   const Card c = cardInArena(rt.arena(), changed);
   EXPECT_EQ(c.backgroundItemCount(), 1);  // the button's label
@@ -166,7 +167,8 @@ TEST_F(DesignChangeTest, AChangeTheCheckRefusesGoesBackToTheDesign) {
     return ++asked > 1;  // back to the design the first time
   };
   tv::platform::ArenaRef changed = tv::platform::kNoRef;
-  const std::string finish = "key Tab\nkey Tab\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n";  // card dialog, arrows "Yes", placed
+  const std::string finish =
+      "key Tab\nkey Tab\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n";  // card dialog, arrows "Yes", placed
   const uint8_t result = change("key Up\nkey Enter\n" + finish + "key Enter\n" + finish, changed);
   designerHooks(rt).confirmFinish = nullptr;
   ASSERT_EQ(result, DesignResult::kFinished);

@@ -100,7 +100,7 @@ TEST_F(DesignFlowTest, AlteringAnObjectMayKeepItsOwnNameAndChangeItsKind) {
 TEST_F(DesignFlowTest, ARegularButtonOkOfWidthSixIsCentredAndEightCellsWide) {
   Script s;
   s.addObject(4).type("OK").keys({"Tab", "Space", "Tab", "Tab", "Tab", "Enter"});
-  s.keys({"Enter"});  // the text: its name
+  s.keys({"Enter"});                                                                        // the text: its name
   s.keys({"Left", "Left", "Enter", "Enter", "Enter", "Enter", "Right", "Right", "Enter"});  // Increase x 4, Accept
   s.place(2, 2);
   s.finish("Buttons", false, false, false);
@@ -117,7 +117,7 @@ TEST_F(DesignFlowTest, ARegularButtonOkOfWidthSixIsCentredAndEightCellsWide) {
 TEST_F(DesignFlowTest, TheHundredAndTwentySeventhObjectIsAddedTheNextOnlySoundsTwoTones) {
   Script s;
   for (int i = 1; i <= 126; ++i) s.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
-  withExit(s);  // the 127th
+  withExit(s);        // the 127th
   s.keys({"Enter"});  // Add Object, refused: back at the menu
   s.finish("Full", false, false, true, 0, 17, 10, 17);
   ASSERT_EQ(design(s.text), DesignResult::kFinished);
@@ -145,7 +145,8 @@ TEST_F(DesignFlowTest, EveryMessageOfTheDialogsIsReachedWithItsText) {
     std::vector<std::string_view> lines;
   };
   Script tooSmall;
-  tooSmall.addObject(0).type("N").keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Enter", "Tab", "Tab", "Enter", "Enter", "Enter"});
+  tooSmall.addObject(0).type("N").keys(
+      {"Tab", "Tab", "Tab", "Tab", "Tab", "Enter", "Tab", "Tab", "Enter", "Enter", "Enter"});
   Script noName;
   noName.addObject(0).keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Enter"});
   Script emptyList;
@@ -165,15 +166,16 @@ TEST_F(DesignFlowTest, EveryMessageOfTheDialogsIsReachedWithItsText) {
       {"13", tooSmall.text, {"The area you have specified is too small.", "they will occupy."}},
       {"16", noName.text, {"You have not entered a name.  Names must be", "at least one character long."}},
       {"48", emptyList.text, {"You have tried to specify a list that is not", "fit on the card."}},
-      {"47", manyRows.text, {"You have tried to specify a list that is not", "greater than zero, but still small enough to"}},
+      {"47",
+       manyRows.text,
+       {"You have tried to specify a list that is not", "greater than zero, but still small enough to"}},
       {"49", tooLong.text, {"The Check Object is getting too large for", "choose FINISH to end this object."}},
       {"43", labelsOnly.text, {"Only background items exist on this card."}},
   };
   for (const Case& c : cases) {
     input.screens.clear();
     design(c.script);
-    EXPECT_TRUE(seen(c.lines))
-        << c.what;
+    EXPECT_TRUE(seen(c.lines)) << c.what;
   }
 }
 
@@ -375,15 +377,15 @@ TEST_F(DesignFlowTest, AlteringCheckBoxesOffersTheOptionsWithInsertAndDelete) {
   withExit(s);
   // Alter: "No" (an object); Pick is the second name after Done.
   s.keys({"Down", "Enter", "Right", "Enter", "Down", "Enter"});
-  s.keys({"Tab", "Tab", "Tab", "Enter"});          // the dialog as it is
-  s.keys({"Enter"});                               // #1: A kept
+  s.keys({"Tab", "Tab", "Tab", "Enter"});               // the dialog as it is
+  s.keys({"Enter"});                                    // #1: A kept
   s.keys({"Tab", "Right", "Right", "Right", "Enter"});  // #2: B deleted
-  s.keys({"Tab", "Right", "Right", "Enter"});      // #2 again (C): insert before it
-  s.type("Z").keys({"Enter"});                     // #2: Z
-  s.keys({"Tab", "Right", "Enter"});               // #3: C, Finish
-  s.keys({"Enter"});                               // one column
-  s.keys({"Backspace"}).type("0").keys({"Enter"});  // no lines between
-  s.keys({"Tab", "Tab", "Enter", "Enter"});        // display options, the place as it was
+  s.keys({"Tab", "Right", "Right", "Enter"});           // #2 again (C): insert before it
+  s.type("Z").keys({"Enter"});                          // #2: Z
+  s.keys({"Tab", "Right", "Enter"});                    // #3: C, Finish
+  s.keys({"Enter"});                                    // one column
+  s.keys({"Backspace"}).type("0").keys({"Enter"});      // no lines between
+  s.keys({"Tab", "Tab", "Enter", "Enter"});             // display options, the place as it was
   s.menuFocus = 3;
   s.finish("Picks", false, false, false);
   ASSERT_EQ(design(s.text), DesignResult::kFinished);

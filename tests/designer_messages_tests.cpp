@@ -31,8 +31,9 @@ TEST(DesignerMessages, NumbersShareTheirTextsAndUnknownNumbersShowNumberSeven) {
 TEST(DesignerMessages, TheDesignersOwnMessagesKeepTheirLines) {
   EXPECT_EQ(joined(43), "||Only background items exist on this card.|");
   EXPECT_EQ(joined(16), "|||You have not entered a name.  Names must be|at least one character long.|");
-  EXPECT_EQ(joined(14), "The name you have just entered is already|being used.  Please enter a different name.||"
-                        "Note: Names which differ in case only, like|KeyCode and KEYCODE, are considered identical.|");
+  EXPECT_EQ(joined(14),
+            "The name you have just entered is already|being used.  Please enter a different name.||"
+            "Note: Names which differ in case only, like|KeyCode and KEYCODE, are considered identical.|");
   EXPECT_EQ(designerMessageLines(4).back(), "and \"buffers=20\"");
   EXPECT_EQ(designerMessageLines(34)[3], "designing a card in the  TY   Tool.");
   for (int n = 1; n <= 55; ++n) EXPECT_FALSE(designerMessageLines(n).empty()) << n;

@@ -57,7 +57,8 @@ class RebuildFaults : public RebuildTest {
 
   std::optional<Snapshot> snapshot() {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != OpenResult::kSuccess) return std::nullopt;
+    if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef) != OpenResult::kSuccess)
+      return std::nullopt;
     Snapshot s;
     s.recordBytes = h.recordBytes;
     for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
@@ -85,7 +86,8 @@ class RebuildFaults : public RebuildTest {
       // The open cardfile goes on, as it was or rebuilt (a fault while the
       // new file is made only moves it on to the next name), with nothing
       // left beside it.
-      ASSERT_TRUE(r == designer::RebuildResult::kFailed || r == designer::RebuildResult::kDone) << int(designer::resultByte(r));
+      ASSERT_TRUE(r == designer::RebuildResult::kFailed || r == designer::RebuildResult::kDone)
+          << int(designer::resultByte(r));
       EXPECT_EQ(this->names(h), names);
       EXPECT_EQ(h.currentIndex, 0u);
       EXPECT_TRUE(leftovers().empty());
@@ -151,7 +153,8 @@ TEST_F(RebuildFaults, MemoryShortAtAnyAllocationLeavesTheCardfileAsItWasOrRebuil
     arena.failAllocationAfter(n);
     designer::RebuildResult r = designer::rebuildCardfile(h, file, design);
     arena.failAllocationAfter(0);
-    ASSERT_TRUE(r == designer::RebuildResult::kFailed || r == designer::RebuildResult::kDone) << int(designer::resultByte(r));
+    ASSERT_TRUE(r == designer::RebuildResult::kFailed || r == designer::RebuildResult::kDone)
+        << int(designer::resultByte(r));
     failed += r == designer::RebuildResult::kFailed;
     EXPECT_EQ(names(h).size(), 3u);
     EXPECT_TRUE(leftovers().empty());

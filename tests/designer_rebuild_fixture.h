@@ -79,7 +79,8 @@ class RebuildTest : public StoreTest {
     CardfileHandle h;
     ASSERT_EQ(OpenCardfile(OpenMode::kCreateNew, h, file, arena, place(peopleDesign())), OpenResult::kSuccess);
     uint32_t n = 0;
-    for (uint8_t fill : std::initializer_list<uint8_t>{0x11, 0x22, 0x33}) ASSERT_EQ(AddPicture(h, makePicture(uint16_t(fill / 8), fill), n), 0);
+    for (uint8_t fill : std::initializer_list<uint8_t>{0x11, 0x22, 0x33})
+      ASSERT_EQ(AddPicture(h, makePicture(uint16_t(fill / 8), fill), n), 0);
     struct Person {
       const char* name;
       int32_t count;

@@ -89,7 +89,8 @@ TEST_F(Rebuild, CarriesEveryCardOverToTheNewDesign) {
 
 TEST_F(Rebuild, AnEmptyCardfileStaysEmpty) {
   closeUnchecked(h);
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("none.tyf"), arena, place(peopleDesign())), OpenResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("none.tyf"), arena, place(peopleDesign())),
+            OpenResult::kSuccess);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("none.tyf"));
   ASSERT_EQ(rebuildCardfile(h, path("none.tyf"), changedDesign(h)), designer::RebuildResult::kDone);
@@ -190,7 +191,9 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
     return cards::buildOrDie(b);
   };
   closeUnchecked(h);
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("pic.tyf"), arena, place(withPicture(peopleDesign(), {{0, 0}}))), OpenResult::kSuccess);
+  ASSERT_EQ(
+      OpenCardfile(OpenMode::kCreateReplace, h, path("pic.tyf"), arena, place(withPicture(peopleDesign(), {{0, 0}}))),
+      OpenResult::kSuccess);
   uint32_t n = 0;
   for (uint8_t fill : std::initializer_list<uint8_t>{0x11, 0x22}) ASSERT_EQ(AddPicture(h, makePicture(4, fill), n), 0);
   const std::vector<uint8_t> shown = storedPicture(h, 2);
@@ -204,7 +207,8 @@ TEST_F(Rebuild, KeptBackgroundPicturesComeFromTheCardfile) {
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("pic.tyf"));
 
-  ASSERT_EQ(rebuildCardfile(h, path("pic.tyf"), withPicture(changedDesign(h), {{0, 2}, {64, 2}})), designer::RebuildResult::kDone);
+  ASSERT_EQ(rebuildCardfile(h, path("pic.tyf"), withPicture(changedDesign(h), {{0, 2}, {64, 2}})),
+            designer::RebuildResult::kDone);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   openPeople(h, path("pic.tyf"));
   design = cardAt(h.cardInUse);

@@ -49,7 +49,8 @@ TEST(TextEditor, AChangeThatNeedsOneLineTooManyIsUndone) {
 }
 
 TEST(TextEditor, AcceptingUnchangedTextGivesTheSameBytes) {
-  for (const std::string& stored : {std::string("the quick \rbrown\r"), std::string("a\n\rb\r"), std::string("x\t\x03y\r")}) {
+  for (const std::string& stored :
+       {std::string("the quick \rbrown\r"), std::string("a\n\rb\r"), std::string("x\t\x03y\r")}) {
     TextEditor e(10, 5, stored);
     EXPECT_EQ(e.stored(), stored + '\0') << stored;
   }
@@ -123,18 +124,24 @@ namespace {
 
 TEST(TextEditor, OverwritingATabReplacesItExceptFourColumnsIntoAnEight) {
   // "ab", a TAB of 3, "c": the TAB lies at column 2.
-  TextEditor at2(20, 3, std::string("ab\t\x03" "c\r"));
+  TextEditor at2(20, 3,
+                 std::string("ab\t\x03"
+                             "c\r"));
   at2.key(k::kKeyHome);
   at2.key(k::kKeyRight);
   at2.key(k::kKeyRight);
   type(at2, "X");
   EXPECT_EQ(at2.stored(), std::string("abXc\r") + '\0');
   // "abcd", a TAB: the TAB at column 4 is kept and the character goes before it.
-  TextEditor at4(20, 3, std::string("abcd\t\x02" "e\r"));
+  TextEditor at4(20, 3,
+                 std::string("abcd\t\x02"
+                             "e\r"));
   at4.key(k::kKeyHome);
   for (int i = 0; i < 4; ++i) at4.key(k::kKeyRight);
   type(at4, "X");
-  EXPECT_EQ(at4.stored(), std::string("abcdX\t\x02" "e\r") + '\0');
+  EXPECT_EQ(at4.stored(), std::string("abcdX\t\x02"
+                                      "e\r") +
+                              '\0');
 }
 
 }  // namespace

@@ -175,8 +175,8 @@ TEST(WorkingCardNames, LettersCompareWithoutCaseAndButtonsTakeNoNames) {
     const char* name;
     int except;
     bool taken;
-  } cases[] = {{"Total", -1, true}, {"total", -1, true}, {"Total", 0, false},  // altering itself
-               {"Totals", -1, false}, {"Exit", -1, false},                    // buttons are not compared
+  } cases[] = {{"Total", -1, true},   {"total", -1, true}, {"Total", 0, false},  // altering itself
+               {"Totals", -1, false}, {"Exit", -1, false},                       // buttons are not compared
                {"TOTAL ", -1, false}};
   for (const Case& c : cases) EXPECT_EQ(nameTaken(work.card(), c.name, c.except), c.taken) << c.name;
   EXPECT_TRUE(sameName("KeyCode", "KEYCODE"));
@@ -195,7 +195,8 @@ TEST(CheckBoxLayout, OptionsAreLaidOutRowByRowUnderTheirBoxes) {
   EXPECT_EQ(three.heightLines, 3);
   EXPECT_EQ(three.text, std::string("\t\x04Red\t") + char(6 + 5 - 3) + "Green\r\r\t\x04" + "Blue");
   // Read back.
-  const std::vector<uint8_t> item = textItem(ItemFlag::kOptionText, 0, 0, three.widthCells, three.heightLines, three.text);
+  const std::vector<uint8_t> item =
+      textItem(ItemFlag::kOptionText, 0, 0, three.widthCells, three.heightLines, three.text);
   std::vector<uint8_t> bytes = item;
   const BackgroundItem view(bytes.data(), bytes.size());
   EXPECT_EQ(checkBoxOptions(view), (std::vector<std::string>{"Red", "Green", "Blue"}));
@@ -209,7 +210,8 @@ TEST_F(WorkingCardTest, TheCardsExtentFollowsItsObjectsAndFreeBackgroundItems) {
   // A number 6 wide at (2, 1): right edge 2 + 6 + 2, bottom 1 + 1.
   work.addObject(object(ObjectKind::ShortNumber, "N", 2, 1, 6), {});
   // Option texts count by their corner only; labels not at all.
-  work.addObject(object(ObjectKind::CheckBoxes, "C", 0, 3, 9), textItem(ItemFlag::kOptionText, 0, 3, 60, 1, "\t\x04Yes"));
+  work.addObject(object(ObjectKind::CheckBoxes, "C", 0, 3, 9),
+                 textItem(ItemFlag::kOptionText, 0, 3, 60, 1, "\t\x04Yes"));
   // A background text reaching column 30 and row 7.
   work.addBackground(textItem(0, 20, 5, 10, 2, "a\rb\r"));
   work.finish(kNewDesignFlags, 0);

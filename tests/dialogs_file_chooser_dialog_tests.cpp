@@ -3,9 +3,9 @@
 
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,7 +121,8 @@ TEST_F(ChooserDialogTest, OpenChooserReturnsTheChosenFilesWholePath) {
       {"file in the folder", {kKeyDown, kKeyDown, kKeyEnter}, "/x.tyf"},
       {"pattern ignores case", {kKeyEnd, kKeyEnter}, "/y.TYF"},
       {"into a folder", {kKeyDown, kKeyEnter, kKeyDown, kKeyEnter}, "/sub/inner.tyf"},
-      {"into a folder and out by the parent entry", {kKeyDown, kKeyEnter, kKeyEnter, kKeyDown, kKeyDown, kKeyEnter},
+      {"into a folder and out by the parent entry",
+       {kKeyDown, kKeyEnter, kKeyEnter, kKeyDown, kKeyDown, kKeyEnter},
        "/x.tyf"},
       // Up-arrow drive button wraps from the home place to the root; the
       // down-arrow one comes back.
@@ -185,10 +186,12 @@ TEST_F(ChooserDialogTest, SaveChooserBuildsThePathFromFolderAndTypedName) {
     std::function<void(ScriptedPresenter&)> input;
     std::string path;
   } cases[] = {
-      {"suggestion kept", root_ + "/sub/Old Name.tyf  ", [](ScriptedPresenter& p) { p.keys({kKeyEnter, kKeyEnter}); },
+      {"suggestion kept", root_ + "/sub/Old Name.tyf  ",
+       [](ScriptedPresenter& p) {
+         p.keys({kKeyEnter, kKeyEnter});
+       },
        root_ + "/sub/Old Name.tyf"},
-      {"typed name",
-       "",
+      {"typed name", "",
        [](ScriptedPresenter& p) {
          p.text("new.tyf");
          p.keys({kKeyTab, kKeyEnter});
@@ -201,21 +204,26 @@ TEST_F(ChooserDialogTest, SaveChooserBuildsThePathFromFolderAndTypedName) {
          p.keys({kKeyEnter, kKeyEnter});
        },
        root_ + "/abcd.tyf"},
-      {"absolute name typed", "", [](ScriptedPresenter& p) {
+      {"absolute name typed", "",
+       [](ScriptedPresenter& p) {
          p.text("/tmp/elsewhere.tyf");
          p.keys({kKeyEnter, kKeyEnter});
        },
        "/tmp/elsewhere.tyf"},
       {"folder list: into sub and Continue", root_ + "/name.tyf",
-       [](ScriptedPresenter& p) { p.keys({kKeyEnter, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyRight, kKeyEnter,
-                                          kKeyLeft, kKeyEnter}); },
+       [](ScriptedPresenter& p) {
+         p.keys({kKeyEnter, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyRight, kKeyEnter, kKeyLeft, kKeyEnter});
+       },
        root_ + "/sub/name.tyf"},
       {"folder list: into sub and Esc goes back", root_ + "/name.tyf",
-       [](ScriptedPresenter& p) { p.keys({kKeyEnter, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyEsc, kKeyLeft,
-                                          kKeyEnter}); },
+       [](ScriptedPresenter& p) {
+         p.keys({kKeyEnter, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyEsc, kKeyLeft, kKeyEnter});
+       },
        root_ + "/name.tyf"},
       {"drive button", root_ + "/name.tyf",
-       [](ScriptedPresenter& p) { p.keys({kKeyEnter, kKeyRight, kKeyRight, kKeyEnter, kKeyLeft, kKeyLeft, kKeyEnter}); },
+       [](ScriptedPresenter& p) {
+         p.keys({kKeyEnter, kKeyRight, kKeyRight, kKeyEnter, kKeyLeft, kKeyLeft, kKeyEnter});
+       },
        "/name.tyf"},
   };
   for (const Case& c : cases) {

@@ -69,8 +69,8 @@ TEST_F(ChooserListTest, ListsFoldersAndMatchingFilesSortedByPaddedBytes) {
       // the folder "beta.dir" (a folder with an extension) left out.
       {"cardfiles",
        "*.tyf",
-       {"<parent>", "9lives", "Alpha", "B.tyf", "a-rather-long-cardfile-name.tyf", "a.tyf", "ab", "ab.tyf",
-        "b1.tyf", "deep", "link-to-Alpha", "notes.TYF"}},
+       {"<parent>", "9lives", "Alpha", "B.tyf", "a-rather-long-cardfile-name.tyf", "a.tyf", "ab", "ab.tyf", "b1.tyf",
+        "deep", "link-to-Alpha", "notes.TYF"}},
       {"pattern case ignored", "*.TXT", {"<parent>", "9lives", "Alpha", "ab", "deep", "link-to-Alpha", "z.txt"}},
       {"folders only", std::nullopt, {"<parent>", "9lives", "Alpha", "ab", "deep", "link-to-Alpha"}},
   };
@@ -119,13 +119,9 @@ TEST_F(ChooserListTest, FullListKeepsWhatWasReadInOrderFoldersFirst) {
     EXPECT_TRUE(r.truncated);
     for (int i = 1; i < list.count(); ++i) {
       EXPECT_EQ(list.tag(i), kFolderTag);
-      if (i > 1) {
-        EXPECT_LT(compareEntryNames(list.name(i - 1), list.name(i)), 0);
-      }
+      if (i > 1) { EXPECT_LT(compareEntryNames(list.name(i - 1), list.name(i)), 0); }
     }
-    if (list.count() > 0) {
-      EXPECT_TRUE(list.isParent(0));
-    }
+    if (list.count() > 0) { EXPECT_TRUE(list.isParent(0)); }
   }
 }
 
@@ -155,9 +151,15 @@ TEST(ChooserRules, PatternsMatchWithoutRegardToCase) {
     const char* name;
     const char* pattern;
     bool matches;
-  } cases[] = {{"A.TYF", "*.tyf", true},   {"a", "*.tyf", false},        {"a.tyf.bak", "*.tyf", false},
-               {"x.tyf", "?.TYF", true},   {"xy.tyf", "?.tyf", false},   {"ab", "*", true},
-               {"", "*", true},            {"a.b.tyf", "*.tyf", true},   {"pic.pct", "*.PCT", true},
+  } cases[] = {{"A.TYF", "*.tyf", true},
+               {"a", "*.tyf", false},
+               {"a.tyf.bak", "*.tyf", false},
+               {"x.tyf", "?.TYF", true},
+               {"xy.tyf", "?.tyf", false},
+               {"ab", "*", true},
+               {"", "*", true},
+               {"a.b.tyf", "*.tyf", true},
+               {"pic.pct", "*.PCT", true},
                {"aaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false}};
   for (const Case& c : cases) EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
@@ -219,8 +221,8 @@ TEST(ChooserRules, SuggestedPathGivesFolderAndName) {
   } cases[] = {
       {tree.path("sub/Name.tyf  "), tree.path("sub"), "Name.tyf"},
       {"", tree.root(), ""},
-      {"sub/x.tyf", tree.path("sub"), "x.tyf"},       // relative to the current folder
-      {"nosuch/x.tyf", tree.root(), "x.tyf"},         // not a folder: stays where it is
+      {"sub/x.tyf", tree.path("sub"), "x.tyf"},  // relative to the current folder
+      {"nosuch/x.tyf", tree.root(), "x.tyf"},    // not a folder: stays where it is
       {"/x.tyf", "/", "x.tyf"},
   };
   for (const Case& c : cases) {

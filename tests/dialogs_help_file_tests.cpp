@@ -2,11 +2,11 @@
 // that leave the file, and pages, pictures and lists that do not hold
 // together, each refused without harming the rest of the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include "dialogs/help_file.h"
 #include "dialogs/help_format.h"
@@ -98,8 +98,8 @@ TEST_F(HelpFileReading, ADamagedPageIsRefusedAndTheOthersStillRead) {
   auto withPicture = [](uint8_t row, uint8_t column, uint32_t bitsAt) {
     std::vector<uint8_t> p = onePage();
     set16(p, 0, uint16_t(p.size()));
-    p.insert(p.end(), {uint8_t(bitsAt), uint8_t(bitsAt >> 8), uint8_t(bitsAt >> 16), uint8_t(bitsAt >> 24), row,
-                       column, 0, 1, 1, 1, h::kMark, 0, 0, 0, 0});
+    p.insert(p.end(), {uint8_t(bitsAt), uint8_t(bitsAt >> 8), uint8_t(bitsAt >> 16), uint8_t(bitsAt >> 24), row, column,
+                       0, 1, 1, 1, h::kMark, 0, 0, 0, 0});
     return p;
   };
   const Case cases[] = {
@@ -107,12 +107,25 @@ TEST_F(HelpFileReading, ADamagedPageIsRefusedAndTheOthersStillRead) {
       {"more lines than the window", [] { return std::vector<uint8_t>{0, 0, 0, 0, 40, 'x', 0}; }},
       {"a line without its end", [] { return std::vector<uint8_t>{0, 0, 0, 0, 1, 'x', 'y'}; }},
       {"a tab without its count", [] { return std::vector<uint8_t>{0, 0, 0, 0, 1, h::kTab, 0}; }},
-      {"shorter than its header", [] { return std::vector<uint8_t>{0, 0, 0}; }},
+      {"shorter than its header",
+       [] {
+         return std::vector<uint8_t>{0, 0, 0};
+       }},
       {"a related list past the page", [&] { return withRelated(400); }},
-      {"a related list offset past the page", [] { auto p = onePage(); set16(p, 2, 900); return p; }},
+      {"a related list offset past the page",
+       [] {
+         auto p = onePage();
+         set16(p, 2, 900);
+         return p;
+       }},
       {"picture bits past the file", [&] { return withPicture(6, 6, 0xFFFFFF00u); }},
       {"a picture outside the window", [&] { return withPicture(1, 6, 4); }},
-      {"a picture list without its end", [] { auto p = onePage(); set16(p, 0, uint16_t(p.size() - 1)); return p; }},
+      {"a picture list without its end",
+       [] {
+         auto p = onePage();
+         set16(p, 0, uint16_t(p.size() - 1));
+         return p;
+       }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b = fixture();
@@ -159,7 +172,8 @@ TEST_F(HelpFileReading, TopicsOutsideTheMapGoToPageOne) {
   set16(b, get32(b, 60) + 2, 7);
   ASSERT_EQ(openBytes(b), HelpHeaderCheck::Valid);
   EXPECT_EQ(file.pageForTopic(3), 2);
-  for (uint16_t topic : std::initializer_list<uint16_t>{0, 1, 2, 4, 65535}) EXPECT_EQ(file.pageForTopic(topic), 1) << topic;
+  for (uint16_t topic : std::initializer_list<uint16_t>{0, 1, 2, 4, 65535})
+    EXPECT_EQ(file.pageForTopic(topic), 1) << topic;
 }
 
 TEST_F(HelpFileReading, DamagedListsAreRefusedWhole) {
@@ -199,9 +213,7 @@ TEST_F(HelpFileReading, EveryFailedReadIsNoticed) {
     if (complete) {
       auto page = file.page(2);
       auto contents = file.contents();
-      if (page) {
-        EXPECT_EQ(page->lines, whole->lines) << n;
-      }
+      if (page) { EXPECT_EQ(page->lines, whole->lines) << n; }
       complete = page && contents;
     }
     const uint64_t reads = platform::fileReadsCounted();

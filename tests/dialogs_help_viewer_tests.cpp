@@ -2,11 +2,11 @@
 // tone when help is off, what the window gives back on closing, and the
 // keys and clicks of the window and its lists.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include "dialogs/help_viewer.h"
 #include "driver/presenter.h"
@@ -259,7 +259,7 @@ TEST_F(HelpViewerTest, APagesPictureIsDrawnInItsColourAndTextInItsStyles) {
     InputEvent nextInput(const Frame& f, bool wait) override {
       if (inks.empty() && s) {
         inks.push_back(s->pixel((3 + 19) * 8 + 3, (5 + 2) * 8));  // the picture's top row
-        inks.push_back(s->pixel((3 + 11) * 8 + 3, 5 * 8 + 7));  // under "link": its underline
+        inks.push_back(s->pixel((3 + 11) * 8 + 3, 5 * 8 + 7));    // under "link": its underline
       }
       return Recorder::nextInput(f, wait);
     }
@@ -274,12 +274,14 @@ TEST_F(HelpViewerTest, APagesPictureIsDrawnInItsColourAndTextInItsStyles) {
 TEST_F(HelpViewerTest, WithoutMemoryForTheWindowMessageTwelveIsShown) {
   writeHelp();
   ASSERT_TRUE(install());
-  while (rt.arena().allocate(256) != platform::kNoRef) {
-  }
+  while (rt.arena().allocate(256) != platform::kNoRef) {}
   keys({kKeyEnter});
   showHelp(rt, 5);
   ASSERT_EQ(input.seen.size(), 1u);
-  EXPECT_NE(input.seen[0].find(std::string(runtime::errorMessage(runtime::errorCodeOf(runtime::ErrorMessage::kNoMemory))).substr(0, 30)), std::string::npos)
+  EXPECT_NE(
+      input.seen[0].find(
+          std::string(runtime::errorMessage(runtime::errorCodeOf(runtime::ErrorMessage::kNoMemory))).substr(0, 30)),
+      std::string::npos)
       << input.seen[0];
   EXPECT_FALSE(sawText("Help -- Page"));
 }

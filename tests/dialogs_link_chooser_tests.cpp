@@ -71,9 +71,7 @@ class LinkChooserTest : public ::testing::Test {
     runtime::stopRuntime(rt);
     fs::remove_all(dir);
   }
-  cards::CardObject linkButton() {
-    return *cards::cardInArena(rt.arena(), open.cardInUse).findObject("Link");
-  }
+  cards::CardObject linkButton() { return *cards::cardInArena(rt.arena(), open.cardInUse).findObject("Link"); }
   bool valueUnchanged() const {
     return std::all_of(value.begin(), value.end(), [](uint8_t b) { return b == 0xAB; });
   }

@@ -72,7 +72,8 @@ class PictureCards : public ::testing::Test {
   }
   void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     fs::create_directories(fs::path(dir + "/" + name).parent_path());
-    std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   int messages(const std::string& text) const {
     return int(std::count_if(presenter.screens.begin(), presenter.screens.end(),
@@ -93,7 +94,8 @@ TEST_F(PictureCards, AReferenceIsImportedAtCreationAndDrawnByNumber) {
   // Stored with a path that no longer exists: found beside the new cardfile.
   b.picture(16, 8, referenceItemBody({{0, 0, 63, 9}, "/gone/away/LAMP.PCT"}), 0);
   const platform::ArenaRef design = place(b);
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/cards/LAMP.TYF", rt.arena(), design), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/cards/LAMP.TYF", rt.arena(), design),
+            store::OpenResult::kSuccess);
   EXPECT_EQ(open.pictureCount(), 1u);
   const cards::Card card = cards::cardInArena(rt.arena(), open.cardInUse);
   EXPECT_EQ((*card.backgroundItems().begin()).pictureNumber(), 1u);
@@ -131,7 +133,8 @@ TEST_F(PictureCards, APictureObjectDrawsItsNumberClippedToItsBox) {
   b.at(0, 0).size(60, 10);
   b.object(cards::ObjectKind::Picture, "Photo").at(2, 2).size(4, 2);
   const platform::ArenaRef design = place(b);
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/P.TYF", rt.arena(), design), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/P.TYF", rt.arena(), design),
+            store::OpenResult::kSuccess);
   const std::vector<uint8_t> big = [] {  // 64 x 40, one plane, all white
     std::vector<uint8_t> wide(4 + pictureDataBytes(40, 64, 1), 0xFF);
     storeLE<uint32_t>(wide.data(), uint32_t(wide.size()));
@@ -157,7 +160,8 @@ TEST_F(PictureCards, CompactionCopiesAPictureTwoCardsShareOnce) {
   o.withBackgroundPicture = false;
   const std::vector<uint8_t> d = store::testing::makeDesign(o);
   const platform::ArenaRef design = cards::copyCardToArena(rt.arena(), d);
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/C.TYF", rt.arena(), design), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/C.TYF", rt.arena(), design),
+            store::OpenResult::kSuccess);
   std::vector<std::vector<uint8_t>> cuts;
   for (const PictureRect r : {PictureRect{0, 0, 7, 3}, PictureRect{0, 0, 639, 19}}) {
     const platform::ArenaRef block = loadReferencedPicture(rt.arena(), {r, dir + "/A.PCT"}, "", "");

@@ -44,10 +44,8 @@ TEST(PictureOutput, APictureWithOtherPlanesThanTheScreenIsConverted) {
   };
   const Case cases[] = {
       {false, 1, ImageOutput::Converted},  // two colours on sixteen
-      {false, 4, ImageOutput::Direct},
-      {true, 4, ImageOutput::Converted},
-      {true, 1, ImageOutput::Direct},
-      {false, 2, ImageOutput::Converted},
+      {false, 4, ImageOutput::Direct},    {true, 4, ImageOutput::Converted},
+      {true, 1, ImageOutput::Direct},     {false, 2, ImageOutput::Converted},
   };
   for (const Case& c : cases) {
     driver::Screen s({25, c.twoColourScreen});
@@ -78,7 +76,8 @@ class PictureChooserTest : public ::testing::Test {
     design = rt.arena().allocate(platform::paragraphsFor(4096));
     const std::vector<uint8_t> d = store::testing::makeDesign(o);
     std::copy(d.begin(), d.end(), rt.arena().ptr(design));
-    EXPECT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/P.TYF", rt.arena(), design), store::OpenResult::kSuccess);
+    EXPECT_EQ(store::OpenCardfile(store::OpenMode::kCreateNew, open, dir + "/P.TYF", rt.arena(), design),
+              store::OpenResult::kSuccess);
   }
   ~PictureChooserTest() override {
     store::closeUnchecked(open);
@@ -99,7 +98,8 @@ class PictureChooserTest : public ::testing::Test {
     storeLE<uint16_t>(&b[1], uint16_t(lines));
     storeLE<uint16_t>(&b[3], width);
     b[5] = uint8_t(planes);
-    std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
   PictureChoice choose(std::initializer_list<driver::KeyCode> keys, uint16_t options = 0) {
     presenter.keys = keys;
@@ -179,8 +179,8 @@ TEST_F(PictureChooserTest, PctFilesAreCheckedAndMarkedOrReturnedAsReferences) {
 
   writePct("A.PCT", 60, 1);
   // Start at the top left; the end 2 right and 3 down.
-  const std::initializer_list<driver::KeyCode> marking = {kKeyDown, kKeyEnter, kKeyEnter, kKeyRight,
-                                                          kKeyRight, kKeyDown, kKeyDown, kKeyDown, kKeyEnter};
+  const std::initializer_list<driver::KeyCode> marking = {kKeyDown, kKeyEnter, kKeyEnter, kKeyRight, kKeyRight,
+                                                          kKeyDown, kKeyDown,  kKeyDown,  kKeyEnter};
   presenter.keys = marking;
   PictureChoice ref = choosePicture(rt, PictureOption::kDesign | PictureOption::kStraightToPct, &open);
   ASSERT_FALSE(ref.cancelled);
@@ -199,7 +199,7 @@ TEST_F(PictureChooserTest, PctFilesAreCheckedAndMarkedOrReturnedAsReferences) {
   platform::ArenaRef data = platform::kNoRef;
   uint32_t bytes = 0;
   ASSERT_EQ(store::readPicture(open, 1, data, bytes), store::PictureRead::Ok);
-  EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(data)), 4);      // lines
+  EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(data)), 4);       // lines
   EXPECT_EQ(loadLE<uint16_t>(rt.arena().ptr(data) + 2), 24);  // pixels across
   rt.arena().free(data);
 }
@@ -244,13 +244,12 @@ TEST(MarkingWindow, ItsHeightFollowsMemoryTheScreenAndThePicture) {
     int screenHeight, expected;
   };
   const Case cases[] = {
-      {65536, 1000, 1, 200, 176},     // the screen's height less 24
-      {65536, 1000, 4, 200, 176},     // 204 lines of four planes fit
-      {65536, 1000, 4, 480, 200},     // memory: 204 lines, rounded down to 200
-      {56 * 320 - 1, 1000, 4, 480, 0},  // fewer than 56 lines fit: message 12
-      {56 * 320, 1000, 4, 480, 56},
-      {65536, 20, 1, 200, 56},        // a short picture: 56 at the least
-      {65536, 90, 1, 200, 96},        // its lines, rounded up to 8
+      {65536, 1000, 1, 200, 176},                                // the screen's height less 24
+      {65536, 1000, 4, 200, 176},                                // 204 lines of four planes fit
+      {65536, 1000, 4, 480, 200},                                // memory: 204 lines, rounded down to 200
+      {56 * 320 - 1, 1000, 4, 480, 0},                           // fewer than 56 lines fit: message 12
+      {56 * 320, 1000, 4, 480, 56},    {65536, 20, 1, 200, 56},  // a short picture: 56 at the least
+      {65536, 90, 1, 200, 96},                                   // its lines, rounded up to 8
   };
   for (const Case& c : cases)
     EXPECT_EQ(markingWindowLines(c.lendable, PctFile{c.lines, c.planes}, c.screenHeight), c.expected)

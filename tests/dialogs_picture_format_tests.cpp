@@ -44,7 +44,8 @@ class PictureFiles : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string p = (fs::path(dir) / name).string();
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p;
   }
   platform::FileHandle open(const std::string& path) {
@@ -118,7 +119,8 @@ TEST_F(PictureFiles, ACutTakesWholeBytesOfEachPlaneInEitherCornerOrder) {
 }
 
 TEST_F(PictureFiles, EqualPlanesAreStoredAsOneAndCutsPastTheEdgesAreBounded) {
-  const std::vector<uint8_t> same = cut(makePct(8, 4, [](int, int y, int x) { return uint8_t(y * x); }), {0, 0, 639, 7});
+  const std::vector<uint8_t> same =
+      cut(makePct(8, 4, [](int, int y, int x) { return uint8_t(y * x); }), {0, 0, 639, 7});
   ASSERT_EQ(same.size(), kPictureHeaderBytes + 8 * 80);
   EXPECT_EQ(same[4], 1);
   const std::vector<uint8_t> differ = cut(makePct(8, 4, pattern), {0, 0, 639, 7});

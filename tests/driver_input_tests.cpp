@@ -72,13 +72,18 @@ TEST(HotSpots, HitTestFollowsTablesChainsAndGrids) {
   editor.grid(320, 80, 8, 8, 10, 2, 0xF000).grid(400, 40, 16, 8, 1, 2, 0xF100, 5 * 8);
   s.screen.installHotSpots(editor.block);
 
-  struct Case { int x, y; bool hit; uint16_t code; int col, row; };
-  for (const Case& c : {Case{0, 0, true, 0xFF00, 0, 0}, Case{15, 7, true, 0xFF00, 0, 0}, Case{16, 7, false, 0, 0, 0},
-                        Case{150, 110, true, 0xFF01, 0, 0},   // the earlier entry wins an overlap
-                        Case{250, 150, true, 0xFF02, 0, 0}, Case{320, 80, true, 0xF000, 1, 1},
-                        Case{399, 95, true, 0xF000, 10, 2}, Case{400, 96, false, 0, 0, 0},
-                        Case{405, 40, true, 0xF100, 1, 1}, Case{405, 80, true, 0xF100, 1, 2},
-                        Case{405, 60, false, 0, 0, 0}}) {
+  struct Case {
+    int x, y;
+    bool hit;
+    uint16_t code;
+    int col, row;
+  };
+  for (const Case& c :
+       {Case{0, 0, true, 0xFF00, 0, 0}, Case{15, 7, true, 0xFF00, 0, 0}, Case{16, 7, false, 0, 0, 0},
+        Case{150, 110, true, 0xFF01, 0, 0},  // the earlier entry wins an overlap
+        Case{250, 150, true, 0xFF02, 0, 0}, Case{320, 80, true, 0xF000, 1, 1}, Case{399, 95, true, 0xF000, 10, 2},
+        Case{400, 96, false, 0, 0, 0}, Case{405, 40, true, 0xF100, 1, 1}, Case{405, 80, true, 0xF100, 1, 2},
+        Case{405, 60, false, 0, 0, 0}}) {
     HotSpotHit h = s.screen.hitTest(c.x, c.y);
     EXPECT_EQ(h.hit, c.hit) << c.x << "," << c.y;
     if (!c.hit) continue;
@@ -217,7 +222,7 @@ TEST(LineEntry, TypingEditingAndEnding) {
   s.input.pushText("123456789");
   s.input.pushKey(kKeyTab);
   EXPECT_EQ(s.screen.editLine(9, 24, 8, name, 12), kKeyTab);
-  EXPECT_EQ(name, "RDSX12345678");  // limited to 12
+  EXPECT_EQ(name, "RDSX12345678");                                    // limited to 12
   EXPECT_NE(s.screen.textRow(9).find("2345678"), std::string::npos);  // scrolled to show the cursor
 
   s.screen.installKeyList(std::vector<KeyCode>{ctrlLetter('S')});
@@ -239,10 +244,16 @@ struct ButtonRow {
 };
 
 TEST(ButtonRowChooser, KeysMoveEnterChoosesEscCancels) {
-  struct Case { std::vector<KeyCode> keys; int number; bool cancelled; KeyCode key; };
-  for (const Case& c : {Case{{kKeyEnter}, 1, false, kKeyEnter}, Case{{kKeyRight, kKeyRight, kKeyEnter}, 3, false, kKeyEnter},
-                        Case{{kKeyLeft, kKeyEnter}, 3, false, kKeyEnter}, Case{{kKeyRight, kKeyEsc}, 2, true, kKeyEsc},
-                        Case{{kKeyTab}, 1, false, kKeyTab}, Case{{'x', kKeyRight, kKeyShiftTab}, 2, false, kKeyShiftTab}}) {
+  struct Case {
+    std::vector<KeyCode> keys;
+    int number;
+    bool cancelled;
+    KeyCode key;
+  };
+  for (const Case& c :
+       {Case{{kKeyEnter}, 1, false, kKeyEnter}, Case{{kKeyRight, kKeyRight, kKeyEnter}, 3, false, kKeyEnter},
+        Case{{kKeyLeft, kKeyEnter}, 3, false, kKeyEnter}, Case{{kKeyRight, kKeyEsc}, 2, true, kKeyEsc},
+        Case{{kKeyTab}, 1, false, kKeyTab}, Case{{'x', kKeyRight, kKeyShiftTab}, 2, false, kKeyShiftTab}}) {
     ButtonRow row(3);
     for (KeyCode k : c.keys) row.s.input.pushKey(k);
     ButtonChoice b = chooseButton(row.s.screen, 3, 17, 18);
@@ -255,7 +266,11 @@ TEST(ButtonRowChooser, KeysMoveEnterChoosesEscCancels) {
 // A dialog of buttons alone: Tab and Shift-Tab move round like the arrows,
 // the row or column runs until a button is chosen or Esc ends it.
 TEST(ButtonRowChooser, OnlyButtonsTabMovesRoundUntilChosen) {
-  struct Case { std::vector<KeyCode> keys; int chosen; int focus; };
+  struct Case {
+    std::vector<KeyCode> keys;
+    int chosen;
+    int focus;
+  };
   for (const Case& c : {Case{{kKeyTab, kKeyTab, kKeyEnter}, 3, 3}, Case{{kKeyShiftTab, kKeyEnter}, 3, 3},
                         Case{{kKeyTab, kKeyTab, kKeyTab, kKeyEnter}, 1, 1}, Case{{kKeyDown, kKeyEsc}, 0, 2}}) {
     InputScreen row, column;
@@ -310,14 +325,21 @@ TEST(ButtonRowChooser, ButtonsUnderAClosedWindowAreKnownAgain) {
 // none is), further keys that leave it, a press off the buttons that ends it
 // only where the dialog asks for that.
 TEST(DialogLoop, NearestArrowsLeaveKeysAndPressesElsewhere) {
-  struct Case { std::vector<KeyCode> keys; bool click; bool pressEnds; int button; bool cancelled; KeyCode key; };
-  for (const Case& c : {Case{{kKeyDown, kKeyEnter}, false, false, 2, false, kKeyEnter},
-                        Case{{kKeyRight, kKeyDown, kKeySpace}, false, false, 3, false, kKeySpace},
-                        Case{{kKeyUp, kKeyEnter}, false, false, 3, false, kKeyEnter},
-                        Case{{kKeyTab, kKeyTab, kKeyShiftTab, kKeyF10}, false, false, 1, false, kKeyF10},
-                        Case{{kKeyRight, kKeyEsc}, false, false, 1, true, kKeyEsc},
-                        Case{{kKeyEnter}, true, false, 0, false, kKeyEnter},
-                        Case{{kKeyEnter}, true, true, 0, false, kMousePressOutside}}) {
+  struct Case {
+    std::vector<KeyCode> keys;
+    bool click;
+    bool pressEnds;
+    int button;
+    bool cancelled;
+    KeyCode key;
+  };
+  for (const Case& c :
+       {Case{{kKeyDown, kKeyEnter}, false, false, 2, false, kKeyEnter},
+        Case{{kKeyRight, kKeyDown, kKeySpace}, false, false, 3, false, kKeySpace},
+        Case{{kKeyUp, kKeyEnter}, false, false, 3, false, kKeyEnter},
+        Case{{kKeyTab, kKeyTab, kKeyShiftTab, kKeyF10}, false, false, 1, false, kKeyF10},
+        Case{{kKeyRight, kKeyEsc}, false, false, 1, true, kKeyEsc}, Case{{kKeyEnter}, true, false, 0, false, kKeyEnter},
+        Case{{kKeyEnter}, true, true, 0, false, kMousePressOutside}}) {
     InputScreen s;
     DialogLoop dialog;
     for (int row : {10, 14})
@@ -341,11 +363,16 @@ TEST(BoxGridChooser, ArrowsMoveInsideAndLeaveAtTheEdges) {
   InputScreen s;
   // Two columns of three boxes: 1 2 / 3 4 / 5.
   BoxGridLayout grid{5, 10, 2, 5, 12, 1, 2, 0, 1, 0};
-  struct Case { int start; std::vector<KeyCode> keys; int box; KeyCode key; };
-  for (const Case& c : {Case{1, {kKeyRight, kKeyDown, kKeyEnter}, 4, kKeyEnter},
-                        Case{1, {kKeyUp}, 1, kKeyUp}, Case{2, {kKeyRight}, 2, kKeyRight},
-                        Case{4, {kKeyDown}, 4, kKeyDown}, Case{3, {kKeyDown, kKeySpace}, 5, kKeyEnter},
-                        Case{5, {kKeyRight}, 5, kKeyRight}, Case{3, {kKeyTab}, 3, kKeyTab}, Case{9, {kKeyEsc}, 5, kKeyEsc}}) {
+  struct Case {
+    int start;
+    std::vector<KeyCode> keys;
+    int box;
+    KeyCode key;
+  };
+  for (const Case& c : {Case{1, {kKeyRight, kKeyDown, kKeyEnter}, 4, kKeyEnter}, Case{1, {kKeyUp}, 1, kKeyUp},
+                        Case{2, {kKeyRight}, 2, kKeyRight}, Case{4, {kKeyDown}, 4, kKeyDown},
+                        Case{3, {kKeyDown, kKeySpace}, 5, kKeyEnter}, Case{5, {kKeyRight}, 5, kKeyRight},
+                        Case{3, {kKeyTab}, 3, kKeyTab}, Case{9, {kKeyEsc}, 5, kKeyEsc}}) {
     grid.startBox = c.start;
     for (KeyCode k : c.keys) s.input.pushKey(k);
     BoxGridResult r = chooseBox(s.screen, grid);

@@ -28,15 +28,15 @@ std::vector<uint8_t> menuBlock(const std::vector<std::vector<std::string>>& menu
 }
 
 std::vector<uint8_t> shellBlock() {
-  return menuBlock({{" Help For Tallyvane"},
-                    {" Next Card", " Previous Card", "\bFirst Card", " Last Card", " Previous Linked Card", "......",
-                     " Find a Card", " Find Next Card"},
-                    {" New Card", " Delete Card", " Edit this Card", "......", " Print Card"},
-                    {" Retrieve CardFile", " New CardFile", "......", "\bChange CardFile Design", "\bSort CardFile",
-                     "\bCardFile Protection", "\bCompact CardFile", "......", "\bPrint CardFile",
-                     "\bShow CardFile Info  ^S"},
-                    {" Set Preferences", " Set Key Choices ^K"},
-                    {" No - Continue", " Leave Tallyvane"}});
+  return menuBlock(
+      {{" Help For Tallyvane"},
+       {" Next Card", " Previous Card", "\bFirst Card", " Last Card", " Previous Linked Card", "......", " Find a Card",
+        " Find Next Card"},
+       {" New Card", " Delete Card", " Edit this Card", "......", " Print Card"},
+       {" Retrieve CardFile", " New CardFile", "......", "\bChange CardFile Design", "\bSort CardFile",
+        "\bCardFile Protection", "\bCompact CardFile", "......", "\bPrint CardFile", "\bShow CardFile Info  ^S"},
+       {" Set Preferences", " Set Key Choices ^K"},
+       {" No - Continue", " Leave Tallyvane"}});
 }
 
 TEST(MenuModel, ReadsTitlesItemsGreyedAndSeparators) {
@@ -179,8 +179,8 @@ TEST(MenuRun, MouseOnTheBarAndAnItemChooses) {
   auto model = m.screen.menuModel();
   ASSERT_TRUE(model);
   int quitX = model->menus[5].barColumn * 8 + 4;
-  m.input.pushClick(quitX, 3);                 // opens Quit
-  m.input.pushClick(quitX, 3 * 8 + 4);         // its second item, "Leave Tallyvane"
+  m.input.pushClick(quitX, 3);          // opens Quit
+  m.input.pushClick(quitX, 3 * 8 + 4);  // its second item, "Leave Tallyvane"
   MenuChoice c = m.screen.runMenus();
   EXPECT_EQ(c.outcome, MenuOutcome::Chosen);
   EXPECT_EQ(c.eventValue(), 0x0602);
@@ -267,7 +267,8 @@ TEST(MenuRun, PulledDownMenuHasFrameShadowAndGreyedItems) {
     ASSERT_FALSE(input.pixels.empty());
     auto model = screen.menuModel();
     const Menu& m = model->menus[3];
-    int left = (m.barColumn - 2) * 8, right = left + (m.widthCells + 2) * 8 - 1, bottom = (int(m.items.size()) + 2) * 8 + 7;
+    int left = (m.barColumn - 2) * 8, right = left + (m.widthCells + 2) * 8 - 1,
+        bottom = (int(m.items.size()) + 2) * 8 + 7;
     auto at = [&](int x, int y) { return input.pixels[size_t(y) * 640 + size_t(x)]; };
     auto count = [&](int row, uint8_t colour) {
       int n = 0;

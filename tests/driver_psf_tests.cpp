@@ -50,11 +50,16 @@ TEST(PsfFont, DamagedHeadersAreRefused) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"header larger than the file", 8, 0xFFFFFFF0u}, {"header shorter than its fields", 8, 16},
-      {"glyph count overflows the size", 16, 0x80000000u}, {"no glyphs", 16, 0},
-      {"glyphs past the end", 16, 3}, {"glyph bytes too few for the rows", 20, 4},
-      {"huge glyph bytes", 20, 0xFFFFFFFFu}, {"zero height", 24, 0},
-      {"height overflows int", 24, 0x40000000u}, {"zero width", 28, 0},
+      {"header larger than the file", 8, 0xFFFFFFF0u},
+      {"header shorter than its fields", 8, 16},
+      {"glyph count overflows the size", 16, 0x80000000u},
+      {"no glyphs", 16, 0},
+      {"glyphs past the end", 16, 3},
+      {"glyph bytes too few for the rows", 20, 4},
+      {"huge glyph bytes", 20, 0xFFFFFFFFu},
+      {"zero height", 24, 0},
+      {"height overflows int", 24, 0x40000000u},
+      {"zero width", 28, 0},
       {"width overflows int", 28, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {

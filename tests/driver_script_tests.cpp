@@ -26,13 +26,17 @@ std::string tempPath(const std::string& name) {
 }
 
 TEST(ScriptKeys, NamesMapToTheirCodes) {
-  struct Case { const char* name; driver::KeyCode code; };
-  for (const Case& c : {Case{"Esc", 0x011B}, Case{"enter", 0x1C0D}, Case{"Tab", 0x0F09}, Case{"ShiftTab", 0x0F00},
-                        Case{"Shift+Tab", 0x0F00}, Case{"Up", 0x4800}, Case{"PgDn", 0x5100}, Case{"Del", 0x5300},
-                        Case{"Backspace", 0x0E08}, Case{"Space", 0x3920}, Case{"F1", 0x3B00}, Case{"F10", 0x4400},
-                        Case{"Alt", 0x3800}, Case{"Ctrl+A", 0x1E01}, Case{"Ctrl+K", 0x250B}, Case{"ctrl+z", 0x2C1A},
-                        Case{"Ctrl+Home", 0x7700}, Case{"Ctrl+PgUp", 0x8400}, Case{"Ctrl+PgDn", 0x7600},
-                        Case{"Shift+F1", 0x5400}, Case{"Alt+F", 0x2100}, Case{"0x1C0D", 0x1C0D}}) {
+  struct Case {
+    const char* name;
+    driver::KeyCode code;
+  };
+  for (const Case& c :
+       {Case{"Esc", 0x011B},       Case{"enter", 0x1C0D},     Case{"Tab", 0x0F09},       Case{"ShiftTab", 0x0F00},
+        Case{"Shift+Tab", 0x0F00}, Case{"Up", 0x4800},        Case{"PgDn", 0x5100},      Case{"Del", 0x5300},
+        Case{"Backspace", 0x0E08}, Case{"Space", 0x3920},     Case{"F1", 0x3B00},        Case{"F10", 0x4400},
+        Case{"Alt", 0x3800},       Case{"Ctrl+A", 0x1E01},    Case{"Ctrl+K", 0x250B},    Case{"ctrl+z", 0x2C1A},
+        Case{"Ctrl+Home", 0x7700}, Case{"Ctrl+PgUp", 0x8400}, Case{"Ctrl+PgDn", 0x7600}, Case{"Shift+F1", 0x5400},
+        Case{"Alt+F", 0x2100},     Case{"0x1C0D", 0x1C0D}}) {
     auto k = keyFromName(c.name);
     ASSERT_TRUE(k) << c.name;
     EXPECT_EQ(*k, c.code) << c.name;
@@ -42,9 +46,10 @@ TEST(ScriptKeys, NamesMapToTheirCodes) {
 
 TEST(Script, CommandsCommentsAndTypedText) {
   std::string error;
-  auto s = parseScript("# a comment\n\nkey Alt\r\ntype Hi there \nclick 10 20\npress 1 2\nmove 3 4\n"
-                       "release 5 6\nscreen out.txt\npng out.png\n  key   Enter",
-                       error);
+  auto s = parseScript(
+      "# a comment\n\nkey Alt\r\ntype Hi there \nclick 10 20\npress 1 2\nmove 3 4\n"
+      "release 5 6\nscreen out.txt\npng out.png\n  key   Enter",
+      error);
   ASSERT_TRUE(s) << error;
   ASSERT_EQ(s->size(), 1u + 9u + 2u + 3u + 2u + 1u);
   EXPECT_EQ((*s)[0].input.key, driver::kKeyAlt);
@@ -134,8 +139,8 @@ TEST(Headless, PngIsAValidImageOfTheScreen) {
 TEST(CommandLine, OptionsAndMistakes) {
   PresenterOptions o;
   std::string error;
-  const char* full[] = {"tallyvane", "--headless", "--script", "s.txt", "--screen-out", "o.txt",
-                        "--png-out", "o.png", "--tones-out", "t.txt", "--rows", "43", "CARDS.TYF"};
+  const char* full[] = {"tallyvane", "--headless",  "--script", "s.txt",  "--screen-out", "o.txt",    "--png-out",
+                        "o.png",     "--tones-out", "t.txt",    "--rows", "43",           "CARDS.TYF"};
   ASSERT_TRUE(parseCommandLine(13, full, o, error)) << error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.scriptPath, "s.txt");
@@ -155,15 +160,10 @@ TEST(CommandLine, OptionsAndMistakes) {
   EXPECT_EQ(o.rows, 25);
   EXPECT_TRUE(o.cardfile.empty());
 
-  std::vector<std::vector<const char*>> bad = {{"tallyvane", "--headless"},
-                                               {"tallyvane", "--rows", "26"},
-                                               {"tallyvane", "--rows"},
-                                               {"tallyvane", "--script", "s.txt"},
-                                               {"tallyvane", "--bogus"},
-                                               {"tallyvane", "--tones-out", "t.txt"},
-                                               {"tallyvane", "--pixels", "round"},
-                                               {"tallyvane", "--tones", "loud"},
-                                               {"tallyvane", "A.TYF", "B.TYF"}};
+  std::vector<std::vector<const char*>> bad = {
+      {"tallyvane", "--headless"},        {"tallyvane", "--rows", "26"},    {"tallyvane", "--rows"},
+      {"tallyvane", "--script", "s.txt"}, {"tallyvane", "--bogus"},         {"tallyvane", "--tones-out", "t.txt"},
+      {"tallyvane", "--pixels", "round"}, {"tallyvane", "--tones", "loud"}, {"tallyvane", "A.TYF", "B.TYF"}};
   for (auto& args : bad) EXPECT_FALSE(parseCommandLine(int(args.size()), args.data(), o, error)) << args[1];
 }
 

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tvsdl" + std::to_string(getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("tvsdl" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -216,8 +216,11 @@ TEST(WindowSettings, ReadAsOutsideInputAndWrittenWhole) {
     WindowSettings expected;
   } cases[] = {
       {"empty", "", {}},
-      {"all set", "tones=visual\npixels=square\nwidth=800\nheight=600\n", {ToneMode::Visual, PixelShape::Square, 800, 600}},
-      {"spaces, CR LF and comments", "# mine\r\n tones = off \r\npixels=classic\r\n",
+      {"all set",
+       "tones=visual\npixels=square\nwidth=800\nheight=600\n",
+       {ToneMode::Visual, PixelShape::Square, 800, 600}},
+      {"spaces, CR LF and comments",
+       "# mine\r\n tones = off \r\npixels=classic\r\n",
        {ToneMode::Off, PixelShape::Classic, 0, 0}},
       {"unknown keys and values", "tones=loud\ncolour=red\npixels=round\n=\nwidth\n", {}},
       {"a size out of range or half given", "width=20\nheight=600\n", {}},

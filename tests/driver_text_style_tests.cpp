@@ -18,8 +18,8 @@ TEST(TextStyle, BlocksReadBackAndBadOnesAreRefused) {
     size_t at;
     uint8_t value;
   };
-  for (const Case& c : {Case{"magic", 0, 'X'}, Case{"face", 4, 3}, Case{"ink", 5, 16}, Case{"paper", 6, 20},
-                        Case{"last byte", 7, 1}}) {
+  for (const Case& c :
+       {Case{"magic", 0, 'X'}, Case{"face", 4, 3}, Case{"ink", 5, 16}, Case{"paper", 6, 20}, Case{"last byte", 7, 1}}) {
     auto bad = block;
     bad[c.at] = c.value;
     EXPECT_FALSE(parseTextStyle(bad)) << c.what;

@@ -26,7 +26,9 @@ TEST(TextBlock, CarriageReturnStartsTheNextRowAtTheLeftColumn) {
 
 TEST(TextBlock, TabTakesACountAndLineFeedIsNotDrawn) {
   Screen s;
-  std::string text = "A\t\x05" "B\n\rC";
+  std::string text =
+      "A\t\x05"
+      "B\n\rC";
   s.drawTextBlock({0, 0, 0, 79}, text);
   EXPECT_EQ(row(s, 0).substr(0, 8), "A     B ");
   EXPECT_EQ(row(s, 1).substr(0, 2), "C ");
@@ -85,11 +87,11 @@ TEST(TextLayer, DumpMapsGlyphsToUnicodeLookAlikes) {
 TEST(Glyphs, CodePageShapesComeFromTheConsoleFont) {
   auto table = builtinGlyphTable();
   auto glyph = [&](int c) { return std::vector<uint8_t>(table.begin() + c * 8, table.begin() + c * 8 + 8); };
-  EXPECT_EQ(glyph(0xDB), std::vector<uint8_t>(8, 0xFF));       // full block
+  EXPECT_EQ(glyph(0xDB), std::vector<uint8_t>(8, 0xFF));  // full block
   EXPECT_EQ(glyph(' '), std::vector<uint8_t>(8, 0x00));
   EXPECT_NE(glyph('A'), glyph('B'));
-  EXPECT_EQ(glyph(0xC4)[3] | glyph(0xC4)[4], 0xFF);            // ─ crosses the cell
-  for (int c : {0x10, 0x11, 0x9E, 0xA9, 0xEC, 0xEF, 0xF0})     // not in the console font: drawn by us
+  EXPECT_EQ(glyph(0xC4)[3] | glyph(0xC4)[4], 0xFF);         // ─ crosses the cell
+  for (int c : {0x10, 0x11, 0x9E, 0xA9, 0xEC, 0xEF, 0xF0})  // not in the console font: drawn by us
     EXPECT_NE(glyph(c), std::vector<uint8_t>(8, 0)) << c;
   EXPECT_EQ(cp437FromUnicode(U'é'), 0x82);
   EXPECT_EQ(cp437FromUnicode(U'€'), -1);

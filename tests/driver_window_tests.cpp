@@ -52,8 +52,7 @@ TEST_P(SaveRestore, WindowLeavesPixelsAndTextIdentical) {
   EXPECT_FALSE(s.closeWindow(w));  // the save was used up: nothing restored twice
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SaveRestore,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(25, 43, 60)));
+INSTANTIATE_TEST_SUITE_P(Modes, SaveRestore, ::testing::Combine(::testing::Bool(), ::testing::Values(25, 43, 60)));
 
 TEST(SaveArea, SizeRuleIsEightOrThirtyTwoBytesACell) {
   Screen four;
@@ -138,7 +137,7 @@ TEST(Windows, AlertBoxAndTitleShowInTheTextLayer) {
 
 TEST(Images, PlanarPicturesAreConvertedAndShortDataRefused) {
   Screen four;
-  std::vector<uint8_t> mono = {0xF0, 0x0F};  // 8 x 2, one plane
+  std::vector<uint8_t> mono = {0xF0, 0x0F};              // 8 x 2, one plane
   EXPECT_FALSE(four.putImage(16, 16, {8, 2, 1, mono}));  // 61h takes only the screen's planes
   ASSERT_TRUE(four.putImageConverting(16, 16, {8, 2, 1, mono}));
   EXPECT_EQ(four.pixel(16, 16), kWhite);

@@ -14,9 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::contains;
 using fx::kContinue;
+using tv::data::ShellCommand;
 using Names = std::vector<std::string>;
 
 // The Name field is edited after an Enter on it (the focus starts there).
@@ -31,8 +31,8 @@ class BrowseEndToEnd : public fx::EndToEndTest {
   // the first item that can be chosen.
   const std::string kNext = fx::menuPick(ShellCommand::NextCard), kPrevious = fx::menuPick(ShellCommand::PreviousCard),
                     kFirst = fx::menuPick(ShellCommand::FirstCard), kLast = fx::menuPick(ShellCommand::LastCard);
-  const std::string kNewCard = fx::menuPick(ShellCommand::NewCard), kDeleteCard = fx::menuPick(ShellCommand::DeleteCard),
-                    kEdit = fx::menuPick(ShellCommand::EditCard);
+  const std::string kNewCard = fx::menuPick(ShellCommand::NewCard),
+                    kDeleteCard = fx::menuPick(ShellCommand::DeleteCard), kEdit = fx::menuPick(ShellCommand::EditCard);
   const std::string kLeave = fx::leaveScript();
 
   std::vector<tv::store::CardId> make(const std::string& name, const Names& cards,
@@ -136,8 +136,8 @@ TEST_F(BrowseEndToEnd, CancelTheAddOrEscInAddPositionInsertsNothing) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   // The focus starts on "Insert in Current"; "Cancel the Add" is two on.
   for (const char* answer : {"key Down\nkey Down\nkey Enter\n", "key Esc\n"}) {
-    auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCard + kTypeZed + kEndFillIn + "screen position.txt\n" +
-                                   answer + kLeave);
+    auto r = run("PEOPLE.TYF",
+                 std::string(kContinue) + kNewCard + kTypeZed + kEndFillIn + "screen position.txt\n" + answer + kLeave);
     EXPECT_TRUE(contains(shot(r, "position.txt"), "Where would you like to put this new card?")) << answer;
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"})) << answer;
@@ -155,8 +155,8 @@ TEST_F(BrowseEndToEnd, InsertInCurrentOnCardTwoMakesItCardTwo) {
 
 TEST_F(BrowseEndToEnd, AddToEndOfFileAppends) {
   make("PEOPLE.TYF", {"Ann", "Bob"});
-  auto r = run("PEOPLE.TYF",
-               std::string(kContinue) + kNewCard + kTypeZed + kEndFillIn + "key Down\nkey Enter\n" + kLeave);
+  auto r =
+      run("PEOPLE.TYF", std::string(kContinue) + kNewCard + kTypeZed + kEndFillIn + "key Down\nkey Enter\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Zed"}));
 }
@@ -196,16 +196,16 @@ TEST_F(BrowseEndToEnd, DeleteAsksFirstAndNoKeepsTheCard) {
 
 TEST_F(BrowseEndToEnd, DeletingTheLastOfThreeShowsCardTwo) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + kLast + kDeleteCard + "key Right\nkey Enter\nscreen after.txt\n" +
-                                 kLeave);
+  auto r = run("PEOPLE.TYF",
+               std::string(kContinue) + kLast + kDeleteCard + "key Right\nkey Enter\nscreen after.txt\n" + kLeave);
   EXPECT_TRUE(contains(shot(r, "after.txt"), "Bob"));
   EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob"}));
 }
 
 TEST_F(BrowseEndToEnd, DeletingInTheMiddleShowsTheCardThatFollowed) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNext + kDeleteCard + "key Right\nkey Enter\nscreen after.txt\n" +
-                                 kLeave);
+  auto r = run("PEOPLE.TYF",
+               std::string(kContinue) + kNext + kDeleteCard + "key Right\nkey Enter\nscreen after.txt\n" + kLeave);
   EXPECT_TRUE(contains(shot(r, "after.txt"), "Cy"));
   EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Cy"}));
 }

@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::contains;
 using fx::kContinue;
+using tv::data::ShellCommand;
 using Names = std::vector<std::string>;
 
 // The save chooser: a typed name, then Enter to the buttons and on "Continue".
@@ -94,8 +94,11 @@ TEST_F(CardfileCommandsEndToEnd, BoxesKeepTheirHeightOnATallScreen) {
   } cases[] = {
       {"open failure", {inRun("MISSING.TYF")}, std::string(kContinue) + "screen box.txt\n", 16, 26},
       {"Show Info", {inRun("PEOPLE.TYF")}, std::string(kContinue) + kShowInfo + "screen box.txt\n", 14, 32},
-      {"Duplicate Card", {inRun("PEOPLE.TYF")},
-       std::string(kContinue) + kNewCardfile + saveAs("NOTES") + kYes + "screen box.txt\n", 15, 28},
+      {"Duplicate Card",
+       {inRun("PEOPLE.TYF")},
+       std::string(kContinue) + kNewCardfile + saveAs("NOTES") + kYes + "screen box.txt\n",
+       15,
+       28},
   };
   for (const Case& c : cases) {
     auto r = EndToEndTest::run(c.args, c.script, tall);
@@ -154,8 +157,8 @@ TEST_F(CardfileCommandsEndToEnd, AQuestionGivenUpOnPutsTheCardBack) {
 
 TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpensIt) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs("NOTES.DAT") +
-                                 "screen question.txt\n" + kYes + "screen opened.txt\n" + kShowInfo);
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs("NOTES.DAT") + "screen question.txt\n" +
+                                 kYes + "screen opened.txt\n" + kShowInfo);
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "question.txt"), "using the same card as your current"));
   EXPECT_FALSE(fs::exists(inRun("NOTES.DAT")));
@@ -174,7 +177,10 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileWithTheSameCardMakesAnEmptyTyfAndOpe
 // other program spells it.
 TEST_F(CardfileCommandsEndToEnd, NamesOutsideAsciiAreShownAndTypedAsTheFileSystemSpellsThem) {
   make("PEOPLE.TYF", {"Ann"});
-  make("\xC3\x9C" "ber.TYF", {"Zoe"});
+  make(
+      "\xC3\x9C"
+      "ber.TYF",
+      {"Zoe"});
   fs::create_directories(dir / "run" / "Caf\xC3\xA9");
   auto r = run("PEOPLE.TYF", std::string(kContinue) + fx::menuPick(ShellCommand::RetrieveCardfile) +
                                  "screen chooser.txt\nkey Esc\n" + kNewCardfile + saveAs("Cr\xC3\xA8me") + kYes +
@@ -182,7 +188,10 @@ TEST_F(CardfileCommandsEndToEnd, NamesOutsideAsciiAreShownAndTypedAsTheFileSyste
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   const std::string chooser = shot(r, "chooser.txt");
   EXPECT_TRUE(contains(chooser, "Caf\xC3\xA9")) << chooser;
-  EXPECT_TRUE(contains(chooser, "\xC3\x9C" "ber.TYF")) << chooser;
+  EXPECT_TRUE(contains(chooser,
+                       "\xC3\x9C"
+                       "ber.TYF"))
+      << chooser;
   EXPECT_TRUE(fs::exists(inRun("Cr\xC3\xA8me.TYF")));
   EXPECT_TRUE(contains(shot(r, "info.txt"), "Cr\xC3\xA8me.TYF")) << shot(r, "info.txt");
 }

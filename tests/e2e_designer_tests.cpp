@@ -94,27 +94,31 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   fx::DesignScript d = bookDesign();
   d.png(path("designed.png"));
   d.finish("Book Card", true, true, true, 50, 18, 60, 18);
-  const std::string fill1 = "type 12.50\nkey Tab\ntype Dune\nkey Tab\ntype 7\nkey Enter\ntype 9\nkey Tab\ntype good\n"
-                            "key Tab\nkey Space\nkey Down\nkey Space\nkey Tab\nkey Tab\nkey Enter\nkey Enter\n";
+  const std::string fill1 =
+      "type 12.50\nkey Tab\ntype Dune\nkey Tab\ntype 7\nkey Enter\ntype 9\nkey Tab\ntype good\n"
+      "key Tab\nkey Space\nkey Down\nkey Space\nkey Tab\nkey Tab\nkey Enter\nkey Enter\n";
   // A new card's fill resumes on the button that ended the last one; back
   // on Price the field keeps its "0.00" until it is deleted.
-  const std::string fill2 = "key ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\n"
-                            "key Del\nkey Del\nkey Del\nkey Del\ntype 8\nkey Tab\ntype Emma\nkey Tab\ntype 3\nkey Tab\ntype fine\nkey Tab\nkey Down\n"
-                            "key Space\nkey Tab\nkey Tab\nscreen f2a.txt\nkey Enter\nscreen f2b.txt\nkey Down\nkey Enter\n";
+  const std::string fill2 =
+      "key ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\nkey ShiftTab\n"
+      "key Del\nkey Del\nkey Del\nkey Del\ntype 8\nkey Tab\ntype Emma\nkey Tab\ntype 3\nkey Tab\ntype fine\nkey "
+      "Tab\nkey Down\n"
+      "key Space\nkey Tab\nkey Tab\nscreen f2a.txt\nkey Enter\nscreen f2b.txt\nkey Down\nkey Enter\n";
   fx::HeadlessOptions o;
   o.png = true;
   const std::string script = std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + "screen designer.txt\n" +
                              d.text + "screen made.txt\n" + kNewCard + fill1 + kNewCard + fill2 + kFirstCard +
                              "screen first.txt\n" + kNextCard + "screen second.txt\n" + kFirstCard + kFindCard +
                              "key Tab\ntype Emma\n" +
-                             "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\nscreen found.txt\n" + kPrintCardfile +
-                             "screen printed.txt\n" + kShowInfo + "screen info.txt\n";
+                             "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\nscreen found.txt\n" +
+                             kPrintCardfile + "screen printed.txt\n" + kShowInfo + "screen info.txt\n";
   const std::string printed = path("printed.txt");
   setenv("TALLYVANE_PRINTER", ("file:" + printed).c_str(), 1);
   auto r = run({}, script, o);
   unsetenv("TALLYVANE_PRINTER");
   // Find, print and show info work on the designed card.
-  EXPECT_TRUE(contains(shot(r, "found.txt"), "Emma") && contains(shot(r, "found.txt"), "$8.00")) << shot(r, "found.txt");
+  EXPECT_TRUE(contains(shot(r, "found.txt"), "Emma") && contains(shot(r, "found.txt"), "$8.00"))
+      << shot(r, "found.txt");
   const std::string paper = fx::readText(printed);
   EXPECT_TRUE(contains(paper, "Dune") && contains(paper, "Emma") && contains(paper, "[X] Red")) << paper;
   EXPECT_TRUE(contains(shot(r, "info.txt"), "Total Cards:            2")) << shot(r, "info.txt");
@@ -129,7 +133,7 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
   const std::string first = shot(r, "first.txt"), second = shot(r, "second.txt");
   EXPECT_TRUE(contains(first, "Dune") && contains(first, "$12.50") && contains(first, "good")) << first;
-  EXPECT_TRUE(contains(second, "Emma") && contains(second, "$8.00")) ;
+  EXPECT_TRUE(contains(second, "Emma") && contains(second, "$8.00"));
 
   // The file: sound, two cards, every value typed.
   const std::string file = inRun("BOOKS.TYF");
@@ -137,7 +141,8 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   EXPECT_EQ(check.exitCode, 0) << check.out;
   EXPECT_TRUE(contains(tool("info " + file).out, "Total Cards: 2"));
   const std::string json = tool("export " + file + " --format json").out;
-  for (const char* value : {"Dune", "Emma", "12.5", "good", "fine"}) EXPECT_TRUE(contains(json, value)) << value << json;
+  for (const char* value : {"Dune", "Emma", "12.5", "good", "fine"})
+    EXPECT_TRUE(contains(json, value)) << value << json;
 
   std::optional<StoredDesign> stored = designOf(file);
   ASSERT_TRUE(stored);
@@ -165,7 +170,8 @@ TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   EXPECT_EQ(stored->cards, 2u);
 
   // The picture of the designed card, for the README.
-  if (const char* docs = std::getenv("TV_WRITE_DOCS")) fs::copy_file(path("designed.png"), docs, fs::copy_options::overwrite_existing);
+  if (const char* docs = std::getenv("TV_WRITE_DOCS"))
+    fs::copy_file(path("designed.png"), docs, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace
@@ -180,15 +186,15 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   // Only names and texts are typed; every choice is a click, every place a
   // press, a move and a release on the design area.
   std::string s = std::string(fx::kContinue) + kNewCardfile + saveAs("CLICKS");
-  s += click(69, 10);                       // Add Object
-  s += click(18, 9);                        // Number
-  s += "type Count\n" + click(12, 21);      // the Number dialog's Continue
-  s += click(28, 19);                       // the display options' Continue
-  s += "press 64 48\nmove 139 51\nrelease 139 51\n";  // cells 8 to 17 on row 6
-  s += click(69, 10) + click(37, 12);       // Add Object, Button
-  s += "type Done\n" + click(26, 21);       // the Button dialog's Continue
+  s += click(69, 10);                                         // Add Object
+  s += click(18, 9);                                          // Number
+  s += "type Count\n" + click(12, 21);                        // the Number dialog's Continue
+  s += click(28, 19);                                         // the display options' Continue
+  s += "press 64 48\nmove 139 51\nrelease 139 51\n";          // cells 8 to 17 on row 6
+  s += click(69, 10) + click(37, 12);                         // Add Object, Button
+  s += "type Done\n" + click(26, 21);                         // the Button dialog's Continue
   s += click(28, 15) + "screen width.txt\n" + click(47, 15);  // the text as it is; Accept
-  s += "press 240 144\nrelease 240 144\n";  // its place: cell 30, row 18
+  s += "press 240 144\nrelease 240 144\n";                    // its place: cell 30, row 18
   // A text list of 10 items in 4 rows.
   s += click(69, 10) + click(37, 9) + "type Notes\n" + click(8, 10) + click(30, 21);
   s += "screen list.txt\n" + click(42, 8) + "type 10\n" + click(25, 20) + click(28, 19);
@@ -197,18 +203,18 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
   s += click(69, 10) + click(56, 9) + "type Tags\n" + click(23, 12) + click(30, 18);
   s += "type Red\n" + click(15, 15) + "type Blue\n" + click(15, 15) + "type Pink\n" + click(27, 15);
   s += click(30, 15) + click(30, 15) + click(28, 19);  // one column, no lines
-  s += "press 40 112\nrelease 40 112\n";                // cell 5, row 14
+  s += "press 40 112\nrelease 40 112\n";               // cell 5, row 14
   // A link to a card in the same file.
   s += click(69, 10) + click(56, 12) + "type Related\n" + click(8, 12) + click(28, 21);
   s += click(28, 15) + click(47, 15) + "press 400 144\nrelease 400 144\n";  // cell 50, row 18
   // Background text marked with the mouse.
   s += click(69, 10) + click(37, 15) + click(23, 11);
   s += "press 320 40\nmove 431 40\nrelease 431 40\ntype By mouse\n";  // cells 40 to 53, row 5
-  s += "screen editing.txt\n" + click(40, 5) + "type b\n";  // the cursor to the B, overwritten
-  s += click(20, 5);                                       // done: a click beside the text
+  s += "screen editing.txt\n" + click(40, 5) + "type b\n";            // the cursor to the B, overwritten
+  s += click(20, 5);                                                  // done: a click beside the text
   s += "screen designed.txt\n";
-  s += click(69, 7);                        // Continue
-  s += "type Clicked\n" + click(28, 15);    // the card dialog's Continue
+  s += click(69, 7);                           // Continue
+  s += "type Clicked\n" + click(28, 15);       // the card dialog's Continue
   s += "screen arrows.txt\n" + click(46, 14);  // no arrows
   s += "screen made.txt\n";
   auto r = run({}, s);
@@ -247,7 +253,8 @@ TEST_F(DesignerEndToEnd, ACardDesignedWithTheMouse) {
 // A press on one cell, a move to another and the release there.
 std::string drag(int fromColumn, int fromRow, int toColumn, int toRow) {
   const std::string to = std::to_string(toColumn * 8 + 3) + " " + std::to_string(toRow * 8 + 3) + "\n";
-  return "press " + std::to_string(fromColumn * 8) + " " + std::to_string(fromRow * 8) + "\nmove " + to + "release " + to;
+  return "press " + std::to_string(fromColumn * 8) + " " + std::to_string(fromRow * 8) + "\nmove " + to + "release " +
+         to;
 }
 std::string clickPlace(int column, int row) { return drag(column, row, column, row); }
 
@@ -381,12 +388,12 @@ namespace {
 TEST_F(DesignerEndToEnd, TheHundredAndTwentyEighthObjectIsRefusedWithTwoTones) {
   fx::DesignScript d;
   for (int i = 1; i <= 126; ++i) d.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
-  d.button("Done", false, 1, 0, 16);  // the 127th
+  d.button("Done", false, 1, 0, 16);        // the 127th
   d.keys({"Enter"}).screen("refused.txt");  // Add Object: back at the menu at once
   d.finish("Full", false, false, true, 20, 17, 30, 17);
   // The program opens it and fills a card of it in.
-  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("FULL") + d.text + "screen made.txt\n" + kNewCard +
-                       "type 5\nscreen filling.txt\n");
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("FULL") + d.text + "screen made.txt\n" +
+                       kNewCard + "type 5\nscreen filling.txt\n");
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");
   EXPECT_TRUE(contains(shot(r, "filling.txt"), "[Done]")) << shot(r, "filling.txt");

@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::contains;
 using fx::kContinue;
+using tv::data::ShellCommand;
 
 class EverydayEndToEnd : public fx::EndToEndTest {
  protected:
@@ -62,7 +62,8 @@ TEST_F(EverydayEndToEnd, ClicksHitWhatIsDrawnAfterEveryCommand) {
       {"Print Card", fx::menuPick(ShellCommand::PrintCard), ""},
       {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), ""},
       {"a message box", fx::menuPick(ShellCommand::PrintCard) + "key Esc\n", "file:" + path("missing/printed.txt")},
-      {"Find a Card that finds nothing", fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue), ""},
+      {"Find a Card that finds nothing",
+       fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,7 +197,7 @@ TEST_F(EverydayEndToEnd, PageKeysMoveBetweenCardsAndAltLettersOpenMenus) {
   struct Menu {
     const char* key;
     const char* firstItem;
-  } menus[] = {{"Alt+T", "Help For Tallyvane"}, {"Alt+F", "Next Card"},  {"Alt+C", "New Card"},
+  } menus[] = {{"Alt+T", "Help For Tallyvane"}, {"Alt+F", "Next Card"},       {"Alt+C", "New Card"},
                {"Alt+A", "Retrieve CardFile"},  {"Alt+O", "Set Preferences"}, {"Alt+Q", "No - Continue"}};
   for (const Menu& m : menus) {
     SCOPED_TRACE(m.key);

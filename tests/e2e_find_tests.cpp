@@ -36,7 +36,7 @@ class E2eFind : public testsupport::EndToEndTest {
 TEST_F(E2eFind, FindACardThenFindNextCard) {
   const std::string file = makePeopleCardfile(dir, {"Jones", "Smith", "Brown", "Blacksmith", "Evans"});
   const std::string fillIn = "key Enter\ntype smi\nkey Enter\nkey Tab\nkey Enter\n";  // the name, then " Find"
-  std::string script = "key Enter\n";  // the welcome card
+  std::string script = "key Enter\n";                                                 // the welcome card
   script += kFindCard + fillIn + "screen found.txt\n";
   script += kFindNext + "screen next.txt\n";
   script += kFindNext + "screen stays.txt\n";

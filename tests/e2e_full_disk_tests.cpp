@@ -44,7 +44,7 @@ class FullDiskEndToEnd : public fx::EndToEndTest {
 TEST_F(FullDiskEndToEnd, ANewCardThatCannotBeStoredShowsTheDiskFullBox) {
   const std::string newCard = std::string(fx::kContinue) + fx::menuPick(ShellCommand::NewCard) +
                               "key Enter\ntype Zed\nkey Enter\nkey Tab\nkey Enter\n" +  // typed, then Continue
-                              "key Enter\n";                                          // Insert in Current
+                              "key Enter\n";                                            // Insert in Current
   // Try Again meets the same full disk: the box comes back.
   auto again = run(newCard + "screen box.txt\nkey Enter\nscreen again.txt\n");
   EXPECT_EQ(again.exitCode, 2) << again.stderrText;

@@ -80,8 +80,9 @@ TEST_F(HelpEndToEnd, TheHelpMenuItemOpensItsOwnPageAndF1ThereDoesNothing) {
 TEST_F(HelpEndToEnd, F1InTheDesignersDialogOpensThatDialogsPage) {
   // New CardFile with none open starts the designer; Add Object shows the
   // object-type menu, whose topic is 612.
-  auto r = run({}, fx::kContinue + fx::menuPick(tv::data::ShellCommand::NewCardfile) +
-                       "type BOOKS\nkey Enter\nkey Enter\nkey Enter\nscreen menu.txt\nkey F1\nscreen help.txt\nkey Esc\n");
+  auto r =
+      run({}, fx::kContinue + fx::menuPick(tv::data::ShellCommand::NewCardfile) +
+                  "type BOOKS\nkey Enter\nkey Enter\nkey Enter\nscreen menu.txt\nkey F1\nscreen help.txt\nkey Esc\n");
   ASSERT_TRUE(fx::contains(shot(r, "menu.txt"), "What type of object would you like:")) << shot(r, "menu.txt");
   EXPECT_TRUE(fx::contains(shot(r, "help.txt"), titleOf(help.pageForTopic(612)))) << shot(r, "help.txt");
   EXPECT_EQ(r.screenText, shot(r, "menu.txt"));
@@ -89,8 +90,8 @@ TEST_F(HelpEndToEnd, F1InTheDesignersDialogOpensThatDialogsPage) {
 
 TEST_F(HelpEndToEnd, PageDownOnTheLastPageAndBackUpAtOnceDoNothing) {
   const int n = help.pageCount();
-  auto r = runOnCard("key F1\nscreen opened.txt\nkey End\nkey Enter\nscreen backup.txt\n" +
-                     repeat("key PgDn\n", n) + "screen last.txt\nkey PgDn\nscreen after.txt\n");
+  auto r = runOnCard("key F1\nscreen opened.txt\nkey End\nkey Enter\nscreen backup.txt\n" + repeat("key PgDn\n", n) +
+                     "screen last.txt\nkey PgDn\nscreen after.txt\n");
   EXPECT_EQ(shot(r, "backup.txt"), shot(r, "opened.txt"));
   EXPECT_TRUE(fx::contains(shot(r, "last.txt"), titleOf(n))) << shot(r, "last.txt");
   EXPECT_EQ(shot(r, "after.txt"), shot(r, "last.txt"));
@@ -100,9 +101,10 @@ TEST_F(HelpEndToEnd, BackUpReturnsToTheContentsAtTheSamePlace) {
   auto contents = help.contents();
   ASSERT_TRUE(contents && contents->size() > 4);
   const std::string chosenTitle = helpPlainText((*contents)[3].text);
-  auto r = runOnCard("key F1\nkey Right\nkey Right\nkey Enter\nkey Down\nkey Down\npng list.png\nkey Enter\n"
-                     "screen page.txt\nkey End\nkey Enter\npng back.png\n",
-                     true);
+  auto r = runOnCard(
+      "key F1\nkey Right\nkey Right\nkey Enter\nkey Down\nkey Down\npng list.png\nkey Enter\n"
+      "screen page.txt\nkey End\nkey Enter\npng back.png\n",
+      true);
   // Entry 4 (a heading first, then pages) was opened, and Back Up shows the
   // list with the same entry selected: the same pixels.
   EXPECT_TRUE(fx::contains(shot(r, "page.txt"), titleOf((*contents)[3].page))) << chosenTitle;
@@ -138,12 +140,14 @@ TEST_F(HelpEndToEnd, AnIndexEntryOfSeveralPagesAsksWhichPage) {
 
 TEST_F(HelpEndToEnd, EscPutsTheScreenBackExactly) {
   // On a card, and over an open menu.
-  auto r = runOnCard("png before.png\nscreen before.txt\nkey F1\nkey PgDn\nkey Right\nkey Enter\nkey Esc\nkey Esc\n"
-                     "png after.png\nscreen after.txt\n" + fx::menuOpen(3) +
-                     "screen menu.txt\nkey F1\nkey Esc\nscreen menuafter.txt\n",
-                     true);
+  auto r = runOnCard(
+      "png before.png\nscreen before.txt\nkey F1\nkey PgDn\nkey Right\nkey Enter\nkey Esc\nkey Esc\n"
+      "png after.png\nscreen after.txt\n" +
+          fx::menuOpen(3) + "screen menu.txt\nkey F1\nkey Esc\nscreen menuafter.txt\n",
+      true);
   EXPECT_EQ(shot(r, "after.txt"), shot(r, "before.txt"));
-  fx::Image before = fx::readPng(fs::path(r.workDir) / "before.png"), after = fx::readPng(fs::path(r.workDir) / "after.png");
+  fx::Image before = fx::readPng(fs::path(r.workDir) / "before.png"),
+            after = fx::readPng(fs::path(r.workDir) / "after.png");
   ASSERT_GT(before.width, 0);
   EXPECT_TRUE(before.rgb == after.rgb);
   EXPECT_TRUE(fx::contains(shot(r, "menu.txt"), "Edit this Card"));

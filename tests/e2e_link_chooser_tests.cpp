@@ -5,14 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/arena.h"
+#include "platform/files.h"
 #include "shell/menu_bar.h"
 #include "store/cardfile.h"
-#include "platform/files.h"
-#include "platform/arena.h"
 #include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
 
@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::contains;
 using fx::kContinue;
 using fx::readText;
+using tv::data::ShellCommand;
 using Names = std::vector<std::string>;
 
 // In Edit this Card the focus starts on the Name field; Tab goes on to the
@@ -56,10 +56,11 @@ class LinkChooserEndToEnd : public fx::EndToEndTest {
 
 TEST_F(LinkChooserEndToEnd, LinkToACardOfTheSameFileIsSetAndFollowedAndBack) {
   const auto ids = make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
-  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + "screen question.txt\npng question.png\n" +
-                                   "key Enter\nscreen browse.txt\npng browse.png\n" + kNextCard + "screen bob.txt\n" +
-                                   kAccept + kLinkToContinue + "screen edited.txt\n" + "key Enter\nscreen followed.txt\n" +
-                                   fx::menuPick(ShellCommand::PreviousLinkedCard) + "screen back.txt\n" + kLeave);
+  auto r =
+      runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + "screen question.txt\npng question.png\n" +
+                              "key Enter\nscreen browse.txt\npng browse.png\n" + kNextCard + "screen bob.txt\n" +
+                              kAccept + kLinkToContinue + "screen edited.txt\n" + "key Enter\nscreen followed.txt\n" +
+                              fx::menuPick(ShellCommand::PreviousLinkedCard) + "screen back.txt\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   const std::string question = shot(r, "question.txt");
   EXPECT_TRUE(contains(question, "Would you like to link this card to")) << question;

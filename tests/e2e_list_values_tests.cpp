@@ -38,8 +38,7 @@ class ListValuesEndToEnd : public fx::EndToEndTest {
     fs::remove(path("NOTES.TYF"));
     write("notes.layout", kLayout);
     write("notes.csv", std::string("Notes\r\n") + kFirstCard + "\r\nd\\ne\\nf\r\n");
-    ASSERT_EQ(tool("import " + path("NOTES.TYF") + " --csv " + path("notes.csv") + " --layout " +
-                   path("notes.layout")),
+    ASSERT_EQ(tool("import " + path("NOTES.TYF") + " --csv " + path("notes.csv") + " --layout " + path("notes.layout")),
               0);
   }
   static constexpr char kFirstCard[] = "alpha\\nbeta\\ngamma";

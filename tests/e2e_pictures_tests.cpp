@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::contains;
 using fx::kContinue;
+using tv::data::ShellCommand;
 
 const std::string kTool = std::string(TV_BINARY_DIR) + "/tallyvane-tool";
 
@@ -73,8 +73,11 @@ class PicturesEndToEnd : public fx::EndToEndTest {
 
 TEST_F(PicturesEndToEnd, APngConvertedToPctIsMarkedStoredAndShownAfterReopening) {
   std::string said;
-  ASSERT_EQ(tool({"picture", std::string(TV_SOURCE_DIR) + "/docs/picture-lighthouse.png", inRun("LIGHT.PCT"),
-                  "--dither"}, &said), 0) << said;
+  ASSERT_EQ(
+      tool({"picture", std::string(TV_SOURCE_DIR) + "/docs/picture-lighthouse.png", inRun("LIGHT.PCT"), "--dither"},
+           &said),
+      0)
+      << said;
   // The file chooser lists the parent and LIGHT.PCT; the start at the top
   // left, the end 39 bytes right and 95 lines down.
   const std::string script = toChooser(3) + "screen files.txt\nkey Down\nkey Enter\nscreen start.txt\nkey Enter\n" +
@@ -107,7 +110,8 @@ TEST_F(PicturesEndToEnd, APngConvertedToPctIsMarkedStoredAndShownAfterReopening)
       }
     if (planes == 4) {
       EXPECT_GT(yellow, 500);  // the sun, dithered
-      if (const char* out = std::getenv("TV_PICTURE_SCREENSHOT")) fs::copy_file(fs::path(shown.workDir) / "shown.png", out, fs::copy_options::overwrite_existing);
+      if (const char* out = std::getenv("TV_PICTURE_SCREENSHOT"))
+        fs::copy_file(fs::path(shown.workDir) / "shown.png", out, fs::copy_options::overwrite_existing);
     } else {
       EXPECT_GT(white, 2000) << "converted for two colours";
       EXPECT_GT(black, 2000);
@@ -126,9 +130,9 @@ TEST_F(PicturesEndToEnd, ARectangleMarkedWithTheMouseIsWhatIsStored) {
   const fx::Image img = fx::readPng(fs::path(shown.workDir) / "shown.png");
   ASSERT_EQ(img.width, 640);
   const uint32_t paper = img.at(24 + 200, 40 + 50);
-  EXPECT_NE(img.at(24 + 63, 40 + 9), paper);   // the sky, to the rectangle's corner
-  EXPECT_EQ(img.at(24 + 64, 40), paper);       // 64 pixels across
-  EXPECT_EQ(img.at(24, 40 + 10), paper);       // 10 lines down
+  EXPECT_NE(img.at(24 + 63, 40 + 9), paper);  // the sky, to the rectangle's corner
+  EXPECT_EQ(img.at(24 + 64, 40), paper);      // 64 pixels across
+  EXPECT_EQ(img.at(24, 40 + 10), paper);      // 10 lines down
 }
 
 TEST_F(PicturesEndToEnd, ACollectionPictureIsStoredAndShown) {
@@ -152,10 +156,11 @@ TEST_F(PicturesEndToEnd, ACollectionPictureIsStoredAndShown) {
 
 TEST_F(PicturesEndToEnd, NotAPctFileAndNoPreviousPictures) {
   std::ofstream(inRun("WIDE.PCT"), std::ios::binary) << std::string("\0\x04\0\x7F\x02\x01", 6) << std::string(320, 'x');
-  auto r = runPng(toChooser(3) + "key Down\nkey Enter\nscreen refused.txt\nkey Enter\n" + "key Up\nkey Up\nkey Enter\nscreen none.txt\n" +
-                  "key Enter\nkey Esc\n" + saveAndLeave());
+  auto r = runPng(toChooser(3) + "key Down\nkey Enter\nscreen refused.txt\nkey Enter\n" +
+                  "key Up\nkey Up\nkey Enter\nscreen none.txt\n" + "key Enter\nkey Esc\n" + saveAndLeave());
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_TRUE(contains(shot(r, "refused.txt"), "The file you have requested is not a .PCT file")) << shot(r, "refused.txt");
+  EXPECT_TRUE(contains(shot(r, "refused.txt"), "The file you have requested is not a .PCT file"))
+      << shot(r, "refused.txt");
   EXPECT_TRUE(contains(shot(r, "none.txt"), "No previous images exist.")) << shot(r, "none.txt");
   std::string info;
   ASSERT_EQ(tool({"info", path("PHOTO.TYF")}, &info), 0);
@@ -187,7 +192,7 @@ TEST_F(PicturesEndToEnd, ADesignWithPicturesOfEveryKindMakesACardfileThatShowsTh
   ASSERT_EQ(tool({"info", inRun("PICS.TYF")}, &info), 0) << info;
   EXPECT_TRUE(contains(info, "Total Number of Images: 1")) << "the reference, imported\n" << info;
   ASSERT_EQ(tool({"check", inRun("PICS.TYF")}, &info), 0) << info;
-  fs::remove(inRun("LIGHT.PCT"));  // the card shows the stored copy
+  fs::remove(inRun("LIGHT.PCT"));           // the card shows the stored copy
   fs::remove(dir / "data" / "TALLYV.PIC");  // and the collection's pictures live in the design
   const auto shown =
       run({inRun("PICS.TYF")}, std::string(kContinue) + fx::menuPick(ShellCommand::NewCard) + "png shown.png\n", o);

@@ -21,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::contains;
 using fx::kContinue;
+using tv::data::ShellCommand;
 using Names = std::vector<std::string>;
 
 class PreferencesEndToEnd : public fx::EndToEndTest {
@@ -56,16 +56,16 @@ class PreferencesEndToEnd : public fx::EndToEndTest {
   std::string assign(const std::string& walk, const std::string& letter) const {
     return keyChoices(1) + walk + "key Enter\n" + "type " + letter + "\n";
   }
-  const std::string kToNextCard = "key Right\n";                         // Find, its first item
-  const std::string kToFirstCard = "key Right\nkey Down\nkey Down\n";    // Find, item 3
+  const std::string kToNextCard = "key Right\n";                       // Find, its first item
+  const std::string kToFirstCard = "key Right\nkey Down\nkey Down\n";  // Find, item 3
   const std::string kLeave = fx::leaveScript();
 };
 
 TEST_F(PreferencesEndToEnd, CtrlNAssignedToNextCardShowsItsMarkAndMovesOn) {
-  auto r = runOn(fx::menuPick(ShellCommand::SetKeyChoices) + "screen dialog.txt\npng dialog.png\nkey Enter\n" +
-                 kToNextCard + "key Enter\n" +
-                 "screen question.txt\npng question.png\ntype n\n" + fx::menuOpen(tv::shell::menus::kFind) +
-                 "screen menu.txt\nkey Esc\nkey Ctrl+N\nscreen moved.txt\n" + kLeave);
+  auto r =
+      runOn(fx::menuPick(ShellCommand::SetKeyChoices) + "screen dialog.txt\npng dialog.png\nkey Enter\n" + kToNextCard +
+            "key Enter\n" + "screen question.txt\npng question.png\ntype n\n" + fx::menuOpen(tv::shell::menus::kFind) +
+            "screen menu.txt\nkey Esc\nkey Ctrl+N\nscreen moved.txt\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   const std::string dialog = shot(r, "dialog.txt");
   for (const char* text : {"Would you like to:", "Assign a control key to a menu option",
@@ -82,9 +82,10 @@ TEST_F(PreferencesEndToEnd, CtrlNAssignedToNextCardShowsItsMarkAndMovesOn) {
 }
 
 TEST_F(PreferencesEndToEnd, CtrlNReassignedToFirstCardMovesTheMarkAndKeepsTheCount) {
-  auto r = runOn(assign(kToNextCard, "n") + fx::menuPick(ShellCommand::NextCard) + fx::menuPick(ShellCommand::NextCard) +
-                 assign(kToFirstCard, "n") + fx::menuOpen(tv::shell::menus::kFind) + "screen menu.txt\nkey Esc\n" +
-                 "key Ctrl+N\nscreen first.txt\n" + kLeave);
+  auto r =
+      runOn(assign(kToNextCard, "n") + fx::menuPick(ShellCommand::NextCard) + fx::menuPick(ShellCommand::NextCard) +
+            assign(kToFirstCard, "n") + fx::menuOpen(tv::shell::menus::kFind) + "screen menu.txt\nkey Esc\n" +
+            "key Ctrl+N\nscreen first.txt\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   const std::string menu = shot(r, "menu.txt");
   EXPECT_TRUE(contains(menu, " First Card          ^N")) << menu;
@@ -107,8 +108,7 @@ TEST_F(PreferencesEndToEnd, ACtrlKeyOnAGreyedItemDoesNothing) {
 TEST_F(PreferencesEndToEnd, ClearOneOffersOnlyMarkedItemsAndItsKeyThenDoesNothing) {
   auto r = runOn(assign(kToNextCard, "n") + keyChoices(2) + "screen clear.txt\n" + "key Right\npng find.png\n" +
                  "key Down\nkey Enter\nkey Ctrl+N\nscreen after.txt\n" + fx::menuOpen(tv::shell::menus::kFind) +
-                 "screen menu.txt\n" +
-                 "key Esc\n" + kLeave);
+                 "screen menu.txt\n" + "key Esc\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "clear.txt"), "Choose the menu option that you want to remove the"));
   EXPECT_TRUE(contains(shot(r, "clear.txt"), "Control-key assignment from."));
@@ -116,9 +116,9 @@ TEST_F(PreferencesEndToEnd, ClearOneOffersOnlyMarkedItemsAndItsKeyThenDoesNothin
   const fx::Image find = fx::readPng(fs::path(r.workDir) / "find.png");
   ASSERT_GT(find.width, 0);
   auto inkAt = [&](int row) { return fx::hasBlackInk(find, row, 15, 25); };  // inside the menu's frame
-  EXPECT_TRUE(inkAt(2));    // Next Card
-  EXPECT_FALSE(inkAt(3));   // Previous Card, greyed
-  EXPECT_FALSE(inkAt(9));   // Find a Card, greyed
+  EXPECT_TRUE(inkAt(2));                                                     // Next Card
+  EXPECT_FALSE(inkAt(3));                                                    // Previous Card, greyed
+  EXPECT_FALSE(inkAt(9));                                                    // Find a Card, greyed
   EXPECT_FALSE(contains(shot(r, "menu.txt"), "^N")) << shot(r, "menu.txt");
   EXPECT_TRUE(contains(shot(r, "after.txt"), "Ann")) << shot(r, "after.txt");  // Ctrl-N went nowhere
   EXPECT_EQ(keyCount(record()), 0);
@@ -126,7 +126,8 @@ TEST_F(PreferencesEndToEnd, ClearOneOffersOnlyMarkedItemsAndItsKeyThenDoesNothin
 
 TEST_F(PreferencesEndToEnd, ClearAllKeepsTheStoredCaretTexts) {
   auto r = runOn(assign(kToNextCard, "n") + assign(kToFirstCard, "f") + keyChoices(3) + "screen sure.txt\n" +
-                 "key Right\nkey Enter\n" + fx::menuOpen(tv::shell::menus::kFind) + "screen find.txt\nkey Right\nkey Right\n" +
+                 "key Right\nkey Enter\n" + fx::menuOpen(tv::shell::menus::kFind) +
+                 "screen find.txt\nkey Right\nkey Right\n" +
                  "screen files.txt\nkey Right\nscreen options.txt\nkey Esc\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "sure.txt"), "Are you sure that you wish to clear all key"));
@@ -139,9 +140,9 @@ TEST_F(PreferencesEndToEnd, ClearAllKeepsTheStoredCaretTexts) {
 }
 
 TEST_F(PreferencesEndToEnd, TheLetterQuestionIgnoresDigitsAndFunctionKeysAndEscChangesNothing) {
-  auto r = runOn(keyChoices(1) + kToNextCard + "key Enter\ntype 5\nkey F2\nkey Down\nscreen still.txt\n" +
-                 "type n\n" + keyChoices(1) + kToFirstCard + "key Enter\nkey Esc\n" +
-                 fx::menuOpen(tv::shell::menus::kFind) + "screen menu.txt\nkey Esc\n" + kLeave);
+  auto r = runOn(keyChoices(1) + kToNextCard + "key Enter\ntype 5\nkey F2\nkey Down\nscreen still.txt\n" + "type n\n" +
+                 keyChoices(1) + kToFirstCard + "key Enter\nkey Esc\n" + fx::menuOpen(tv::shell::menus::kFind) +
+                 "screen menu.txt\nkey Esc\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "still.txt"), "Only keys \"A\" through \"Z\" are valid.")) << shot(r, "still.txt");
   const std::string menu = shot(r, "menu.txt");
@@ -154,13 +155,14 @@ TEST_F(PreferencesEndToEnd, TheLetterQuestionIgnoresDigitsAndFunctionKeysAndEscC
 
 // In Set Preferences the focus starts on the option boxes, on the first.
 TEST_F(PreferencesEndToEnd, CancelAfterUncheckingConfirmKeepsConfirmations) {
-  const std::string uncheck =
-      fx::menuPick(ShellCommand::SetPreferences) + "screen dialog.txt\npng dialog.png\nkey Enter\nscreen unchecked.txt\n";
+  const std::string uncheck = fx::menuPick(ShellCommand::SetPreferences) +
+                              "screen dialog.txt\npng dialog.png\nkey Enter\nscreen unchecked.txt\n";
   for (const char* cancel : {"key Esc\n", "key Tab\nkey Right\nkey Enter\n"}) {
     auto r = runOn(uncheck + cancel + fx::menuPick(ShellCommand::DeleteCard) + "screen question.txt\n");
     const std::string dialog = shot(r, "dialog.txt");
-    for (const char* text : {"Choose the Options you would prefer:", "Confirm all Deletions", "Print Cards One to a Page",
-                             "Allow Menus to wrap Horizontally", "Allow Menus to wrap Vertically", "Continue", "Cancel"})
+    for (const char* text :
+         {"Choose the Options you would prefer:", "Confirm all Deletions", "Print Cards One to a Page",
+          "Allow Menus to wrap Horizontally", "Allow Menus to wrap Vertically", "Continue", "Cancel"})
       EXPECT_TRUE(contains(dialog, text)) << text << "\n" << dialog;
     EXPECT_TRUE(contains(shot(r, "unchecked.txt"), "☐  Confirm all Deletions")) << shot(r, "unchecked.txt");
     EXPECT_TRUE(contains(shot(r, "question.txt"), "Are you sure that you want to erase")) << cancel;
@@ -168,8 +170,7 @@ TEST_F(PreferencesEndToEnd, CancelAfterUncheckingConfirmKeepsConfirmations) {
 }
 
 TEST_F(PreferencesEndToEnd, SettingsSurviveARestart) {
-  const std::string uncheckAndContinue =
-      fx::menuPick(ShellCommand::SetPreferences) + "key Enter\nkey Tab\nkey Enter\n";
+  const std::string uncheckAndContinue = fx::menuPick(ShellCommand::SetPreferences) + "key Enter\nkey Tab\nkey Enter\n";
   auto first = runOn(assign(kToNextCard, "n") + uncheckAndContinue + kLeave);
   EXPECT_EQ(first.exitCode, 0) << first.stderrText;
   EXPECT_EQ(record()[153], 0);
@@ -193,7 +194,8 @@ TEST_F(PreferencesEndToEnd, ADamagedOptionFileIsIgnoredAndReplacedAtExit) {
   };
   const std::vector<Case> cases = {
       {"truncated", [&] { std::ofstream(optionFile(), std::ios::binary) << good.substr(0, good.size() / 2); }},
-      {"another design", [&] { fs::copy_file(path("PEOPLE.TYF"), optionFile(), fs::copy_options::overwrite_existing); }},
+      {"another design",
+       [&] { fs::copy_file(path("PEOPLE.TYF"), optionFile(), fs::copy_options::overwrite_existing); }},
   };
   for (const Case& c : cases) {
     c.damage();
@@ -239,7 +241,8 @@ TEST_F(PreferencesEndToEnd, MenuWrapOptionsActOnTheMenus) {
       fx::menuPick(ShellCommand::SetPreferences) + "key Down\nkey Down\nkey Enter\nkey Tab\nkey Enter\n";
   auto horizontal = runOn(checkHorizontal + "key Alt\nkey Left\nkey Down\nkey Enter\n");
   EXPECT_EQ(horizontal.exitCode, 0) << horizontal.screenText;  // "Leave Tallyvane" was chosen
-  EXPECT_EQ(record()[153], tv::shell::PreferenceOption::kConfirmDeletions | tv::shell::PreferenceOption::kWrapHorizontally);
+  EXPECT_EQ(record()[153],
+            tv::shell::PreferenceOption::kConfirmDeletions | tv::shell::PreferenceOption::kWrapHorizontally);
 }
 
 }  // namespace

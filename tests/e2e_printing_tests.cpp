@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::kContinue;
 using fx::readText;
+using tv::data::ShellCommand;
 
 constexpr char kPrinterMessage[] = "The printer could not be accessed.";
 
@@ -102,8 +102,8 @@ TEST_F(PrintingEndToEnd, PrintCardfilePrintsEveryCardAndStaysOnTheCurrentOne) {
     if (c.oneCardAPage) preferOneCardAPage();
     auto r = run(std::string(kContinue) + kNext + kPrintCardfile + "screen after.txt\n" + kLeave);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    const std::string expected = printedCard("Ann") + c.separator + printedCard("Bob") + c.separator +
-                                 printedCard("Cy") + c.separator;
+    const std::string expected =
+        printedCard("Ann") + c.separator + printedCard("Bob") + c.separator + printedCard("Cy") + c.separator;
     EXPECT_EQ(readText(printed), expected);
     // Back on card 2, where the print started.
     const std::string after = shot(r, "after.txt");

@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testsupport::Image;
 using testsupport::hasBlackInk;
+using testsupport::Image;
 using testsupport::readPng;
 using testsupport::readText;
 
@@ -41,7 +41,8 @@ class ProtectionEndToEnd : public testing::StoreTest {
     // The program hashes with its own limits: the file is made with them too.
     makeCardfile(path("locked.tyf"), {"one", "two"});
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef),
+              OpenResult::kSuccess);
     ProtectionRequest r;
     r.protect = true;
     r.fields[0].text = "Boss";

@@ -35,13 +35,13 @@ bool unprivilegedCanRun() {
 TEST_F(ReadOnlyEndToEnd, ACardfileInAFolderWithoutWritePermissionOpensWithViewingRights) {
   if (!unprivilegedCanRun()) GTEST_SKIP() << "the program cannot be run without root's rights here";
   fs::create_directories(dir / "ro");
-  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                         fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                         fs::perms::others_exec;
   fs::permissions(dir, open);
   fs::permissions(dir / "data", open);
   fx::makeCardfile(path("ro/PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob"});
-  fs::permissions(path("ro/PEOPLE.TYF"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                             fs::perms::others_read);
+  fs::permissions(path("ro/PEOPLE.TYF"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   // The program runs without root's rights, in a folder it may write.
   fs::permissions(dir / "run", fs::perms::all);
   fs::copy_file(path("ro/PEOPLE.TYF"), inRun("OPEN.TYF"));

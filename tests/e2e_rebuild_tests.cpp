@@ -74,7 +74,9 @@ std::vector<tv::store::CardId> identities(const std::string& file) {
   tv::platform::Arena arena(size_t(4) << 20);
   tv::store::CardfileHandle h;
   std::vector<tv::store::CardId> ids;
-  if (tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) != tv::store::OpenResult::kSuccess) return ids;
+  if (tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) !=
+      tv::store::OpenResult::kSuccess)
+    return ids;
   for (tv::store::MoveToCard(h, tv::store::MoveMode::kFirst); h.currentIndex < h.cardCount();
        tv::store::MoveToCard(h, tv::store::MoveMode::kNext)) {
     tv::store::CardId id{};
@@ -162,7 +164,9 @@ TEST_F(RebuildEndToEnd, ContinueSaysHowManyCardsLoseValuesBeforeTheRebuild) {
   {
     tv::platform::Arena arena(size_t(4) << 20);
     tv::store::CardfileHandle h;
-    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, file, arena, tv::cards::copyCardToArena(arena, design)), tv::store::OpenResult::kSuccess);
+    ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, file, arena,
+                                      tv::cards::copyCardToArena(arena, design)),
+              tv::store::OpenResult::kSuccess);
     for (int32_t v : {40000, 5}) {
       tv::storeLE<int32_t>(h.valueArea().data(), v);
       tv::store::MoveToCard(h, tv::store::MoveMode::kEnd);
@@ -193,14 +197,13 @@ TEST_F(RebuildEndToEnd, ContinueSaysHowManyCardsLoseValuesBeforeTheRebuild) {
                                c.answer + "screen after.txt\n";
     auto r = run({file}, script);
     ASSERT_EQ(r.exitCode, 2) << r.stderrText;
-    EXPECT_TRUE(contains(shot(r, "question.txt"), "1 card holds values that do not fit the")) << shot(r, "question.txt");
+    EXPECT_TRUE(contains(shot(r, "question.txt"), "1 card holds values that do not fit the"))
+        << shot(r, "question.txt");
     const std::vector<Row> rows = exported(file);
     std::vector<std::string> counts;
     for (size_t i = 1; i < rows.size(); ++i) counts.push_back(rows[i].at(0));
     EXPECT_EQ(counts, c.counts);
-    if (c.backToDesign) {
-      EXPECT_TRUE(contains(shot(r, "design.txt"), "Design A Card")) << shot(r, "design.txt");
-    }
+    if (c.backToDesign) { EXPECT_TRUE(contains(shot(r, "design.txt"), "Design A Card")) << shot(r, "design.txt"); }
   }
 }
 

@@ -14,9 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = tv::testsupport;
-using tv::data::ShellCommand;
 using fx::contains;
 using fx::kContinue;
+using tv::data::ShellCommand;
 
 class RetrieveEndToEnd : public fx::EndToEndTest {
  protected:

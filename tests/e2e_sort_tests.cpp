@@ -120,7 +120,8 @@ TEST_F(E2eSort, CancelAndEscSortNothing) {
 TEST_F(E2eSort, TheTitleSaysWhetherTheCardsWereSorted) {
   const std::string file = path("SAMPLE.TYF");
   const std::string card1 = "Tallyvane - SAMPLE.TYF - card 1 of 36 - ";
-  const std::string open = std::string(testsupport::kContinue) + testsupport::menuPick(data::ShellCommand::SortCardfile);
+  const std::string open =
+      std::string(testsupport::kContinue) + testsupport::menuPick(data::ShellCommand::SortCardfile);
   // Run on a copy: a stopped run leaves its work file beside the cardfile.
   fs::copy_file(kSample, file);
   const testsupport::CellAt sortFile = testsupport::findOnScreen(run({file}, open).screenText, "Sort File");

@@ -25,8 +25,8 @@ using fx::readText;
 
 struct ProgramRun {
   int exitCode = -1;
-  std::string out;     // stdout
-  std::string err;     // stderr
+  std::string out;  // stdout
+  std::string err;  // stderr
 };
 
 class SpineTest : public fx::EndToEndTest {
@@ -44,10 +44,8 @@ class SpineTest : public fx::EndToEndTest {
     pid_t pid = fork();
     if (pid == 0) {
       for (auto& [name, value] : env) {
-        if (value.empty())
-          unsetenv(name.c_str());
-        else
-          setenv(name.c_str(), value.c_str(), 1);
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
       }
       FILE* f = std::freopen(outFile.c_str(), "w", stdout);
       FILE* e = std::freopen(errFile.c_str(), "w", stderr);
@@ -86,8 +84,8 @@ TEST_F(SpineTest, AltAndRightOpenTheFindMenuWithItsItemsGreyed) {
   const std::vector<std::string>& rows = r.rows;
   ASSERT_GE(rows.size(), 25u);
   EXPECT_EQ(rows[0].rfind(" ..Tallyvane   Find   Cards   CardFiles   Options   Quit", 0), 0u) << rows[0];
-  const char* items[] = {"Next Card", "Previous Card", "First Card", "Last Card", "Previous Linked Card",
-                         nullptr, "Find a Card", "Find Next Card"};
+  const char* items[] = {"Next Card", "Previous Card", "First Card",    "Last Card", "Previous Linked Card",
+                         nullptr,     "Find a Card",   "Find Next Card"};
   const fx::Image img = fx::readPng(r.pngPath);
   ASSERT_EQ(img.width, 640);
   ASSERT_TRUE(fx::hasBlackInk(img, 0, 22, 26));  // the bar's "Cards" is drawn in black
@@ -192,8 +190,8 @@ TEST_F(SpineTest, MemoryFromTheEnvironmentReadsAsTheOption) {
 TEST_F(SpineTest, TallerScreensAndSmallMemoryRun) {
   fs::path scriptFile = dir / "s.txt";
   std::ofstream(scriptFile) << kContinue + fx::leaveScript();
-  ProgramRun r = run({"--headless", "--script", scriptFile.string(), "--rows", "43", "--planes", "1", "--memory", "256K",
-               "--screen-out", (dir / "o.txt").string()});
+  ProgramRun r = run({"--headless", "--script", scriptFile.string(), "--rows", "43", "--planes", "1", "--memory",
+                      "256K", "--screen-out", (dir / "o.txt").string()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(lines(readText(dir / "o.txt")).size(), 43u);
 }

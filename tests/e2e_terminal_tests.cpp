@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // which curses turns on).
 std::string terminalBytes(const std::string& line) {
   static const std::map<std::string, std::string> kKeys = {
-      {"Alt", "\x1b[21~"}, {"F10", "\x1b[21~"}, {"Enter", "\r"},    {"Esc", "\x1b"},    {"Tab", "\t"},
+      {"Alt", "\x1b[21~"}, {"F10", "\x1b[21~"}, {"Enter", "\r"},     {"Esc", "\x1b"},    {"Tab", "\t"},
       {"Up", "\x1bOA"},    {"Down", "\x1bOB"},  {"Right", "\x1bOC"}, {"Left", "\x1bOD"}, {"PgDn", "\x1b[6~"},
       {"PgUp", "\x1b[5~"}, {"Home", "\x1bOH"},  {"End", "\x1bOF"},
   };
@@ -63,8 +63,9 @@ bool sameCells(const std::string& terminal, const std::string& dump, std::string
     for (size_t c = 0; c < dc.size(); ++c) {
       if (dc[c] == " ") continue;
       if (c >= tc.size() || tc[c] != dc[c]) {
-        if (why) *why = "row " + std::to_string(r) + " column " + std::to_string(c) + ": terminal \"" + t[r] +
-                        "\" against \"" + d[r] + "\"";
+        if (why)
+          *why = "row " + std::to_string(r) + " column " + std::to_string(c) + ": terminal \"" + t[r] +
+                 "\" against \"" + d[r] + "\"";
         return false;
       }
     }
@@ -142,7 +143,8 @@ TEST_F(TerminalEndToEnd, AClickOnTheNextArrowGoesToTheNextCard) {
 TEST_F(TerminalEndToEnd, TheDesignersFocusFrameIsDrawnWithBoxCorners) {
   // The object-type menu opens on "Number", with a focus frame drawn just
   // outside the button: its corners lie a pixel or two from their cells' edges.
-  const std::string toMenu = std::string(kContinue) + menuPick(data::ShellCommand::ChangeCardfileDesign) + "key Enter\n";
+  const std::string toMenu =
+      std::string(kContinue) + menuPick(data::ShellCommand::ChangeCardfileDesign) + "key Enter\n";
   HeadlessRun headless = run({"SAMPLE.TYF"}, toMenu);
   ASSERT_EQ(headless.exitCode, 2) << headless.stderrText;
   ASSERT_TRUE(contains(headless.screenText, "What type of object would you like:")) << headless.screenText;

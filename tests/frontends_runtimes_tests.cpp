@@ -47,7 +47,8 @@ class TwoRuntimes : public ::testing::Test {
   void protect(const std::string& file) {
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
     store::ProtectionRequest r;
     r.protect = true;
     r.fields[0].text = "Key";

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -17,7 +17,9 @@ using driver::KeyCode;
 struct TextPeek : driver::Presenter {
   explicit TextPeek(driver::Screen& s) : screen(s) { screen.setPresenter(this); }
   void present(const driver::Frame&) override { seen = screen.textDump(); }
-  driver::InputEvent nextInput(const driver::Frame&, bool) override { return {driver::InputKind::Key, driver::kKeyEnter}; }
+  driver::InputEvent nextInput(const driver::Frame&, bool) override {
+    return {driver::InputKind::Key, driver::kKeyEnter};
+  }
   driver::Screen& screen;
   std::string seen;
 };
@@ -142,7 +144,9 @@ TEST_F(ErrorBoxTest, FortyThreeRowsMoveTheBoxDownByNine) {
         if (screen->textRow(r).find("Continue") != std::string::npos) buttonRow = r;
       }
     }
-    driver::InputEvent nextInput(const driver::Frame&, bool) override { return {driver::InputKind::Key, driver::kKeyEnter}; }
+    driver::InputEvent nextInput(const driver::Frame&, bool) override {
+      return {driver::InputKind::Key, driver::kKeyEnter};
+    }
   } peek;
   peek.screen = screen.get();
   screen->setPresenter(&peek);
@@ -164,7 +168,9 @@ TEST_F(ErrorBoxTest, AppearsAndRestoresWithTheArenaExhausted) {
     void present(const driver::Frame&) override {
       if (screen->textDump().find("There was not enough free memory") != std::string::npos) *saw = true;
     }
-    driver::InputEvent nextInput(const driver::Frame&, bool) override { return {driver::InputKind::Key, driver::kKeyEsc}; }
+    driver::InputEvent nextInput(const driver::Frame&, bool) override {
+      return {driver::InputKind::Key, driver::kKeyEsc};
+    }
   } peek;
   peek.screen = screen.get();
   peek.saw = &sawBox;

@@ -18,7 +18,7 @@ TEST_F(BrowseTest, MovingKeepsWithinTheCardsAndTheBlankPositionBehindThem) {
     int32_t number;
     const char* name;
   };
-  const Step steps[] = {{previousCard, 1, "Ann"}, {nextCard, 2, "Bob"}, {lastCard, 3, "Cy"}, {nextCard, 4, ""},
+  const Step steps[] = {{previousCard, 1, "Ann"}, {nextCard, 2, "Bob"},    {lastCard, 3, "Cy"},  {nextCard, 4, ""},
                         {nextCard, 4, ""},        {previousCard, 3, "Cy"}, {firstCard, 1, "Ann"}};
   int i = 0;
   for (const Step& s : steps) {
@@ -57,7 +57,7 @@ TEST_F(BrowseTest, DeletingTheOnlyCardLeavesNoCards) {
   EXPECT_EQ(vars().cardCount(), 0);
   EXPECT_EQ(vars().cardNumber(), 1);
   EXPECT_EQ(currentName(), "");  // Edit this Card starts from a blank card, not the deleted one
-  deleteCard(rt);  // at the empty position: nothing to delete, nothing breaks
+  deleteCard(rt);                // at the empty position: nothing to delete, nothing breaks
   EXPECT_EQ(vars().cardCount(), 0);
 }
 
@@ -155,14 +155,15 @@ TEST_F(LinkTest, AMovedCardfileIsFoundBesideTheLinkingOneAndNamedSo) {
   // The link value stored in the card is not changed.
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("HOME.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("HOME.TYF"), arena, platform::kNoRef),
+            store::OpenResult::kSuccess);
   ASSERT_EQ(store::ReadCard(h), store::CardResult::kSuccess);
   const cards::Card c = cards::cardInArena(arena, h.cardInUse);
   store::CardId id{};
   std::string name;
-  store::SplitLinkValue(std::span<const uint8_t, store::kLinkValueBytes>(c.valueOf(*c.findObject("Link")).data(),
-                                                                         store::kLinkValueBytes),
-                        id, name);
+  store::SplitLinkValue(
+      std::span<const uint8_t, store::kLinkValueBytes>(c.valueOf(*c.findObject("Link")).data(), store::kLinkValueBytes),
+      id, name);
   EXPECT_EQ(name, path("old/OTHER.TYF"));
   store::closeUnchecked(h);
 }
@@ -170,11 +171,26 @@ TEST_F(LinkTest, AMovedCardfileIsFoundBesideTheLinkingOneAndNamedSo) {
 TEST(FindCardfilePlaces, EachPlaceWithTheNameAndThenItsTailsInOrder) {
   const auto paths = cardfileSearchPaths("/mnt/a/b/X.TYF", "/home/u/cards/HOLD.TYF", "/opt/tv", "/usr/bin::/bin/");
   const std::vector<std::string> expected = {
-      "/home/u/cards/mnt/a/b/X.TYF", "/home/u/cards/a/b/X.TYF", "/home/u/cards/b/X.TYF", "/home/u/cards/X.TYF",
-      "mnt/a/b/X.TYF",               "a/b/X.TYF",               "b/X.TYF",               "X.TYF",
-      "/opt/tv/mnt/a/b/X.TYF",       "/opt/tv/a/b/X.TYF",       "/opt/tv/b/X.TYF",       "/opt/tv/X.TYF",
-      "/usr/bin/mnt/a/b/X.TYF",      "/usr/bin/a/b/X.TYF",      "/usr/bin/b/X.TYF",      "/usr/bin/X.TYF",
-      "/bin/mnt/a/b/X.TYF",          "/bin/a/b/X.TYF",          "/bin/b/X.TYF",          "/bin/X.TYF",
+      "/home/u/cards/mnt/a/b/X.TYF",
+      "/home/u/cards/a/b/X.TYF",
+      "/home/u/cards/b/X.TYF",
+      "/home/u/cards/X.TYF",
+      "mnt/a/b/X.TYF",
+      "a/b/X.TYF",
+      "b/X.TYF",
+      "X.TYF",
+      "/opt/tv/mnt/a/b/X.TYF",
+      "/opt/tv/a/b/X.TYF",
+      "/opt/tv/b/X.TYF",
+      "/opt/tv/X.TYF",
+      "/usr/bin/mnt/a/b/X.TYF",
+      "/usr/bin/a/b/X.TYF",
+      "/usr/bin/b/X.TYF",
+      "/usr/bin/X.TYF",
+      "/bin/mnt/a/b/X.TYF",
+      "/bin/a/b/X.TYF",
+      "/bin/b/X.TYF",
+      "/bin/X.TYF",
   };
   EXPECT_EQ(paths, expected);
   // A bare name, a holder without a folder, a repeated place.
@@ -192,7 +208,7 @@ TEST_F(BrowseTest, FindCardfileLooksInTheDataDirectoryAndPassesOverNamesTooLong)
   fs::copy_file(dir / "data" / "X.TYF", deep + "/X.TYF");
   setName(vars().cardfileName(), "/nowhere/X.TYF");
   const store::OpenResult r = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
-                                 currentCardRef(rt), data::kOpenResult, deep + "/HOLD.TYF");
+                                           currentCardRef(rt), data::kOpenResult, deep + "/HOLD.TYF");
   EXPECT_EQ(r, store::OpenResult::kSuccess);
   EXPECT_EQ(vars().openResult(), store::resultByte(store::OpenResult::kSuccess));
   EXPECT_EQ(textOf(vars().cardfileName()), (dir / "data" / "X.TYF").string());
@@ -219,7 +235,7 @@ TEST_F(BrowseTest, FindCardfileTakesARelativeNameFromTheHoldersFolder) {
   fs::current_path(dir / "here");
   setName(vars().cardfileName(), "sub/X.TYF");
   const store::OpenResult beside = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
-                                      currentCardRef(rt), data::kOpenResult, path("h/HOLD.TYF"));
+                                                currentCardRef(rt), data::kOpenResult, path("h/HOLD.TYF"));
   fs::current_path(before);
   EXPECT_EQ(beside, store::OpenResult::kSuccess);
   EXPECT_EQ(textOf(vars().cardfileName()), path("h/sub/X.TYF"));
@@ -231,8 +247,9 @@ TEST_F(BrowseTest, FindCardfileTakesARelativeNameFromTheHoldersFolder) {
   ASSERT_GT((deep + "/X.TYF").size(), size_t(data::kNameChars));
   fs::current_path(dir);
   setName(vars().cardfileName(), "X.TYF");
-  const store::OpenResult fromHere = FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName,
-                                        currentCardRef(rt), data::kOpenResult, deep + "/HOLD.TYF");
+  const store::OpenResult fromHere =
+      FindCardfile(rt, handleNumber, store::OpenMode::kOpenWithDesign, data::kCardfileName, currentCardRef(rt),
+                   data::kOpenResult, deep + "/HOLD.TYF");
   fs::current_path(before);
   EXPECT_EQ(fromHere, store::OpenResult::kSuccess);
   EXPECT_EQ(textOf(vars().cardfileName()), std::string(70, 'd') + "/X.TYF");

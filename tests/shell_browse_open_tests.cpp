@@ -34,9 +34,9 @@ TEST_F(BrowseTest, AFailedOpenLeavesNoCardfileOpenAndTheOneBeforeClosed) {
     const char* name;
     store::OpenResult result;
   };
-  for (const Case& c : {Case{"MISSING.TYF", store::OpenResult::kNotFound},
-                        Case{"NOTES.TYF", store::OpenResult::kNotCardfile},
-                        Case{"SHORT.TYF", store::OpenResult::kNotCardfile}}) {
+  for (const Case& c :
+       {Case{"MISSING.TYF", store::OpenResult::kNotFound}, Case{"NOTES.TYF", store::OpenResult::kNotCardfile},
+        Case{"SHORT.TYF", store::OpenResult::kNotCardfile}}) {
     open(path("PEOPLE.TYF"));
     ASSERT_EQ(vars().cardfileState(), 2);
     open(path(c.name));
@@ -81,8 +81,8 @@ TEST_F(BrowseTest, PlaceCardCentresOrClosesACardTooHigh) {
     int row, column;
   };
   const Case cases[] = {
-      {25, 48, 10, true, 8, 16},  {25, 49, 11, true, 8, 15},   {25, 80, 22, true, 2, 0},
-      {25, 80, 23, false, 0, 0},  {50, 80, 23, true, 14, 0},   {43, 48, 40, true, 2, 16},
+      {25, 48, 10, true, 8, 16}, {25, 49, 11, true, 8, 15}, {25, 80, 22, true, 2, 0},
+      {25, 80, 23, false, 0, 0}, {50, 80, 23, true, 14, 0}, {43, 48, 40, true, 2, 16},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -116,8 +116,8 @@ TEST_F(BrowseTest, ArrowsAreEnabledWhereTheyLeadAndSwitchedOffAgain) {
     int32_t number, count;
     bool previousEnabled, nextEnabled;
   };
-  for (const Case& c : {Case{1, 3, true, true}, Case{3, 3, true, true}, Case{4, 3, true, false},
-                        Case{1, 0, true, false}}) {
+  for (const Case& c :
+       {Case{1, 3, true, true}, Case{3, 3, true, true}, Case{4, 3, true, false}, Case{1, 0, true, false}}) {
     vars().cardNumber() = c.number;
     vars().cardCount() = c.count;
     SetArrowButtons(rt);

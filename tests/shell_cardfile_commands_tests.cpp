@@ -132,7 +132,9 @@ class CardfileCommandsTest : public ::testing::Test {
   std::string cardNameOf(const std::string& name) {
     platform::Arena arena(size_t(1) << 20);
     store::CardfileHandle h;
-    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(name), arena, platform::kNoRef) != store::OpenResult::kSuccess) return {};
+    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(name), arena, platform::kNoRef) !=
+        store::OpenResult::kSuccess)
+      return {};
     std::string n(cards::cardInArena(arena, h.cardInUse).name());
     store::closeUnchecked(h);
     return n;
@@ -229,12 +231,12 @@ TEST_F(CardfileCommandsTest, NewCardfileFollowsTheAnswerToTheSameCardQuestion) {
   struct Case {
     const char* what;
     bool peopleOpen;
-    bool chosen;                         // a name was given in the save chooser
-    std::vector<driver::KeyCode> keys;   // the answer ("No" has the focus)
-    bool designerFinishes;               // empty: no designer at all
+    bool chosen;                        // a name was given in the save chooser
+    std::vector<driver::KeyCode> keys;  // the answer ("No" has the focus)
+    bool designerFinishes;              // empty: no designer at all
     bool designerPresent;
-    std::string openAfter;               // "" none
-    std::string madeCardName;            // NOTES.TYF's card ("" not made)
+    std::string openAfter;     // "" none
+    std::string madeCardName;  // NOTES.TYF's card ("" not made)
   } cases[] = {
       {"no cardfile open, no designer", false, true, {}, false, false, "", ""},
       {"no cardfile open, a design made", false, true, {}, true, true, "NOTES.TYF", "Designed"},
@@ -264,14 +266,10 @@ TEST_F(CardfileCommandsTest, NewCardfileFollowsTheAnswerToTheSameCardQuestion) {
     EXPECT_EQ(input.pending(), 0u);
     EXPECT_EQ(shellVars(rt).helpTopic(), kHelpTopicNewCardfile);
     EXPECT_EQ(shellVars(rt).cardfileState(), c.openAfter.empty() ? 1 : 2);
-    if (!c.openAfter.empty()) {
-      EXPECT_EQ(textOf(shellVars(rt).cardfileName()), path(c.openAfter));
-    }
+    if (!c.openAfter.empty()) { EXPECT_EQ(textOf(shellVars(rt).cardfileName()), path(c.openAfter)); }
     CloseCurrentCardfile(rt);
     EXPECT_EQ(cardNameOf("NOTES.TYF"), c.madeCardName);
-    if (!c.madeCardName.empty()) {
-      EXPECT_EQ(fx::readCardNames(path("NOTES.TYF")), Names{});
-    }
+    if (!c.madeCardName.empty()) { EXPECT_EQ(fx::readCardNames(path("NOTES.TYF")), Names{}); }
     EXPECT_FALSE(fs::exists(path("NOTES.DAT")));
     EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")), Names{"Ann"});
   }
@@ -405,13 +403,13 @@ TEST_F(CardfileCommandsTest, PrintCardfileWithLittleMemoryPrintsEveryCardOrSaysI
     // Exactly c.freeParagraphs stay free, in one block.
     const platform::ArenaRef kept = rt.arena().allocate(c.freeParagraphs);
     std::vector<platform::ArenaRef> fillers;
-    while (rt.arena().largestFreeParagraphs() > 0) fillers.push_back(rt.arena().allocate(rt.arena().largestFreeParagraphs()));
+    while (rt.arena().largestFreeParagraphs() > 0)
+      fillers.push_back(rt.arena().allocate(rt.arena().largestFreeParagraphs()));
     rt.arena().free(kept);
     const size_t before = memoryPrinter->printed().size();
     printCardfile(rt);
     const std::string printed = memoryPrinter->printed().substr(before);
-    for (const char* name : {"Ann", "Bob", "Cy"})
-      EXPECT_EQ(printed.find(name) != std::string::npos, c.prints) << name;
+    for (const char* name : {"Ann", "Bob", "Cy"}) EXPECT_EQ(printed.find(name) != std::string::npos, c.prints) << name;
     updateWindowTitle(rt);
     const std::string notice = c.prints ? "CardFile printed" : "CardFile not printed: not enough free memory";
     EXPECT_TRUE(input.title.ends_with(" - " + notice)) << input.title;
@@ -427,8 +425,8 @@ TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesigne
   struct Case {
     const char* what;
     bool finishes;
-    int nameWidth;                     // 0: unchanged
-    std::vector<driver::KeyCode> keys; // the answer to the question, if asked
+    int nameWidth;                      // 0: unchanged
+    std::vector<driver::KeyCode> keys;  // the answer to the question, if asked
     bool asked;
     Names after;
   } cases[] = {
@@ -447,12 +445,14 @@ TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesigne
     shellVars(rt).searchState() = 2;  // a search under way
     attachDesigner(rt, platform::kNoRef);
     int runs = 0;
-    cardfileCommandHooks(rt).changeDesign = [&](runtime::Runtime& r, store::CardfileHandle& h, const std::string& name) {
+    cardfileCommandHooks(rt).changeDesign = [&](runtime::Runtime& r, store::CardfileHandle& h,
+                                                const std::string& name) {
       ++runs;
       if (!c.finishes) return designer::DesignResult::kCancelled;
       const cards::Card design = cards::cardInArena(r.arena(), h.cardInUse);
       cards::CardBuilder b = cards::CardBuilder::fromCard(design);
-      for (int i = 0; i < b.objectCount(); ++i) b.objectAt(i).record().setOriginalOffset(uint16_t(design.objectOffset(i)));
+      for (int i = 0; i < b.objectCount(); ++i)
+        b.objectAt(i).record().setOriginalOffset(uint16_t(design.objectOffset(i)));
       if (c.nameWidth) b.objectAt(design.findObjectIndex("Name")).record().width() = uint8_t(c.nameWidth);
       b.object(cards::ObjectKind::LongNumber, "Age").at(30, 1).size(8, 1);
       std::vector<uint8_t> finished = cards::buildOrDie(b);
@@ -473,7 +473,7 @@ TEST_F(CardfileCommandsTest, ChangeCardfileDesignRebuildsWithTheDesignTheDesigne
     const bool rebuilt = c.finishes && (!c.asked || c.keys[0] == kKeyEnter);
     EXPECT_EQ(currentDesign(rt).findObjectIndex("Age") >= 0, rebuilt);
     EXPECT_EQ(shellVars(rt).searchState(), rebuilt ? 1 : 2);  // it ends with the old design
-    EXPECT_EQ(user.currentIndex, 1u);  // still the card that was shown
+    EXPECT_EQ(user.currentIndex, 1u);                         // still the card that was shown
     CloseCurrentCardfile(rt);
     EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")), c.after);
     EXPECT_FALSE(fs::exists(path("~LC~1")));

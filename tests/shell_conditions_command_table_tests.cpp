@@ -64,8 +64,18 @@ TEST(CommandTableTest, MainLoopTests) {
       {ShellTest::LeaveChosen, [](const MainArea& m) { m.setMenuEvent(6, 1); }, false},
       {ShellTest::NoCardfileOpen, [](const MainArea& m) { m.vars().cardfileState() = 1; }, true},
       {ShellTest::NoCardfileOpen, [](const MainArea& m) { m.vars().cardfileState() = 2; }, false},
-      {ShellTest::PastLastCard, [](const MainArea& m) { m.vars().cardCount() = 5; m.vars().cardNumber() = 6; }, true},
-      {ShellTest::PastLastCard, [](const MainArea& m) { m.vars().cardCount() = 5; m.vars().cardNumber() = 5; }, false},
+      {ShellTest::PastLastCard,
+       [](const MainArea& m) {
+         m.vars().cardCount() = 5;
+         m.vars().cardNumber() = 6;
+       },
+       true},
+      {ShellTest::PastLastCard,
+       [](const MainArea& m) {
+         m.vars().cardCount() = 5;
+         m.vars().cardNumber() = 5;
+       },
+       false},
       {ShellTest::BeforeFirstCard, [](const MainArea& m) { m.vars().cardNumber() = 0; }, true},
       {ShellTest::BeforeFirstCard, [](const MainArea& m) { m.vars().cardNumber() = 1; }, false},
       {ShellTest::NoCards, [](const MainArea& m) { m.vars().cardCount() = 0; }, true},
@@ -77,9 +87,24 @@ TEST(CommandTableTest, MainLoopTests) {
       {ShellTest::MayAdd, [](const MainArea& m) { m.vars().protectStatus() = 3; }, true},
       {ShellTest::MayAdd, [](const MainArea& m) { m.vars().protectStatus() = 4; }, false},
       {ShellTest::MayChange, [](const MainArea& m) { m.vars().protectStatus() = 4; }, true},
-      {ShellTest::WaitWithoutCard, [](const MainArea& m) { m.vars().cardfileState() = 1; m.vars().cardCount() = 3; }, true},
-      {ShellTest::WaitWithoutCard, [](const MainArea& m) { m.vars().cardfileState() = 2; m.vars().cardCount() = 0; }, true},
-      {ShellTest::WaitWithoutCard, [](const MainArea& m) { m.vars().cardfileState() = 2; m.vars().cardCount() = 3; }, false},
+      {ShellTest::WaitWithoutCard,
+       [](const MainArea& m) {
+         m.vars().cardfileState() = 1;
+         m.vars().cardCount() = 3;
+       },
+       true},
+      {ShellTest::WaitWithoutCard,
+       [](const MainArea& m) {
+         m.vars().cardfileState() = 2;
+         m.vars().cardCount() = 0;
+       },
+       true},
+      {ShellTest::WaitWithoutCard,
+       [](const MainArea& m) {
+         m.vars().cardfileState() = 2;
+         m.vars().cardCount() = 3;
+       },
+       false},
       {ShellTest::ObjectEvent, [](const MainArea& m) { m.vars().eventClass() = 2; }, true},
       {ShellTest::KeyEvent, [](const MainArea& m) { m.vars().eventClass() = 4; }, true},
       {ShellTest::KeyEvent, [](const MainArea& m) { m.vars().eventClass() = 5; }, true},

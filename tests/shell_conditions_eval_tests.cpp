@@ -37,29 +37,78 @@ struct Case {
 TEST(ConditionEvalTest, EdgeCases) {
   const Bytes retrieve = Condition(menuChoiceIs(kEvent, 4, 1)).record();
   const Bytes notLeave = Condition(compare(eventOf(kEvent), CompareOp::NotEqual, menuChoice(6, 2))).record();
-  const Bytes isNoYesCancelButton = Condition(compare(eventOf(kEvent), CompareOp::Equal, objectEvent(0x50, 0, kCardAt))).record();
-  const Bytes isOtherCardButton = Condition(compare(eventOf(kEvent), CompareOp::Equal, objectEvent(0x50, 0, kOtherCardAt))).record();
+  const Bytes isNoYesCancelButton =
+      Condition(compare(eventOf(kEvent), CompareOp::Equal, objectEvent(0x50, 0, kCardAt))).record();
+  const Bytes isOtherCardButton =
+      Condition(compare(eventOf(kEvent), CompareOp::Equal, objectEvent(0x50, 0, kOtherCardAt))).record();
   const Var state = shellVar("CardfileState");
   const Var boxes = boxesVar();
   const Var text = textVarAt(kTextAt, 80);
-  auto textIs = [&](CompareOp op, const char* literal) { return Condition(varIs(text, op, build::text(literal))).record(); };
+  auto textIs = [&](CompareOp op, const char* literal) {
+    return Condition(varIs(text, op, build::text(literal))).record();
+  };
   auto doublesCompare = [](double a, CompareOp op, double b) {
-    return Condition(compare(build::number(Number::doubleLiteral(a)), op, build::number(Number::doubleLiteral(b)))).record();
+    return Condition(compare(build::number(Number::doubleLiteral(a)), op, build::number(Number::doubleLiteral(b))))
+        .record();
   };
 
   const Case cases[] = {
       // The command table's condition for (4, 1).
-      {"(4,1) against (4,1)", [&](const MainArea& m) { m.setMenuEvent(4, 1); return truth(m.holds(retrieve)); }, "true"},
-      {"(4,1) against (4,2)", [&](const MainArea& m) { m.setMenuEvent(4, 2); return truth(m.holds(retrieve)); }, "false"},
+      {"(4,1) against (4,1)",
+       [&](const MainArea& m) {
+         m.setMenuEvent(4, 1);
+         return truth(m.holds(retrieve));
+       },
+       "true"},
+      {"(4,1) against (4,2)",
+       [&](const MainArea& m) {
+         m.setMenuEvent(4, 2);
+         return truth(m.holds(retrieve));
+       },
+       "false"},
       {"(4,1) against a key with the same word",
-       [&](const MainArea& m) { m.setEvent(kCurrentEvent, 3, 0x0401); return truth(m.holds(retrieve)); }, "false"},
-      {"(4,1) against a key", [&](const MainArea& m) { m.setEvent(kCurrentEvent, 3, 0x1C0D); return truth(m.holds(retrieve)); }, "false"},
+       [&](const MainArea& m) {
+         m.setEvent(kCurrentEvent, 3, 0x0401);
+         return truth(m.holds(retrieve));
+       },
+       "false"},
+      {"(4,1) against a key",
+       [&](const MainArea& m) {
+         m.setEvent(kCurrentEvent, 3, 0x1C0D);
+         return truth(m.holds(retrieve));
+       },
+       "false"},
       // Not equal to (6, 2).
-      {"not (6,2): empty event", [&](const MainArea& m) { m.setEvent(kCurrentEvent, 0, 0); return truth(m.holds(notLeave)); }, "true"},
-      {"not (6,2): Esc", [&](const MainArea& m) { m.setEvent(kCurrentEvent, 0, 0x011B); return truth(m.holds(notLeave)); }, "true"},
-      {"not (6,2): (6,1)", [&](const MainArea& m) { m.setMenuEvent(6, 1); return truth(m.holds(notLeave)); }, "true"},
-      {"not (6,2): object", [&](const MainArea& m) { m.setEvent(kCurrentEvent, 1, 0x0602); return truth(m.holds(notLeave)); }, "true"},
-      {"not (6,2): (6,2)", [&](const MainArea& m) { m.setMenuEvent(6, 2); return truth(m.holds(notLeave)); }, "false"},
+      {"not (6,2): empty event",
+       [&](const MainArea& m) {
+         m.setEvent(kCurrentEvent, 0, 0);
+         return truth(m.holds(notLeave));
+       },
+       "true"},
+      {"not (6,2): Esc",
+       [&](const MainArea& m) {
+         m.setEvent(kCurrentEvent, 0, 0x011B);
+         return truth(m.holds(notLeave));
+       },
+       "true"},
+      {"not (6,2): (6,1)",
+       [&](const MainArea& m) {
+         m.setMenuEvent(6, 1);
+         return truth(m.holds(notLeave));
+       },
+       "true"},
+      {"not (6,2): object",
+       [&](const MainArea& m) {
+         m.setEvent(kCurrentEvent, 1, 0x0602);
+         return truth(m.holds(notLeave));
+       },
+       "true"},
+      {"not (6,2): (6,2)",
+       [&](const MainArea& m) {
+         m.setMenuEvent(6, 2);
+         return truth(m.holds(notLeave));
+       },
+       "false"},
       // Object events and the card's name.
       {"object of No Yes Cancel",
        [&](const MainArea& m) {
@@ -99,28 +148,64 @@ TEST(ConditionEvalTest, EdgeCases) {
        "false"},
       // Choices.
       {"single choice 2 = 2",
-       [&](const MainArea& m) { m.vars().cardfileState() = 2; return truth(m.holds(Condition(varIs(state, CompareOp::Equal, choice(2))).record())); },
+       [&](const MainArea& m) {
+         m.vars().cardfileState() = 2;
+         return truth(m.holds(Condition(varIs(state, CompareOp::Equal, choice(2))).record()));
+       },
        "true"},
       {"single choice 2 = 1",
-       [&](const MainArea& m) { m.vars().cardfileState() = 2; return truth(m.holds(Condition(varIs(state, CompareOp::Equal, choice(1))).record())); },
+       [&](const MainArea& m) {
+         m.vars().cardfileState() = 2;
+         return truth(m.holds(Condition(varIs(state, CompareOp::Equal, choice(1))).record()));
+       },
        "false"},
       {"{1,3} includes 3",
-       [&](const MainArea& m) { *m.at(kBoxesAt) = 0b101; return truth(m.holds(Condition(varIs(boxes, CompareOp::IncludesAll, choice(3))).record())); },
+       [&](const MainArea& m) {
+         *m.at(kBoxesAt) = 0b101;
+         return truth(m.holds(Condition(varIs(boxes, CompareOp::IncludesAll, choice(3))).record()));
+       },
        "true"},
       {"{1,3} shares with {3,4}",
-       [&](const MainArea& m) { *m.at(kBoxesAt) = 0b101; return truth(m.holds(Condition(varIs(boxes, CompareOp::SharesAny, choices({3, 4}))).record())); },
+       [&](const MainArea& m) {
+         *m.at(kBoxesAt) = 0b101;
+         return truth(m.holds(Condition(varIs(boxes, CompareOp::SharesAny, choices({3, 4}))).record()));
+       },
        "true"},
       {"{1,3} = {3}",
-       [&](const MainArea& m) { *m.at(kBoxesAt) = 0b101; return truth(m.holds(Condition(varIs(boxes, CompareOp::Equal, choice(3))).record())); },
+       [&](const MainArea& m) {
+         *m.at(kBoxesAt) = 0b101;
+         return truth(m.holds(Condition(varIs(boxes, CompareOp::Equal, choice(3))).record()));
+       },
        "false"},
       // Texts.
-      {"Smith = SMITH", [&](const MainArea& m) { m.setText(kTextAt, "Smith"); return truth(m.holds(textIs(CompareOp::Equal, "SMITH"))); }, "true"},
-      {"Smith contains MIT", [&](const MainArea& m) { m.setText(kTextAt, "Smith"); return truth(m.holds(textIs(CompareOp::Contains, "MIT"))); }, "true"},
-      {"A[ = a{", [&](const MainArea& m) { m.setText(kTextAt, "A["); return truth(m.holds(textIs(CompareOp::Equal, "a{"))); }, "false"},
-      {"A[ <> a{", [&](const MainArea& m) { m.setText(kTextAt, "A["); return truth(m.holds(textIs(CompareOp::NotEqual, "a{"))); }, "true"},
+      {"Smith = SMITH",
+       [&](const MainArea& m) {
+         m.setText(kTextAt, "Smith");
+         return truth(m.holds(textIs(CompareOp::Equal, "SMITH")));
+       },
+       "true"},
+      {"Smith contains MIT",
+       [&](const MainArea& m) {
+         m.setText(kTextAt, "Smith");
+         return truth(m.holds(textIs(CompareOp::Contains, "MIT")));
+       },
+       "true"},
+      {"A[ = a{",
+       [&](const MainArea& m) {
+         m.setText(kTextAt, "A[");
+         return truth(m.holds(textIs(CompareOp::Equal, "a{")));
+       },
+       "false"},
+      {"A[ <> a{",
+       [&](const MainArea& m) {
+         m.setText(kTextAt, "A[");
+         return truth(m.holds(textIs(CompareOp::NotEqual, "a{")));
+       },
+       "true"},
       // Numbers.
       {"-4 < -2", [&](const MainArea& m) { return truth(m.holds(doublesCompare(-4, CompareOp::Less, -2))); }, "true"},
-      {"-4 > -2", [&](const MainArea& m) { return truth(m.holds(doublesCompare(-4, CompareOp::Greater, -2))); }, "false"},
+      {"-4 > -2", [&](const MainArea& m) { return truth(m.holds(doublesCompare(-4, CompareOp::Greater, -2))); },
+       "false"},
       {"7 - 2 - 1", [&](const MainArea& m) { return evaluated(m, Number(7) - 2 - 1); }, "4"},
       {"2 + 3 x 4", [&](const MainArea& m) { return evaluated(m, Number(2) + Number(3) * 4); }, "14"},
       {"8 / 2 / 2", [&](const MainArea& m) { return evaluated(m, Number(8) / 2 / 2); }, "2"},
@@ -173,14 +258,16 @@ TEST(ConditionEvalTest, ConnectorsLeftToRightWithoutShortCut) {
   EXPECT_EQ(m.evaluate(r), true);
   // Every comparison is evaluated: a malformed one behind a false "and"
   // still fails the list.
-  Bytes broken = Condition(no()).andAlso(compare(build::number(1), CompareOp::Equal, Operand{{1, 0x11, 0xFF}})).record();
+  Bytes broken =
+      Condition(no()).andAlso(compare(build::number(1), CompareOp::Equal, Operand{{1, 0x11, 0xFF}})).record();
   EXPECT_EQ(m.evaluate(broken), std::nullopt);
 }
 
 TEST(ConditionEvalTest, PaddingIsNeverRead) {
   MainArea m;
   m.setMenuEvent(2, 7);
-  EXPECT_TRUE(m.holds(Condition(padded(menuChoiceIs(kEvent, 2, 7), 5)).orElse(padded(menuChoiceIs(kEvent, 1, 1), 3)).record()));
+  EXPECT_TRUE(
+      m.holds(Condition(padded(menuChoiceIs(kEvent, 2, 7), 5)).orElse(padded(menuChoiceIs(kEvent, 1, 1), 3)).record()));
   EXPECT_FALSE(m.holds(Condition(padded(menuChoiceIs(kEvent, 2, 8), 5)).record()));
 }
 
@@ -215,11 +302,16 @@ TEST(ConditionEvalTest, TextRules) {
         << r.a << " " << int(r.op) << " " << r.b;
   }
   // Operands under test are cut at 79 characters.
-  EXPECT_TRUE(m.holds(Condition(compare(text(std::string(79, 'q') + "A"), CompareOp::Equal, text(std::string(79, 'q') + "B"))).record()));
+  EXPECT_TRUE(
+      m.holds(Condition(compare(text(std::string(79, 'q') + "A"), CompareOp::Equal, text(std::string(79, 'q') + "B")))
+                  .record()));
   // Items of a text: references, characters, literals; other items skipped.
   m.setText(kShortTextAt, "ab");
-  Operand joined = textItems({reference(textVarAt(kShortTextAt, 10)), characterItem('-'), {item::kPlus},
-                              Number(300).items(), textLiteralItem("cd")});
+  Operand joined = textItems({reference(textVarAt(kShortTextAt, 10)),
+                              characterItem('-'),
+                              {item::kPlus},
+                              Number(300).items(),
+                              textLiteralItem("cd")});
   EXPECT_TRUE(m.holds(Condition(compare(joined, CompareOp::Equal, text("AB-CD"))).record()));
   // A one-character variable gives exactly that character.
   m.setText(kShortTextAt, "xyz");
@@ -247,13 +339,17 @@ TEST(ConditionEvalTest, NumberRules) {
   };
   MainArea m;
   for (const Row& r : rows) {
-    Bytes rec = Condition(compare(build::number(Number::doubleLiteral(r.a)), r.op, build::number(Number::doubleLiteral(r.b)))).record();
+    Bytes rec =
+        Condition(compare(build::number(Number::doubleLiteral(r.a)), r.op, build::number(Number::doubleLiteral(r.b))))
+            .record();
     EXPECT_EQ(m.holds(rec), r.expected) << r.a << " " << int(r.op) << " " << r.b;
   }
   // Integer variables are read by their size and compared as doubles.
   m.vars().cardCount() = 70000;
   m.vars().helpTopic() = -3;
-  EXPECT_TRUE(m.holds(Condition(varIs(shellVar("CardCount"), CompareOp::Greater, build::number(Number::of(shellVar("HelpTopic"))))).record()));
+  EXPECT_TRUE(m.holds(
+      Condition(varIs(shellVar("CardCount"), CompareOp::Greater, build::number(Number::of(shellVar("HelpTopic")))))
+          .record()));
   EXPECT_TRUE(m.holds(Condition(varIs(shellVar("CardCount"), CompareOp::Equal, build::number(70000))).record()));
   EXPECT_TRUE(m.holds(Condition(varIs(shellVar("HelpTopic"), CompareOp::Equal, build::number(-3))).record()));
 }
@@ -436,11 +532,16 @@ TEST(ConditionEvalTest, AreaSlotsLeadIntoOtherBlocks) {
 
   // Plain references are taken in the current area (here the module's).
   storeLE<int16_t>(arena.ptr(module) + 6, 42);
-  EXPECT_EQ(evaluateConditionList(Condition(varIs(int16Var(6), CompareOp::Equal, build::number(42))).record(), areas), true);
+  EXPECT_EQ(evaluateConditionList(Condition(varIs(int16Var(6), CompareOp::Equal, build::number(42))).record(), areas),
+            true);
   // A slot that holds no block, or lies outside the main area, fails.
   storeLE<uint32_t>(arena.ptr(main) + areaSlot(2), 12345);
-  EXPECT_EQ(evaluateConditionList(Condition(varIs(int16Var(6, areaSlot(2)), CompareOp::Equal, build::number(0))).record(), areas), std::nullopt);
-  EXPECT_EQ(evaluateConditionList(Condition(varIs(int16Var(6, 4095), CompareOp::Equal, build::number(0))).record(), areas), std::nullopt);
+  EXPECT_EQ(evaluateConditionList(
+                Condition(varIs(int16Var(6, areaSlot(2)), CompareOp::Equal, build::number(0))).record(), areas),
+            std::nullopt);
+  EXPECT_EQ(
+      evaluateConditionList(Condition(varIs(int16Var(6, 4095), CompareOp::Equal, build::number(0))).record(), areas),
+      std::nullopt);
   // Without an arena no slot can be followed.
   DataAreas bare{areas.current, areas.main, nullptr};
   EXPECT_EQ(evaluateConditionList(rec, bare), std::nullopt);

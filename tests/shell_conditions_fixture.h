@@ -24,8 +24,8 @@ using build::Bytes;
 // Test variables behind the shell's.
 constexpr uint16_t kDoubleAt = 2000;
 constexpr uint16_t kSecondDoubleAt = 2008;
-constexpr uint16_t kBoxesAt = 2016;  // Check Boxes of 12 boxes: 2 bytes
-constexpr uint16_t kTextAt = 2024;   // text 80: 81 bytes
+constexpr uint16_t kBoxesAt = 2016;      // Check Boxes of 12 boxes: 2 bytes
+constexpr uint16_t kTextAt = 2024;       // text 80: 81 bytes
 constexpr uint16_t kShortTextAt = 2112;  // text 10
 constexpr uint16_t kInt16At = 2124;
 constexpr uint16_t kInt32At = 2128;

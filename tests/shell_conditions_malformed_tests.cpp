@@ -16,11 +16,15 @@ std::vector<Bytes> sampleConditions() {
   const Var event = shellVar("CurrentEvent");
   return {
       Condition(menuChoiceIs(event, 4, 1)).record(),
-      Condition(compare(eventOf(event), CompareOp::Equal, objectEvent(0x50, 0, kCardAt))).orElse(menuChoiceIs(event, 6, 2)).record(),
-      Condition(varIs(textVarAt(kTextAt, 80), CompareOp::Contains, textItems({textLiteralItem("mi"), characterItem('t')})))
+      Condition(compare(eventOf(event), CompareOp::Equal, objectEvent(0x50, 0, kCardAt)))
+          .orElse(menuChoiceIs(event, 6, 2))
+          .record(),
+      Condition(
+          varIs(textVarAt(kTextAt, 80), CompareOp::Contains, textItems({textLiteralItem("mi"), characterItem('t')})))
           .andAlso(varIs(boxesVar(), CompareOp::SharesAny, choices({1, 3})))
           .record(true),
-      Condition(compare(number((Number(2) + Number::of(shellVar("CardCount"))) * Number::function(cards::NumberFunction::SquareRoot, 9)),
+      Condition(compare(number((Number(2) + Number::of(shellVar("CardCount"))) *
+                               Number::function(cards::NumberFunction::SquareRoot, 9)),
                         CompareOp::Less, number(Number::item(numberListVar(), shellVar("HelpTopic")))))
           .record(),
       Condition(compare(textItems({listItemReference(textListVar(), 2)}), CompareOp::NotEqual, emptyEvent())).record(),
@@ -77,26 +81,39 @@ TEST(ConditionMalformedTest, BrokenPieces) {
       {"b beyond the record", {5, 0, 1, 0xFF, 0xEE, 0x12, 200, 0, 1, 0xFF, 0}},
       {"empty operand", comparisonOf({}, 0x12, one)},
       {"operand without its end", comparisonOf({kOperandNumber, item::kInt16, 1, 0}, 0x12, one)},
-      {"two values in a row", comparisonOf({kOperandNumber, item::kInt16, 1, 0, item::kInt16, 2, 0, item::kEnd}, 0x12, one)},
-      {"operator without a right value", comparisonOf({kOperandNumber, item::kInt16, 1, 0, item::kPlus, item::kEnd}, 0x12, one)},
-      {"two operators", comparisonOf({kOperandNumber, item::kInt16, 1, 0, item::kPlus, item::kTimes, item::kInt16, 1, 0, item::kEnd}, 0x12, one)},
+      {"two values in a row",
+       comparisonOf({kOperandNumber, item::kInt16, 1, 0, item::kInt16, 2, 0, item::kEnd}, 0x12, one)},
+      {"operator without a right value",
+       comparisonOf({kOperandNumber, item::kInt16, 1, 0, item::kPlus, item::kEnd}, 0x12, one)},
+      {"two operators",
+       comparisonOf({kOperandNumber, item::kInt16, 1, 0, item::kPlus, item::kTimes, item::kInt16, 1, 0, item::kEnd},
+                    0x12, one)},
       {"unknown item", comparisonOf({kOperandNumber, 0x42, item::kEnd}, 0x12, one)},
-      {"function code 7", comparisonOf({kOperandNumber, item::kFunction, 7, item::kInt16, 1, 0, item::kCloseGroup, item::kEnd}, 0x12, one)},
+      {"function code 7",
+       comparisonOf({kOperandNumber, item::kFunction, 7, item::kInt16, 1, 0, item::kCloseGroup, item::kEnd}, 0x12,
+                    one)},
       {"groups nested too deep", comparisonOf(deep, 0x12, one)},
       {"double literal cut short", comparisonOf({kOperandNumber, item::kDouble, 0, 0, item::kEnd}, 0x12, one)},
-      {"text literal longer than its operand", comparisonOf({kOperandText, item::kText, 50, 'a', item::kEnd}, 0x12, text("a").bytes)},
-      {"reference cut short", comparisonOf({kOperandText, item::kVariable, kTypeText, 80, 0, item::kEnd}, 0x12, text("a").bytes)},
+      {"text literal longer than its operand",
+       comparisonOf({kOperandText, item::kText, 50, 'a', item::kEnd}, 0x12, text("a").bytes)},
+      {"reference cut short",
+       comparisonOf({kOperandText, item::kVariable, kTypeText, 80, 0, item::kEnd}, 0x12, text("a").bytes)},
       {"variable beyond the area", comparisonOf(textOf(textVarAt(4090, 80)).bytes, 0x12, text("a").bytes)},
       {"number beyond the area", comparisonOf(number(Number::of(doubleVarAt(4092))).bytes, 0x12, one)},
       {"event beyond the area", comparisonOf(eventOf(eventVar(4080)).bytes, 0x12, emptyEvent().bytes)},
       {"set beyond the area", comparisonOf(choicesOf(choiceSetVar(4095, 32)).bytes, 0x12, choice(1).bytes)},
       {"list header beyond the area", comparisonOf(number(Number::item(int16Var(4090), 1)).bytes, 0x12, one)},
-      {"index variable beyond the area", comparisonOf(number(Number::item(numberListVar(), int16Var(4095))).bytes, 0x12, one)},
+      {"index variable beyond the area",
+       comparisonOf(number(Number::item(numberListVar(), int16Var(4095))).bytes, 0x12, one)},
       {"event literal cut short", comparisonOf(eventOf(event).bytes, 0x12, {kOperandEvent, item::kEventLiteral, 2, 1})},
-      {"object literal cut short", comparisonOf(eventOf(event).bytes, 0x12, {kOperandEvent, item::kEventLiteral, 1, 0x50, 0, 0, 0})},
-      {"object literal's card beyond the area", comparisonOf(eventOf(event).bytes, 0x12, objectEvent(0x50, 0, 4070).bytes)},
-      {"unknown item in an event", comparisonOf(eventOf(event).bytes, 0x12, {kOperandEvent, item::kSmall, 1, item::kEnd})},
-      {"connector at the very end", [] {
+      {"object literal cut short",
+       comparisonOf(eventOf(event).bytes, 0x12, {kOperandEvent, item::kEventLiteral, 1, 0x50, 0, 0, 0})},
+      {"object literal's card beyond the area",
+       comparisonOf(eventOf(event).bytes, 0x12, objectEvent(0x50, 0, 4070).bytes)},
+      {"unknown item in an event",
+       comparisonOf(eventOf(event).bytes, 0x12, {kOperandEvent, item::kSmall, 1, item::kEnd})},
+      {"connector at the very end",
+       [] {
          Bytes r = Condition(compare(number(1), CompareOp::Equal, number(1))).record();
          r.back() = kConnectorAnd;
          return r;

@@ -38,9 +38,8 @@ struct FindCardfileFixture : ::testing::Test {
   ArenaRef current = kNoRef, search = kNoRef;
 
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("tv_find_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("tv_find_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     current = cards::copyCardToArena(rt.arena(), data::programCard(data::ProgramCard::kCurrentCard));
@@ -60,7 +59,8 @@ struct FindCardfileFixture : ::testing::Test {
   void makeCardfile(const std::vector<std::string>& names) {
     const std::string path = (dir / "PEOPLE.TYF").string();
     ArenaRef design = cards::copyCardToArena(rt.arena(), d.card());
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateReplace, handle, path, rt.arena(), design), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kCreateReplace, handle, path, rt.arena(), design),
+              store::OpenResult::kSuccess);
     for (size_t i = 0; i < names.size(); ++i) {
       std::vector<uint8_t> record(d.recordSize(), 0);
       d.setText(record, name, names[i], true);
@@ -72,7 +72,8 @@ struct FindCardfileFixture : ::testing::Test {
     }
     ASSERT_EQ(store::CloseCardfile(handle), store::CloseResult::kSuccess);
     rt.arena().free(design);
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, path, rt.arena(), current), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, path, rt.arena(), current),
+              store::OpenResult::kSuccess);
   }
 
   // The search copy with these values filled in.
@@ -193,8 +194,8 @@ TEST_F(FindCardfileFixture, EveryShortMemoryPathGivesResultThreeAndFreesItsBlock
 // --- the commands -----------------------------------------------------------
 
 struct FindCommandFixture : FindCardfileFixture {
-  std::string typed;       // what the user types into the search card
-  bool escape = false;     // or Esc
+  std::string typed;    // what the user types into the search card
+  bool escape = false;  // or Esc
   int fills = 0, shows = 0;
   FindEnvironment env{rt, handle, search, current, {}, {}, {}};
 

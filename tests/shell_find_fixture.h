@@ -50,8 +50,8 @@ class DesignBuilder {
           break;
         case cards::ObjectKind::Button: entry = &b.button(name).label(b.labels({" OK"})); break;
         case cards::ObjectKind::LinkButton:
-          entry = &b.object(o.kind, name).label(
-              b.labels({" Link"}, cards::ItemFlag::kLabel | cards::ItemFlag::kLinkLabel));
+          entry =
+              &b.object(o.kind, name).label(b.labels({" Link"}, cards::ItemFlag::kLabel | cards::ItemFlag::kLinkLabel));
           break;
         default: entry = &b.object(o.kind, name); break;
       }

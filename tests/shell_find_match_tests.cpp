@@ -22,23 +22,27 @@ bool occurs(const std::string& needle, const std::string& hay) {
 }
 
 TEST(FindTextOccurs, CaseLineBreaksAndBounds) {
-  struct Case { const char* needle; std::string hay; bool found; };
+  struct Case {
+    const char* needle;
+    std::string hay;
+    bool found;
+  };
   const Case cases[] = {
       {"smi", "Smith", true},
       {"smi", "SMITH", true},
       {"smi", "blacksmith", true},
       {"SMI", "blacksmith", true},
-      {"ab", "a\rb", false},          // never across a line break
+      {"ab", "a\rb", false},  // never across a line break
       {"ab", "a\n\rb", false},
-      {"ab", "xa\rab", true},          // the next line still counts
+      {"ab", "xa\rab", true},  // the next line still counts
       {"mi", "Tom\rSmith", true},
-      {"aab", "aaab", true},           // resumes one after the failed start
-      {"abc", "ab", false},            // record text ends first
-      {"zeta", "Zeta", true},          // the last letter folds as the first does
+      {"aab", "aaab", true},   // resumes one after the failed start
+      {"abc", "ab", false},    // record text ends first
+      {"zeta", "Zeta", true},  // the last letter folds as the first does
       {"ZETA", "zeta", true},
-      {"@", "`", false},               // only letters ignore case
+      {"@", "`", false},  // only letters ignore case
       {"[", "{", false},
-      {"-", "a\rb", false},            // a CR is not a blank's other case
+      {"-", "a\rb", false},                  // a CR is not a blank's other case
       {"b", std::string("a\0b", 3), false},  // the NUL ends the text
       {"ab", std::string("a\0ab", 4), false},
   };
@@ -66,7 +70,10 @@ struct FindMatchFixture : ::testing::Test {
   size_t nlist = d.addNumberList(4);
   size_t button = d.addButton();
 
-  std::vector<uint8_t> search() { d.clearValues(); return d.card(); }
+  std::vector<uint8_t> search() {
+    d.clearValues();
+    return d.card();
+  }
   SearchPlan plan(const std::vector<uint8_t>& card) {
     SearchPlan p;
     EXPECT_TRUE(classifySearchCard(card, p));
@@ -84,10 +91,10 @@ TEST_F(FindMatchFixture, EmptySearchCardHasNoFieldsAndMatchesNothing) {
 
 TEST_F(FindMatchFixture, ValuesThatAreNotSearchFields) {
   auto card = search();
-  d.setText(card, name, "\rSmith");        // begins with a line break
-  d.setNumber32(card, n32, 0);             // a Number 0 is all zero bytes
+  d.setText(card, name, "\rSmith");  // begins with a line break
+  d.setNumber32(card, n32, 0);       // a Number 0 is all zero bytes
   d.setBytes(card, button, {});
-  d.setTextList(card, tlist, "", 0);       // empty first line
+  d.setTextList(card, tlist, "", 0);  // empty first line
   EXPECT_EQ(plan(card).fieldCount, 0u);
 }
 
@@ -136,13 +143,15 @@ TEST_F(FindMatchFixture, CheckBoxes) {
   d.setBytes(card, many, {0x00, 0x01});  // box 9 only
   SearchPlan p = plan(card);
   ASSERT_EQ(p.fieldCount, 2u);
-  struct Case { uint8_t oneValue; uint8_t many0, many1; bool match; };
+  struct Case {
+    uint8_t oneValue;
+    uint8_t many0, many1;
+    bool match;
+  };
   const Case cases[] = {
-      {3, 0, 0, true},      // same single box
-      {2, 0, 0, false},
-      {0, 0xFF, 0x00, false},  // boxes 1-8 are not box 9
-      {0, 0x00, 0x01, true},
-      {0, 0x00, 0xFE, false},  // bits beyond box 9 do not exist
+      {3, 0, 0, true},                                // same single box
+      {2, 0, 0, false},      {0, 0xFF, 0x00, false},  // boxes 1-8 are not box 9
+      {0, 0x00, 0x01, true}, {0, 0x00, 0xFE, false},  // bits beyond box 9 do not exist
   };
   for (const Case& c : cases) {
     auto r = record();
@@ -249,7 +258,11 @@ TEST(FindSpanMatcher, AgreesWithRecordMatches) {
     std::memset(header, 0, 16);
     header[6] = uint8_t(rng() % 2);
   }
-  struct Plan { const char* text; const char* listText; int16_t number; };
+  struct Plan {
+    const char* text;
+    const char* listText;
+    int16_t number;
+  };
   for (const Plan& p : {Plan{"ab", "", 0}, Plan{"", "Ba", 0}, Plan{"aB", "bb", 0}, Plan{"ab", "", 0x4141}}) {
     auto card = d.card();
     d.setText(card, text, p.text);
@@ -264,9 +277,7 @@ TEST(FindSpanMatcher, AgreesWithRecordMatches) {
       const bool expected = recordMatches(plan, {record, rs});
       hits += expected;
       // A record that matches is never skipped.
-      if (plan.textOnly && expected) {
-        EXPECT_EQ(matcher.firstPossibleRecord(record), record) << r;
-      }
+      if (plan.textOnly && expected) { EXPECT_EQ(matcher.firstPossibleRecord(record), record) << r; }
       EXPECT_EQ(matcher.matches(record, rs), expected) << p.text << "/" << p.listText << " record " << r;
     }
     EXPECT_GT(hits, 0u);

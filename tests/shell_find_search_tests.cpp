@@ -112,9 +112,13 @@ TEST(FindSearch, AgreesWithTableOrderScanForEveryLayoutAndMemory) {
   auto blocks = identity(n);  // runs in file order, runs out of order
   for (size_t i = 0; i + 50 <= n; i += 100) std::reverse(blocks.begin() + i, blocks.begin() + i + 50);
 
-  struct Shape { const char* what; std::vector<uint32_t> order; uint32_t gap; };
-  const Shape shapes[] = {{"in order", identity(n), 0}, {"gaps", identity(n), 20000},
-                          {"shuffled", shuffled, 0}, {"blocks", blocks, 300}};
+  struct Shape {
+    const char* what;
+    std::vector<uint32_t> order;
+    uint32_t gap;
+  };
+  const Shape shapes[] = {
+      {"in order", identity(n), 0}, {"gaps", identity(n), 20000}, {"shuffled", shuffled, 0}, {"blocks", blocks, 300}};
   const size_t arenaBytes[] = {4096, 16 * 1024, 200 * 1024, 4 << 20};
   for (const Shape& shape : shapes) {
     Layout layout(names, shape.order, shape.gap);
@@ -172,7 +176,13 @@ TEST(FindSearch, NothingToFind) {
 TEST(FindSearch, FileFaultsBeforeTheMatchFailTheSearch) {
   std::vector<std::string> names = {"Jones", "Brown", "Smith", "Jones"};
   auto card = Layout(names, identity(4)).searchText("smith");
-  struct Case { const char* what; int badPosition; bool shortTable; size_t failRead; SearchResult result; };
+  struct Case {
+    const char* what;
+    int badPosition;
+    bool shortTable;
+    size_t failRead;
+    SearchResult result;
+  };
   const Case cases[] = {
       {"record offset before the data area", 1, false, SIZE_MAX, kSearchFailed},
       {"record offset after the match", 3, false, SIZE_MAX, kSearchFound},

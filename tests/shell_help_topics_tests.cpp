@@ -55,8 +55,7 @@ std::map<uint16_t, std::string> topicsInSources() {
 
 TEST(HelpTopics, EveryTopicTheProgramSetsHasItsOwnPage) {
   dialogs::HelpFile help;
-  ASSERT_EQ(help.open(std::string(TV_BINARY_DIR) + "/data/" + dialogs::kHelpFileName),
-            dialogs::HelpHeaderCheck::Valid);
+  ASSERT_EQ(help.open(std::string(TV_BINARY_DIR) + "/data/" + dialogs::kHelpFileName), dialogs::HelpHeaderCheck::Valid);
   std::map<uint16_t, std::string> topics = topicsInSources();
   topics[uint16_t(kHelpTopicLoop)] = "the main loop";
   topics[uint16_t(kHelpTopicHelpMenu)] = "the Help command";
@@ -99,9 +98,7 @@ TEST(HelpTopics, TheMenuTopicTableMatchesTheMenus) {
   EXPECT_EQ(dialogs::menuItemTopic(table, 200, 1), 0);
   // A command that sets a topic of its own shares it with its item.
   for (const data::MenuCommand& c : data::menuCommands()) {
-    if (c.helpTopic != 0) {
-      EXPECT_EQ(dialogs::menuItemTopic(table, c.menu, c.item), c.helpTopic);
-    }
+    if (c.helpTopic != 0) { EXPECT_EQ(dialogs::menuItemTopic(table, c.menu, c.item), c.helpTopic); }
   }
 }
 

@@ -95,7 +95,7 @@ TEST_F(KeyTables, ClearKeyMarksTakesCaretAndFMarksButNotTextsOrSeparators) {
   };
   put(menus::kFind, 1, "^N");
   put(menus::kFind, 2, "F3");
-  put(menus::kCards, 1, "xy");  // not a mark
+  put(menus::kCards, 1, "xy");                     // not a mark
   EXPECT_FALSE(itemMark(block, menus::kFind, 6));  // a separator has none
   ClearKeyMarks(block, kMenuCount);
   EXPECT_EQ(markOf(block, menus::kFind, 1), "  ");

@@ -1,8 +1,8 @@
 // The shell's main loop run in-process over a key queue.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "cards/services.h"
 #include "data/command_table.h"

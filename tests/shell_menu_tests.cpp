@@ -50,7 +50,8 @@ TEST(MenuBlock, ItemsArePaddedWithRoomForTheMarks) {
 TEST(MenuBlock, RequestsOutOfRangeAreLeftAlone) {
   std::vector<uint8_t> block = buildMenuBlock();
   const std::vector<uint8_t> before = block;
-  for (auto [menu, item] : {std::pair{0, 1}, {7, 1}, {2, 0}, {2, 9}, {1, 2}, {6, 3}}) makeUnavailable(block, menu, item);
+  for (auto [menu, item] : {std::pair{0, 1}, {7, 1}, {2, 0}, {2, 9}, {1, 2}, {6, 3}})
+    makeUnavailable(block, menu, item);
   EXPECT_EQ(block, before);
   makeUnavailable(block, 2, 6);  // a separator keeps its full stops
   EXPECT_EQ(block, before);
@@ -164,9 +165,7 @@ TEST(CommandLine, ArgumentBecomesACardfileName) {
   std::string deep = here + "/" + std::string(90, 'e');
   EXPECT_EQ(cardfileNameFromArgument(deep), "");  // still 94 characters from here
   std::string below = here + "/" + std::string(70, 'f') + "/cards";
-  if (below.size() > 79) {
-    EXPECT_EQ(cardfileNameFromArgument(below), std::string(70, 'f') + "/cards.TYF");
-  }
+  if (below.size() > 79) { EXPECT_EQ(cardfileNameFromArgument(below), std::string(70, 'f') + "/cards.TYF"); }
 }
 
 }  // namespace

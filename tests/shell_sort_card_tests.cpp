@@ -73,12 +73,11 @@ TEST_F(SortCardTest, ObjectNamesAreListedAlphabeticallyByKind) {
   b.object(ObjectKind::LongNumber, "ZIP").at(1, 9).size(9, 1);
   b.text("Street Name", 10).at(1, 10);
   std::vector<uint8_t> design = cards::buildOrDie(b);
-  ListObjectNames(arena, cards::cardView(design), ObjectNameMask::kSortKeys,
-                  vars());
+  ListObjectNames(arena, cards::cardView(design), ObjectNameMask::kSortKeys, vars());
   // Letters without regard to case; "street" before the longer "Street Name";
   // "[" (5Bh) after the letters; the Button left out.
-  EXPECT_EQ(lines(vars()), (std::vector<std::string>{"Age", "Amount", "street", "Street Name", "ZIP", "Zones",
-                                                     "[Photo]"}));
+  EXPECT_EQ(lines(vars()),
+            (std::vector<std::string>{"Age", "Amount", "street", "Street Name", "ZIP", "Zones", "[Photo]"}));
   EXPECT_EQ(header(vars()).lineCount(), 7);
   const std::string text(reinterpret_cast<const char*>(&vars()[16]));
   EXPECT_EQ(header(vars()).dataLength(), text.size() + 1);
@@ -86,8 +85,7 @@ TEST_F(SortCardTest, ObjectNamesAreListedAlphabeticallyByKind) {
 
   std::fill(vars().begin() + 16, vars().end(), 0);
   header(vars()).lineCount() = 0;
-  ListObjectNames(arena, cards::cardView(design),
-                  ObjectNameMask::kText | ObjectNameMask::kButton, vars());
+  ListObjectNames(arena, cards::cardView(design), ObjectNameMask::kText | ObjectNameMask::kButton, vars());
   EXPECT_EQ(lines(vars()), (std::vector<std::string>{"OK", "street", "Street Name"}));
 }
 
@@ -103,8 +101,7 @@ TEST_F(SortCardTest, MoreThanFortyObjectsOfferTheFirstFortyInAlphabeticalOrder) 
   }
   std::sort(firstForty.begin(), firstForty.end());
   std::vector<uint8_t> design = cards::buildOrDie(b);
-  ListObjectNames(arena, cards::cardView(design), ObjectNameMask::kSortKeys,
-                  vars());
+  ListObjectNames(arena, cards::cardView(design), ObjectNameMask::kSortKeys, vars());
   EXPECT_EQ(lines(vars()), firstForty);
 }
 
@@ -113,8 +110,7 @@ TEST_F(SortCardTest, EnterMovesNamesIntoTheSortListAndOutAgain) {
   b.size(70, 20);
   for (const char* name : {"City", "Name", "Zip"}) b.text(name, 10).at(1, int(b.objectCount()) + 1);
   std::vector<uint8_t> design = cards::buildOrDie(b);
-  ListObjectNames(arena, cards::cardView(design), ObjectNameMask::kSortKeys,
-                  vars());
+  ListObjectNames(arena, cards::cardView(design), ObjectNameMask::kSortKeys, vars());
   enterOn(vars(), lineOffset(vars(), 1));  // Name
   enterOn(vars(), lineOffset(vars(), 0));  // City
   enterOn(vars(), lineOffset(vars(), 1));  // Name again: the same name may go twice

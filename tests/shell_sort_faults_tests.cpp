@@ -72,9 +72,7 @@ TEST_P(SortFaultTest, EveryFailedWriteOrReadLeavesTheOldOrder) {
     store::CardfileHandle h;
     SortStats stats;
     ASSERT_EQ(sortWith(h, {}, &stats), SortResult::kSorted);
-    if (GetParam() < 1000) {
-      EXPECT_GT(stats.mergePasses, 1u);
-    }
+    if (GetParam() < 1000) { EXPECT_GT(stats.mergePasses, 1u); }
     EXPECT_EQ(order(h), newOrder);
     // Unclosed: the next open finds the changed file and its table.
   }
@@ -83,12 +81,11 @@ TEST_P(SortFaultTest, EveryFailedWriteOrReadLeavesTheOldOrder) {
   const uint64_t allWrites = writes, allReads = reads;
   std::set<SortResult> seen;
   for (uint64_t n = 1; n <= allWrites + allReads; ++n) {
-        platform::FileFaultPlan plan;
-    if (n <= allWrites)
-      plan.failWrite = n;
-    else
-      plan.failRead = n - allWrites;
-    const std::string trial = (n <= allWrites ? "write " : "read ") + std::to_string(n <= allWrites ? n : n - allWrites);
+    platform::FileFaultPlan plan;
+    if (n <= allWrites) plan.failWrite = n;
+    else plan.failRead = n - allWrites;
+    const std::string trial =
+        (n <= allWrites ? "write " : "read ") + std::to_string(n <= allWrites ? n : n - allWrites);
     store::CardfileHandle h;
     const SortResult result = sortWith(h, plan);
     seen.insert(result);

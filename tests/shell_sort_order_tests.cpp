@@ -116,8 +116,8 @@ TEST_F(SortOrderTest, ListsCompareFromTheirFirstItem) {
 TEST_F(SortOrderTest, LaterKeysOrderCardsEqualOnEarlierOnesAndTiesKeepTheirOrder) {
   const size_t text = design.addText(8);
   const size_t number = design.addNumber16();
-  const std::pair<const char*, int16_t> values[] = {{"smith", 3}, {"Jones", 9}, {"SMITH", 1}, {"jones", 9},
-                                                    {"Smith", 3}, {"Brown", 0}};
+  const std::pair<const char*, int16_t> values[] = {{"smith", 3}, {"Jones", 9}, {"SMITH", 1},
+                                                    {"jones", 9}, {"Smith", 3}, {"Brown", 0}};
   std::vector<Record> records;
   for (const auto& [name, n] : values) {
     Record r = blankRecord();

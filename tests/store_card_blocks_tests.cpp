@@ -12,8 +12,7 @@ using Cards = std::vector<std::string>;
 class CardBlocksTest : public StoreTest {
  protected:
   // Names and identities through the block reader.
-  static std::pair<Cards, std::vector<CardId>> walk(CardfileHandle& h, uint32_t first, size_t mostBytes,
-                                                     bool& failed) {
+  static std::pair<Cards, std::vector<CardId>> walk(CardfileHandle& h, uint32_t first, size_t mostBytes, bool& failed) {
     std::pair<Cards, std::vector<CardId>> out;
     CardfileWalk w(h, first, mostBytes);
     CardBlocks& blocks = w.blocks();
@@ -97,7 +96,8 @@ TEST_F(CardBlocksTest, ABadEntryEndsTheWalkAfterTheCardsBeforeIt) {
   storeLE<uint32_t>(&file[table + 2 * kEntrySize], table);  // card 3's record where the table begins
   writeWholeFile(path("b.tyf"), file);
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef),
+            OpenResult::kSuccess);
   for (size_t most : {size_t(256), CardfileWalk::kMostBytes}) {
     bool failed = false;
     EXPECT_EQ(walk(h, 0, most, failed).first, (Cards{"a", "b"})) << most;

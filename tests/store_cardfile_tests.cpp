@@ -1,7 +1,8 @@
 // Opening, creating and closing cardfiles; the temporary table file.
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "store/format.h"
 #include "store_fixture.h"
@@ -55,16 +56,15 @@ TEST_F(StoreTest, ModesOnExistingAndMissingFiles) {
     CardfileHandle h;
     EXPECT_EQ(OpenCardfile(c.mode, h, path(c.file), arena, place(makeDesign())), c.result) << c.mode << c.file;
     EXPECT_EQ(h.isOpen(), c.result == OpenResult::kSuccess);
-    if (h.isOpen()) {
-      EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
-    }
+    if (h.isOpen()) { EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess); }
   }
   EXPECT_EQ(readWholeFile(path("old.tyf")), before);
   EXPECT_TRUE(platform::fileExists(path("made.tyf")));
   EXPECT_FALSE(platform::fileExists(path("missing.tyf")));
 
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("old.tyf"), arena, place(makeDesign())), OpenResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kCreateReplace, h, path("old.tyf"), arena, place(makeDesign())),
+            OpenResult::kSuccess);
   EXPECT_EQ(h.cardCount(), 0u);
   closeUnchecked(h);
 }
@@ -137,13 +137,15 @@ TEST_F(StoreTest, FilesThatAreNoCardfileGiveResultFour) {
 TEST_F(StoreTest, SecondOpenOfAnOpenCardfileIsRefused) {
   makeCardfile(path("l.tyf"), {"a"});
   CardfileHandle first, second;
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, first, path("l.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, first, path("l.tyf"), arena, platform::kNoRef),
+            OpenResult::kSuccess);
   EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef),
             OpenResult::kOther);
   EXPECT_EQ(OpenCardfile(OpenMode::kCreateReplace, second, path("l.tyf"), arena, place(makeDesign())),
             OpenResult::kOther);
   EXPECT_EQ(CloseCardfile(first), CloseResult::kSuccess);
-  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+  EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, second, path("l.tyf"), arena, platform::kNoRef),
+            OpenResult::kSuccess);
   EXPECT_EQ(names(second), std::vector<std::string>{"a"});
 }
 
@@ -274,8 +276,8 @@ TEST_F(StoreTest, AJournalRecordWhoseCountsDoNotHoldTogetherIsIgnored) {
     uint64_t position, removeBytes, savedBytes;
   };
   const Counts cases[] = {
-      {end, end - 12, 0},           // more removed than saved: the file cut to 12 bytes
-      {UINT64_MAX - 3, 0, 8},       // position + saved wraps: the file cut to 4 bytes
+      {end, end - 12, 0},      // more removed than saved: the file cut to 12 bytes
+      {UINT64_MAX - 3, 0, 8},  // position + saved wraps: the file cut to 4 bytes
   };
   for (const Counts& c : cases) {
     JournalFields f;
@@ -392,14 +394,10 @@ TEST_F(StoreTest, StoredDesignOwnershipBitIsIgnored) {
     const uint32_t freeBefore = arena.freeParagraphs();
     CardfileHandle h;
     EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("o.tyf"), arena, platform::kNoRef), expected);
-    if (h.isOpen()) {
-      EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
-    }
+    if (h.isOpen()) { EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess); }
     EXPECT_EQ(arena.freeParagraphs(), freeBefore) << flags;
     EXPECT_EQ(OpenCardfile(OpenMode::kOpenMatching, h, path("o.tyf"), arena, card), expected);
-    if (h.isOpen()) {
-      EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess);
-    }
+    if (h.isOpen()) { EXPECT_EQ(CloseCardfile(h), CloseResult::kSuccess); }
     EXPECT_TRUE(arena.isBlock(card)) << flags;
     arena.free(card);
   }
@@ -468,7 +466,8 @@ TEST_F(StoreTest, FixtureCardfilesRoundTrip) {
     const std::vector<uint8_t> before = readWholeFile(fixture.string());
     writeWholeFile(path("fixture.tyf"), before);
     CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("fixture.tyf"), arena, platform::kNoRef), OpenResult::kSuccess)
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("fixture.tyf"), arena, platform::kNoRef),
+              OpenResult::kSuccess)
         << fixture;
     for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount(); MoveToCard(h, MoveMode::kNext)) {
       ASSERT_EQ(ReadCard(h), CardResult::kSuccess) << fixture;

@@ -39,10 +39,17 @@ TEST_F(CardsTest, MoveModes) {
     uint32_t n;
     uint32_t number;
   } cases[] = {
-      {1, MoveMode::kNext, 0, 2},      {3, MoveMode::kNext, 0, 4},     {4, MoveMode::kNext, 0, 4},
-      {1, MoveMode::kPrevious, 0, 1},  {3, MoveMode::kPrevious, 0, 2}, {2, MoveMode::kFirst, 0, 1},
-      {1, MoveMode::kEnd, 0, 4},       {3, MoveMode::kNumber, 0, 1},   {1, MoveMode::kNumber, 2, 2},
-      {1, MoveMode::kNumber, 99, 4},   {1, MoveMode::kNumber, 0xFFFFFFFF, 4},
+      {1, MoveMode::kNext, 0, 2},
+      {3, MoveMode::kNext, 0, 4},
+      {4, MoveMode::kNext, 0, 4},
+      {1, MoveMode::kPrevious, 0, 1},
+      {3, MoveMode::kPrevious, 0, 2},
+      {2, MoveMode::kFirst, 0, 1},
+      {1, MoveMode::kEnd, 0, 4},
+      {3, MoveMode::kNumber, 0, 1},
+      {1, MoveMode::kNumber, 2, 2},
+      {1, MoveMode::kNumber, 99, 4},
+      {1, MoveMode::kNumber, 0xFFFFFFFF, 4},
   };
   for (const Case& c : cases) {
     MoveToCard(h, MoveMode::kNumber, c.startNumber);
@@ -51,9 +58,7 @@ TEST_F(CardsTest, MoveModes) {
     GetCardCounts(h, total, current);
     EXPECT_EQ(total, 3u);
     EXPECT_EQ(current, c.number);
-    if (c.number == 4) {
-      EXPECT_EQ(h.currentRecordOffset, h.tableOffset());
-    }
+    if (c.number == 4) { EXPECT_EQ(h.currentRecordOffset, h.tableOffset()); }
   }
 }
 
@@ -379,7 +384,8 @@ TEST_F(StoreTest, ProtectedCardfileOpensOnlyThroughThePasswordCheck) {
   EXPECT_FALSE(platform::fileExists(path("~LW~1")));
   OpenHooks hooks;
   hooks.checkPassword = [](CardfileHandle& opened) {
-    opened.setFlags(uint16_t((opened.flags() & ~HeaderFlag::kAccessMask) | (Access::kAdding << HeaderFlag::kAccessShift)));
+    opened.setFlags(
+        uint16_t((opened.flags() & ~HeaderFlag::kAccessMask) | (Access::kAdding << HeaderFlag::kAccessShift)));
     return uint16_t(0);
   };
   h.openHooks = &hooks;

@@ -144,7 +144,8 @@ TEST_F(CompactTest, CopyDesignMakesAnEmptyCardfileWithTheDesignPictures) {
   EXPECT_EQ(fresh.cardCount(), 0u);
   EXPECT_EQ(fresh.pictureCount(), 1u);
   ASSERT_EQ(CloseCardfile(fresh), CloseResult::kSuccess);
-  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, fresh, path("copy.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, fresh, path("copy.tyf"), arena, platform::kNoRef),
+            OpenResult::kSuccess);
   cards::Card design = cardAt(fresh.cardInUse);
   EXPECT_EQ(loadLE<uint32_t>(design.data() + design.backgroundOffset() + 8), 1u);
   EXPECT_EQ(design.itemCount(), cardAt(h.cardInUse).itemCount());

@@ -62,22 +62,31 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
   std::vector<Step> bulkScript() {
     auto file = path("f.tyf");
     const int per = GetParam() < 4096 ? 50 : 700;
-    std::vector<Step> steps = {{"create", [file](FaultTest& t, CardfileHandle& h) {
-                                  return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == OpenResult::kSuccess;
-                                }, [](Cards&) {}}};
+    std::vector<Step> steps = {{"create",
+                                [file](FaultTest& t, CardfileHandle& h) {
+                                  return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) ==
+                                         OpenResult::kSuccess;
+                                },
+                                [](Cards&) {}}};
     for (int b = 0; b < 4; ++b) {
       const std::string prefix = "b" + std::to_string(b) + "-";
-      steps.push_back({"batch", [prefix, per](FaultTest&, CardfileHandle& h) {
-                         return insertBatch(h, h.cardCount() + 1, prefix, per);
-                       }, batchEffect(SIZE_MAX, prefix, per)});
+      steps.push_back(
+          {"batch",
+           [prefix, per](FaultTest&, CardfileHandle& h) { return insertBatch(h, h.cardCount() + 1, prefix, per); },
+           batchEffect(SIZE_MAX, prefix, per)});
     }
-    steps.push_back({"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; }, [](Cards&) {}});
-    steps.push_back({"reopen", [file](FaultTest& t, CardfileHandle& h) {
-                       return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == OpenResult::kSuccess;
-                     }, [](Cards&) {}});
+    steps.push_back({"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
+                     [](Cards&) {}});
+    steps.push_back({"reopen",
+                     [file](FaultTest& t, CardfileHandle& h) {
+                       return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) ==
+                              OpenResult::kSuccess;
+                     },
+                     [](Cards&) {}});
     steps.push_back({"batch in front", [per](FaultTest&, CardfileHandle& h) { return insertBatch(h, 1, "f", per / 2); },
                      batchEffect(0, "f", per / 2)});
-    steps.push_back({"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
+    steps.push_back({"close again",
+                     [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
                      [](Cards&) {}});
     return steps;
   }
@@ -86,43 +95,58 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     if (bulk) return bulkScript();
     auto file = path("f.tyf");
     return {
-        {"create", [file](FaultTest& t, CardfileHandle& h) {
+        {"create",
+         [file](FaultTest& t, CardfileHandle& h) {
            return OpenCardfile(OpenMode::kCreateNew, h, file, t.arena, t.place(makeDesign())) == OpenResult::kSuccess;
-         }, [](Cards&) {}},
+         },
+         [](Cards&) {}},
         {"append 1", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 1, "c1"); },
          [](Cards& c) { c.insert(c.begin(), "c1"); }},
         {"append 2", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 2, "c2"); },
          [](Cards& c) { c.push_back("c2"); }},
         {"append 3", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 3, "c3"); },
          [](Cards& c) { c.push_back("c3"); }},
-        {"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; }, [](Cards&) {}},
-        {"reopen", [file](FaultTest& t, CardfileHandle& h) {
+        {"close", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
+         [](Cards&) {}},
+        {"reopen",
+         [file](FaultTest& t, CardfileHandle& h) {
            return OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == OpenResult::kSuccess;
-         }, [](Cards&) {}},
+         },
+         [](Cards&) {}},
         {"insert at front", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 1, "front"); },
          [](Cards& c) { c.insert(c.begin(), "front"); }},
-        {"picture", [](FaultTest&, CardfileHandle& h) {
+        {"picture",
+         [](FaultTest&, CardfileHandle& h) {
            uint32_t n = 0;
            return AddPicture(h, makePicture(6, 0x3C), n) == 0;
-         }, [](Cards&) {}},
-        {"delete second", [](FaultTest&, CardfileHandle& h) {
+         },
+         [](Cards&) {}},
+        {"delete second",
+         [](FaultTest&, CardfileHandle& h) {
            MoveToCard(h, MoveMode::kNumber, 2);
            return DeleteCard(h) == CardResult::kSuccess;
-         }, [](Cards& c) { c.erase(c.begin() + 1); }},
-        {"rewrite third", [](FaultTest&, CardfileHandle& h) {
+         },
+         [](Cards& c) { c.erase(c.begin() + 1); }},
+        {"rewrite third",
+         [](FaultTest&, CardfileHandle& h) {
            MoveToCard(h, MoveMode::kNumber, 3);
            setValues(h, "new3", 3);
            return WriteCard(h) == CardResult::kSuccess;
-         }, [](Cards& c) { c[2] = "new3"; }},
-        {"compact", [file](FaultTest&, CardfileHandle& h) { return compactCardfile(h, file) == CompactResult::kDone; }, [](Cards&) {}},
+         },
+         [](Cards& c) { c[2] = "new3"; }},
+        {"compact", [file](FaultTest&, CardfileHandle& h) { return compactCardfile(h, file) == CompactResult::kDone; },
+         [](Cards&) {}},
         {"insert middle", [](FaultTest&, CardfileHandle& h) { return insertAt(h, 2, "mid"); },
          [](Cards& c) { c.insert(c.begin() + 1, "mid"); }},
-        {"delete last", [](FaultTest&, CardfileHandle& h) {
+        {"delete last",
+         [](FaultTest&, CardfileHandle& h) {
            MoveToCard(h, MoveMode::kEnd);
            MoveToCard(h, MoveMode::kPrevious);
            return DeleteCard(h) == CardResult::kSuccess;
-         }, [](Cards& c) { c.pop_back(); }},
-        {"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; }, [](Cards&) {}},
+         },
+         [](Cards& c) { c.pop_back(); }},
+        {"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
+         [](Cards&) {}},
     };
   }
 
@@ -264,9 +288,7 @@ TEST_P(FaultTest, TheRunGoesOnAfterAFailedChange) {
     platform::setFileFaults(plan);
     bool ok = insertAt(h, 1, "x" + std::to_string(n));
     platform::clearFileFaults();
-    if (!ok) {
-      EXPECT_EQ(h.cardCount(), names(h).size());
-    }
+    if (!ok) { EXPECT_EQ(h.cardCount(), names(h).size()); }
   }
   ASSERT_TRUE(insertAt(h, 1, "last"));
   Cards now = names(h);

@@ -164,9 +164,9 @@ TEST(PasswordMatching, PasswordsThePromptCannotTakeAreRefused) {
     bool keep, untypable;
   } cases[] = {
       {"plain ~ \xB0", false, false},  // 32 to 176
-      {"caf\xE9", false, true},         // a field takes E0h..F5h; the prompt does not
+      {"caf\xE9", false, true},        // a field takes E0h..F5h; the prompt does not
       {"tab\there", false, true},
-      {"\xFA\xFA", true, false},       // kept: the stored field is not text
+      {"\xFA\xFA", true, false},  // kept: the stored field is not text
   };
   for (const Case& c : cases) {
     ProtectionRequest r;

@@ -52,10 +52,8 @@ class ProtectionScreenTest : public testing::StoreTest {
     std::string cells;
     for (size_t i = at; i < screenText.size() && screenText[i] != '\n'; ++i) {
       unsigned char c = uint8_t(screenText[i]);
-      if (c < 0x80)
-        cells.push_back(char(c));
-      else if ((c & 0xC0) != 0x80)
-        cells.push_back('?');
+      if (c < 0x80) cells.push_back(char(c));
+      else if ((c & 0xC0) != 0x80) cells.push_back('?');
     }
     return cells;
   }

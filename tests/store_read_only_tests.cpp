@@ -23,7 +23,8 @@ class ReadOnlyTest : public StoreTest {
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       struct stat st {};
       stat(e.path().c_str(), &st);
-      out[e.path().filename().string()] = {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+      out[e.path().filename().string()] = {uint64_t(st.st_size),
+                                           int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     }
     return out;
   }
@@ -62,7 +63,8 @@ TEST_F(ReadOnlyTest, ACleanCardfileIsReadWithoutAWriteAndRefusesEveryChange) {
   makeCardfile(path("r.tyf"), {"a", "b", "c"});
   const auto before = folder();
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("r.tyf"), arena, platform::kNoRef),
+            OpenResult::kSuccess);
   EXPECT_EQ(folder(), before);  // no table file
   EXPECT_EQ(names(h), (Cards{"a", "b", "c"}));
   MoveToCard(h, MoveMode::kNumber, 2);
@@ -91,7 +93,8 @@ TEST_F(ReadOnlyTest, ACleanCardfileIsReadWithoutAWriteAndRefusesEveryChange) {
   EXPECT_EQ(status, ProtectStatus::kViewOnly);
   {
     CardfileHandle reader, writer;
-    EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, reader, path("r.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+    EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, reader, path("r.tyf"), arena, platform::kNoRef),
+              OpenResult::kSuccess);
     EXPECT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, writer, path("r.tyf"), arena, platform::kNoRef),
               OpenResult::kOther);
   }
@@ -101,7 +104,8 @@ TEST_F(ReadOnlyTest, ACleanCardfileIsReadWithoutAWriteAndRefusesEveryChange) {
   // Only the opening modes; a missing file is missing.
   for (uint16_t mode : {OpenMode::kOpenOrCreate, OpenMode::kCreateReplace, OpenMode::kCreateNew})
     EXPECT_EQ(OpenCardfileToRead(mode, h, path("r.tyf"), arena, place(makeDesign())), OpenResult::kOther) << mode;
-  EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenMatching, h, path("r.tyf"), arena, place(makeDesign())), OpenResult::kSuccess);
+  EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenMatching, h, path("r.tyf"), arena, place(makeDesign())),
+            OpenResult::kSuccess);
   closeUnchecked(h);
   EXPECT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("none.tyf"), arena, platform::kNoRef),
             OpenResult::kNotFound);
@@ -117,7 +121,8 @@ TEST_F(ReadOnlyTest, ABadCardEntryFailsItsCardAndABadEndMarkerTheOpen) {
   storeLE<uint32_t>(&file[table + kEntrySize], 3);  // card 2's record inside the header
   writeWholeFile(path("b.tyf"), file);
   CardfileHandle h;
-  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+  ASSERT_EQ(OpenCardfileToRead(OpenMode::kOpenWithDesign, h, path("b.tyf"), arena, platform::kNoRef),
+            OpenResult::kSuccess);
   MoveToCard(h, MoveMode::kNumber, 2);
   EXPECT_EQ(ReadCard(h), CardResult::kOther);
   MoveToCard(h, MoveMode::kNumber, 3);

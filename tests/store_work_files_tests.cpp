@@ -73,7 +73,8 @@ TEST_F(WorkFilesTest, TablesInUseOrNamedByAChangedCardfileAreKept) {
 }
 
 TEST_F(WorkFilesTest, WorkFileNamesAreRecognisedExactly) {
-  for (const char* yes : {"~LW~1", "~LW~FF", "~LC~9", "~LI~01", "~LS~2", "~LP~A"}) EXPECT_TRUE(isWorkFileName(yes)) << yes;
+  for (const char* yes : {"~LW~1", "~LW~FF", "~LC~9", "~LI~01", "~LS~2", "~LP~A"})
+    EXPECT_TRUE(isWorkFileName(yes)) << yes;
   for (const char* no : {"~LW~", "~LW~0", "~LW~10", "~LW~1F0", "~LX~1", "~lw~1", "LW~1", "~LW~g"})
     EXPECT_FALSE(isWorkFileName(no)) << no;
 }

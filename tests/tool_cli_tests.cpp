@@ -51,10 +51,8 @@ void writeText(const fs::path& p, const std::string& text) {
 std::string quoted(const std::string& a) {
   std::string q = "'";
   for (char c : a) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q.push_back(c);
+    if (c == '\'') q += "'\\''";
+    else q.push_back(c);
   }
   return q + "'";
 }
@@ -166,7 +164,8 @@ TEST_F(ToolTest, LayoutBackgroundTextEndsEveryLineWithACr) {
     SCOPED_TRACE(file);
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(file), arena, platform::kNoRef), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path(file), arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
     const cards::Card card = cards::cardInArena(arena, h.cardInUse);
     int texts = 0;
     for (cards::BackgroundItem item : card.backgroundItems()) {
@@ -200,13 +199,17 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
 
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("AUTO.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("AUTO.TYF"), arena, platform::kNoRef),
+            store::OpenResult::kSuccess);
   const cards::Card card = cards::cardInArena(arena, h.cardInUse);
-  const std::pair<const char*, cards::ObjectKind> kinds[] = {
-      {"Name", cards::ObjectKind::Text},         {"Age", cards::ObjectKind::ShortNumber},
-      {"Population", cards::ObjectKind::LongNumber}, {"Price", cards::ObjectKind::DecimalNumber},
-      {"Zip", cards::ObjectKind::Text},          {"Rooms", cards::ObjectKind::ShortNumber},
-      {"Notes", cards::ObjectKind::Text},        {"Blank", cards::ObjectKind::Text}};
+  const std::pair<const char*, cards::ObjectKind> kinds[] = {{"Name", cards::ObjectKind::Text},
+                                                             {"Age", cards::ObjectKind::ShortNumber},
+                                                             {"Population", cards::ObjectKind::LongNumber},
+                                                             {"Price", cards::ObjectKind::DecimalNumber},
+                                                             {"Zip", cards::ObjectKind::Text},
+                                                             {"Rooms", cards::ObjectKind::ShortNumber},
+                                                             {"Notes", cards::ObjectKind::Text},
+                                                             {"Blank", cards::ObjectKind::Text}};
   for (const auto& [name, kind] : kinds) {
     auto o = card.findObject(name);
     ASSERT_TRUE(o.has_value()) << name;
@@ -261,9 +264,7 @@ TEST_F(ToolTest, CheckPassesSoundFilesAndNamesEachFault) {
     EXPECT_NE(r.out.find("sound"), std::string::npos) << r.out;
   }
   const std::string sample = std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF";
-  if (fs::exists(sample)) {
-    EXPECT_EQ(tool({"check", sample}).exitCode, 0);
-  }
+  if (fs::exists(sample)) { EXPECT_EQ(tool({"check", sample}).exitCode, 0); }
 
   struct Fault {
     const char* name;
@@ -275,8 +276,8 @@ TEST_F(ToolTest, CheckPassesSoundFilesAndNamesEachFault) {
       {"record beyond the end", [](CardfileBytes& f) { f.entry(1).recordOffset() = 0x7FFFFFF0; },
        "card 2: its record at offset"},
       {"end marker overwritten", [](CardfileBytes& f) { f.entry(3).recordOffset() = 0; }, "end marker"},
-      {"two cards on one record",
-       [](CardfileBytes& f) { f.entry(2).recordOffset() = f.entry(0).recordOffset().get(); }, "overlaps"},
+      {"two cards on one record", [](CardfileBytes& f) { f.entry(2).recordOffset() = f.entry(0).recordOffset().get(); },
+       "overlaps"},
       {"table beyond the file", [](CardfileBytes& f) { f.header().cardCount() = 1000; }, "runs past the end"},
       {"unused bytes that are not there", [](CardfileBytes& f) { f.header().unusedBytes() = 1; }, "unused byte count"},
       {"a Text without its NUL",
@@ -450,16 +451,19 @@ std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> folderState(cons
   std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> out;
   out["."] = {0, fs::last_write_time(dir)};
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string()[0] != '.') out[e.path().filename().string()] = {e.file_size(), e.last_write_time()};
+    if (e.path().filename().string()[0] != '.')
+      out[e.path().filename().string()] = {e.file_size(), e.last_write_time()};
   return out;
 }
 
 TEST_F(ToolTest, CommandsThatOnlyReadLeaveTheFolderAsTheyFoundIt) {
   writeText(dir_ / "p.csv", "Name,City\r\nAnn,Ash\r\nBob,Leeds\r\n");
   ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
-  const std::vector<std::vector<std::string>> reads = {
-      {"find", "P.TYF", "--field", "City=ash"}, {"export", "P.TYF"}, {"export", "P.TYF", "--format", "json"},
-      {"info", "P.TYF"}, {"check", "P.TYF"}};
+  const std::vector<std::vector<std::string>> reads = {{"find", "P.TYF", "--field", "City=ash"},
+                                                       {"export", "P.TYF"},
+                                                       {"export", "P.TYF", "--format", "json"},
+                                                       {"info", "P.TYF"},
+                                                       {"check", "P.TYF"}};
   auto readAll = [&](const std::string& what) {
     std::string exported;
     for (const auto& args : reads) {
@@ -478,7 +482,8 @@ TEST_F(ToolTest, CommandsThatOnlyReadLeaveTheFolderAsTheyFoundIt) {
   {
     platform::Arena arena(size_t(4) << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
     store::MoveToCard(h, store::MoveMode::kEnd);
     std::span<uint8_t> v = h.valueArea();
     std::fill(v.begin(), v.end(), 0);
@@ -507,7 +512,8 @@ TEST_F(ToolTest, InfoFiguresAndCompaction) {
   {
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
     recordBytes = h.recordBytes;
     store::MoveToCard(h, store::MoveMode::kNumber, 2);
     ASSERT_EQ(store::DeleteCard(h), store::CardResult::kSuccess);
@@ -537,7 +543,8 @@ TEST_F(ToolTest, SortOrdersTheCardsAsSortCardfileDoes) {
   // A budget that holds only some of the cards at a time: runs and merges, the same order.
   std::string many = "Word,Number\r\n";
   for (int i = 0; i < 1500; ++i)
-    many += std::string(1, char('a' + (i * 7) % 26)) + char('A' + (i * 11) % 26) + "," + std::to_string(i % 13) + "\r\n";
+    many +=
+        std::string(1, char('a' + (i * 7) % 26)) + char('A' + (i * 11) % 26) + "," + std::to_string(i % 13) + "\r\n";
   writeText(dir_ / "many.csv", many);
   ASSERT_EQ(tool({"import", "A.TYF", "--csv", "many.csv"}).exitCode, 0);
   fs::copy_file(dir_ / "A.TYF", dir_ / "B.TYF");
@@ -552,9 +559,12 @@ TEST_F(ToolTest, SortOrdersTheCardsAsSortCardfileDoes) {
   const std::vector<std::string> eleven(11, "Name");
   std::vector<std::string> tooMany = {"sort", "P.TYF"};
   for (const std::string& k : eleven) tooMany.insert(tooMany.end(), {"--key", k});
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"sort", "P.TYF"}, {"sort", "--key", "Name"}, {"sort", "P.TYF", "--key", "Nothing"}, tooMany,
-           {"sort", "P.TYF", "--key", "Name", "--memory", "lots"}})
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"sort", "P.TYF"},
+                                             {"sort", "--key", "Name"},
+                                             {"sort", "P.TYF", "--key", "Nothing"},
+                                             tooMany,
+                                             {"sort", "P.TYF", "--key", "Name", "--memory", "lots"}})
     EXPECT_EQ(tool(bad).exitCode, 2) << bad.back();
   EXPECT_EQ(tool({"sort", "NONE.TYF", "--key", "Name"}).exitCode, 3);
 }
@@ -580,7 +590,8 @@ TEST_F(ToolTest, ProtectedCardfileOpensOnlyWithItsPasswordFromStandardInput) {
   {
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
     store::ProtectionRequest request;
     request.protect = true;
     request.fields[0].text = "Secret";  // Master
@@ -608,7 +619,8 @@ TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
   fs::copy_file(sample, dir_ / "SAMPLE.TYF");
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("SAMPLE.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("SAMPLE.TYF"), arena, platform::kNoRef),
+            store::OpenResult::kSuccess);
   const cards::Card card = cards::cardInArena(arena, h.cardInUse);
   EXPECT_GE(h.cardCount(), 24u);
   EXPECT_LE(card.width(), 78);
@@ -662,7 +674,8 @@ TEST_F(WorkFileTest, APrivateCardfileAndItsWorkFilesStayPrivate) {
   {
     platform::Arena arena(1 << 20);
     store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
     ASSERT_FALSE(h.tableFileName.empty());
     EXPECT_EQ(fs::status(h.tableFileName).permissions() & fs::perms::all, privateMode);
     ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
@@ -678,7 +691,8 @@ TEST_F(WorkFileTest, ACardfileOpenInAnotherProgramIsNotReplaced) {
   writeText(dir_ / "other.csv", "Name\r\nZed\r\n");
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+            store::OpenResult::kSuccess);
   ToolRun r = tool({"import", "P.TYF", "--csv", "other.csv", "--replace"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("open in another program"), std::string::npos) << r.err;
@@ -689,7 +703,7 @@ TEST_F(WorkFileTest, ACardfileOpenInAnotherProgramIsNotReplaced) {
 
 TEST_F(WorkFileTest, WorkFilesOfStoppedRunsAreListedAndTakenUpAgain) {
   writeText(dir_ / "~LI~1", std::string(4096, 'x'));  // an import that was killed
-  writeText(dir_ / "~LW~2", "x");                      // a program that was killed
+  writeText(dir_ / "~LW~2", "x");                     // a program that was killed
   ToolRun check = tool({"check", "P.TYF"});
   EXPECT_EQ(check.exitCode, 0) << check.err;
   EXPECT_NE(check.out.find("~LI~1: a work file left by a run that stopped"), std::string::npos) << check.out;
@@ -720,15 +734,16 @@ TEST_F(WorkFileTest, MessagesNameTheRealCause) {
   // Only a cardfile another program holds is said to be open elsewhere.
   platform::Arena arena(1 << 20);
   store::CardfileHandle h;
-  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef), store::OpenResult::kSuccess);
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+            store::OpenResult::kSuccess);
   EXPECT_NE(tool({"export", "P.TYF"}).err.find("It is open in another program"), std::string::npos);
 
   // Compacting takes Card Editing rights, not the Master's.
   store::ProtectionRequest request;
   request.protect = true;
-  request.fields[0].text = "Boss";   // Master
-  request.fields[1].text = "Edit";   // Card Editing
-  request.fields[2].text = "Add";    // Card Adding
+  request.fields[0].text = "Boss";  // Master
+  request.fields[1].text = "Edit";  // Card Editing
+  request.fields[2].text = "Add";   // Card Adding
   ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
   ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   ToolRun adding = tool({"compact", "P.TYF", "--password-stdin"}, "Add\n");

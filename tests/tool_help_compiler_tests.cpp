@@ -1,10 +1,10 @@
 // The help compiler: what it refuses (naming file and line), and the file it
 // writes read back by the viewer's reader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "dialogs/help_file.h"
 #include "tools/helpc/help_compiler.h"
@@ -18,12 +18,14 @@ using tv::dialogs::helpPlainText;
 
 const SourceFile kContents{"_contents.md", "# Start\n- home\n- second\n"};
 const SourceFile kHome{"home.md", "# Home\ntopics: 5\nindex: alpha; both\n\nThe *first* page, see [next](second).\n"};
-const SourceFile kSecond{"second.md",
-                         "# Second\ntopics: 7, 9\nindex: both\nrelated: home\npicture: dot.pic 2 10 4\n\nLine one\n\n**Line** three\n"};
+const SourceFile kSecond{
+    "second.md",
+    "# Second\ntopics: 7, 9\nindex: both\nrelated: home\npicture: dot.pic 2 10 4\n\nLine one\n\n**Line** three\n"};
 
 // An 8 x 16 picture: two cells, the top one a frame.
-const SourceFile kDot{"dot.pic", "########\n#......#\n#......#\n#......#\n#......#\n#......#\n#......#\n########\n"
-                                 "\n\n\n\n\n\n\n\n"};
+const SourceFile kDot{"dot.pic",
+                      "########\n#......#\n#......#\n#......#\n#......#\n#......#\n#......#\n########\n"
+                      "\n\n\n\n\n\n\n\n"};
 
 std::vector<SourceFile> withFile(SourceFile extra) {
   std::vector<SourceFile> s{kContents, kHome, kSecond, kDot};
@@ -51,26 +53,48 @@ TEST(HelpCompiler, RefusesBrokenSourcesNamingFileAndLine) {
     const char* says;
   };
   const Case cases[] = {
-      {"a link to no page", {"third.md", "# Third\n\nSee [nothing](nowhere).\n"}, "third.md", 3, "no page named \"nowhere\""},
-      {"a related page that is not there", {"third.md", "# Third\nrelated: home, gone\n\nText\n"}, "third.md", 2,
+      {"a link to no page",
+       {"third.md", "# Third\n\nSee [nothing](nowhere).\n"},
+       "third.md",
+       3,
+       "no page named \"nowhere\""},
+      {"a related page that is not there",
+       {"third.md", "# Third\nrelated: home, gone\n\nText\n"},
+       "third.md",
+       2,
        "no page named \"gone\""},
       {"a topic of two pages", {"third.md", "# Third\ntopics: 9\n\nText\n"}, "third.md", 2, "topic 9 is already"},
       {"a page longer than the window", {"third.md", "# Third\n\n" + lines(17, "x")}, "third.md", 19, "17 lines"},
-      {"a line wider than the window", {"third.md", "# Third\n\n" + std::string(73, 'w') + "\n"}, "third.md", 3,
+      {"a line wider than the window",
+       {"third.md", "# Third\n\n" + std::string(73, 'w') + "\n"},
+       "third.md",
+       3,
        "73 columns"},
       {"a page without its title", {"third.md", "Text\n"}, "third.md", 1, "title"},
       {"a header line it does not know", {"third.md", "# Third\ntopic: 3\n\nText\n"}, "third.md", 2, "unknown header"},
       {"a topic that is not a number", {"third.md", "# Third\ntopics: 4x\n\nText\n"}, "third.md", 2, "not a number"},
       {"emphasis left open", {"third.md", "# Third\n\nA *loud line\n"}, "third.md", 3, "not closed"},
       {"a character the font lacks", {"third.md", "# Third\n\nPrice 5 \xE2\x82\xAC\n"}, "third.md", 3, "font"},
-      {"a picture file that is not there", {"third.md", "# Third\npicture: none.pic 1 1\n\nText\n"}, "third.md", 2,
+      {"a picture file that is not there",
+       {"third.md", "# Third\npicture: none.pic 1 1\n\nText\n"},
+       "third.md",
+       2,
        "no picture file \"none.pic\""},
-      {"a picture past the window's edge", {"third.md", "# Third\npicture: dot.pic 16 70\n\nText\n"}, "third.md", 2,
+      {"a picture past the window's edge",
+       {"third.md", "# Third\npicture: dot.pic 16 70\n\nText\n"},
+       "third.md",
+       2,
        "does not fit"},
-      {"a picture line without its place", {"third.md", "# Third\npicture: dot.pic\n\nText\n"}, "third.md", 2,
+      {"a picture line without its place",
+       {"third.md", "# Third\npicture: dot.pic\n\nText\n"},
+       "third.md",
+       2,
        "picture: FILE LINE COLUMN"},
       {"a picture not in whole cells", {"dot.pic", "#.#\n"}, "dot.pic", 1, "multiples of 8"},
-      {"a contents line naming no page", {"_contents.md", "# Start\n- home\n- second\n- missing\n"}, "_contents.md", 4,
+      {"a contents line naming no page",
+       {"_contents.md", "# Start\n- home\n- second\n- missing\n"},
+       "_contents.md",
+       4,
        "no page named \"missing\""},
   };
   for (const Case& c : cases) {
@@ -90,7 +114,8 @@ class CompiledHelp : public ::testing::Test {
     CompileResult r = compileHelp({kContents, kHome, kSecond, kDot});
     ASSERT_TRUE(r.ok()) << r.refusals.front().text();
     path = std::filesystem::temp_directory_path() / ("tv_helpc_" + std::to_string(getpid()) + ".hlp");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(r.bytes.data()), std::streamsize(r.bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(r.bytes.data()), std::streamsize(r.bytes.size()));
     ASSERT_EQ(help.open(path.string()), HelpHeaderCheck::Valid);
   }
   void TearDown() override { std::filesystem::remove(path); }
@@ -150,7 +175,8 @@ TEST(HelpCompiler, TheProgramsOwnPagesCompileAndReadBack) {
   CompileResult r = compileHelp(sources);
   ASSERT_TRUE(r.ok()) << r.refusals.front().text();
   const auto path = std::filesystem::temp_directory_path() / ("tv_helpc_all_" + std::to_string(getpid()) + ".hlp");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(r.bytes.data()), std::streamsize(r.bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(r.bytes.data()), std::streamsize(r.bytes.size()));
   HelpFile help;
   ASSERT_EQ(help.open(path.string()), HelpHeaderCheck::Valid);
   for (uint16_t n = 1; n <= help.pageCount(); ++n) {

@@ -124,15 +124,16 @@ TEST_F(PictureTool, CheckFindsAPictureWhoseDataDoesNotMatchItsBlock) {
   const tv::platform::ArenaRef design = arena.allocate(tv::platform::paragraphsFor(d.size()));
   std::copy(d.begin(), d.end(), arena.ptr(design));
   tv::store::CardfileHandle h;
-  ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, path("P.TYF"), arena, design), tv::store::OpenResult::kSuccess);
+  ASSERT_EQ(tv::store::OpenCardfile(tv::store::OpenMode::kCreateNew, h, path("P.TYF"), arena, design),
+            tv::store::OpenResult::kSuccess);
   std::vector<uint8_t> good = tv::store::testing::makePicture(8, 0x0F), lying = good;
   tv::storeLE<uint16_t>(&lying[4], 100);  // says 100 lines, holds 8
   uint32_t n = 0;
   ASSERT_EQ(tv::store::AddPicture(h, good, n), 0);
   ASSERT_EQ(tv::store::AddPicture(h, lying, n), 0);
   ASSERT_EQ(tv::store::CloseCardfile(h), tv::store::CloseResult::kSuccess);
-  const std::string command = "'" + std::string(TV_BINARY_DIR) + "/tallyvane-tool' check '" + path("P.TYF") + "' > '" +
-                              path("said") + "' 2>&1";
+  const std::string command =
+      "'" + std::string(TV_BINARY_DIR) + "/tallyvane-tool' check '" + path("P.TYF") + "' > '" + path("said") + "' 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string said = fx::readText(path("said"));

@@ -17,10 +17,8 @@ class ScreenStateGuard {
   ~ScreenStateGuard() {
     s_.installHotSpots(hotSpots_);
     s_.installSecondHotSpots(second_);
-    if (keys_.mode == 2)
-      s_.installKeyList(keys_.keys);
-    else
-      s_.withdrawKeyList();
+    if (keys_.mode == 2) s_.installKeyList(keys_.keys);
+    else s_.withdrawKeyList();
   }
   ScreenStateGuard(const ScreenStateGuard&) = delete;
   ScreenStateGuard& operator=(const ScreenStateGuard&) = delete;

@@ -26,12 +26,21 @@ std::vector<uint8_t> fortyObjectCard() {
     switch (i % 5) {
       case 0: b.text("Text " + std::to_string(i), 16).at(column, row).size(16, 1).initialText("some words here"); break;
       case 1:
-        b.object(ObjectKind::DecimalNumber, "Num " + std::to_string(i)).at(column, row).size(16, 1)
+        b.object(ObjectKind::DecimalNumber, "Num " + std::to_string(i))
+            .at(column, row)
+            .size(16, 1)
             .numberFormat(NumberFormat::kCommas | NumberFormat::kDollarSign);
         break;
       case 2: b.checkBoxes("Boxes " + std::to_string(i), 3, true).at(column, row).size(4, 1).grid(3, 3, 1, 0); break;
-      case 3: b.button("Button " + std::to_string(i)).at(column, row).size(12, 2).display(DisplayFlag::kBuiltinLabels); break;
-      default: b.object(ObjectKind::LongNumber, "Int " + std::to_string(i)).at(column, row).size(16, 1).display(DisplayFlag::kBox); break;
+      case 3:
+        b.button("Button " + std::to_string(i)).at(column, row).size(12, 2).display(DisplayFlag::kBuiltinLabels);
+        break;
+      default:
+        b.object(ObjectKind::LongNumber, "Int " + std::to_string(i))
+            .at(column, row)
+            .size(16, 1)
+            .display(DisplayFlag::kBox);
+        break;
     }
   }
   return buildOrDie(b);

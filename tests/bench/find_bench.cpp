@@ -6,9 +6,9 @@
 // the first run and reused; TV_FIND_BENCH_CARDS (default 1000000) its size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,7 +73,8 @@ struct Bench {
     auto bytes = benchDesign();
     design = cards::copyCardToArena(rt.arena(), bytes);
     if (!platform::fileExists(path)) generate(count);
-    if (store::OpenCardfile(store::OpenMode::kOpenMatching, handle, path, rt.arena(), design) != store::OpenResult::kSuccess) {
+    if (store::OpenCardfile(store::OpenMode::kOpenMatching, handle, path, rt.arena(), design) !=
+        store::OpenResult::kSuccess) {
       std::fprintf(stderr, "cannot open %s\n", path.c_str());
       std::exit(1);
     }
@@ -103,7 +104,9 @@ struct Bench {
     if (shuffled.isOpen()) return true;
     const std::string copy = benchDir() + "/SHUFFLED.TYF";
     std::system(("cp '" + path + "' '" + copy + "'").c_str());
-    if (store::OpenCardfile(store::OpenMode::kOpenMatching, shuffled, copy, rt.arena(), design) != store::OpenResult::kSuccess) return false;
+    if (store::OpenCardfile(store::OpenMode::kOpenMatching, shuffled, copy, rt.arena(), design) !=
+        store::OpenResult::kSuccess)
+      return false;
     const uint32_t n = shuffled.cardCount();
     std::vector<uint8_t> entries(size_t(n) * store::kEntrySize);
     store::readTableEntries(shuffled, 0, n, entries);
@@ -122,7 +125,9 @@ struct Bench {
   void generate(uint32_t count) {
     std::fprintf(stderr, "making %u cards in %s ...\n", count, path.c_str());
     const std::string tmp = path + ".part";
-    if (store::OpenCardfile(store::OpenMode::kCreateReplace, handle, tmp, rt.arena(), design) != store::OpenResult::kSuccess) std::exit(1);
+    if (store::OpenCardfile(store::OpenMode::kCreateReplace, handle, tmp, rt.arena(), design) !=
+        store::OpenResult::kSuccess)
+      std::exit(1);
     FILE* csv = std::fopen((benchDir() + "/cards" + std::to_string(count) + ".csv").c_str(), "w");
     cards::Card d = cards::cardInArena(rt.arena(), design);
     for (uint32_t i = 0; i < count; ++i) {
@@ -175,7 +180,8 @@ void BM_FindInShuffledCardfile(benchmark::State& state) {
     store::MoveToCard(shuffled, store::MoveMode::kFirst);
     int32_t found = 0;
     uint8_t r = shell::searchCardfile(b.rt, shuffled, b.search, shell::SearchMode::kFromCurrent, found);
-    if (r != shell::kSearchFound || shuffled.currentRecordOffset != b.shuffledLastOffset) state.SkipWithError("wrong card found");
+    if (r != shell::kSearchFound || shuffled.currentRecordOffset != b.shuffledLastOffset)
+      state.SkipWithError("wrong card found");
     benchmark::DoNotOptimize(found);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.fileBytes));

@@ -82,7 +82,8 @@ void rewriteWholeFile(benchmark::State& state, Run run) {
     state.ResumeTiming();
   }
   state.counters["cards"] = kCards;
-  state.counters["cards/s"] = benchmark::Counter(double(kCards) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["cards/s"] =
+      benchmark::Counter(double(kCards) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_RebuildForChangedDesign(benchmark::State& state) {
@@ -101,7 +102,9 @@ void BM_CountCardsLosingValues(benchmark::State& state) {
 BENCHMARK(BM_CountCardsLosingValues)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CompactSameFile(benchmark::State& state) {
-  rewriteWholeFile(state, [](CardfileHandle& h, const std::string& file) { return compactCardfile(h, file) == CompactResult::kDone; });
+  rewriteWholeFile(state, [](CardfileHandle& h, const std::string& file) {
+    return compactCardfile(h, file) == CompactResult::kDone;
+  });
 }
 BENCHMARK(BM_CompactSameFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

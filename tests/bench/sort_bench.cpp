@@ -43,8 +43,8 @@ std::vector<uint8_t> benchDesign() {
 // Surnames from syllables (about 4,000 of them, so many cards tie on the
 // first key), in mixed case; first names from a shorter list.
 std::string lastName(std::mt19937& r) {
-  static const char* kParts[] = {"ab", "bel", "cor", "dun", "el", "fen", "gar", "hol", "ing", "jor", "kel", "lin",
-                                 "mor", "nor", "ost", "pen"};
+  static const char* kParts[] = {"ab",  "bel", "cor", "dun", "el",  "fen", "gar", "hol",
+                                 "ing", "jor", "kel", "lin", "mor", "nor", "ost", "pen"};
   std::string s;
   const int parts = 2 + int(r() % 2);
   for (int i = 0; i < parts; ++i) s += kParts[r() % 16];
@@ -117,7 +117,8 @@ struct Bench {
     // Sorted in a copy, so that the file made stays as it is.
     const std::string work = dir + "/WORK.TYF";
     std::system(("cp '" + path + "' '" + work + "'").c_str());
-    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, work, rt.arena(), platform::kNoRef) != store::OpenResult::kSuccess) {
+    if (store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle, work, rt.arena(), platform::kNoRef) !=
+        store::OpenResult::kSuccess) {
       std::fprintf(stderr, "cannot open %s\n", work.c_str());
       std::exit(1);
     }

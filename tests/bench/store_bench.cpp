@@ -51,7 +51,8 @@ void BM_CreateMillionCards(benchmark::State& state) {
   BenchFiles& f = files();
   for (auto _ : state) {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != OpenResult::kSuccess) state.SkipWithError("create");
+    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != OpenResult::kSuccess)
+      state.SkipWithError("create");
     MoveToCard(h, MoveMode::kEnd);
     for (uint32_t i = 0; i < kCards; ++i) {
       fill(h, i);
@@ -73,7 +74,8 @@ void BM_CreateMillionCardsInBatches(benchmark::State& state) {
   BenchFiles& f = files();
   for (auto _ : state) {
     CardfileHandle h;
-    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != OpenResult::kSuccess) state.SkipWithError("create");
+    if (OpenCardfile(OpenMode::kCreateReplace, h, f.file, f.arena, f.design()) != OpenResult::kSuccess)
+      state.SkipWithError("create");
     MoveToCard(h, MoveMode::kEnd);
     const size_t perBatch = (size_t(4) << 20) / h.recordBytes;
     std::vector<uint8_t> batch;
@@ -81,7 +83,8 @@ void BM_CreateMillionCardsInBatches(benchmark::State& state) {
     for (uint32_t i = 0; i < kCards; ++i) {
       fill(h, i);
       batch.insert(batch.end(), h.valueArea().begin(), h.valueArea().end());
-      if ((batch.size() >= perBatch * h.recordBytes || i + 1 == kCards) && InsertCards(h, batch) != CardResult::kSuccess) {
+      if ((batch.size() >= perBatch * h.recordBytes || i + 1 == kCards) &&
+          InsertCards(h, batch) != CardResult::kSuccess) {
         state.SkipWithError("insert");
         break;
       }
@@ -107,7 +110,8 @@ BENCHMARK(BM_OpenAndClose)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_InsertAtFront(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess)
+    state.SkipWithError("open");
   for (auto _ : state) {
     MoveToCard(h, MoveMode::kFirst);
     fill(h, 7);
@@ -120,7 +124,8 @@ BENCHMARK(BM_InsertAtFront)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_MoveToLastCard(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess)
+    state.SkipWithError("open");
   for (auto _ : state) {
     MoveToCard(h, MoveMode::kFirst);
     MoveToCard(h, MoveMode::kEnd);
@@ -134,7 +139,8 @@ BENCHMARK(BM_MoveToLastCard)->Unit(benchmark::kMicrosecond);
 void BM_FindLastCardById(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess)
+    state.SkipWithError("open");
   MoveToCard(h, MoveMode::kEnd);
   MoveToCard(h, MoveMode::kPrevious);
   CardId id{};
@@ -150,7 +156,8 @@ BENCHMARK(BM_FindLastCardById)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_Compact(benchmark::State& state) {
   BenchFiles& f = files();
   CardfileHandle h;
-  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess) state.SkipWithError("open");
+  if (OpenCardfile(OpenMode::kOpenWithDesign, h, f.file, f.arena, tv::platform::kNoRef) != OpenResult::kSuccess)
+    state.SkipWithError("open");
   for (auto _ : state) {
     if (compactCardfile(h, f.file) != CompactResult::kDone) state.SkipWithError("compact");
   }

@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A missing file is not asked for again: Cancel.
   input.pushKey(kKeyEsc);
   if (dialogs::installHelp(rt, dialogs::kHelpFileName, {}, platform::kNoRef)) {
-    const KeyCode round[] = {kKeyPgDn, kKeyPgDn, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter,   // related
-                             kKeyRight, kKeyEnter, kKeyCtrlPgDn, kKeyDown, kKeyEnter,         // contents
-                             kKeyRight, kKeyEnter, kKeyCtrlEnd, kKeyEnter, kKeyRight, kKeyEnter,  // index
-                             kKeyEnd, kKeyEnter, kKeyEnter, kKeyEsc, kKeyPgUp, kKeyEsc};      // Back Up
+    const KeyCode round[] = {kKeyPgDn,  kKeyPgDn,  kKeyRight,    kKeyEnter, kKeyDown,  kKeyEnter,  // related
+                             kKeyRight, kKeyEnter, kKeyCtrlPgDn, kKeyDown,  kKeyEnter,             // contents
+                             kKeyRight, kKeyEnter, kKeyCtrlEnd,  kKeyEnter, kKeyRight, kKeyEnter,  // index
+                             kKeyEnd,   kKeyEnter, kKeyEnter,    kKeyEsc,   kKeyPgUp,  kKeyEsc};   // Back Up
     for (KeyCode k : round) input.pushKey(k);
     input.pushClick(77 * 8, 12 * 8);
     dialogs::showHelp(rt, uint16_t(size));

@@ -83,7 +83,8 @@ DesignScript& DesignScript::checkBoxes(const std::string& name, bool many, const
   keys({"Tab", "Right", "Enter"});  // Finish
   if (options.size() > 1) keys({"Backspace"}).type(std::to_string(columns)).keys({"Enter"});
   if (columns > 1) keys({"Backspace"}).type(std::to_string(spaces)).keys({"Enter"});
-  if ((int(options.size()) + columns - 1) / columns > 1) keys({"Backspace"}).type(std::to_string(lines)).keys({"Enter"});
+  if ((int(options.size()) + columns - 1) / columns > 1)
+    keys({"Backspace"}).type(std::to_string(lines)).keys({"Enter"});
   keys({"Tab", "Tab", "Enter"});
   return place(column, row);
 }

@@ -14,8 +14,14 @@ class DesignScript {
   DesignScript& keys(std::initializer_list<const char*> names);
   DesignScript& repeat(const char* key, int n);
   DesignScript& type(const std::string& t);
-  DesignScript& screen(const std::string& name) { text += "screen " + name + "\n"; return *this; }
-  DesignScript& png(const std::string& path) { text += "png " + path + "\n"; return *this; }
+  DesignScript& screen(const std::string& name) {
+    text += "screen " + name + "\n";
+    return *this;
+  }
+  DesignScript& png(const std::string& path) {
+    text += "png " + path + "\n";
+    return *this;
+  }
 
   // "Add Object" from the menu (its focus on Add Object) and the object
   // type, by its place in the 3 x 3 menu (from 0, reading order).
@@ -35,8 +41,8 @@ class DesignScript {
   DesignScript& button(const std::string& name, bool link, int role, int column, int row);
   DesignScript& backgroundText(const std::vector<std::string>& lines, int column, int row, int width);
   // Continue: the card's name, its two options, the arrows (none: "No").
-  DesignScript& finish(const std::string& cardName, bool autoSelect, bool putInBox, bool arrows,
-                       int firstColumn = 0, int firstRow = 0, int secondColumn = 0, int secondRow = 0);
+  DesignScript& finish(const std::string& cardName, bool autoSelect, bool putInBox, bool arrows, int firstColumn = 0,
+                       int firstRow = 0, int secondColumn = 0, int secondRow = 0);
 
   int menuFocus = 2;  // the Design A Card entry the menu opens on (from 1)
 };

@@ -122,8 +122,7 @@ void EndToEndTest::TearDown() {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
-HeadlessRun EndToEndTest::run(std::vector<std::string> args, const std::string& script,
-                              HeadlessOptions options) const {
+HeadlessRun EndToEndTest::run(std::vector<std::string> args, const std::string& script, HeadlessOptions options) const {
   options.workDir = (dir / "run").string();
   options.args = std::move(args);
   return runHeadless(script, options);

@@ -54,9 +54,7 @@ CellAt findOnScreen(const std::string& screenText, const std::string& text);
 std::string clickCell(CellAt cell);
 // The copy of the bundled sample cardfile the build made.
 std::string sampleCardfile();
-inline bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // RGB pixels of a PNG (empty when it does not read).
 struct Image {

@@ -83,8 +83,7 @@ std::vector<store::CardId> makeCardfile(const std::string& path, const std::vect
 bool setLink(const std::string& path, int cardIndex, const store::CardId& target, const std::string& targetFileName) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (!openWithItsDesign(h, path, arena))
-    return false;
+  if (!openWithItsDesign(h, path, arena)) return false;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> link = c.findObject("Link");
   bool ok = link.has_value() && c.valueOf(*link).size() >= store::kLinkValueBytes;
@@ -104,8 +103,7 @@ bool setLink(const std::string& path, int cardIndex, const store::CardId& target
 std::optional<FixtureLink> readLink(const std::string& path, int cardIndex) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (!openWithItsDesign(h, path, arena))
-    return std::nullopt;
+  if (!openWithItsDesign(h, path, arena)) return std::nullopt;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> link = c.findObject("Link");
   std::optional<FixtureLink> out;
@@ -113,9 +111,9 @@ std::optional<FixtureLink> readLink(const std::string& path, int cardIndex) {
     store::MoveToCard(h, store::MoveMode::kNumber, uint32_t(cardIndex + 1));
     if (store::ReadCard(h) == store::CardResult::kSuccess) {
       FixtureLink l;
-      store::SplitLinkValue(std::span<const uint8_t, store::kLinkValueBytes>(c.valueOf(*link).data(),
-                                                                             store::kLinkValueBytes),
-                            l.target, l.fileName);
+      store::SplitLinkValue(
+          std::span<const uint8_t, store::kLinkValueBytes>(c.valueOf(*link).data(), store::kLinkValueBytes), l.target,
+          l.fileName);
       out = l;
     }
   }
@@ -158,8 +156,7 @@ std::optional<std::vector<uint8_t>> readPreferenceRecord(const std::string& opti
 std::optional<std::vector<std::string>> readCardNames(const std::string& path) {
   platform::Arena arena(kArenaBytes);
   store::CardfileHandle h;
-  if (!openWithItsDesign(h, path, arena))
-    return std::nullopt;
+  if (!openWithItsDesign(h, path, arena)) return std::nullopt;
   const cards::Card c = cardInUse(h);
   std::optional<cards::CardObject> name = c.findObject("Name");
   std::vector<std::string> names;

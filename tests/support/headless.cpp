@@ -50,8 +50,9 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
   unlink(tonesPath.c_str());
   unlink(titlePath.c_str());
 
-  std::vector<std::string> args = {binary, "--headless", "--script", scriptPath, "--screen-out", screenPath,
-                                   "--tones-out", tonesPath, "--title-out", titlePath, "--rows", std::to_string(options.rows)};
+  std::vector<std::string> args = {binary,         "--headless", "--script",    scriptPath,
+                                   "--screen-out", screenPath,   "--tones-out", tonesPath,
+                                   "--title-out",  titlePath,    "--rows",      std::to_string(options.rows)};
   if (options.png) args.insert(args.end(), {"--png-out", pngPath});
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
@@ -67,7 +68,8 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || err < 0 || chdir(run.workDir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    if (options.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(127);
     if (options.fileSizeLimitBytes) {
       // A write past the limit then fails with EFBIG instead of killing the program.

@@ -16,11 +16,11 @@
 namespace tv::testsupport {
 
 struct HeadlessOptions {
-  int rows = 25;                      // --rows
-  bool png = false;                   // ask for --png-out
-  std::vector<std::string> args;      // further arguments, e.g. a cardfile name
-  std::string workDir;                // working directory of the run; a fresh one when empty
-  int timeoutSeconds = 60;            // the process is killed after this
+  int rows = 25;                  // --rows
+  bool png = false;               // ask for --png-out
+  std::vector<std::string> args;  // further arguments, e.g. a cardfile name
+  std::string workDir;            // working directory of the run; a fresh one when empty
+  int timeoutSeconds = 60;        // the process is killed after this
   // Run as user and group 65534 when the tests run as root, so that file
   // permissions hold for the program (root may write anywhere).
   bool unprivileged = false;
@@ -35,12 +35,12 @@ struct ToneHeard {
 };
 
 struct HeadlessRun {
-  int exitCode = -1;               // the program's exit code; -1 when it could not run or was killed
-  std::vector<std::string> rows;   // the screen dump, one UTF-8 string per screen row
-  std::string screenText;          // the dump as written
-  std::string pngPath;             // the PNG written at the end (empty unless asked for)
-  std::vector<ToneHeard> tones;    // every tone of the run, in order (--tones-out)
-  std::string title;               // the window title at the end (--title-out)
+  int exitCode = -1;              // the program's exit code; -1 when it could not run or was killed
+  std::vector<std::string> rows;  // the screen dump, one UTF-8 string per screen row
+  std::string screenText;         // the dump as written
+  std::string pngPath;            // the PNG written at the end (empty unless asked for)
+  std::vector<ToneHeard> tones;   // every tone of the run, in order (--tones-out)
+  std::string title;              // the window title at the end (--title-out)
   std::string stdoutText, stderrText;
   std::string workDir;
   bool timedOut = false;

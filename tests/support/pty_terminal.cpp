@@ -1,24 +1,23 @@
 #include "tests/support/pty_terminal.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <png.h>
 #include <vterm.h>
 
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "driver/glyphs.h"
 #include "driver/utf8.h"
-#include <thread>
-
 
 namespace tv::testsupport {
 
@@ -162,7 +161,8 @@ std::string PtyTerminal::text() const {
 bool PtyTerminal::writePng(const std::string& path) const {
   static const std::map<std::string, driver::GlyphCode> kGlyphOf = [] {
     std::map<std::string, driver::GlyphCode> m;
-    for (int g = driver::kGlyphCount - 1; g >= 0; --g) m[driver::glyphToUtf8(driver::GlyphCode(g))] = driver::GlyphCode(g);
+    for (int g = driver::kGlyphCount - 1; g >= 0; --g)
+      m[driver::glyphToUtf8(driver::GlyphCode(g))] = driver::GlyphCode(g);
     return m;
   }();
   const uint8_t* glyphs = driver::builtinGlyphTable().data();

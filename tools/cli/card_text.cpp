@@ -110,9 +110,7 @@ std::string parseNumber(ObjectKind kind, std::string_view text, std::span<uint8_
     value = scan.value;
   }
   switch (kind) {
-    case ObjectKind::DecimalNumber:
-      storeLE<double>(out.data(), value);
-      return {};
+    case ObjectKind::DecimalNumber: storeLE<double>(out.data(), value); return {};
     case ObjectKind::LongNumber:
     case ObjectKind::ShortNumber: {
       const bool shortKind = kind == ObjectKind::ShortNumber;
@@ -122,14 +120,11 @@ std::string parseNumber(ObjectKind kind, std::string_view text, std::span<uint8_
       if (value < lo || value > hi)
         return "\"" + std::string(text) + "\" is outside the range of the Number (" + std::to_string(int64_t(lo)) +
                " to " + std::to_string(int64_t(hi)) + ")";
-      if (shortKind)
-        storeLE<int16_t>(out.data(), int16_t(value));
-      else
-        storeLE<int32_t>(out.data(), int32_t(value));
+      if (shortKind) storeLE<int16_t>(out.data(), int16_t(value));
+      else storeLE<int32_t>(out.data(), int32_t(value));
       return {};
     }
-    default:
-      return "not a number object";
+    default: return "not a number object";
   }
 }
 
@@ -163,7 +158,8 @@ std::string valueText(const cards::Card& card, const CardObject& object) {
     const cards::ListHeader header = card.listHeaderOf(object);
     const std::span<const uint8_t> items = card.listItemsOf(object);
     if (header.lineCount() == 0 || header.dataLength() == 0) return {};
-    if (kind == ObjectKind::Text) return joinLines(textLines(items.first(std::min<size_t>(header.dataLength(), items.size()))));
+    if (kind == ObjectKind::Text)
+      return joinLines(textLines(items.first(std::min<size_t>(header.dataLength(), items.size()))));
     const size_t itemSize = cards::itemValueSize(object);
     const size_t count = std::min<size_t>(header.lineCount(), itemSize ? items.size() / itemSize : 0);
     std::string out;
@@ -174,12 +170,10 @@ std::string valueText(const cards::Card& card, const CardObject& object) {
     return out;
   }
   switch (kind) {
-    case ObjectKind::Picture:
-      return std::to_string(loadLE<uint32_t>(value.data()));
+    case ObjectKind::Picture: return std::to_string(loadLE<uint32_t>(value.data()));
     case ObjectKind::LongNumber:
     case ObjectKind::ShortNumber:
-    case ObjectKind::DecimalNumber:
-      return plainNumberText(kind, value);
+    case ObjectKind::DecimalNumber: return plainNumberText(kind, value);
     case ObjectKind::Text: {
       // One line of plain ASCII, the usual text, is its own text form.
       const auto end = std::find(value.begin(), value.end(), uint8_t(0));
@@ -212,8 +206,7 @@ std::string valueText(const cards::Card& card, const CardObject& object) {
       if (!name.empty()) out += " " + utf8FromCp437(name);
       return out;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -270,8 +263,7 @@ std::string storeValueText(const cards::Card& card, const CardObject& object, st
     }
     case ObjectKind::LongNumber:
     case ObjectKind::ShortNumber:
-    case ObjectKind::DecimalNumber:
-      return parseNumber(kind, text, value);
+    case ObjectKind::DecimalNumber: return parseNumber(kind, text, value);
     case ObjectKind::Text: {
       if (text.find('\n') != std::string_view::npos) return "a line break in a Text that is not a list";
       std::string line;
@@ -298,7 +290,10 @@ std::string storeValueText(const cards::Card& card, const CardObject& object, st
       store::CardId id{};
       for (size_t i = 0; i < 16; ++i) {
         const char c = text[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                       : -1;
         if (d < 0) return "a link is 16 hexadecimal digits, then a blank and the cardfile name";
         id[i / 2] = uint8_t(id[i / 2] << 4 | d);
       }
@@ -312,20 +307,16 @@ std::string storeValueText(const cards::Card& card, const CardObject& object, st
       store::JoinLinkValue(std::span<uint8_t, store::kLinkValueBytes>(value.data(), store::kLinkValueBytes), id, name);
       return {};
     }
-    default:
-      return "the object keeps no value";
+    default: return "the object keeps no value";
   }
 }
 
 std::string escapeLines(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\\')
-      out += "\\\\";
-    else
-      out.push_back(c);
+    if (c == '\n') out += "\\n";
+    else if (c == '\\') out += "\\\\";
+    else out.push_back(c);
   }
   return out;
 }
@@ -339,12 +330,9 @@ bool unescapeLines(std::string_view cell, std::string& out) {
     }
     if (i + 1 >= cell.size()) return false;
     const char next = cell[++i];
-    if (next == 'n')
-      out.push_back('\n');
-    else if (next == '\\')
-      out.push_back('\\');
-    else
-      return false;
+    if (next == 'n') out.push_back('\n');
+    else if (next == '\\') out.push_back('\\');
+    else return false;
   }
   return true;
 }

@@ -104,7 +104,12 @@ class FileRecords : public store::RecordSource {
  public:
   FileRecords(const FileBytes& file, const FileBytes& table, uint64_t tableAt, uint32_t cards, uint32_t recordSize,
               uint32_t dataBegin, uint32_t dataEnd)
-      : file_(file), table_(table), tableAt_(tableAt), cards_(cards), recordSize_(recordSize), dataBegin_(dataBegin),
+      : file_(file),
+        table_(table),
+        tableAt_(tableAt),
+        cards_(cards),
+        recordSize_(recordSize),
+        dataBegin_(dataBegin),
         dataEnd_(dataEnd) {}
   uint32_t cardCount() const override { return cards_; }
   uint32_t recordSize() const override { return recordSize_; }

@@ -15,7 +15,8 @@ constexpr auto kSpecial = [] {
 }();
 }  // namespace
 
-CsvReader::CsvReader(Source source, size_t pieceBytes) : source_(std::move(source)), buf_(std::max<size_t>(pieceBytes, 64), '\0') {}
+CsvReader::CsvReader(Source source, size_t pieceBytes)
+    : source_(std::move(source)), buf_(std::max<size_t>(pieceBytes, 64), '\0') {}
 
 // Moves the unread bytes to the front and reads more behind them, growing
 // the buffer when one record fills it. False at the end or a read fault.
@@ -119,7 +120,8 @@ CsvReader::Parse CsvReader::parse(CsvRecord& record) {
   }
   record.fields.resize(k);
   if (started_ && k != fieldCount_)
-    return fail(record.line, "the record has " + std::to_string(k) + " fields, the header " + std::to_string(fieldCount_));
+    return fail(record.line,
+                "the record has " + std::to_string(k) + " fields, the header " + std::to_string(fieldCount_));
   begin_ = i;
   line_ = line;
   return Parse::Record;

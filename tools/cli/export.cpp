@@ -99,10 +99,8 @@ int runExport(const Args& args, ToolIo io) {
   }
   const bool csv = format == "csv";
   std::string out;
-  if (csv)
-    out = csvRecord(names);
-  else
-    out = "[";
+  if (csv) out = csvRecord(names);
+  else out = "[";
   store::CardfileHandle& h = s.handle();
   const uint32_t count = h.cardCount();
   store::CardfileWalk walk(h);

@@ -130,8 +130,9 @@ int runCompact(const Args& args, ToolIo io) {
   const store::CompactResult r = store::compactCardfile(s.handle(), path);
   if (r != store::CompactResult::kDone) {
     io.err << path << ": "
-           << (r == store::CompactResult::kRefused ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
-                      : "the cardfile could not be compacted; it is as it was")
+           << (r == store::CompactResult::kRefused
+                   ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
+                   : "the cardfile could not be compacted; it is as it was")
            << "\n";
     return Exit::kFailed;
   }

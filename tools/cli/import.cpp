@@ -303,7 +303,8 @@ int runImport(const Args& args, ToolIo io) {
       io.err << p << "\n";
       return Exit::kFailed;
     }
-    if (store::copyDesignToNewCardfile(source.handle(), pending.handle(), pending.name()) != store::CompactResult::kDone) {
+    if (store::copyDesignToNewCardfile(source.handle(), pending.handle(), pending.name()) !=
+        store::CompactResult::kDone) {
       io.err << target << ": the new cardfile could not be made beside it\n";
       return Exit::kFailed;
     }

@@ -1,9 +1,8 @@
 #include "tools/cli/layout.h"
 
-#include <cmath>
-
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -37,10 +36,8 @@ bool plainNumberOf(std::string_view v, const cards::NumberScan& scan, ObjectKind
     const double hi = kind == ObjectKind::ShortNumber ? 32767 : 2147483647.0;
     // Range first: converting a double outside it to an integer is undefined.
     if (!(d >= lo && d <= hi) || d != std::trunc(d)) return false;
-    if (kind == ObjectKind::ShortNumber)
-      storeLE<int16_t>(bytes, int16_t(d));
-    else
-      storeLE<int32_t>(bytes, int32_t(d));
+    if (kind == ObjectKind::ShortNumber) storeLE<int16_t>(bytes, int16_t(d));
+    else storeLE<int32_t>(bytes, int32_t(d));
   }
   return plainNumberText(kind, {bytes, cards::numberKindSize(uint8_t(kind))}) == v;
 }
@@ -62,7 +59,8 @@ DesignResult failure(std::string problem, int line = 0) {
 DesignResult finish(const CardBuilder& b) {
   cards::CardBuildResult built = b.build();
   if (!built.ok) return failure("the card cannot be built: " + built.problem);
-  if (cards::CardProblem p = cards::validateCard(built.bytes); !p.ok) return failure("the card is not sound: " + p.what);
+  if (cards::CardProblem p = cards::validateCard(built.bytes); !p.ok)
+    return failure("the card is not sound: " + p.what);
   const cards::Card card = cards::cardView(built.bytes);
   if (std::string p = screenFitProblem(card); !p.empty()) return failure(p);
   DesignResult r;
@@ -296,7 +294,8 @@ DesignResult automaticDesign(std::string_view cardName, const std::vector<Column
   const int gap = boxed ? 1 : 0;
   const int buttonRow = top + rowsNeeded + (n - 1) * gap + 1;
   if (buttonRow + buttonRows + 1 > kMaxCardHeight)
-    return failure(std::to_string(n) + " columns do not fit one card on an 80 x 25 screen; give a layout with --layout");
+    return failure(std::to_string(n) +
+                   " columns do not fit one card on an 80 x 25 screen; give a layout with --layout");
   size_t labelChars = 0;
   for (const ColumnSample& c : columns) labelChars = std::max(labelChars, c.name.size() + 1);
   const int labelColumn = 2;
@@ -362,7 +361,8 @@ DesignResult designFromLayout(std::string_view text) {
     ++lineNumber;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     const size_t hash = raw.find('#');
-    if (hash != std::string_view::npos && raw.substr(0, hash).find('"') == std::string_view::npos) raw = raw.substr(0, hash);
+    if (hash != std::string_view::npos && raw.substr(0, hash).find('"') == std::string_view::npos)
+      raw = raw.substr(0, hash);
     if (raw.find_first_not_of(" \t") == std::string_view::npos) {
       if (end == text.size()) break;
       continue;
@@ -476,7 +476,10 @@ DesignResult designFromLayout(std::string_view text) {
       for (const std::string& o : options) longest = std::max(longest, o.size());
       const int itemWidth = int(longest) + 1 + 5;
       const int gap = 1;
-      b.checkBoxes(name, int(options.size()), r.has("many")).at(column, row).size(itemWidth, 1).grid(across, int(options.size()), gap, 0);
+      b.checkBoxes(name, int(options.size()), r.has("many"))
+          .at(column, row)
+          .size(itemWidth, 1)
+          .grid(across, int(options.size()), gap, 0);
       for (size_t i = 0; i < options.size(); ++i) {
         const int c = column + int(i % size_t(across)) * (itemWidth + gap), rr = row + int(i / size_t(across));
         b.backgroundText(c, rr, itemWidth - 1, 1, std::string("\t\x04") + options[i], cards::ItemFlag::kOptionText);
@@ -497,7 +500,8 @@ DesignResult designFromLayout(std::string_view text) {
       std::string name;
       if (std::string p = namedObject(name); !p.empty()) return fail(p);
       int width = 0, height = 0;
-      if (!r.number("width", 1, 78, width, problem) || !r.number("height", 1, 22, height, problem)) return fail(problem);
+      if (!r.number("width", 1, 78, width, problem) || !r.number("height", 1, 22, height, problem))
+        return fail(problem);
       b.object(ObjectKind::Picture, name).pixels({column * 8, row * 8, width * 8, height * 8});
     } else if (line.keyword == "buttons") {
       if (!r.position(column, row, problem)) return fail(problem);
@@ -507,7 +511,8 @@ DesignResult designFromLayout(std::string_view text) {
       if (!r.position(column, row, problem)) return fail(problem);
       arrows = std::make_pair(column, row);  // they must be the last two objects
     } else {
-      return fail("unknown line \"" + line.keyword + "\" (card, label, text, number, boxes, link, picture, buttons, arrows)");
+      return fail("unknown line \"" + line.keyword +
+                  "\" (card, label, text, number, boxes, link, picture, buttons, arrows)");
     }
     if (std::string p = r.unknown(); !p.empty()) return fail(p);
     if (end == text.size()) break;

@@ -71,11 +71,14 @@ std::vector<uint8_t> pctFromImage(const RgbImage& image, int colours, bool dithe
     for (int x = 0; x < image.width; ++x) {
       const uint8_t* px = &image.rgb[(y * size_t(image.width) + size_t(x)) * 3];
       std::array<int, 3> want{};
-      for (int c = 0; c < 3; ++c) want[size_t(c)] = std::clamp(px[c] + (dither ? error[size_t(x) + 1][size_t(c)] / 16 : 0), 0, 255);
+      for (int c = 0; c < 3; ++c)
+        want[size_t(c)] = std::clamp(px[c] + (dither ? error[size_t(x) + 1][size_t(c)] / 16 : 0), 0, 255);
       const int colour = nearest(want[0], want[1], want[2], colours);
       for (int p = 0; p < planes; ++p) {
         const bool set = planes == 1 ? colour != 0 : (colour >> p) & 1;
-        if (set) pct[dialogs::kPctHeaderBytes + (size_t(p) * lines + y) * kPctLineBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x & 7));
+        if (set)
+          pct[dialogs::kPctHeaderBytes + (size_t(p) * lines + y) * kPctLineBytes + size_t(x) / 8] |=
+              uint8_t(0x80 >> (x & 7));
       }
       if (!dither) continue;
       const uint32_t got = driver::kEgaPalette[size_t(colour)];

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <istream>
 
 #include "platform/files.h"
@@ -58,32 +57,22 @@ std::string openFailureText(const std::string& path, store::OpenResult result) {
   using enum store::OpenResult;
   std::string why;
   switch (result) {
-    case kNotFound:
-      why = "The Cardfile required could not be found.";
-      break;
-    case kDiskFull:
-      why = "The Disk is full, and the temporary file could not be created.";
-      break;
-    case kNotCardfile:
-      why = "This File does not appear to be a CardFile.";
-      break;
-    case kNoMemory:
-      why = "There isn't enough free memory to retrieve this CardFile.";
-      break;
+    case kNotFound: why = "The Cardfile required could not be found."; break;
+    case kDiskFull: why = "The Disk is full, and the temporary file could not be created."; break;
+    case kNotCardfile: why = "This File does not appear to be a CardFile."; break;
+    case kNoMemory: why = "There isn't enough free memory to retrieve this CardFile."; break;
     case kPasswordFailed:
-      why = "This File could not be retrieved. It is protected by passwords and no password granted access "
-            "(give one with --password-stdin).";
+      why =
+          "This File could not be retrieved. It is protected by passwords and no password granted access "
+          "(give one with --password-stdin).";
       break;
-    case kExists:
-      why = "The file could not be created (does its folder exist, and may it be written?).";
-      break;
+    case kExists: why = "The file could not be created (does its folder exist, and may it be written?)."; break;
     case kTableFileMissing:
-      why = "This File has been retrieved and changed without being successfully closed and saved.  Make sure that "
-            "the ~LW file holding the temporary CardFile table information is present.";
+      why =
+          "This File has been retrieved and changed without being successfully closed and saved.  Make sure that "
+          "the ~LW file holding the temporary CardFile table information is present.";
       break;
-    default:
-      why = "This File could not be retrieved. " + openFailureCause(path);
-      break;
+    default: why = "This File could not be retrieved. " + openFailureCause(path); break;
   }
   return path + ": " + why;
 }
@@ -116,8 +105,9 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
   };
   handle_.openHooks = &hooks;
   const store::OpenResult result =
-      toRead ? store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef)
-             : store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
+      toRead
+          ? store::OpenCardfileToRead(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef)
+          : store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
   handle_.openHooks = nullptr;
   std::fill(typed.begin(), typed.end(), '\0');
   if (result != store::OpenResult::kSuccess) return openFailureText(path, result);
@@ -126,7 +116,8 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
 
 std::string Session::close() {
   if (!handle_.isOpen()) return {};
-  if (store::CloseCardfile(handle_) != store::CloseResult::kSuccess) return path_ + ": the cardfile could not be closed and saved (its ~LW table file is kept)";
+  if (store::CloseCardfile(handle_) != store::CloseResult::kSuccess)
+    return path_ + ": the cardfile could not be closed and saved (its ~LW table file is kept)";
   return {};
 }
 

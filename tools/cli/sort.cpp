@@ -67,7 +67,9 @@ int runSort(const Args& args, ToolIo io) {
     io.err << path << ": ";
     switch (result) {
       case shell::SortResult::kNotOpen:
-      case shell::SortResult::kRefused: io.err << "the protection does not allow sorting (it needs the Card Editing password)"; break;
+      case shell::SortResult::kRefused:
+        io.err << "the protection does not allow sorting (it needs the Card Editing password)";
+        break;
       case shell::SortResult::kNoMemory: io.err << "not enough memory to sort (fewer than three cards fit)"; break;
       case shell::SortResult::kSortFileFailed: io.err << "the sort file beside it could not be made or used"; break;
       default: io.err << "the sorted order could not be written"; break;

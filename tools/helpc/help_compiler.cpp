@@ -23,15 +23,15 @@ namespace {
 struct Page {
   std::string name, file;
   int titleLine = 0, topicsLine = 0;
-  std::string title;               // encoded
-  std::string titlePlain;          // for sorting
+  std::string title;       // encoded
+  std::string titlePlain;  // for sorting
   std::vector<uint16_t> topics;
   std::vector<std::pair<std::string, int>> indexTerms;  // term (encoded), line
   std::vector<std::pair<std::string, int>> related;     // page name, line
-  std::vector<std::string> lines;  // encoded
+  std::vector<std::string> lines;                       // encoded
   struct PictureRef {
     std::string file;
-    int line = 0;                      // source line of the header
+    int line = 0;                         // source line of the header
     int row = 0, column = 0, colour = 1;  // screen cell of the top left
   };
   std::vector<PictureRef> pictures;
@@ -192,10 +192,8 @@ void Compiler::readPage(const SourceFile& src) {
       for (const std::string& t : splitList(value, ',')) {
         char* end = nullptr;
         long n = std::strtol(t.c_str(), &end, 10);
-        if (*end != 0 || n < 1 || n > 9999)
-          refuse(src.name, ln, "topic \"" + t + "\" is not a number from 1 to 9999");
-        else
-          page.topics.push_back(uint16_t(n));
+        if (*end != 0 || n < 1 || n > 9999) refuse(src.name, ln, "topic \"" + t + "\" is not a number from 1 to 9999");
+        else page.topics.push_back(uint16_t(n));
       }
     } else if (key == "index") {
       for (const std::string& t : splitList(value, ';')) {
@@ -236,9 +234,9 @@ void Compiler::readPage(const SourceFile& src) {
     page.lines.push_back(std::move(encoded));
   }
   if (page.lines.size() > size_t(h::kMaxLines))
-    refuse(src.name, int(first + h::kMaxLines + 1),
-           "page has " + std::to_string(page.lines.size()) + " lines; the window holds " +
-               std::to_string(h::kMaxLines));
+    refuse(
+        src.name, int(first + h::kMaxLines + 1),
+        "page has " + std::to_string(page.lines.size()) + " lines; the window holds " + std::to_string(h::kMaxLines));
   if (page.lines.empty()) refuse(src.name, page.titleLine, "page has no text");
   if (byName_.count(page.name)) {
     refuse(src.name, page.titleLine, "a second page named \"" + page.name + "\"");
@@ -360,7 +358,8 @@ std::vector<uint8_t> Compiler::build() {
     const Page& p = pages_[n];
     for (uint16_t t : p.topics) {
       if (auto it = topicOwner.find(t); it != topicOwner.end()) {
-        refuse(p.file, p.topicsLine, "topic " + std::to_string(t) + " is already the topic of page \"" + it->second + "\"");
+        refuse(p.file, p.topicsLine,
+               "topic " + std::to_string(t) + " is already the topic of page \"" + it->second + "\"");
         continue;
       }
       topicOwner[t] = p.name;
@@ -452,7 +451,8 @@ std::vector<uint8_t> Compiler::build() {
           continue;
         }
         const PictureBits& bits = it->second;
-        if (ref.row + bits.heightCells - 1 > h::kTextBottomRow || ref.column + bits.widthCells - 1 > h::kTextRightColumn)
+        if (ref.row + bits.heightCells - 1 > h::kTextBottomRow ||
+            ref.column + bits.widthCells - 1 > h::kTextRightColumn)
           refuse(p.file, ref.line, "picture \"" + ref.file + "\" does not fit the window there");
         // The bits go behind the pages; their offset is filled in then.
         pictureFixups.push_back({n, b.size(), &bits});

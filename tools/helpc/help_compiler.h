@@ -26,7 +26,7 @@ struct Refusal {
 };
 
 struct CompileResult {
-  std::vector<uint8_t> bytes;          // the help file, empty when refused
+  std::vector<uint8_t> bytes;  // the help file, empty when refused
   std::vector<Refusal> refusals;
   std::vector<std::string> pageNames;  // page n is pageNames[n - 1]
   std::map<uint16_t, uint16_t> topicPages;
