@@ -129,7 +129,12 @@ class SdlWindow : public driver::Presenter {
   void setPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
   void movePointer(int x, int y) override {
+    // Only a pointer in the window is moved, and only when it is not at
+    // that framebuffer pixel already.
     if (SDL_GetMouseFocus() != window_) return;
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    if (toX(mx) == x && toY(my) == y) return;
     // From framebuffer pixels to window points through the scaled picture.
     SDL_Rect r = pictureRect();
     int ww = 0, wh = 0, ow = 0, oh = 0;
@@ -137,7 +142,9 @@ class SdlWindow : public driver::Presenter {
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     if (ow <= 0 || oh <= 0) return;
     const double px = r.x + (x + 0.5) * r.w / width_, py = r.y + (y + 0.5) * r.h / height_;
-    SDL_WarpMouseInWindow(window_, int(px * ww / ow), int(py * wh / oh));
+    const int wx = int(px * ww / ow), wy = int(py * wh / oh);
+    echo_.warped(wx, wy, SDL_GetTicks());
+    SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
   void tone(int pitch, int durationMs) override {
@@ -294,7 +301,10 @@ class SdlWindow : public driver::Presenter {
         out = {InputKind::Key, driver::keyForCharacter(uint8_t(ch))};
         return true;
       }
-      case SDL_MOUSEMOTION: out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)}; return true;
+      case SDL_MOUSEMOTION:
+        if (echo_.isEcho(e.motion.x, e.motion.y, SDL_GetTicks())) return false;  // our own warp
+        out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)};
+        return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return false;
@@ -356,6 +366,7 @@ class SdlWindow : public driver::Presenter {
   std::string title_;
   bool altAlone_ = false;
   bool keypadText_ = false;
+  WarpEcho echo_;
   int flashes_ = 0;
   SDL_AudioDeviceID audio_ = 0;
   SDL_AudioSpec audioSpec_{};
@@ -363,6 +374,30 @@ class SdlWindow : public driver::Presenter {
 };
 
 }  // namespace
+
+void WarpEcho::warped(int x, int y, uint32_t nowMs) {
+  if (count_ == targets_.size()) {
+    std::move(targets_.begin() + 1, targets_.end(), targets_.begin());
+    --count_;
+  }
+  targets_[count_++] = {x, y, nowMs};
+}
+
+bool WarpEcho::isEcho(int x, int y, uint32_t nowMs) {
+  // Those whose answer is overdue never come (a warp to where the pointer
+  // already was is not answered).
+  size_t kept = 0;
+  for (size_t i = 0; i < count_; ++i)
+    if (nowMs - targets_[i].atMs < kWarpEchoMs) targets_[kept++] = targets_[i];
+  count_ = kept;
+  for (size_t i = 0; i < count_; ++i) {
+    if (targets_[i].x != x || targets_[i].y != y) continue;
+    std::move(targets_.begin() + ptrdiff_t(i) + 1, targets_.begin() + ptrdiff_t(count_), targets_.begin());
+    count_ -= i + 1;
+    return true;
+  }
+  return false;
+}
 
 namespace sdl_testing {
 
@@ -395,6 +430,16 @@ void pushClick(int x, int y) {
   e.type = SDL_MOUSEBUTTONUP;
   SDL_PushEvent(&e);
 }
+
+void pushMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+void pointerAt(int& x, int& y) { SDL_GetMouseState(&x, &y); }
 
 }  // namespace sdl_testing
 
