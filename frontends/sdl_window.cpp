@@ -15,6 +15,11 @@
 #include "frontends/window_settings.h"
 
 namespace tv::frontends {
+namespace sdl_detail {
+// Whether a window manager carries out full screen (sdl_window_x11.cpp).
+bool fullscreenIsManaged(SDL_Window* window);
+}  // namespace sdl_detail
+
 namespace {
 
 using driver::InputEvent;
@@ -88,7 +93,7 @@ class SdlWindow : public driver::Presenter {
   }
   ~SdlWindow() override {
     // A size the user gave the window is kept for the next run.
-    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+    if (!ownFullscreen_ && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
       int w = 0, h = 0;
       SDL_GetWindowSize(window_, &w, &h);
       if (w != openedWidth_ || h != openedHeight_) {
@@ -192,7 +197,7 @@ class SdlWindow : public driver::Presenter {
   sdl_testing::WindowLook look() const {
     sdl_testing::WindowLook l;
     SDL_GetWindowSize(window_, &l.width, &l.height);
-    l.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    l.fullscreen = ownFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
     l.title = SDL_GetWindowTitle(window_);
     const SDL_Rect r = pictureRect();
     l.pictureX = r.x, l.pictureY = r.y, l.pictureWidth = r.w, l.pictureHeight = r.h;
@@ -264,9 +269,30 @@ class SdlWindow : public driver::Presenter {
     SDL_RenderPresent(renderer_);
   }
 
+  // With a window manager (or no X at all) SDL's full screen; on an X
+  // display without one nobody would carry that out and SDL would go on
+  // drawing for a size the window never took, so the window is moved over
+  // the display itself, and put back.
   void toggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (ownFullscreen_) {
+      ownFullscreen_ = false;
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    } else if (const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+               full || sdl_detail::fullscreenIsManaged(window_)) {
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_Rect bounds{0, 0, 0, 0};
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      ownFullscreen_ = true;
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    if (last_.pixels) render(last_, false);
   }
 
   bool translate(const SDL_Event& e, const driver::Frame& f, InputEvent& out) {
@@ -367,6 +393,8 @@ class SdlWindow : public driver::Presenter {
   bool altAlone_ = false;
   bool keypadText_ = false;
   WarpEcho echo_;
+  bool ownFullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before its own full screen
   int flashes_ = 0;
   SDL_AudioDeviceID audio_ = 0;
   SDL_AudioSpec audioSpec_{};

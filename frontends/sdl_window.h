@@ -1,5 +1,5 @@
 #pragma once
-// The SDL2 window presenter. Every SDL call of the program is in sdl_window.cpp.
+// The SDL2 window presenter. Every SDL call of the program is in sdl_window*.cpp.
 #include <array>
 #include <cstdint>
 #include <memory>

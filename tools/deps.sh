@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libsodium-dev console-setup-linux
-  sqlite3 libsqlite3-dev xvfb xauth
+  sqlite3 libsqlite3-dev xvfb xauth libxtst-dev openbox
   libncurses-dev libvterm-dev)
 missing=()
 for p in "${packages[@]}"; do
