@@ -8,11 +8,13 @@
 
 #include "frontends/presenters.h"
 #include "frontends/wiring.h"
+#include "platform/files.h"
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+  tv::platform::ignoreFileSizeSignal();
   size_t memory = 0;
   if (!tv::runtime::memoryBytesFromEnvironment(memory)) {
     std::fprintf(stderr, "tallyvane: TALLYVANE_MEMORY needs a number of bytes (up to 4G)\n");

@@ -12,6 +12,7 @@
 #include "driver/screen.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/cardfile_commands_dialogs.h"
@@ -283,10 +284,18 @@ void cardfileProtection(runtime::Runtime& rt) {
 }
 
 void compactCardfile(runtime::Runtime& rt) {
-  // Its failures are the store's to report; the loop shows the card again.
-  if (store::CardfileHandle* open = userCardfile(rt);
-      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == store::CompactResult::kDone)
-    setTitleNotice(rt, "CardFile compacted");
+  // The loop shows the card again. A disk without room says so; the
+  // cardfile is as it was, and Try Again compacts again.
+  store::CardfileHandle* open = userCardfile(rt);
+  if (!open) return;
+  for (;;) {
+    const store::CompactResult result = store::compactCardfile(*open, textOf(shellVars(rt).cardfileName()));
+    if (result == store::CompactResult::kDone) setTitleNotice(rt, "CardFile compacted");
+    if (result != store::CompactResult::kDiskFull ||
+        runtime::showError(rt, runtime::ErrorMessage::kDiskFull,
+                           runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+      return;
+  }
 }
 
 void showCardfileInfo(runtime::Runtime& rt) {

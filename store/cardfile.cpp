@@ -305,8 +305,11 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
     h.markedOnDisk = false;
     if (!detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, work.bytes(),
                             h.tableFile)) {
+      // A sound table whose copy could not be written: the disk is full.
+      const bool sound =
+          detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, work.bytes(), kNoFile);
       failOpen(h, true);
-      return OpenCode::kTableFile;
+      return sound ? OpenCode::kDiskFull : OpenCode::kTableFile;
     }
   } else {
     h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);

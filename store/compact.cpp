@@ -284,9 +284,21 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
   return true;
 }
 
+namespace {
+CompactResult compactInto(CardfileHandle& h, const std::string& fileName);
+}
+
 CompactResult compactCardfile(CardfileHandle& h, const std::string& fileName) {
   if (!h.isOpen()) return CompactResult::kNotOpen;
   if (CheckAccess(h, 2) != 0) return CompactResult::kRefused;
+  platform::clearDiskFullSeen();
+  const CompactResult failed = compactInto(h, fileName);
+  if (failed == CompactResult::kFailed && platform::diskFullSeen()) return CompactResult::kDiskFull;
+  return failed;
+}
+
+namespace {
+CompactResult compactInto(CardfileHandle& h, const std::string& fileName) {
   if (!settleCardfile(h)) return CompactResult::kFailed;
   const uint32_t savedNumber = h.currentIndex + 1;
   const std::string target = fileName.empty() ? h.cardfileName : fileName;
@@ -322,13 +334,16 @@ CompactResult compactCardfile(CardfileHandle& h, const std::string& fileName) {
   }
   return CompactResult::kFailed;
 }
+}  // namespace
 
 CompactResult copyDesignToNewCardfile(CardfileHandle& h, CardfileHandle& newHandle, const std::string& newFileName) {
   if (!h.isOpen()) return CompactResult::kNotOpen;
   if (newHandle.isOpen()) closeUnchecked(newHandle);
   Rebuild rebuild(h);
   CardfileHandle fresh;
-  if (rebuild.run(newFileName, false, fresh) != Rebuild::Result::Ok) return CompactResult::kFailed;
+  platform::clearDiskFullSeen();
+  if (rebuild.run(newFileName, false, fresh) != Rebuild::Result::Ok)
+    return platform::diskFullSeen() ? CompactResult::kDiskFull : CompactResult::kFailed;
   rebuild.forget();
   newHandle = std::move(fresh);
   return CompactResult::kDone;
