@@ -276,6 +276,15 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
   platform::flushFolderOf(fileName);
   platform::closeFile(h.tableFile);
   platform::deleteFile(h.tableFileName);
+  // The session's table file takes the old one's name: the cardfile on
+  // disk is whole and names no table file, so a stop from here on leaves
+  // only the name the next open takes up again.
+  const uint16_t oldNumber = uint16_t(h.flags() & HeaderFlag::kTableNumberMask);
+  if (oldNumber != 0 && !h.tableFileName.empty() &&
+      platform::renameFile(rebuilt.tableFileName, h.tableFileName) == FileError::None) {
+    rebuilt.tableFileName = h.tableFileName;
+    rebuilt.setFlags(uint16_t((rebuilt.flags() & ~HeaderFlag::kTableNumberMask) | oldNumber));
+  }
   platform::closeFile(h.cardfile);
   rebuilt.setFlags(uint16_t((rebuilt.flags() & ~HeaderFlag::kOwnsDesign) | (h.flags() & HeaderFlag::kOwnsDesign)));
   rebuilt.callersCard = h.callersCard;

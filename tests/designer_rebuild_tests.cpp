@@ -260,8 +260,10 @@ TEST_F(Rebuild, TakesTheChangesOfTheSession) {
   ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
   const std::string oldTable = h.tableFileName;
   ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
-  EXPECT_FALSE(platform::fileExists(oldTable));
+  // The session's table file takes the old one's name: one name in use.
+  EXPECT_EQ(h.tableFileName, oldTable);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  EXPECT_FALSE(platform::fileExists(oldTable));
   openPeople(h, file);
   EXPECT_EQ(names(h), (std::vector<std::string>{"Bob", "Cy", "Dee"}));
 }

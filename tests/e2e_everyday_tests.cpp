@@ -1,7 +1,9 @@
 // Everyday use of the bundled sample, end to end: what a new user meets
 // after the commands of the menus.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -270,6 +272,27 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
     EXPECT_EQ(r.title, "Tallyvane - " + line);
   }
   tv::store::closeUnchecked(held);
+}
+
+// A program stopped by SIGTERM or SIGHUP while it holds a cardfile closes
+// and saves it as Quit does: no table file is left beside it.
+TEST_F(EverydayEndToEnd, AStopSignalClosesAndSavesTheCardfile) {
+  const std::string file = inRun("SAMPLE.TYF");
+  const auto names = fx::readCardNames(file);
+  ASSERT_TRUE(names);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fx::HeadlessOptions o;
+    o.whileRunning = [&](int pid) {
+      // Sent once the cardfile is open: its table file is there.
+      for (int i = 0; i < 3000 && !fs::exists(inRun("~LW~1")); ++i) usleep(10000);
+      kill(pid, signal);
+    };
+    auto r = run(std::string(kContinue) + "wait 60000\n", o);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_FALSE(fs::exists(inRun("~LW~1")));
+    EXPECT_EQ(fx::readCardNames(file), names);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (options.whileRunning) options.whileRunning(int(pid));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   int status = 0;
   for (;;) {
