@@ -59,6 +59,9 @@ struct PrintState {
   // whose mode a new print file takes.
   platform::FilePrinter* file = nullptr;
   std::string modeModel;
+  // Where the jobs go, as the status line names it: the file's name, or
+  // the print command's ("" for a printer installed by setPrinter).
+  std::string destination;
   PrintState();
   ~PrintState();
 };
@@ -87,6 +90,9 @@ bool makePrinterReady(runtime::Runtime& rt);
 // When the job is refused, message 4: Try Again hands it over again, Cancel
 // drops it (false).
 bool endPrintJob(runtime::Runtime& rt);
+// Where the printer's jobs go (PrintState::destination), the printer made
+// if it was not yet.
+std::string printDestination(runtime::Runtime& rt);
 
 // 34h, 35h: lays the card out and prints it. False when nothing was printed
 // in full: an empty indirect slot, no items, no memory for the grid, the
