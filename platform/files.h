@@ -88,6 +88,8 @@ std::string folderOf(const std::string& path);
 // Whether anything has this name: a file, a folder, or a symbolic link, even
 // one that leads nowhere. Choose free temporary names with this, not fileExists.
 bool nameTaken(const std::string& path);
+// Whether two names lead to the same file (the same device and inode).
+bool sameFile(const std::string& a, const std::string& b);
 // Whether the name is a regular file itself (not a link to one).
 bool isPlainFile(const std::string& path);
 // Gives the file open as `h` the permission bits and group of `model`, so a

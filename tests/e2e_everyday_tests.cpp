@@ -249,6 +249,7 @@ TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
 // window) names the file and why it did not open.
 TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
   std::ofstream(inRun("JUNK.TYF"), std::ios::binary) << "not a cardfile at all, just some text";
+  fs::create_directory(inRun("DIR.TYF"));
   // Held open, and so locked, by another program: here the test itself.
   tv::platform::Arena arena(size_t(1) << 20);
   tv::store::CardfileHandle held;
@@ -263,6 +264,7 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
       {inRun("MISSING.TYF"), "The Cardfile required could not be", "not found"},
       {inRun("JUNK.TYF"), "TALLYV", "not a cardfile"},
       {inRun("SAMPLE.TYF"), "This File could not be retrieved.", "locked by another program"},
+      {inRun("DIR.TYF"), "", "it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -670,6 +670,24 @@ TEST_F(ToolTest, AFileSizeLimitIsAFullDiskAndLeavesNothingBehind) {
     EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"})) << args[0];
     EXPECT_TRUE(readText(dir_ / "P.TYF") == before) << args[0];
   }
+  // Below the size of its table, a sound cardfile cannot even be opened to
+  // change: the disk is full, it is no other kind of file; nor can a new one be made.
+  const std::vector<std::string> openers[] = {
+      {"compact", "P.TYF"},
+      {"sort", "P.TYF", "--key", "Notes"},
+      {"import", "Q.TYF", "--csv", "p.csv"},
+      {"import", "Q.TYF", "--csv", "p.csv", "--design", "P.TYF"},
+  };
+  for (uint64_t small : {uint64_t(16) << 10, uint64_t(2) << 10}) {
+    for (const std::vector<std::string>& args : openers) {
+      ToolRun r = tool(args, "", small);
+      EXPECT_EQ(r.exitCode, 3) << args[0] << " " << small << ": " << r.err;
+      EXPECT_NE(r.err.find("isk is full"), std::string::npos) << args[0] << " " << small << ": " << r.err;
+      EXPECT_EQ(r.err.find("does not appear"), std::string::npos) << args[0] << " " << small << ": " << r.err;
+      EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"})) << args[0] << " " << small;
+      EXPECT_TRUE(readText(dir_ / "P.TYF") == before) << args[0];
+    }
+  }
   // A sort cannot even put the old order back past the limit: the table
   // file that keeps it stays, and the next open takes it up.
   const std::string exported = tool({"export", "P.TYF"}).out;
