@@ -76,10 +76,9 @@ std::string cellText(const cards::Card& design, const CardObject& o, std::span<c
   if (v.empty()) return {};
   const bool list = o.isList() && cards::isListableKind(o.kind());
   const std::span<const uint8_t> items = list ? v.subspan(std::min(v.size(), cards::kListHeaderSize)) : v;
-  const uint16_t lines =
-      list && v.size() >= cards::kListHeaderSize
-          ? cards::ListHeader(const_cast<uint8_t*>(v.data()), cards::kListHeaderSize).lineCount()
-          : 1;
+  const uint16_t lines = list && v.size() >= cards::kListHeaderSize
+                             ? cards::ListHeader(const_cast<uint8_t*>(v.data()), cards::kListHeaderSize).lineCount()
+                             : 1;
   switch (o.kind()) {
     case ObjectKind::Text: return lines ? firstLine(items) : std::string();
     case ObjectKind::LongNumber:
@@ -286,26 +285,25 @@ ListResult CardList::applyOrder() {
   std::vector<uint32_t> order;
   if (!all_) order = rows_, std::sort(order.begin(), order.end());
   const uint32_t recordSize = source_.recordSize();
-  const ListResult r =
-      eachRecord(all_ ? nullptr : &order, [&](const store::CardBlocks& blocks, uint32_t take) {
-        for (uint32_t i = 0; i < take; ++i) {
-          const std::span<const uint8_t> record{blocks.record(i), recordSize};
-          Key k;
-          k.card = blocks.first() + i;
-          if (numeric) {
-            const std::span<const uint8_t> v = valueIn(o, record);
-            const std::span<const uint8_t> item = o.isList() ? v.subspan(std::min(v.size(), cards::kListHeaderSize)) : v;
-            if (o.kind() == ObjectKind::LongNumber && item.size() >= 4) k.number = loadLE<int32_t>(item.data());
-            else if (o.kind() == ObjectKind::ShortNumber && item.size() >= 2) k.number = loadLE<int16_t>(item.data());
-            else if (item.size() >= 8) std::memcpy(&k.number, item.data(), 8);
-            if (k.number != k.number) k.number = 0;  // not a number sorts as 0
-          } else {
-            const std::string t = cellText(design_, o, record);
-            for (size_t j = 0; j < k.text.size() && j < t.size(); ++j) k.text[j] = fold[uint8_t(t[j])];
-          }
-          keys.push_back(k);
-        }
-      });
+  const ListResult r = eachRecord(all_ ? nullptr : &order, [&](const store::CardBlocks& blocks, uint32_t take) {
+    for (uint32_t i = 0; i < take; ++i) {
+      const std::span<const uint8_t> record{blocks.record(i), recordSize};
+      Key k;
+      k.card = blocks.first() + i;
+      if (numeric) {
+        const std::span<const uint8_t> v = valueIn(o, record);
+        const std::span<const uint8_t> item = o.isList() ? v.subspan(std::min(v.size(), cards::kListHeaderSize)) : v;
+        if (o.kind() == ObjectKind::LongNumber && item.size() >= 4) k.number = loadLE<int32_t>(item.data());
+        else if (o.kind() == ObjectKind::ShortNumber && item.size() >= 2) k.number = loadLE<int16_t>(item.data());
+        else if (item.size() >= 8) std::memcpy(&k.number, item.data(), 8);
+        if (k.number != k.number) k.number = 0;  // not a number sorts as 0
+      } else {
+        const std::string t = cellText(design_, o, record);
+        for (size_t j = 0; j < k.text.size() && j < t.size(); ++j) k.text[j] = fold[uint8_t(t[j])];
+      }
+      keys.push_back(k);
+    }
+  });
   if (r != ListResult::kDone) return r;
   auto less = [numeric](const Key& a, const Key& b) { return numeric ? a.number < b.number : a.text < b.text; };
   if (descending_) std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return less(b, a); });

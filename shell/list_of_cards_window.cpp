@@ -111,7 +111,8 @@ void listOfCards(runtime::Runtime& rt, store::CardfileHandle& cardfile, bool fol
     table.area = a;
     table.count = int(list.rowCount());
     table.heading = list.headingLine();
-    table.empty = list.cardCount() == 0 ? "There are no cards in this CardFile." : "No card holds \"" + list.filter() + "\".";
+    table.empty =
+        list.cardCount() == 0 ? "There are no cards in this CardFile." : "No card holds \"" + list.filter() + "\".";
     table.rows = [&](int first, int n) {
       std::vector<std::string> lines;
       if (list.readRows(uint32_t(first), uint32_t(n), lines) != ListResult::kDone) failed = true;

@@ -82,7 +82,8 @@ TEST_F(E2eListOfCards, AHeadingClickOrdersTheRowsAndEscKeepsTheCard) {
   const fx::CellAt heading = fx::findOnScreen(shot(first, "all.txt"), "Last Name");
   ASSERT_GE(heading.row, 0);
   std::string script = std::string(fx::kContinue) + "key PgDn\nkey F4\n" + fx::clickCell(heading) + "screen up.txt\n";
-  script += fx::clickCell(heading) + "key Home\nscreen down.txt\ntype zz\nscreen none.txt\nkey Esc\nkey Esc\nscreen left.txt\n";
+  script += fx::clickCell(heading) +
+            "key Home\nscreen down.txt\ntype zz\nscreen none.txt\nkey Esc\nkey Esc\nscreen left.txt\n";
   auto run = EndToEndTest::run({sample}, script);
   const std::string up = shot(run, "up.txt"), down = shot(run, "down.txt"), none = shot(run, "none.txt");
   // Abernathy (cards 1 and 29) first, then the other way round: Zennor first.
@@ -117,8 +118,8 @@ TEST_F(E2eListOfCards, TheToolPrintsTheRowsTheListShows) {
 
 TEST_F(E2eListOfCards, AnEmptyCardfileSaysSo) {
   const std::string file = path("EMPTY.TYF");
-  ASSERT_EQ(std::system(("printf 'Name\\n' > '" + path("e.csv") + "' && '" + kTool + "' import '" + file +
-                         "' --csv '" + path("e.csv") + "' > /dev/null")
+  ASSERT_EQ(std::system(("printf 'Name\\n' > '" + path("e.csv") + "' && '" + kTool + "' import '" + file + "' --csv '" +
+                         path("e.csv") + "' > /dev/null")
                             .c_str()),
             0);
   auto run = EndToEndTest::run({file}, std::string(fx::kContinue) + "key F4\nscreen empty.txt\n");
