@@ -29,6 +29,8 @@
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
 #include "shell/key_choices.h"
+#include "shell/list_of_cards_window.h"
+#include "shell/list_settings.h"
 #include "shell/menu_help_topics.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
@@ -567,6 +569,7 @@ void Shell::runCommand(data::ShellCommand command) {
       if (searchCard_ == platform::kNoRef || current == platform::kNoRef) break;
       FindEnvironment env =
           standardFindEnvironment(rt_, userCardfile_, searchCard_, current, [this] { ShowCurrentCard(rt_); });
+      env.foldAccents = foldAccentsSetting();
       if (command == C::FindCard) {
         const StatusMode mode(rt_, "Find: what to look for");
         findACard(env);
@@ -594,6 +597,12 @@ void Shell::runCommand(data::ShellCommand command) {
       if (PreferenceRecord keys = preferences(); keys.valid()) KeyChoicesDialog(rt_, keys, menuBlock());
       break;
     case C::SortCardfile: sortCardfileCommand(*this); break;
+    case C::ListOfCards: {
+      const StatusMode mode(rt_, "List of Cards");
+      listOfCards(rt_, userCardfile_, foldAccentsSetting());
+      ShowCurrentCard(rt_);
+      break;
+    }
   }
 }
 

@@ -27,7 +27,7 @@ class FeedbackEndToEnd : public EndToEndTest {
 TEST_F(FeedbackEndToEnd, TheStatusLineSaysWhatTheTitleSaysAndTheMode) {
   const std::string printed = path("printed.txt");
   setenv("TALLYVANE_PRINTER", ("file:" + printed).c_str(), 1);
-  const std::string findCard = menuPick(ShellCommand::FindCard);
+  const std::string findCard = menuPick(ShellCommand::FindCard, {5});  // no link followed: item 5 greyed
   const HeadlessRun probe = runSample(findCard + "type Zzyzx\n");
   const CellAt findContinue = findOnScreen(probe.screenText, "Continue");
   ASSERT_GE(findContinue.row, 0) << probe.screenText;
