@@ -5,7 +5,8 @@ packages=(build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libsodium-dev console-setup-linux
   sqlite3 libsqlite3-dev xvfb xauth
-  libncurses-dev libvterm-dev)
+  libncurses-dev libvterm-dev
+  libicu-dev nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
