@@ -47,8 +47,8 @@ bool transliterable(char32_t u) {
   UErrorCode status = U_ZERO_ERROR;
   const UScriptCode script = uscript_getScript(UChar32(u), &status);
   if (U_FAILURE(status)) return false;
-  return script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC ||
-         script == USCRIPT_COMMON || script == USCRIPT_INHERITED;
+  return script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC || script == USCRIPT_COMMON ||
+         script == USCRIPT_INHERITED;
 }
 
 // Symbols the ASCII transliteration leaves alone but a reader knows by letters.
@@ -97,10 +97,11 @@ void transliterateRun(std::string& out, const std::u32string& run, const Tables&
 
 }  // namespace
 
-std::string transliterateForCp437(std::string_view utf8, size_t* changed) {
+std::string transliterateForCp437(std::string_view utf8, size_t* changed, size_t* unmatched) {
   size_t ascii = 0;
   while (ascii < utf8.size() && uint8_t(utf8[ascii]) < 0x80) ++ascii;
   if (changed) *changed = 0;
+  if (unmatched) *unmatched = 0;
   if (ascii == utf8.size()) return std::string(utf8);
 
   // A decomposed é (e and a combining accent) is the code page's é.
@@ -116,9 +117,12 @@ std::string transliterateForCp437(std::string_view utf8, size_t* changed) {
   }
   std::string out;
   std::u32string run;
-  size_t replaced = 0;
+  size_t replaced = 0, questions = 0;
   auto flush = [&] {
-    if (!run.empty()) transliterateRun(out, run, t);
+    if (run.empty()) return;
+    const size_t before = out.size();
+    transliterateRun(out, run, t);
+    if (out.find('?', before) != std::string::npos) ++questions;
     run.clear();
   };
   for (size_t at = 0; at < text.size();) {
@@ -132,12 +136,26 @@ std::string transliterateForCp437(std::string_view utf8, size_t* changed) {
     if (u == kReplacementCharacter || !transliterable(u)) {
       flush();
       out.push_back('?');
+      ++questions;
       continue;
     }
     run.push_back(u);
   }
   flush();
   if (changed) *changed = replaced;
+  if (unmatched) *unmatched = questions;
+  return out;
+}
+
+std::string cp437Typed(char32_t character) {
+  std::string utf8;
+  appendUtf8(utf8, character);
+  const std::string nearest = transliterateForCp437(utf8);
+  std::string out;
+  for (size_t at = 0; at < nearest.size();) {
+    const int c = cp437FromUnicode(decodeUtf8(nearest, at));
+    if (c >= 0) out.push_back(char(c));
+  }
   return out;
 }
 

@@ -13,7 +13,11 @@ namespace tv::driver {
 // dropped (ã → a, Ø → O, ı → i), Greek and Cyrillic in Latin letters, € as
 // EUR, and "?" where there is none (Chinese, emoji). UTF-8 in, UTF-8 out;
 // a byte that is not UTF-8 becomes "?" too. `changed`, when given, counts
-// the characters replaced.
-std::string transliterateForCp437(std::string_view utf8, size_t* changed = nullptr);
+// the characters replaced, `unmatched` those of them that became "?".
+std::string transliterateForCp437(std::string_view utf8, size_t* changed = nullptr, size_t* unmatched = nullptr);
+
+// A typed character as the code page 437 characters it comes in as: itself
+// when the code page has it, else its nearest form ("€" gives "EUR").
+std::string cp437Typed(char32_t character);
 
 }  // namespace tv::driver

@@ -379,4 +379,14 @@ std::string unescapeLines(std::string_view cell) {
   return out;
 }
 
+bool hasLoneBackslash(std::string_view cell) {
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] != '\\') continue;
+    const char next = i + 1 < cell.size() ? cell[i + 1] : '\0';
+    if (next != 'n' && next != '\\') return true;
+    ++i;
+  }
+  return false;
+}
+
 }  // namespace tv::tools

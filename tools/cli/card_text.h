@@ -52,5 +52,7 @@ bool holdsLines(const cards::CardObject& object);
 std::string escapeLines(std::string_view text, bool lineBreaks = true);
 // The reverse: "\n" and "\\" unescaped, any other backslash kept.
 std::string unescapeLines(std::string_view cell);
+// Whether `cell` has a backslash that is not part of such an escape.
+bool hasLoneBackslash(std::string_view cell);
 
 }  // namespace tv::tools

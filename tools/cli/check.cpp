@@ -55,7 +55,8 @@ class Problems {
   }
   size_t count() const { return count_; }
   void finish() {
-    if (count_ > kMaxProblemLines) out_ << shownText(path_) << ": ... and " << (count_ - kMaxProblemLines) << " more problems\n";
+    if (count_ > kMaxProblemLines)
+      out_ << shownText(path_) << ": ... and " << (count_ - kMaxProblemLines) << " more problems\n";
   }
 
  private:
@@ -382,7 +383,8 @@ int runCheck(const Args& args, ToolIo io) {
            << shownText(stateText(path, h.flags())) << ")\n";
   // Not a fault of this file, but worth knowing: what stopped runs left in its folder.
   for (const std::string& stray : store::staleWorkFiles(store::folderPart(path)))
-    io.out << shownText(store::folderPart(path) + stray) << ": a work file left by a run that stopped; nothing needs it\n";
+    io.out << shownText(store::folderPart(path) + stray)
+           << ": a work file left by a run that stopped; nothing needs it\n";
   return done();
 }
 

@@ -8,15 +8,15 @@
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
+#include "driver/transliterate.h"
 #include "platform/files.h"
 #include "store/cardfile.h"
 #include "store/work_files.h"
 #include "tools/cli/card_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/csv.h"
-#include "tools/cli/records.h"
-#include "driver/transliterate.h"
 #include "tools/cli/layout.h"
+#include "tools/cli/records.h"
 #include "tools/cli/session.h"
 
 namespace tv::tools {
@@ -249,7 +249,12 @@ int runImport(const Args& args, ToolIo io) {
   const bool automatic = opt.designPath.empty() && opt.layoutPath.empty();
   std::vector<std::string> header;
   int headerLine = 0;
-  std::vector<ColumnSample> columns;
+  // Each column sampled as it is and, for a CSV, with the escapes of a
+  // list undone: a column is a list where a value has a line break, or
+  // where values have "\n" and no backslash that is not an escape (so
+  // that a Windows path stays one line).
+  std::vector<ColumnSample> columns, unescapedColumns;
+  std::vector<bool> loneBackslash;
   bool gotHeader = false;
   ReadFault fault = input->read([&](const CsvRecord& r, std::string_view) {
     if (!gotHeader) {
@@ -258,13 +263,26 @@ int runImport(const Args& args, ToolIo io) {
       headerLine = r.line;
       columns.resize(header.size());
       for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
+      unescapedColumns = columns;
+      loneBackslash.assign(header.size(), false);
       return automatic;
     }
-    for (size_t c = 0; c < r.fields.size() && c < columns.size(); ++c)
-      columns[c].add(cardForm(r.fields[c], nullptr));
+    for (size_t c = 0; c < r.fields.size() && c < columns.size(); ++c) {
+      const std::string& cell = cardForm(r.fields[c], nullptr);
+      if (input->oneLineValues() && cell.find('\\') != std::string::npos) {
+        loneBackslash[c] = loneBackslash[c] || hasLoneBackslash(cell);
+        unescapedColumns[c].add(unescapeLines(cell));
+      } else {
+        unescapedColumns[c].add(cell);
+      }
+      columns[c].add(cell);
+    }
     return true;
   });
   if (fault.failed) return readFault(fault);
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].mostLines > 1 || (unescapedColumns[c].mostLines > 1 && !loneBackslash[c]))
+      columns[c] = unescapedColumns[c];
   if (!gotHeader) {
     io.err << inputPath << " line 1: the input is empty; it needs a header line naming the columns\n";
     return Exit::kFailed;
@@ -276,8 +294,7 @@ int runImport(const Args& args, ToolIo io) {
     }
     for (size_t d = 0; d < c; ++d)
       if (sameName(header[c], header[d])) {
-        io.err << inputPath << " line " << headerLine << ": two columns are named \"" << shownText(header[c])
-               << "\"\n";
+        io.err << inputPath << " line " << headerLine << ": two columns are named \"" << shownText(header[c]) << "\"\n";
         return Exit::kFailed;
       }
   }

@@ -1,10 +1,9 @@
 #include "tools/cli/records.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <streambuf>
 #include <system_error>
 
@@ -132,7 +131,7 @@ class JsonRecords final : public RecordInput {
     const Sink& sink;
     ReadFault fault;
     bool stopped = false, header = false;
-    int depth = 0;  // 1 inside the array, 2 inside an object
+    int depth = 0;   // 1 inside the array, 2 inside an object
     int nested = 0;  // depth inside a member's array or object
     std::vector<std::string> columns;
     std::vector<std::string> keys;  // of the object being read
@@ -146,7 +145,8 @@ class JsonRecords final : public RecordInput {
     // A member's value.
     bool value(std::string text) {
       if (nested) return true;
-      if (depth != 2) return fail(depth == 0 ? "the input is not an array of objects" : "an element of the array is not an object");
+      if (depth != 2)
+        return fail(depth == 0 ? "the input is not an array of objects" : "an element of the array is not an object");
       if (std::find(keys.begin(), keys.end(), member) != keys.end()) {
         if (problem.empty()) problem = "the member \"" + member + "\" comes twice";
         return true;
