@@ -20,7 +20,7 @@ const std::array<MenuItems, kMenuCount>& menuTable() {
   static const std::array<MenuItems, kMenuCount> table = {{
       {{" Help For Tallyvane"}},
       {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
-        " Find a Card", " Find Next Card"}},
+        " Find a Card", " Find Next Card", " List of Cards   F4"}},
       {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card"}},
       {{" Retrieve CardFile", " New CardFile", kSeparator, " Change CardFile Design", " Sort CardFile",
         " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
@@ -128,7 +128,7 @@ void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
     for (int item : items) makeUnavailable(block, menu, item);
   };
   if (f.noCardfileOpen) {
-    grey(kFind, {1, 2, 3, 4, 5, 7, 8});
+    grey(kFind, {1, 2, 3, 4, 5, 7, 8, 9});
     grey(kCards, {1, 2, 3, 5});
     grey(kCardFiles, {4, 5, 6, 7, 9, 10});
     return;

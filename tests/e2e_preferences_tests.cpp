@@ -227,7 +227,7 @@ TEST_F(PreferencesEndToEnd, OneCardAPageActsOnPrintingAtOnce) {
 
 // The wrap options change how the pull-down menus move at their ends.
 TEST_F(PreferencesEndToEnd, MenuWrapOptionsActOnTheMenus) {
-  // Vertically: Up on Next Card goes round to Find a Card, the last item
+  // Vertically: Up on Next Card goes round to List of Cards, the last item
   // that can be chosen; without the option it stays on Next Card.
   const std::string upAndChoose = fx::menuOpen(tv::shell::menus::kFind) + "key Up\nkey Enter\nscreen chosen.txt\n";
   auto plain = runOn(upAndChoose);
@@ -235,7 +235,7 @@ TEST_F(PreferencesEndToEnd, MenuWrapOptionsActOnTheMenus) {
   const std::string checkVertical =
       fx::menuPick(ShellCommand::SetPreferences) + "key Down\nkey Down\nkey Down\nkey Enter\nkey Tab\nkey Enter\n";
   auto vertical = runOn(checkVertical + upAndChoose);
-  EXPECT_FALSE(contains(shot(vertical, "chosen.txt"), "Bob")) << shot(vertical, "chosen.txt");
+  EXPECT_TRUE(contains(shot(vertical, "chosen.txt"), "List of Cards")) << shot(vertical, "chosen.txt");
   // Horizontally: Left on the first menu goes round to Quit.
   const std::string checkHorizontal =
       fx::menuPick(ShellCommand::SetPreferences) + "key Down\nkey Down\nkey Enter\nkey Tab\nkey Enter\n";

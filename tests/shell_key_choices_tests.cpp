@@ -169,7 +169,7 @@ TEST_F(KeyTables, ARecordThatDoesNotHoldTogetherIsRefused) {
       {"no zero word behind the keys", [](PreferenceRecord& t) { t.totalControlKeys() = 1; }},
       {"a key twice", [](PreferenceRecord& t) { t.setEntry(1, t.key(0), t.option(1)); }},
       {"a key that is not Ctrl and a letter", [](PreferenceRecord& t) { t.setEntry(0, 0x0231, t.option(0)); }},
-      {"an item that is not there", [](PreferenceRecord& t) { t.setEntry(0, t.key(0), optionWord(2, 9)); }},
+      {"an item that is not there", [](PreferenceRecord& t) { t.setEntry(0, t.key(0), optionWord(2, 10)); }},
       {"a menu that is not there", [](PreferenceRecord& t) { t.setEntry(0, t.key(0), optionWord(7, 1)); }},
       {"an option bit beyond the four", [](PreferenceRecord& t) { t.options() = 0x11; }},
   };

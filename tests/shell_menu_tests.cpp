@@ -24,7 +24,7 @@ std::string itemText(std::span<const uint8_t> block, int menu, int item) {
 TEST(MenuBlock, ItemsArePaddedWithRoomForTheMarks) {
   std::vector<uint8_t> block = buildMenuBlock();
   EXPECT_EQ(menuItemCount(block, 1), 1);
-  EXPECT_EQ(menuItemCount(block, 2), 8);
+  EXPECT_EQ(menuItemCount(block, 2), 9);
   EXPECT_EQ(menuItemCount(block, 3), 5);
   EXPECT_EQ(menuItemCount(block, 4), 10);
   EXPECT_EQ(menuItemCount(block, 5), 2);
@@ -50,7 +50,7 @@ TEST(MenuBlock, ItemsArePaddedWithRoomForTheMarks) {
 TEST(MenuBlock, RequestsOutOfRangeAreLeftAlone) {
   std::vector<uint8_t> block = buildMenuBlock();
   const std::vector<uint8_t> before = block;
-  for (auto [menu, item] : {std::pair{0, 1}, {7, 1}, {2, 0}, {2, 9}, {1, 2}, {6, 3}})
+  for (auto [menu, item] : {std::pair{0, 1}, {7, 1}, {2, 0}, {2, 10}, {1, 2}, {6, 3}})
     makeUnavailable(block, menu, item);
   EXPECT_EQ(block, before);
   makeUnavailable(block, 2, 6);  // a separator keeps its full stops
@@ -103,8 +103,8 @@ class MenuUpdateTest : public ::testing::Test {
 };
 
 TEST_F(MenuUpdateTest, GreyingRules) {
-  const Greyed noCardfile = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 7}, {2, 8}, {3, 1}, {3, 2},
-                             {3, 3}, {3, 5}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 9}, {4, 10}};
+  const Greyed noCardfile = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 7}, {2, 8}, {2, 9}, {3, 1},
+                             {3, 2}, {3, 3}, {3, 5}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 9}, {4, 10}};
   struct Case {
     const char* name;
     State state;
