@@ -39,8 +39,10 @@ class InterchangeTest : public ToolTest {};
 
 const char* const kWorldCsv =
     "Name,City,Price,Path\r\n"
-    "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m,S\xC3\xA3o Paulo,\xE2\x82\xAC" "5,C:\\new\\table.txt\r\n"
-    "\xC5\x81\xC3\xB3" "d\xC5\xBA,\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7,plain,C:\\\r\n"
+    "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m,S\xC3\xA3o Paulo,\xE2\x82\xAC"
+    "5,C:\\new\\table.txt\r\n"
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA,\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7,plain,C:\\\r\n"
     "Plain,Leeds,3,\\\\server\\share\r\n"
     "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80,\xE6\x9D\xB1\xE4\xBA\xAC,x,y\r\n";
 
@@ -69,7 +71,8 @@ TEST_F(InterchangeTest, TransliterateGivesTheNearestCodePageTextAndKeepsPathsAsW
   EXPECT_EQ(tool({"export", "W.TYF"}).out,
             "Name,City,Price,Path\r\n"
             "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m,Sao Paulo,EUR5,C:\\new\\table.txt\r\n"
-            "L\xC3\xB3" "dz,El\xC3\xA9ne,plain,C:\\\r\n"
+            "L\xC3\xB3"
+            "dz,El\xC3\xA9ne,plain,C:\\\r\n"
             "Plain,Leeds,3,\\\\server\\share\r\n"
             "P\xC3\xABtr,??,x,y\r\n");
 }
@@ -160,9 +163,9 @@ TEST_F(InterchangeTest, JsonExportImportExportGivesTheSameBytes) {
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_TRUE(has(first.out, "\"Title\": \"C:\\\\new\\\\table.txt\"")) << first.out;
   writeText(dir_ / "l.json", first.out);
-  for (const std::vector<std::string>& design : {std::vector<std::string>{"--design", "L.TYF"},
-                                                std::vector<std::string>{"--layout", "lists.layout"},
-                                                std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& design :
+       {std::vector<std::string>{"--design", "L.TYF"}, std::vector<std::string>{"--layout", "lists.layout"},
+        std::vector<std::string>{}}) {
     std::vector<std::string> args{"import", "J.TYF", "--json", "l.json", "--replace"};
     args.insert(args.end(), design.begin(), design.end());
     const ToolRun r = tool(args);
@@ -183,7 +186,8 @@ TEST_F(InterchangeTest, JsonFaultsAreReportedWithTheirLinesAndLeaveNoFile) {
       {"malformed", "[\n{\"Title\": \"x\"},\n{\"Title\": }\n]", {"line 3: the JSON is malformed"}},
       {"cut short", "[\n{\"Title\": \"x\"}", {"the JSON"}},
       {"every bad object at once",
-       "[\n{\"Title\": \"a\", \"Count\": 1},\n{\"Title\": \"b\", \"Count\": \"x\"},\n{\"Title\": \"c\", \"Other\": 1},\n"
+       "[\n{\"Title\": \"a\", \"Count\": 1},\n{\"Title\": \"b\", \"Count\": \"x\"},\n{\"Title\": \"c\", \"Other\": "
+       "1},\n"
        "{\"Title\": true},\n{\"Title\": [1]},\n{\"Count\": 99999}\n]",
        {"line 3, column \"Count\": \"x\" is not a number", "line 4: the member \"Other\" is not one of",
         "line 5: the member \"Title\" holds true or false", "line 6: the member \"Title\" holds an array",
@@ -230,13 +234,14 @@ TEST_F(InterchangeTest, TheSampleAsVcardImportsBackWithTheSameNamesPhonesAndEmai
 TEST_F(InterchangeTest, APhonesContactsImportWithTheirUsualFields) {
   // vCard 3.0 as phones write it: types, groups, a folded line, escapes, a
   // photo; and a vCard 2.1 with quoted-printable UTF-8.
-  writeText(dir_ / "phone.vcf",
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Phone//EN\r\nN:Ångström;Zoë;;;\r\nFN:Zoë Ångström\r\n"
-            "TEL;TYPE=CELL:+44 7700 900123\r\nTEL;TYPE=HOME:01632 960000\r\nitem1.EMAIL;TYPE=INTERNET:zoe@example.org\r\n"
-            "ADR;TYPE=HOME:;;1 Long Road\\, Flat 2;Leeds;;LS1;UK\r\nNOTE:Likes tea\\nand ca\r\n ke\r\n"
-            "ORG:Acme\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n BBBB\r\nEND:VCARD\r\n"
-            "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=\n=C3=BCrgen;;;\n"
-            "FN:Jürgen Müller\nTEL;CELL:555\nEND:VCARD\n");
+  writeText(
+      dir_ / "phone.vcf",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Phone//EN\r\nN:Ångström;Zoë;;;\r\nFN:Zoë Ångström\r\n"
+      "TEL;TYPE=CELL:+44 7700 900123\r\nTEL;TYPE=HOME:01632 960000\r\nitem1.EMAIL;TYPE=INTERNET:zoe@example.org\r\n"
+      "ADR;TYPE=HOME:;;1 Long Road\\, Flat 2;Leeds;;LS1;UK\r\nNOTE:Likes tea\\nand ca\r\n ke\r\n"
+      "ORG:Acme\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n BBBB\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=\n=C3=BCrgen;;;\n"
+      "FN:Jürgen Müller\nTEL;CELL:555\nEND:VCARD\n");
   const ToolRun r = tool({"import", "P.TYF", "--vcard", "phone.vcf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(tool({"export", "P.TYF"}).out,
