@@ -2,10 +2,10 @@
 // steps it gives, followed by the real program from an empty folder, make
 // a cardfile that holds the card typed in.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "dialogs/help_file.h"
 #include "platform/files.h"

@@ -151,6 +151,17 @@ TEST_F(SortResultTest, NoCardsOrOneCardIsSortedAtOnce) {
   }
 }
 
+// Fewer than three cards at a time cannot be merged; two cards that both
+// fit need no merging and were once refused as "not enough memory".
+TEST_F(SortResultTest, TwoCardsAreSorted) {
+  makeReversed(2);
+  store::CardfileHandle h;
+  open(h);
+  EXPECT_EQ(sort(h, {"Field 2"}), SortResult::kSorted);
+  EXPECT_EQ(order(h), reversed(2));
+  store::closeUnchecked(h);
+}
+
 TEST_F(SortResultTest, TheSortFileTakesTheNextFreeNameBesideTheCardfile) {
   makeReversed(200);
   // A user's file under the first name stays; a file a stopped sort left
