@@ -42,9 +42,8 @@ TEST(FileModes, EveryRewriteKeepsTheCardfilesPermissionBits) {
   struct Case {
     const char* command;
   };
-  const std::vector<Case> commands = {{"compact P.TYF"},
-                                      {"sort P.TYF --key Name"},
-                                      {"import P.TYF --csv people.csv --replace"}};
+  const std::vector<Case> commands = {
+      {"compact P.TYF"}, {"sort P.TYF --key Name"}, {"import P.TYF --csv people.csv --replace"}};
   const mode_t oldMask = ::umask(022);
   for (mode_t mode : {mode_t(0660), mode_t(0640), mode_t(0604)}) {
     for (const Case& c : commands) {
