@@ -139,22 +139,25 @@ TEST_F(OptionFileTest, AFileThatReadsButDoesNotHoldTogetherIsReplacedByTheDefaul
               store::OpenResult::kSuccess);
     ASSERT_EQ(store::ReadCard(h), store::CardResult::kSuccess);
     PreferenceRecord stored(h.valueArea().first(kPreferenceRecordBytes));
-    ASSERT_EQ(stored.count(), 1);
-    storeLE<uint16_t>(stored.optionTable().data(), 0x0909);  // menu 9, item 9
+    const int b = stored.indexOfKey(driver::ctrlLetter('B'));
+    ASSERT_GE(b, 0);
+    storeLE<uint16_t>(stored.optionTable().data() + 2 * b, 0x0909);  // menu 9, item 9
     ASSERT_EQ(store::WriteCard(h), store::CardResult::kSuccess);
     store::closeUnchecked(h);
   }
   {
     ProgramRun next(optionFile());
-    EXPECT_EQ(next.shell.preferences().count(), 0);
+    EXPECT_LT(next.shell.preferences().indexOfKey(driver::ctrlLetter('B')), 0);
     const std::span<uint8_t> block = next.shell.menuBlock();
     const std::string item(reinterpret_cast<const char*>(block.data() + menuItemOffset(block, 4, 1)));
-    EXPECT_EQ(item.find('^'), std::string::npos) << item;
+    EXPECT_EQ(item.find("^B"), std::string::npos) << item;
     next.shell.leave();
   }
   auto written = fx::readPreferenceRecord(optionFile());
   ASSERT_TRUE(written);
-  EXPECT_EQ(PreferenceRecord(std::span<uint8_t>(*written).first(kPreferenceRecordBytes)).count(), 0);
+  EXPECT_LT(
+      PreferenceRecord(std::span<uint8_t>(*written).first(kPreferenceRecordBytes)).indexOfKey(driver::ctrlLetter('B')),
+      0);
 }
 
 TEST_F(OptionFileTest, AFolderThatCannotBeMadeIsReportedAndTheProgramEndsNormally) {
