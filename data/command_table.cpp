@@ -43,6 +43,7 @@ const std::array<MenuCommand, kMenuCommandCount>& menuCommands() {
       {C::CompactCardfile, 4, 7, 0},
       {C::SortCardfile, 4, 5, 76},
       {C::ChangeCardfileDesign, 4, 4, 75},
+      {C::ListOfCards, 2, 9, 65},
   }};
   return rows;
 }

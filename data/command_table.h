@@ -40,10 +40,11 @@ enum class ShellCommand : uint8_t {
   CompactCardfile,
   SortCardfile,
   ChangeCardfileDesign,
+  ListOfCards,
   FollowLink,  // the row after the menu choices: EventClass = 2
 };
-constexpr size_t kMenuCommandCount = 22;
-constexpr size_t kCommandCount = 23;
+constexpr size_t kMenuCommandCount = 23;
+constexpr size_t kCommandCount = 24;
 
 // One menu-choice row: the command, its menu and item, and the help topic
 // the command sets before it runs (0: it sets none).

@@ -75,17 +75,27 @@ bool cardfileOpen(runtime::Runtime& rt) {
   return h && h->isOpen() && holds(rt, choiceIs("CardfileState", 2));
 }
 
+// A print file made for these cards is no more readable than their cardfile.
+void printFileLikeCardfile(runtime::Runtime& rt) {
+  if (const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle))
+    cards::setPrintFileModel(rt, h->cardfileName);
+}
+
 }  // namespace
 
 void printCard(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
+  printFileLikeCardfile(rt);
   const bool printed = printCurrentCard(rt);
-  if (printerReady(rt) && cards::endPrintJob(rt) && !printed)
-    setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
+  if (!printerReady(rt) || !cards::endPrintJob(rt)) return;
+  if (!printed) setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
+  else if (const std::string to = cards::printDestination(rt); !to.empty()) setTitleNotice(rt, "Printed to " + to);
+  else setTitleNotice(rt, "Card printed");
 }
 
 void printCardfile(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
+  printFileLikeCardfile(rt);
   PrinterStatus(rt);
   if (!printerReady(rt)) {
     showPrinterMessage(rt);

@@ -29,6 +29,8 @@
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
 #include "shell/key_choices.h"
+#include "shell/list_of_cards_window.h"
+#include "shell/list_settings.h"
 #include "shell/menu_help_topics.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
@@ -161,6 +163,7 @@ void Shell::readOptionFile() {
   const bool read = store::service::readCard(rt_, optionHandle_) == store::CardResult::kSuccess;
   // A record that does not hold together counts as a damaged file.
   if (!read || !record.isSound(menuBlock())) record.setDefaults();
+  ClearKeyMarks(menuBlock(), kMenuCount);  // the defaults' marks are there already
   ApplyKeyMarks(menuBlock(), kMenuCount, record);
   preferenceOptions = record.options();
   store::service::closeCardfile(rt_, optionHandle_);
@@ -409,12 +412,16 @@ void Shell::setUpVariables() {
   // CardfileState, SearchState, LinkState := 1; the two arrow events.
   for (const auto& [record, target] : startupRecords_) assign(record, target);
   v.protectStatus() = 1;
-  // No Ctrl-key marks; the Preference Card with its defaults (no keys, only
-  // "Confirm all Deletions"), then the option file over them.
+  // No Ctrl-key marks; the Preference Card with its defaults (Ctrl+S and
+  // Ctrl+K, only "Confirm all Deletions") and their marks, then the option
+  // file over them.
   ClearKeyMarks(menuBlock(), kMenuCount);
   preferenceOptions = PreferenceOption::kDefaults;
   if (preferenceCard_ == platform::kNoRef) preferenceCard_ = programCardBlock(data::ProgramCard::kPreferenceCard);
-  if (PreferenceRecord record = preferences(); record.valid()) record.setDefaults();
+  if (PreferenceRecord record = preferences(); record.valid()) {
+    record.setDefaults();
+    ApplyKeyMarks(menuBlock(), kMenuCount, record);
+  }
   if (searchCard_ == platform::kNoRef) searchCard_ = programCardBlock(data::ProgramCard::kSearchCard);
   readOptionFile();
   // Browsing and the card commands work on the user's cardfile by its handle.
@@ -543,9 +550,17 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::PreviousCard: previousCard(*this); break;
     case C::FirstCard: firstCard(*this); break;
     case C::LastCard: lastCard(*this); break;
-    case C::NewCard: newCard(*this); break;
+    case C::NewCard: {
+      const StatusMode mode(rt_, "New Card");
+      newCard(*this);
+      break;
+    }
     case C::DeleteCard: deleteCard(*this); break;
-    case C::EditCard: editThisCard(*this); break;
+    case C::EditCard: {
+      const StatusMode mode(rt_, "Edit");
+      editThisCard(*this);
+      break;
+    }
     case C::PreviousLinkedCard: previousLinkedCard(*this); break;
     case C::FollowLink: FollowLink(*this); break;
     case C::FindCard:
@@ -554,8 +569,13 @@ void Shell::runCommand(data::ShellCommand command) {
       if (searchCard_ == platform::kNoRef || current == platform::kNoRef) break;
       FindEnvironment env =
           standardFindEnvironment(rt_, userCardfile_, searchCard_, current, [this] { ShowCurrentCard(rt_); });
-      if (command == C::FindCard) findACard(env);
-      else findNextCard(env);
+      env.foldAccents = foldAccentsSetting();
+      if (command == C::FindCard) {
+        const StatusMode mode(rt_, "Find: what to look for");
+        findACard(env);
+      } else {
+        findNextCard(env);
+      }
       // Nothing found leaves the card as it was, which alone says nothing.
       const data::ShellVariablesView v = vars();
       const cards::EventRecord searched(v.searchEvent().data(), cards::kEventRecordSize);
@@ -577,6 +597,12 @@ void Shell::runCommand(data::ShellCommand command) {
       if (PreferenceRecord keys = preferences(); keys.valid()) KeyChoicesDialog(rt_, keys, menuBlock());
       break;
     case C::SortCardfile: sortCardfileCommand(*this); break;
+    case C::ListOfCards: {
+      const StatusMode mode(rt_, "List of Cards");
+      listOfCards(rt_, userCardfile_, foldAccentsSetting());
+      ShowCurrentCard(rt_);
+      break;
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // Everyday use of the bundled sample, end to end: what a new user meets
 // after the commands of the menus.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +49,7 @@ TEST_F(EverydayEndToEnd, ClicksHitWhatIsDrawnAfterEveryCommand) {
   ASSERT_GE(next.row, 0) << first.screenText;
   ASSERT_GE(label.row, 0);
   ASSERT_TRUE(contains(first.screenText, "Abernathy"));
-  const std::string find = std::string(kContinue) + fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n";
+  const std::string find = std::string(kContinue) + fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n";
   const fx::CellAt findContinue = fx::findOnScreen(run(find).screenText, "Continue");
   ASSERT_GE(findContinue.row, 0);
   struct Case {
@@ -63,7 +65,7 @@ TEST_F(EverydayEndToEnd, ClicksHitWhatIsDrawnAfterEveryCommand) {
       {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), ""},
       {"a message box", fx::menuPick(ShellCommand::PrintCard) + "key Esc\n", "file:" + path("missing/printed.txt")},
       {"Find a Card that finds nothing",
-       fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue), ""},
+       fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n" + fx::clickCell(findContinue), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,7 +149,8 @@ TEST_F(EverydayEndToEnd, ViewingScrollsALongList) {
 }
 
 // The CUA clipboard keys in the field editor: pasted text is typed through
-// the same checks as keys, a character the card cannot hold is "?" with a tone.
+// the same checks as keys, a character the card cannot hold comes as its
+// nearest form, or "?" with a tone where it has none.
 TEST_F(EverydayEndToEnd, ClipboardKeysCopyCutAndPasteInAField) {
   const std::string newCard = std::string(kContinue) + fx::menuPick(ShellCommand::NewCard);
   struct Case {
@@ -158,7 +161,11 @@ TEST_F(EverydayEndToEnd, ClipboardKeysCopyCutAndPasteInAField) {
     size_t tones;
   } cases[] = {
       {"paste", "clipboard Zo\xC3\xAB\nkey Shift+Ins\n", "Zoë", "", 0},
-      {"a character the card lacks", "clipboard Zo\xE2\x82\xAC\nkey Shift+Ins\n", "Zo?", "", 1},
+      {"characters the card lacks, in their nearest form",
+       "clipboard S\xC3\xA3o \xE2\x82\xAC"
+       "5\nkey Shift+Ins\n",
+       "Sao EUR5", "", 0},
+      {"a character with no nearest form", "clipboard Zo\xE6\x9D\xB1\nkey Shift+Ins\n", "Zo?", "", 1},
       {"only the first line in a single field", "clipboard Ann\\nBob\nkey Shift+Ins\n", "Ann", "", 0},
       {"no more than the field holds", "clipboard " + std::string(40, 'x') + "\nkey Shift+Ins\n",
        "xxxxxxxxxxxxxxxxxxxx", "", 0},  // as typing 40 gives
@@ -213,9 +220,9 @@ TEST_F(EverydayEndToEnd, PageKeysMoveBetweenCardsAndAltLettersOpenMenus) {
 TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
   const std::string next = fx::menuPick(ShellCommand::NextCard);
   const fx::CellAt findContinue = fx::findOnScreen(
-      run(std::string(kContinue) + fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n").screenText, "Continue");
+      run(std::string(kContinue) + fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n").screenText, "Continue");
   ASSERT_GE(findContinue.row, 0);
-  const std::string noMatch = fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue);
+  const std::string noMatch = fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n" + fx::clickCell(findContinue);
   const std::string card1 = "Tallyvane - SAMPLE.TYF - card 1 of 36", card2 = "Tallyvane - SAMPLE.TYF - card 2 of 36";
   struct Case {
     const char* what;
@@ -230,7 +237,8 @@ TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
       {"Compact CardFile", fx::menuPick(ShellCommand::CompactCardfile), card1 + " - CardFile compacted"},
       {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), card1 + " - CardFile printed"},
       {"Print Card after Print CardFile",
-       fx::menuPick(ShellCommand::PrintCardfile) + fx::menuPick(ShellCommand::PrintCard), card1},
+       fx::menuPick(ShellCommand::PrintCardfile) + fx::menuPick(ShellCommand::PrintCard),
+       card1 + " - Printed to printed.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,6 +254,7 @@ TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
 // window) names the file and why it did not open.
 TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
   std::ofstream(inRun("JUNK.TYF"), std::ios::binary) << "not a cardfile at all, just some text";
+  fs::create_directory(inRun("DIR.TYF"));
   // Held open, and so locked, by another program: here the test itself.
   tv::platform::Arena arena(size_t(1) << 20);
   tv::store::CardfileHandle held;
@@ -260,6 +269,7 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
       {inRun("MISSING.TYF"), "The Cardfile required could not be", "not found"},
       {inRun("JUNK.TYF"), "TALLYV", "not a cardfile"},
       {inRun("SAMPLE.TYF"), "This File could not be retrieved.", "locked by another program"},
+      {inRun("DIR.TYF"), "", "it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -270,6 +280,27 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
     EXPECT_EQ(r.title, "Tallyvane - " + line);
   }
   tv::store::closeUnchecked(held);
+}
+
+// A program stopped by SIGTERM or SIGHUP while it holds a cardfile closes
+// and saves it as Quit does: no table file is left beside it.
+TEST_F(EverydayEndToEnd, AStopSignalClosesAndSavesTheCardfile) {
+  const std::string file = inRun("SAMPLE.TYF");
+  const auto names = fx::readCardNames(file);
+  ASSERT_TRUE(names);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fx::HeadlessOptions o;
+    o.whileRunning = [&](int pid) {
+      // Sent once the cardfile is open: its table file is there.
+      for (int i = 0; i < 3000 && !fs::exists(inRun("~LW~1")); ++i) usleep(10000);
+      kill(pid, signal);
+    };
+    auto r = run(std::string(kContinue) + "wait 60000\n", o);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_FALSE(fs::exists(inRun("~LW~1")));
+    EXPECT_EQ(fx::readCardNames(file), names);
+  }
 }
 
 }  // namespace

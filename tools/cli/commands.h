@@ -12,6 +12,9 @@ struct ToolIo {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
+  // Standard output is a terminal: what is written there must not hold
+  // control characters that the terminal would take as commands.
+  bool outIsTerminal;
 };
 
 using Args = std::vector<std::string>;
@@ -21,6 +24,7 @@ int runCheck(const Args& args, ToolIo io);
 int runExport(const Args& args, ToolIo io);
 int runImport(const Args& args, ToolIo io);
 int runFind(const Args& args, ToolIo io);
+int runList(const Args& args, ToolIo io);
 int runCompact(const Args& args, ToolIo io);
 int runSort(const Args& args, ToolIo io);
 int runPicture(const Args& args, ToolIo io);

@@ -16,6 +16,7 @@ int runFind(const Args& args, ToolIo io) {
   std::string path;
   std::vector<std::pair<std::string, std::string>> fields;
   PasswordSource password{false, &io.in};
+  bool foldAccents = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--field" && i + 1 < args.size()) {
       const std::string& f = args[++i];
@@ -27,6 +28,8 @@ int runFind(const Args& args, ToolIo io) {
       fields.emplace_back(f.substr(0, eq), f.substr(eq + 1));
     } else if (args[i] == "--password-stdin") {
       password.fromStdin = true;
+    } else if (args[i] == "--fold-accents") {
+      foldAccents = true;
     } else if (path.empty() && !args[i].starts_with("--")) {
       path = args[i];
     } else {
@@ -64,10 +67,7 @@ int runFind(const Args& args, ToolIo io) {
       io.err << "find: " << path << " has no object named \"" << name << "\"\n";
       return Exit::kUsage;
     }
-    if (!unescapeLines(value, text)) {
-      io.err << "find: --field " << name << ": a backslash must be followed by n or another backslash\n";
-      return Exit::kUsage;
-    }
+    text = holdsLines(search.object(index)) ? unescapeLines(value) : value;
     if (std::string p = storeValueText(search, search.object(index), text, s.handle().pictureCount()); !p.empty()) {
       io.err << "find: --field " << name << ": " << p << "\n";
       return Exit::kUsage;
@@ -81,12 +81,12 @@ int runFind(const Args& args, ToolIo io) {
   store::CardfileHandle& h = s.handle();
   store::MoveToCard(h, store::MoveMode::kFirst);
   int32_t found = 0;
-  uint8_t result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kFromCurrent, found);
+  uint8_t result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kFromCurrent, found, foldAccents);
   size_t matches = 0;
   while (result == shell::kSearchFound) {
     io.out << found << "\n";
     ++matches;
-    result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kAfterCurrent, found);
+    result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kAfterCurrent, found, foldAccents);
   }
   if (result != shell::kSearchNotFound) {
     io.err << path << ": the search failed ("
@@ -132,6 +132,8 @@ int runCompact(const Args& args, ToolIo io) {
     io.err << path << ": "
            << (r == store::CompactResult::kRefused
                    ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
+               : r == store::CompactResult::kDiskFull
+                   ? "the disk is full, so the cardfile could not be compacted; it is as it was"
                    : "the cardfile could not be compacted; it is as it was")
            << "\n";
     return Exit::kFailed;
