@@ -1,7 +1,7 @@
 #include "tests/window/window_harness.h"
 // After the harness (and GoogleTest): Xlib's macros come last.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -107,8 +107,7 @@ Window windowOf(Display* dpy, Window from, pid_t pid) {
     if (cardinalProperty(dpy, children[i], "_NET_WM_PID") == pid && XGetWindowAttributes(dpy, children[i], &a) &&
         a.map_state == IsViewable)
       found = children[i];
-    else
-      found = windowOf(dpy, children[i], pid);
+    else found = windowOf(dpy, children[i], pid);
   }
   if (children) XFree(children);
   return found;
@@ -337,10 +336,10 @@ void ProgramWindow::key(const std::string& spec) {
     name = name.substr(plus + 1);
   }
   static const std::vector<std::pair<std::string, KeySym>> kNames = {
-      {"enter", XK_Return}, {"return", XK_Return},   {"esc", XK_Escape},     {"escape", XK_Escape},
-      {"tab", XK_Tab},      {"shifttab", XK_Tab},    {"up", XK_Up},          {"down", XK_Down},
-      {"left", XK_Left},    {"right", XK_Right},     {"home", XK_Home},      {"end", XK_End},
-      {"pgup", XK_Prior},   {"pgdn", XK_Next},       {"ins", XK_Insert},     {"del", XK_Delete},
+      {"enter", XK_Return}, {"return", XK_Return},       {"esc", XK_Escape}, {"escape", XK_Escape},
+      {"tab", XK_Tab},      {"shifttab", XK_Tab},        {"up", XK_Up},      {"down", XK_Down},
+      {"left", XK_Left},    {"right", XK_Right},         {"home", XK_Home},  {"end", XK_End},
+      {"pgup", XK_Prior},   {"pgdn", XK_Next},           {"ins", XK_Insert}, {"del", XK_Delete},
       {"space", XK_space},  {"backspace", XK_BackSpace}, {"alt", XK_Alt_L},
   };
   if (name == "shifttab") held.push_back(XK_Shift_L);
@@ -416,7 +415,8 @@ Shot ProgramWindow::shot() const {
   if (!image) return {};
   s.rgb.resize(size_t(s.width) * size_t(s.height));
   for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x) s.rgb[size_t(y) * size_t(s.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
+    for (int x = 0; x < s.width; ++x)
+      s.rgb[size_t(y) * size_t(s.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
   XDestroyImage(image);
   return s;
 }

@@ -103,7 +103,8 @@ TEST_F(WindowTest, ACardDesignedWithTheMouseLandsWhereTheDragsWentAndIdleMarking
   w.play(add + click(18, 9) + "type Total\n" + click(12, 21) + displayContinue);
   w.play(keys("Right", 15) + keys("Down", 2) + "key Enter\n" + keys("Right", 9) + "key Enter\n");
   // A Continue button put where it is clicked.
-  w.play(add + click(37, 12) + "type Continue\n" + click(28, 21) + click(28, 15) + click(47, 15) + drag(30, 16, 30, 16));
+  w.play(add + click(37, 12) + "type Continue\n" + click(28, 21) + click(28, 15) + click(47, 15) +
+         drag(30, 16, 30, 16));
   // Finish: the card's name, Continue, no arrows; then leave.
   w.play(click(69, 7) + "type Clicked\n" + click(28, 15) + click(46, 14));
   xw::writePng(w.shot(), path("finished.png"));
@@ -111,8 +112,10 @@ TEST_F(WindowTest, ACardDesignedWithTheMouseLandsWhereTheDragsWentAndIdleMarking
   EXPECT_EQ(w.waitExit(60), 0) << fx::readText(inRun("window.log"));
   const auto placed = placesIn(inRun("CLICKS.TYF"));
   ASSERT_TRUE(placed);
-  const std::vector<Placed> expected = {
-      {"Title", 4 - 3, 9 - 4, 30}, {"Count", 40 - 3, 12 - 4, 10}, {"Total", 15, 2, 10}, {"Continue", 30 - 3, 16 - 4, 0}};
+  const std::vector<Placed> expected = {{"Title", 4 - 3, 9 - 4, 30},
+                                        {"Count", 40 - 3, 12 - 4, 10},
+                                        {"Total", 15, 2, 10},
+                                        {"Continue", 30 - 3, 16 - 4, 0}};
   ASSERT_EQ(placed->size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     Placed got = (*placed)[i];
@@ -135,9 +138,7 @@ TEST_P(WindowShapeTest, ThePictureIsTheHeadlessScreenScaled) {
   ASSERT_GT(screen.width, 0) << headless.stderrText;
   // Its own option folder: the headless run's choices do not carry over.
   setenv("XDG_CONFIG_HOME", path("window-config").c_str(), 1);
-  if (GetParam()) {
-    ASSERT_TRUE(x.startWindowManager());
-  }
+  if (GetParam()) { ASSERT_TRUE(x.startWindowManager()); }
   xw::ProgramWindow w(x);
   ASSERT_TRUE(w.start({"SAMPLE.TYF"}, inRun(""))) << fx::readText(inRun("window.log"));
   w.play("key Enter\n");
