@@ -18,6 +18,7 @@
 #include "shell/cardfile_open.h"
 #include "shell/commands_shared.h"
 #include "shell/shell.h"
+#include "shell/undo_commands.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
@@ -264,6 +265,7 @@ void changeCardfileDesign(runtime::Runtime& rt) {
   store::CardfileHandle* open = userCardfile(rt);
   if (const auto& change = cardfileCommandHooks(rt).changeDesign; change && open) {
     if (change(rt, *open, textOf(shellVars(rt).cardfileName())) == kDesignFinished) {
+      endUndoHistory(rt, "the CardFile's design was changed");
       // A search card made from the old design does not fit the new one,
       // and the new card may have another size: it is placed again.
       endCurrentSearch(rt);
@@ -285,8 +287,11 @@ void cardfileProtection(runtime::Runtime& rt) {
 void compactCardfile(runtime::Runtime& rt) {
   // Its failures are the store's to report; the loop shows the card again.
   if (store::CardfileHandle* open = userCardfile(rt);
-      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == store::CompactResult::kDone)
+      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == store::CompactResult::kDone) {
+    // The deleted cards' records are gone, and the cards lie elsewhere.
+    endUndoHistory(rt, "the CardFile was compacted");
     setTitleNotice(rt, "CardFile compacted");
+  }
 }
 
 void showCardfileInfo(runtime::Runtime& rt) {

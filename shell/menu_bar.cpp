@@ -21,7 +21,8 @@ const std::array<MenuItems, kMenuCount>& menuTable() {
       {{" Help For Tallyvane"}},
       {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
         " Find a Card", " Find Next Card"}},
-      {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card"}},
+      {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card", kSeparator, " Undo", " Redo",
+        " Restore a Deleted Card"}},
       {{" Retrieve CardFile", " New CardFile", kSeparator, " Change CardFile Design", " Sort CardFile",
         " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
       {{" Set Preferences", " Set Key Choices ^K"}},
@@ -129,7 +130,7 @@ void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
   };
   if (f.noCardfileOpen) {
     grey(kFind, {1, 2, 3, 4, 5, 7, 8});
-    grey(kCards, {1, 2, 3, 5});
+    grey(kCards, {1, 2, 3, 5, 7, 8, 9});
     grey(kCardFiles, {4, 5, 6, 7, 9, 10});
     return;
   }
@@ -138,8 +139,10 @@ void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
   if (f.noCards) grey(kFind, {3, 4, 7});
   if (f.noLinkBack) grey(kFind, {5});
   if (f.noSearch) grey(kFind, {8});
+  if (f.nothingToUndo) grey(kCards, {7});
+  if (f.nothingToRedo) grey(kCards, {8});
   if (f.viewOnly) {
-    grey(kCards, {1, 2, 3});
+    grey(kCards, {1, 2, 3, 7, 8, 9});
     grey(kCardFiles, {4, 5, 6, 7});
   } else if (f.mayAdd) {
     grey(kCards, {2, 3});

@@ -53,6 +53,8 @@ struct MenuFacts {
   bool viewOnly = false;         // ProtectStatus = 2
   bool mayAdd = false;           // ProtectStatus = 3
   bool mayChange = false;        // ProtectStatus = 4
+  bool nothingToUndo = false;    // the undo history is empty (and says nothing of why)
+  bool nothingToRedo = false;
 };
 // Makes every item available, then greys what the facts rule out.
 void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& facts);

@@ -34,6 +34,7 @@
 #include "shell/retrieve.h"
 #include "shell/services.h"
 #include "shell/sort_command.h"
+#include "shell/undo_commands.h"
 #include "shell/window_title.h"
 #include "store/cardfile_handles.h"
 #include "store/protection.h"
@@ -463,6 +464,9 @@ MenuFacts Shell::menuFacts() {
   f.viewOnly = holds(ShellTest::ViewOnly);
   f.mayAdd = holds(ShellTest::MayAdd);
   f.mayChange = holds(ShellTest::MayChange);
+  const UndoHistory& history = undoHistory(rt_);
+  f.nothingToUndo = !history.canUndo() && history.endedBecause().empty();
+  f.nothingToRedo = !history.canRedo();
   return f;
 }
 
@@ -577,6 +581,9 @@ void Shell::runCommand(data::ShellCommand command) {
       if (PreferenceRecord keys = preferences(); keys.valid()) KeyChoicesDialog(rt_, keys, menuBlock());
       break;
     case C::SortCardfile: sortCardfileCommand(*this); break;
+    case C::Undo: undoCommand(*this); break;
+    case C::Redo: redoCommand(*this); break;
+    case C::RestoreDeletedCard: restoreDeletedCardCommand(*this); break;
   }
 }
 

@@ -58,7 +58,8 @@ bool takenSpans(CardfileHandle& h, std::vector<Span>& taken) {
   for (uint32_t n = 1; n <= h.pictureCount(); ++n) {
     const uint32_t offset = pictureBlockOffset(h, n);
     uint32_t length = 0;
-    if (offset != 0 && detail::pictureBlockLength(h, offset, length)) taken.push_back({offset, uint64_t(offset) + length});
+    if (offset != 0 && detail::pictureBlockLength(h, offset, length))
+      taken.push_back({offset, uint64_t(offset) + length});
   }
   std::sort(taken.begin(), taken.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
   return true;
@@ -118,9 +119,7 @@ bool cardIdInUse(CardfileHandle& h, const CardId& id) {
   return found;
 }
 
-CardId newCardId(const CardfileHandle& h) {
-  return makeCardId(h.image(), h.cardCount(), platform::currentDateTime());
-}
+CardId newCardId(const CardfileHandle& h) { return makeCardId(h.image(), h.cardCount(), platform::currentDateTime()); }
 
 CardResult putBackCard(CardfileHandle& h, uint32_t recordOffset, const CardId& id) {
   uint16_t code = CheckAccess(h, Access::kAdding);
@@ -141,6 +140,26 @@ CardResult putBackCard(CardfileHandle& h, uint32_t recordOffset, const CardId& i
   h.currentRecordOffset = recordOffset;
   std::erase_if(h.deletedLog, [&](const DeletedEntry& d) { return d.recordOffset == recordOffset; });
   return cardResultOf(CardCode::kOk);
+}
+
+std::string cardSummary(const cards::Card& design, std::span<const uint8_t> record, size_t maxChars) {
+  std::string out;
+  for (const cards::CardObject o : design.objects()) {
+    if (o.kind() != cards::ObjectKind::Text || o.isList() || out.size() >= maxChars) continue;
+    const size_t at = o.valueOffset(), size = cards::valueSizeOf(o);
+    if (at >= record.size()) continue;
+    const std::span<const uint8_t> value = record.subspan(at, std::min(size, record.size() - at));
+    std::string text;
+    for (uint8_t c : value) {
+      if (c == 0) break;
+      text.push_back(c < ' ' ? ' ' : char(c));  // a line break shows as a blank
+    }
+    if (text.find_first_not_of(' ') == std::string::npos) continue;
+    if (!out.empty()) out += ", ";
+    out += text;
+  }
+  if (out.size() > maxChars) out.resize(maxChars);
+  return out;
 }
 
 namespace detail {

@@ -9,8 +9,11 @@
 // ("deleted-card log" in docs/cardfile-format.md) and the next open reads
 // back, so that a card put back after a restart keeps its identity too.
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "cards/card_record.h"
 #include "store/cardfile.h"
 
 namespace tv::store {
@@ -46,6 +49,10 @@ bool cardIdInUse(CardfileHandle& handle, const CardId& id);
 // An identity for a card put back now whose old one is taken or unknown,
 // made as an insertion would make it.
 CardId newCardId(const CardfileHandle& handle);
+
+// How a list shows a card: its first text values (those not empty), joined
+// by ", ", cut to `maxChars`. `record` is one record of `design`.
+std::string cardSummary(const cards::Card& design, std::span<const uint8_t> record, size_t maxChars);
 
 namespace detail {
 // The log behind a closed cardfile's table, read at open (nothing when it
