@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "cards/list_value.h"
 #include "cards/numbers.h"
@@ -205,6 +206,10 @@ platform::Printer& printerOf(runtime::Runtime& rt) {
   if (!s.printer) {
     const platform::PrinterSettings settings = platform::printerSettingsFromEnvironment();
     std::unique_ptr<platform::Printer> made = platform::makePrinter(settings, platform::currentFolder());
+    if (auto* file = dynamic_cast<platform::FilePrinter*>(made.get()))
+      s.destination = std::filesystem::path(file->path()).filename().string();
+    else if (auto* command = dynamic_cast<platform::CommandPrinter*>(made.get()); command && !command->argv().empty())
+      s.destination = std::filesystem::path(command->argv().front()).filename().string();
     // Without a spooler the jobs go to a file the user never named: say where, once.
     if (auto* file = dynamic_cast<platform::FilePrinter*>(made.get());
         file && settings.destination == platform::PrinterSettings::Destination::Automatic)
@@ -214,10 +219,16 @@ platform::Printer& printerOf(runtime::Runtime& rt) {
   return *s.printer;
 }
 
+std::string printDestination(runtime::Runtime& rt) {
+  static_cast<void>(printerOf(rt));
+  return stateOf(rt).destination;
+}
+
 void setPrinter(runtime::Runtime& rt, std::unique_ptr<platform::Printer> printer) {
   PrintState& s = stateOf(rt);
   if (s.printer) s.printer->endJob();
   s.printer = std::move(printer);
+  s.destination.clear();
 }
 
 std::string_view reportLine(runtime::Runtime& rt) { return {stateOf(rt).line.data(), kReportLineColumns}; }

@@ -55,6 +55,9 @@ struct PrintState {
   // The file jobs go to when no printer was named and no spooler is
   // installed, until the first job has said so.
   std::string unnamedFile;
+  // Where the jobs go, as the status line names it: the file's name, or
+  // the print command's ("" for a printer installed by setPrinter).
+  std::string destination;
   PrintState();
   ~PrintState();
 };
@@ -81,6 +84,9 @@ bool makePrinterReady(runtime::Runtime& rt);
 // When the job is refused, message 4: Try Again hands it over again, Cancel
 // drops it (false).
 bool endPrintJob(runtime::Runtime& rt);
+// Where the printer's jobs go (PrintState::destination), the printer made
+// if it was not yet.
+std::string printDestination(runtime::Runtime& rt);
 
 // 34h, 35h: lays the card out and prints it. False when nothing was printed
 // in full: an empty indirect slot, no items, no memory for the grid, the

@@ -449,7 +449,13 @@ class Screen {
   bool installMenuBar(std::string_view barText, std::span<uint8_t> menuBlock);
   void removeMenuBar();
   bool menuBarInstalled() const { return menuInstalled_; }
-  void drawMenuBar();                                                 // 6Bh
+  void drawMenuBar();  // 6Bh
+  // The status line, at the right end of the menu bar's row past the last
+  // title: what the last command came to, or what the program is doing.
+  // Drawn with the bar and whenever it changes, cut to the room the titles
+  // leave (UTF-8; characters the code page lacks show as "?").
+  void setStatusLine(std::string_view utf8);
+  const std::string& statusLine() const { return statusLine_; }
   void setMenuWrapHorizontal(bool on) { menuWrap_.horizontal = on; }  // 85h on, 86h off
   void setMenuWrapVertical(bool on) { menuWrap_.vertical = on; }      // 87h on, 88h off
   MenuWrap menuWrap() const { return menuWrap_; }
@@ -519,6 +525,7 @@ class Screen {
   void registerButton(int row, int column, int widthCells);
   void forgetButtons(const CellRect& rect);
   void drawMenuTitle(const MenuModel& model, int menu, bool highlighted);
+  void drawStatusLine(const MenuModel& model);
   CellRect pullDownRect(const MenuModel& model, int menu) const;
   size_t menuSaveBytes(const MenuModel& model) const;
   void drawPullDown(const MenuModel& model, int menu, int item);
@@ -560,6 +567,8 @@ class Screen {
   int pendingBarMenu_ = -1;
 
   bool menuInstalled_ = false;
+  bool pendingBarFirstItem_ = false;  // the pending menu was opened by its Alt letter
+  std::string statusLine_;            // UTF-8, as given
   std::string menuBar_;
   std::span<uint8_t> menuBlock_;
   MenuWrap menuWrap_;

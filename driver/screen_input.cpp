@@ -202,6 +202,7 @@ EventResult Screen::nextEvent(uint16_t) {
             const int menu = menuForAltKey(*model, e.key);
             if (menu >= 0) {
               pendingBarMenu_ = menu;
+              pendingBarFirstItem_ = true;
               return {kKeyAlt, pointerX_, pointerY_, buttons_};
             }
           }
@@ -210,6 +211,7 @@ EventResult Screen::nextEvent(uint16_t) {
         if (e.button == 2) return {kMouseRightPress, pointerX_, pointerY_, buttons_};
         if (state_.barPressArmed && menuInstalled_ && state_.menusEnabled && pointerY_ < 8) {
           if (auto model = menuModel()) pendingBarMenu_ = barMenuAt(*model, pointerX_, pointerY_);
+          pendingBarFirstItem_ = false;
           return {kKeyAlt, pointerX_, pointerY_, buttons_};
         }
         HotSpotHit hit = hitTest(pointerX_, pointerY_);

@@ -50,8 +50,34 @@ void Screen::drawMenuBar() {
     for (int x = 0; x < width_; ++x) setPixel(x, 7, state_.ink);
   for (size_t i = 0; i < model->menus.size(); ++i)
     if (model->menus[i].barColumn < columns_) drawMenuTitle(*model, int(i), false);
+  drawStatusLine(*model);
   state_.inverse = wasInverse;
   state_.dimmed = wasDimmed;
+}
+
+void Screen::setStatusLine(std::string_view utf8) {
+  if (utf8 == statusLine_) return;
+  statusLine_ = std::string(utf8);
+  auto model = menuModel();
+  if (!model) return;
+  bool wasInverse = state_.inverse, wasDimmed = state_.dimmed;
+  state_.inverse = state_.dimmed = false;
+  drawStatusLine(*model);
+  state_.inverse = wasInverse;
+  state_.dimmed = wasDimmed;
+}
+
+void Screen::drawStatusLine(const MenuModel& model) {
+  // The room: from two cells past the last title to the row's end.
+  int first = 0;
+  for (const Menu& m : model.menus) first = std::max(first, m.barColumn + int(m.title.size()) + 2);
+  if (first >= columns_) return;
+  clearCells({0, first, 0, columns_ - 1});
+  const std::string text = cp437ForScreen(statusLine_);
+  const int room = columns_ - first;
+  const int shown = std::min(room, int(text.size()));
+  // Right-aligned; a text longer than the room keeps its start.
+  drawClippedLine(0, columns_ - shown, columns_ - 1, std::string_view(text).substr(0, size_t(shown)));
 }
 
 CellRect Screen::pullDownRect(const MenuModel& model, int menu) const {
@@ -124,7 +150,9 @@ int Screen::pullDownItemAt(const MenuModel& model, int menu, int x, int y) const
 
 MenuChoice Screen::runMenus() {
   int pending = pendingBarMenu_;
+  const bool pendingFirstItem = pendingBarFirstItem_;
   pendingBarMenu_ = -1;
+  pendingBarFirstItem_ = false;
   if (quit_) return {MenuOutcome::Quit};
   auto model = menuModel();
   if (!menuInstalled_ || !state_.menusEnabled || !model || model->menus.empty()) return {};
@@ -132,7 +160,10 @@ MenuChoice Screen::runMenus() {
   if (area.size() < menuSaveBytes(*model)) return {};
 
   MenuCursor cursor = menuStart(*model, state_.menuPosition.menu, state_.menuPosition.item);
-  if (pending >= 0) cursor = {pending, -1};
+  // Alt and a letter opens with the first item highlighted, as F10 does; a
+  // press on a title highlights none until the pointer reaches an item.
+  if (pending >= 0 && pending < int(model->menus.size()))
+    cursor = {pending, pendingFirstItem ? firstSelectableItem(model->menus[size_t(pending)]) : -1};
   int openMenu = -1;
   MenuChoice result;
   bool done = false;

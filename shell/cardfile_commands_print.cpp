@@ -80,8 +80,10 @@ bool cardfileOpen(runtime::Runtime& rt) {
 void printCard(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
   const bool printed = printCurrentCard(rt);
-  if (printerReady(rt) && cards::endPrintJob(rt) && !printed)
-    setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
+  if (!printerReady(rt) || !cards::endPrintJob(rt)) return;
+  if (!printed) setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
+  else if (const std::string to = cards::printDestination(rt); !to.empty()) setTitleNotice(rt, "Printed to " + to);
+  else setTitleNotice(rt, "Card printed");
 }
 
 void printCardfile(runtime::Runtime& rt) {

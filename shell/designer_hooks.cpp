@@ -7,6 +7,7 @@
 #include "runtime/runtime.h"
 #include "shell/cardfile_commands.h"
 #include "shell/commands_shared.h"
+#include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
 
@@ -69,11 +70,13 @@ void attachDesigner(runtime::Runtime& rt, platform::ArenaRef newCard) {
   hooks.designNewCard = [newCard](runtime::Runtime& r) {
     const cards::Card card = cards::cardInArena(r.arena(), newCard);
     releaseLastDesign(r, card);
+    const StatusMode mode(r, "Designing " + std::string(fileNameOf(textOf(shellVars(r).chosenName()))));
     uint8_t result = designer::DesignResult::kCancelled;
     designer::designNewCard(r, card, result);
     return result;
   };
   hooks.changeDesign = [](runtime::Runtime& r, store::CardfileHandle& open, const std::string& name) {
+    const StatusMode mode(r, "Designing " + std::string(fileNameOf(name)));
     uint8_t result = designer::DesignResult::kCancelled;
     designer::changeCardDesign(r, open, name, result);
     return result;

@@ -547,9 +547,17 @@ void Shell::runCommand(data::ShellCommand command) {
     case C::PreviousCard: previousCard(*this); break;
     case C::FirstCard: firstCard(*this); break;
     case C::LastCard: lastCard(*this); break;
-    case C::NewCard: newCard(*this); break;
+    case C::NewCard: {
+      const StatusMode mode(rt_, "New Card");
+      newCard(*this);
+      break;
+    }
     case C::DeleteCard: deleteCard(*this); break;
-    case C::EditCard: editThisCard(*this); break;
+    case C::EditCard: {
+      const StatusMode mode(rt_, "Edit");
+      editThisCard(*this);
+      break;
+    }
     case C::PreviousLinkedCard: previousLinkedCard(*this); break;
     case C::FollowLink: FollowLink(*this); break;
     case C::FindCard:
@@ -558,8 +566,12 @@ void Shell::runCommand(data::ShellCommand command) {
       if (searchCard_ == platform::kNoRef || current == platform::kNoRef) break;
       FindEnvironment env =
           standardFindEnvironment(rt_, userCardfile_, searchCard_, current, [this] { ShowCurrentCard(rt_); });
-      if (command == C::FindCard) findACard(env);
-      else findNextCard(env);
+      if (command == C::FindCard) {
+        const StatusMode mode(rt_, "Find: what to look for");
+        findACard(env);
+      } else {
+        findNextCard(env);
+      }
       // Nothing found leaves the card as it was, which alone says nothing.
       const data::ShellVariablesView v = vars();
       const cards::EventRecord searched(v.searchEvent().data(), cards::kEventRecordSize);

@@ -1,6 +1,7 @@
 #include "shell/window_title.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/shell_variables.h"
 #include "driver/screen.h"
@@ -15,15 +16,16 @@ namespace {
 
 struct TitleState {
   std::string notice;
+  std::string mode;
   std::string shown;
 };
+
+}  // namespace
 
 std::string_view fileNameOf(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 std::string windowTitle(bool cardfileOpen, std::string_view cardfilePath, int32_t cardNumber, int32_t cardCount,
                         std::string_view notice, bool readOnly) {
@@ -43,20 +45,43 @@ std::string windowTitle(bool cardfileOpen, std::string_view cardfilePath, int32_
   return title;
 }
 
-void setTitleNotice(runtime::Runtime& rt, std::string text) { rt.state<TitleState>().notice = std::move(text); }
+void setTitleNotice(runtime::Runtime& rt, std::string text) {
+  rt.state<TitleState>().notice = std::move(text);
+  updateWindowTitle(rt);
+}
 
 void clearTitleNotice(runtime::Runtime& rt) { rt.state<TitleState>().notice.clear(); }
 
+std::string statusLineText(std::string_view notice, std::string_view mode, bool readOnly) {
+  if (!notice.empty()) return std::string(notice);
+  if (!mode.empty()) return std::string(mode);
+  return readOnly ? "(read-only)" : "";
+}
+
+StatusMode::StatusMode(runtime::Runtime& rt, std::string text) : rt_(rt) {
+  TitleState& t = rt.state<TitleState>();
+  previous_ = std::exchange(t.mode, std::move(text));
+  updateWindowTitle(rt);
+}
+
+StatusMode::~StatusMode() {
+  rt_.state<TitleState>().mode = std::move(previous_);
+  updateWindowTitle(rt_);
+}
+
 void updateWindowTitle(runtime::Runtime& rt) {
   driver::Screen* screen = rt.display();
-  if (!screen || !screen->presenter()) return;
+  if (!screen) return;
   TitleState& t = rt.state<TitleState>();
   const data::ShellVariablesView v = shellVars(rt);
   // A cardfile the program may not write is open to be viewed only.
   const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle);
-  const bool readOnly = h && h->isOpen() && h->readOnly;
+  const bool open = v.cardfileState() == 2;
+  const bool readOnly = open && h && h->isOpen() && h->readOnly;
+  screen->setStatusLine(statusLineText(t.notice, t.mode, readOnly));
+  if (!screen->presenter()) return;
   const std::string title =
-      windowTitle(v.cardfileState() == 2, textOf(v.cardfileName()), v.cardNumber(), v.cardCount(), t.notice, readOnly);
+      windowTitle(open, textOf(v.cardfileName()), v.cardNumber(), v.cardCount(), t.notice, readOnly);
   if (title == t.shown) return;
   t.shown = title;
   screen->presenter()->setTitle(title);

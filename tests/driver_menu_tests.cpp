@@ -211,6 +211,42 @@ TEST(MenuRun, ABarPressWhileArmedComesAsAltAndOpensThatMenu) {
   EXPECT_EQ(c.eventValue(), 0x0301);
 }
 
+// Alt and a letter opens that menu with its first item highlighted (Enter
+// chooses it); a press on the title highlights nothing yet.
+TEST(MenuRun, AnAltLetterOpensItsMenuOnTheFirstItem) {
+  MenuScreen m;
+  m.screen.armMenuBarPress();
+  m.input.pushKey(altLetter('C'));
+  EXPECT_EQ(m.screen.nextEvent().code, kKeyAlt);
+  m.input.pushKey(kKeyEnter);
+  MenuChoice c = m.screen.runMenus();
+  EXPECT_EQ(c.outcome, MenuOutcome::Chosen);
+  EXPECT_EQ(c.eventValue(), 0x0301);
+  // The next open by a press starts without a highlight again.
+  auto model = m.screen.menuModel();
+  m.input.pushEvent({InputKind::MousePress, 0, model->menus[2].barColumn * 8 + 4, 2});
+  EXPECT_EQ(m.screen.nextEvent().code, kKeyAlt);
+  m.input.pushKey(kKeyEnter);
+  m.input.pushKey(kKeyEsc);
+  EXPECT_EQ(m.screen.runMenus().outcome, MenuOutcome::Nothing);
+}
+
+// The status line sits right-aligned past the last title, is drawn again
+// with the bar, and a long one is cut to the room the titles leave.
+TEST(MenuRun, TheStatusLineKeepsToTheRoomPastTheTitles) {
+  MenuScreen m;
+  auto bar = [&] { return m.screen.textDump().substr(0, 80); };
+  m.screen.setStatusLine("no card matched");
+  EXPECT_EQ(bar().substr(80 - 16), " no card matched");
+  m.screen.drawMenuBar();
+  EXPECT_EQ(bar().substr(80 - 15), "no card matched");
+  m.screen.setStatusLine("a text much longer than the room beside the titles");
+  const std::string now = bar();
+  EXPECT_NE(now.find("Quit  a text much longer"), std::string::npos) << now;
+  m.screen.setStatusLine("");
+  EXPECT_EQ(bar().find_last_not_of(' '), bar().find("Quit") + 3);
+}
+
 TEST(MenuRun, HelpKeyInsideTheMenusKnowsTheHighlightedItem) {
   MenuScreen m;
   MenuPosition seen;

@@ -230,7 +230,8 @@ TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
       {"Compact CardFile", fx::menuPick(ShellCommand::CompactCardfile), card1 + " - CardFile compacted"},
       {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), card1 + " - CardFile printed"},
       {"Print Card after Print CardFile",
-       fx::menuPick(ShellCommand::PrintCardfile) + fx::menuPick(ShellCommand::PrintCard), card1},
+       fx::menuPick(ShellCommand::PrintCardfile) + fx::menuPick(ShellCommand::PrintCard),
+       card1 + " - Printed to printed.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

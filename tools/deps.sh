@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tallyvane builds and tests with, only those missing.
+# Installs the Debian packages Tallyvane needs, only those missing.
+#   tools/deps.sh run    what the program needs to build and run (tools/run.sh)
+#   tools/deps.sh        that and everything the tests, benchmarks and CI use
 set -euo pipefail
-packages=(build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
+# The program: compiler, build, window, pictures, terminal, passwords, fonts.
+run_packages=(build-essential cmake pkg-config
+  libsdl2-dev libpng-dev zlib1g-dev libsodium-dev libncurses-dev console-setup-linux)
+# The tests and CI: the test frameworks, the clang build and its format
+# check, the peers the benchmarks run beside, a virtual X display and the
+# terminal emulator the terminal tests read the screen through.
+test_packages=(clang clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev libsodium-dev console-setup-linux
-  sqlite3 libsqlite3-dev xvfb xauth
-  libncurses-dev libvterm-dev)
+  sqlite3 libsqlite3-dev xvfb xauth libvterm-dev)
+packages=("${run_packages[@]}")
+[ "${1:-test}" = run ] || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,8 +4,9 @@
 # program as they are (see build/tallyvane --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTV_BENCHMARKS=OFF >/dev/null
+tools/deps.sh run
+# The tests are left out, so their frameworks need not be installed.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCHMARKS=OFF >/dev/null
 # Only the program, its tool and the sample: the tests build with tools/test.sh.
 cmake --build build -j"$(nproc)" --target tallyvane tallyvane-tool tv_sample_cardfile tv_help_file tv_picture_collection
 named=no
