@@ -23,6 +23,7 @@ namespace menus {
 constexpr int kTallyvane = 1, kFind = 2, kCards = 3, kCardFiles = 4, kOptions = 5, kQuit = 6;
 }
 constexpr uint16_t menuChoice(int menu, int item) { return uint16_t(menu << 8 | item); }
+constexpr int kCardsUndoItem = 7, kCardsRedoItem = 8, kCardsRestoreItem = 9;
 constexpr uint16_t kLeaveTallyvane = menuChoice(menus::kQuit, 2);
 constexpr uint16_t kNoContinue = menuChoice(menus::kQuit, 1);
 

@@ -497,6 +497,8 @@ void Shell::getNextEvent() {
     std::vector<driver::KeyCode> endKeys = keys.valid() ? endKeyList(keys) : std::vector<driver::KeyCode>{0};
     if (!endKeys.empty() && endKeys.back() == 0) endKeys.pop_back();
     for (const BrowseKey& k : browseKeys()) endKeys.push_back(k.key);
+    for (const BrowseKey& k : defaultCtrlKeys())
+      if (std::find(endKeys.begin(), endKeys.end(), k.key) == endKeys.end()) endKeys.push_back(k.key);
     endKeys.push_back(0);
     screen->installKeyList(endKeys);
   }
@@ -514,7 +516,8 @@ void Shell::getNextEvent() {
     leaveOnQuit();
     return;
   }
-  if (keys.valid()) TranslateKeyEvent(e, keys, menuBlock());
+  if (keys.valid() && !TranslateKeyEvent(e, keys, menuBlock()))
+    translateDefaultCtrlKey(rt_, endKeyList(keys), menuBlock());
 }
 
 void Shell::dispatchEvent() {

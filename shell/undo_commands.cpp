@@ -87,9 +87,8 @@ constexpr size_t kLineStride = kListWidthCells + 1;
 
 // The chosen card back at the end: its old identity unless a card holds it.
 void putBackAtEnd(runtime::Runtime& rt, store::CardfileHandle& h, const store::DeletedCard& card) {
-  const store::CardId id = card.idKnown && !store::cardIdInUse(h, card.id) ? card.id : store::newCardId(h);
-  store::MoveToCard(h, store::MoveMode::kEnd);
-  const store::CardResult r = store::putBackCard(h, card.recordOffset, id);
+  store::CardId id{};
+  const store::CardResult r = store::restoreAtEnd(h, card, id);
   if (r == store::CardResult::kSuccess) {
     setTitleNotice(rt, "Restored: card " + std::to_string(h.currentIndex + 1));
     // Taking it back deletes it again, as Undo of a New Card would.
@@ -115,7 +114,7 @@ void restoreDeletedCardCommand(runtime::Runtime& rt) {
   if (!h || !screen) return;
   const std::vector<store::DeletedCard> deleted = store::findDeletedCards(*h);
   if (deleted.empty()) {
-    setTitleNotice(rt, "no deleted cards to restore");
+    setTitleNotice(rt, "Nothing to restore");
     ShowCurrentCard(rt);
     return;
   }

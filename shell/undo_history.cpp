@@ -74,7 +74,7 @@ std::string stepName(const UndoStep& step) {
   const std::string n = " " + std::to_string(step.number);
   switch (step.kind) {
     case UndoKind::NewCard: return "New Card" + n;
-    case UndoKind::EditCard: return "Edit this Card" + n;
+    case UndoKind::EditCard: return "Edit Card" + n;
     case UndoKind::DeleteCard: return "Delete Card" + n;
   }
   return {};
@@ -155,8 +155,7 @@ UndoOutcome finish(store::CardfileHandle& h, UndoHistory& history, bool again) {
       else history.undone();
       return out;
     }
-    case Applied::Refused:
-      return {false, std::string(not_) + before + ": the password given does not allow it"};
+    case Applied::Refused: return {false, std::string(not_) + before + ": the password given does not allow it"};
     case Applied::Gone:
       if (again) history.dropNextRedo();
       else history.dropNextUndo();

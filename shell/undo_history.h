@@ -29,8 +29,8 @@ enum class UndoKind : uint8_t { NewCard, EditCard, DeleteCard };
 struct UndoStep {
   UndoKind kind = UndoKind::NewCard;
   store::CardId id{};
-  uint32_t recordOffset = 0;  // the card's record (a delete puts it back)
-  uint32_t number = 0;        // the card's number (from 1) when it changed
+  uint32_t recordOffset = 0;           // the card's record (a delete puts it back)
+  uint32_t number = 0;                 // the card's number (from 1) when it changed
   std::vector<uint8_t> before, after;  // an edit's values
 };
 

@@ -162,6 +162,12 @@ std::string cardSummary(const cards::Card& design, std::span<const uint8_t> reco
   return out;
 }
 
+CardResult restoreAtEnd(CardfileHandle& h, const DeletedCard& card, CardId& id) {
+  id = card.idKnown && !cardIdInUse(h, card.id) ? card.id : newCardId(h);
+  MoveToCard(h, MoveMode::kEnd);
+  return putBackCard(h, card.recordOffset, id);
+}
+
 namespace detail {
 
 void logDeletedEntry(CardfileHandle& h, uint32_t recordOffset, const CardId& id) {

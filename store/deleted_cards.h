@@ -43,6 +43,11 @@ std::vector<DeletedCard> findDeletedCards(CardfileHandle& handle);
 // findDeletedCards would give. Needs the right to add cards.
 CardResult putBackCard(CardfileHandle& handle, uint32_t recordOffset, const CardId& id);
 
+// Restore a Deleted Card: `card` back behind the last card, with its old
+// identity when the log knows it and no card holds it, else a new one
+// (`id` receives the one it got). The put-back card becomes current.
+CardResult restoreAtEnd(CardfileHandle& handle, const DeletedCard& card, CardId& id);
+
 // Whether some card of the open cardfile has identity `id`.
 bool cardIdInUse(CardfileHandle& handle, const CardId& id);
 

@@ -52,11 +52,11 @@ TEST_F(ReadOnlyEndToEnd, ACardfileInAFolderWithoutWritePermissionOpensWithViewin
   options.png = true;
   options.unprivileged = true;
   const std::string script = std::string(fx::kContinue) + fx::menuOpen(tv::shell::menus::kCards);
-  const fx::HeadlessRun r = run({path("ro/PEOPLE.TYF")}, script, options);
   // The open Cards menu stands over the card's values: they are seen without it.
   fx::HeadlessOptions textOnly = options;
   textOnly.png = false;
   const fx::HeadlessRun shown = run({path("ro/PEOPLE.TYF")}, std::string(fx::kContinue), textOnly);
+  const fx::HeadlessRun r = run({path("ro/PEOPLE.TYF")}, script, options);
   fs::permissions(dir / "ro", fs::perms::owner_all, fs::perm_options::add);
   ASSERT_EQ(r.exitCode, 2) << r.stderrText << r.screenText;
   ASSERT_GE(r.rows.size(), 6u);
