@@ -43,6 +43,7 @@ const std::array<MenuCommand, kMenuCommandCount>& menuCommands() {
       {C::CompactCardfile, 4, 7, 0},
       {C::SortCardfile, 4, 5, 76},
       {C::ChangeCardfileDesign, 4, 4, 75},
+      {C::ListOfCards, 2, 9, 65},
       {C::Undo, 3, 7, 71},
       {C::Redo, 3, 8, 72},
       {C::RestoreDeletedCard, 3, 9, 80},

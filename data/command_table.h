@@ -40,13 +40,14 @@ enum class ShellCommand : uint8_t {
   CompactCardfile,
   SortCardfile,
   ChangeCardfileDesign,
+  ListOfCards,
   Undo,
   Redo,
   RestoreDeletedCard,
   FollowLink,  // the row after the menu choices: EventClass = 2
 };
-constexpr size_t kMenuCommandCount = 25;
-constexpr size_t kCommandCount = 26;
+constexpr size_t kMenuCommandCount = 26;
+constexpr size_t kCommandCount = 27;
 
 // One menu-choice row: the command, its menu and item, and the help topic
 // the command sets before it runs (0: it sets none).

@@ -342,4 +342,85 @@ ListBoxResult runListBox(Screen& s, const ListBoxLayout& given, ListBoxState& st
   }
 }
 
+// [SECTION] Table --------------------------------------------------------------
+
+TableEnd runTable(Screen& s, const TableLayout& table, TableState& state) {
+  const CellRect& a = table.area;
+  const int visible = std::max(1, a.heightCells() - 1);
+  const int count = std::max(0, table.count);
+  std::vector<std::string> shown;
+  int shownTop = -1, shownCount = -1;
+  auto settle = [&] {
+    state.selected = count ? std::clamp(state.selected, 0, count - 1) : 0;
+    if (state.selected < state.top) state.top = state.selected;
+    if (state.selected >= state.top + visible) state.top = state.selected - visible + 1;
+    state.top = std::clamp(state.top, 0, std::max(0, count - visible));
+  };
+  auto draw = [&] {
+    // Rows are asked for only when the part on show moved.
+    if (state.top != shownTop || count != shownCount) {
+      shown = table.rows ? table.rows(state.top, std::min(visible, count - state.top)) : std::vector<std::string>{};
+      shownTop = state.top, shownCount = count;
+    }
+    const bool wasInverse = s.inverse();
+    s.setInverse(false);
+    s.clearCells({a.top, a.left, a.top, a.right});
+    s.drawClippedLine(a.top, a.left, a.right, table.heading);
+    for (int i = 0; i < visible; ++i) {
+      const int row = a.top + 1 + i, index = state.top + i;
+      s.setInverse(index == state.selected && index < count);
+      s.clearCells({row, a.left, row, a.right});
+      if (size_t(i) < shown.size()) s.drawClippedLine(row, a.left, a.right, shown[size_t(i)]);
+      else if (count == 0 && i == 0) s.drawClippedLine(row, a.left, a.right, table.empty);
+    }
+    s.setInverse(wasInverse);
+    s.drawScrollBar(a.right + 1, a.top + 1, a.bottom, std::max(0, count - visible));
+    s.setScrollThumb(state.top);
+  };
+  for (;;) {
+    settle();
+    draw();
+    const EventResult e = s.nextEvent();
+    const KeyCode k = e.code;
+    switch (k) {
+      case kKeyUp: --state.selected; continue;
+      case kKeyDown: ++state.selected; continue;
+      case kKeyPgUp: state.selected -= visible, state.top -= visible; continue;
+      case kKeyPgDn: state.selected += visible, state.top += visible; continue;
+      case kKeyHome: state.selected = 0; continue;
+      case kKeyEnd: state.selected = count - 1; continue;
+      case kKeyEnter:
+        if (count) return {true, k, -1};
+        continue;
+      default: break;
+    }
+    if (e.isKey() || k == kKeyQuit) return {false, k, -1};
+    if (k == kMouseRightPress) continue;
+    const int row = e.yPixels / 8, column = e.xPixels / 8;
+    if (row == a.top && column >= a.left && column <= a.right) {
+      s.trackButton();
+      return {false, 0, column - a.left};
+    }
+    if (row > a.top && row <= a.bottom && column >= a.left && column <= a.right) {
+      const int index = state.top + row - a.top - 1;
+      s.trackButton();
+      if (s.quitting()) return {false, kKeyQuit, -1};
+      if (index < count && s.pointerY() / 8 == row) {
+        if (index == state.selected) return {true, 0, -1};
+        state.selected = index;
+      }
+      continue;
+    }
+    if (row > a.top && row <= a.bottom && (column == a.right + 1 || column == a.right + 2)) {
+      if (row == a.top + 1) --state.selected;
+      else if (row == a.bottom) ++state.selected;
+      else if (row < thumbRow(s.currentScrollBar())) state.selected -= visible, state.top -= visible;
+      else state.selected += visible, state.top += visible;
+      s.trackButton();
+      continue;
+    }
+    return {false, k, -1};
+  }
+}
+
 }  // namespace tv::driver

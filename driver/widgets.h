@@ -8,6 +8,9 @@
 //                 chooseOnlyButtonInColumn
 // - Box grid      chooseBox
 // - List box      drawListBox, runListBox
+// - Table         runTable
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "driver/screen.h"
@@ -119,5 +122,30 @@ BoxGridResult chooseBox(Screen& s, const BoxGridLayout& layout);
 // significant keys and left presses elsewhere leave with the key or code.
 void drawListBox(Screen& s, const ListBoxLayout& listBox, const ListBoxState& state);
 ListBoxResult runListBox(Screen& s, const ListBoxLayout& listBox, ListBoxState& state);
+
+// [SECTION] Table --------------------------------------------------------------
+// Rows of text under a heading, too many to hold: the caller gives the rows
+// on show when asked. Up/Down/PgUp/PgDn/Home/End and the scroll bar move
+// the selection, Enter or a click on the selected row chooses it, a click
+// on the heading ends with its column; any other key ends the run with it
+// for the caller to act on (typing, Esc) and run the table again.
+struct TableLayout {
+  CellRect area;  // the heading on its top row, the rows below; a scroll bar right of it
+  int count = 0;  // rows
+  std::string heading;
+  std::string empty;  // shown when there are no rows
+  // The texts of rows [first, first + n).
+  std::function<std::vector<std::string>(int first, int n)> rows;
+};
+struct TableState {
+  int selected = 0;  // from 0
+  int top = 0;       // first row shown
+};
+struct TableEnd {
+  bool chosen = false;     // Enter or a click on the selected row
+  KeyCode key = 0;         // otherwise the key that ended it
+  int headingColumn = -1;  // a click on the heading: its cell column from the area's left
+};
+TableEnd runTable(Screen& s, const TableLayout& table, TableState& state);
 
 }  // namespace tv::driver

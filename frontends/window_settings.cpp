@@ -1,20 +1,19 @@
 #include "frontends/window_settings.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/settings_file.h"
 #include "runtime/display_loader.h"
 
 namespace tv::frontends {
 
 namespace {
 
-constexpr size_t kMaxSettingsBytes = 4096;
+using platform::kMaxSettingsBytes;
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -102,24 +101,18 @@ WindowSettings readWindowSettings(const std::string& path) {
 }
 
 bool writeWindowSettings(const std::string& path, const WindowSettings& settings) {
-  std::error_code ec;
-  const std::filesystem::path target(path);
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  const std::string temporary = path + ".new" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << windowSettingsText(settings);
-    if (!out.flush()) {
-      out.close();
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
+  // The other keys of the file (the shell keeps some there) stay as they are.
+  std::string kept;
+  const std::string old = platform::readSettingsText(path);
+  for (std::string_view rest = old; !rest.empty();) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = trimmed(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::string_view key = trimmed(line.substr(0, line.find('=')));
+    const bool ours = key == "tones" || key == "pixels" || key == "width" || key == "height";
+    if (!ours && !line.empty() && line.front() != '#') kept.append(line).append("\n");
   }
-  if (platform::renameFile(temporary, path) != platform::FileError::None) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return platform::writeSettingsText(path, windowSettingsText(settings) + kept);
 }
 
 }  // namespace tv::frontends

@@ -11,10 +11,11 @@ namespace tv::shell {
 
 std::span<const BrowseKey> browseKeys() {
   static constexpr BrowseKey kKeys[] = {
-      {driver::kKeyPgDn, menuChoice(menus::kFind, 1)},      // Next Card
-      {driver::kKeyPgUp, menuChoice(menus::kFind, 2)},      // Previous Card
-      {driver::kKeyCtrlHome, menuChoice(menus::kFind, 3)},  // First Card
-      {driver::kKeyCtrlEnd, menuChoice(menus::kFind, 4)},   // Last Card
+      {driver::kKeyPgDn, menuChoice(menus::kFind, 1)},        // Next Card
+      {driver::kKeyPgUp, menuChoice(menus::kFind, 2)},        // Previous Card
+      {driver::kKeyCtrlHome, menuChoice(menus::kFind, 3)},    // First Card
+      {driver::kKeyCtrlEnd, menuChoice(menus::kFind, 4)},     // Last Card
+      {driver::functionKey(4), menuChoice(menus::kFind, 9)},  // List of Cards
   };
   return kKeys;
 }

@@ -69,7 +69,7 @@ void show(FindEnvironment& env) {
 }  // namespace
 
 uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, ArenaRef searchCardRef, uint8_t mode,
-                       int32_t& foundPosition) {
+                       int32_t& foundPosition, bool foldAccents) {
   platform::Arena& arena = rt.arena();
   if (searchCardRef == kNoRef || !arena.contains(searchCardRef, cards::kFirstObjectOffset)) return kSearchFailed;
   const cards::Card indirect = cards::cardInArena(arena, searchCardRef);
@@ -79,7 +79,7 @@ uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, Aren
   ScratchCard scratch(rt, searchCard);
   if (!scratch.ok()) return kSearchNoMemory;
   SearchPlan plan;
-  if (!classifySearchCard(scratch.bytes(), plan)) return kSearchFailed;
+  if (!classifySearchCard(scratch.bytes(), plan, foldAccents)) return kSearchFailed;
 
   if (uint16_t code = store::CheckAccess(handle, store::Access::kViewing)) return uint8_t(code);
   // A search card of another design cannot describe these records.
@@ -144,7 +144,8 @@ void findACard(FindEnvironment& env) {
     if (event.eventKind() != cards::EventKind::kNothing) {
       v.foundPosition() = int32_t(store::MoveToCard(env.cardfile, store::MoveMode::kFirst));
       int32_t found = v.foundPosition();
-      v.searchResult() = searchCardfile(rt, env.cardfile, env.searchCard, SearchMode::kFromCurrent, found);
+      v.searchResult() =
+          searchCardfile(rt, env.cardfile, env.searchCard, SearchMode::kFromCurrent, found, env.foldAccents);
       v.foundPosition() = found;
     }
     moveAfterSearch(env, v);
@@ -156,7 +157,8 @@ void findNextCard(FindEnvironment& env) {
   data::ShellVariablesView v = shellVariables(env.rt);
   if (v.searchState() == 2) {
     int32_t found = v.foundPosition();
-    v.searchResult() = searchCardfile(env.rt, env.cardfile, env.searchCard, SearchMode::kAfterCurrent, found);
+    v.searchResult() =
+        searchCardfile(env.rt, env.cardfile, env.searchCard, SearchMode::kAfterCurrent, found, env.foldAccents);
     v.foundPosition() = found;
     moveAfterSearch(env, v);
   }

@@ -33,8 +33,9 @@ constexpr int16_t kHelpTopicFindCard = 63;
 // `SearchResult` (shell/find_card_search.h; or the access check's code);
 // on 1, `foundPosition` is the card's number (from 1) and the handle's
 // current index and record offset are the card's.
+// With `foldAccents`, letters match with or without accents.
 uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, platform::ArenaRef searchCard, uint8_t mode,
-                       int32_t& foundPosition);
+                       int32_t& foundPosition, bool foldAccents = false);
 
 // What the two commands need of the shell around them.
 struct FindEnvironment {
@@ -50,6 +51,7 @@ struct FindEnvironment {
   std::function<void(platform::ArenaRef card, std::span<uint8_t> event)> fillIn;
   // `ShowCurrentCard`.
   std::function<void()> showCurrentCard;
+  bool foldAccents = false;  // letters match with or without accents
 };
 
 // The environment of the running program: the card engine clears the

@@ -23,16 +23,48 @@ uint16_t firstLineLength(const uint8_t* text, size_t room) {
   return uint16_t(n);
 }
 
-// Letters folded to lower case; every other character stands for itself.
-constexpr std::array<uint8_t, 256> kFolded = [] {
+// The code page's letters that have both cases: capital, small.
+constexpr std::array<std::array<uint8_t, 2>, 8> kAccentedPairs{{
+    {0x80, 0x87},  // Ç ç
+    {0x9A, 0x81},  // Ü ü
+    {0x90, 0x82},  // É é
+    {0x8E, 0x84},  // Ä ä
+    {0x8F, 0x86},  // Å å
+    {0x92, 0x91},  // Æ æ
+    {0x99, 0x94},  // Ö ö
+    {0xA5, 0xA4},  // Ñ ñ
+}};
+
+// Accented letters and the plain small letter they stand for when accents
+// are optional (æ stays itself: it is two letters).
+constexpr std::array<std::array<uint8_t, 2>, 31> kAccentBases{{
+    {0x80, 'c'}, {0x81, 'u'}, {0x82, 'e'}, {0x83, 'a'}, {0x84, 'a'}, {0x85, 'a'}, {0x86, 'a'}, {0x87, 'c'},
+    {0x88, 'e'}, {0x89, 'e'}, {0x8A, 'e'}, {0x8B, 'i'}, {0x8C, 'i'}, {0x8D, 'i'}, {0x8E, 'a'}, {0x8F, 'a'},
+    {0x90, 'e'}, {0x93, 'o'}, {0x94, 'o'}, {0x95, 'o'}, {0x96, 'u'}, {0x97, 'u'}, {0x98, 'y'}, {0x99, 'o'},
+    {0x9A, 'u'}, {0xA0, 'a'}, {0xA1, 'i'}, {0xA2, 'o'}, {0xA3, 'u'}, {0xA4, 'n'}, {0xA5, 'n'},
+}};
+
+// Letters folded to small letters, A-Z and the accented pairs; with accents
+// optional, every accented letter to its plain letter. Every other
+// character stands for itself.
+constexpr std::array<uint8_t, 256> foldTable(bool accents) {
   std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = uint8_t(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+  for (int c = 0; c < 256; ++c) t[size_t(c)] = uint8_t(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+  for (const auto& [capital, small] : kAccentedPairs) t[capital] = small;
+  if (accents)
+    for (const auto& [letter, base] : kAccentBases) t[letter] = base;
   return t;
-}();
+}
+
+constexpr std::array<uint8_t, 256> kFoldCase = foldTable(false);
+constexpr std::array<uint8_t, 256> kFoldAccents = foldTable(true);
 
 }  // namespace
 
-bool textOccurs(std::string_view needle, std::span<const uint8_t> haystack) {
+const std::array<uint8_t, 256>& letterFolding(bool foldAccents) { return foldAccents ? kFoldAccents : kFoldCase; }
+
+bool textOccurs(std::string_view needle, std::span<const uint8_t> haystack, bool foldAccents) {
+  const std::array<uint8_t, 256>& kFolded = letterFolding(foldAccents);
   const size_t n = needle.size();
   if (n == 0) return false;
   const uint8_t* hay = haystack.data();
@@ -57,8 +89,9 @@ bool textOccurs(std::string_view needle, std::span<const uint8_t> haystack) {
   return false;
 }
 
-bool classifySearchCard(std::span<const uint8_t> bytes, SearchPlan& plan) {
+bool classifySearchCard(std::span<const uint8_t> bytes, SearchPlan& plan, bool foldAccents) {
   plan.fieldCount = 0;
+  plan.foldAccents = foldAccents;
   if (bytes.size() < cards::kFirstObjectOffset) return false;
   const cards::Card card = cards::cardView({const_cast<uint8_t*>(bytes.data()), bytes.size()});
   if (size_t(card.objectCount()) > SearchPlan::kMaxFields) return false;
@@ -90,8 +123,13 @@ bool classifySearchCard(std::span<const uint8_t> bytes, SearchPlan& plan) {
     } else if (list) {
       const size_t item = cards::itemValueSize(object);
       if (size < cards::kListHeaderSize + item || allZero(value + cards::kListHeaderSize, item)) continue;
+      // Every number typed into the list must be among the record's items.
       field.kind = SearchFieldKind::NumberList;
       field.value = value + cards::kListHeaderSize;
+      field.itemBytes = uint16_t(item);
+      const size_t room = (size - cards::kListHeaderSize) / item;
+      const size_t typed = cards::ListHeader(const_cast<uint8_t*>(value), cards::kListHeaderSize).lineCount();
+      field.itemCount = uint16_t(std::clamp<size_t>(typed, 1, room));
     } else {
       if (allZero(value, size)) continue;
       field.value = value;
@@ -116,12 +154,29 @@ bool classifySearchCard(std::span<const uint8_t> bytes, SearchPlan& plan) {
 
 namespace {
 
-bool listHasItems(const uint8_t* value) {
-  return cards::ListHeader(const_cast<uint8_t*>(value), cards::kListHeaderSize).lineCount() != 0;
+uint16_t listLines(const uint8_t* value) {
+  return cards::ListHeader(const_cast<uint8_t*>(value), cards::kListHeaderSize).lineCount();
+}
+
+bool listHasItems(const uint8_t* value) { return listLines(value) != 0; }
+
+// Whether each number of the search list is among the record list's items,
+// compared byte for byte as single Numbers are.
+bool numbersAmongItems(const SearchField& f, const uint8_t* v) {
+  const size_t size = f.itemBytes;
+  const size_t held = std::min<size_t>(listLines(v), (f.sizeBytes - cards::kListHeaderSize) / size);
+  const uint8_t* items = v + cards::kListHeaderSize;
+  for (size_t i = 0; i < f.itemCount; ++i) {
+    const uint8_t* want = f.value + i * size;
+    bool found = false;
+    for (size_t j = 0; j < held && !found; ++j) found = std::memcmp(items + j * size, want, size) == 0;
+    if (!found) return false;
+  }
+  return true;
 }
 
 // One field against its value in a record.
-bool fieldMatches(const SearchField& f, const uint8_t* v) {
+bool fieldMatches(const SearchField& f, const uint8_t* v, bool foldAccents) {
   switch (f.kind) {
     case SearchFieldKind::Bytes: return std::memcmp(v, f.value, f.sizeBytes) == 0;
     case SearchFieldKind::OneBox: return v[0] == f.value[0];
@@ -132,11 +187,12 @@ bool fieldMatches(const SearchField& f, const uint8_t* v) {
       return (v[last] & f.value[last] & f.lastByteMask) != 0;
     }
     case SearchFieldKind::Text:
-      return textOccurs({reinterpret_cast<const char*>(f.value), f.textLength}, {v, f.sizeBytes});
+      return textOccurs({reinterpret_cast<const char*>(f.value), f.textLength}, {v, f.sizeBytes}, foldAccents);
     case SearchFieldKind::TextList:
-      return listHasItems(v) && textOccurs({reinterpret_cast<const char*>(f.value), f.textLength},
-                                           {v + cards::kListHeaderSize, size_t(f.sizeBytes) - cards::kListHeaderSize});
-    case SearchFieldKind::NumberList: return false;  // comparison size 0
+      return listHasItems(v) &&
+             textOccurs({reinterpret_cast<const char*>(f.value), f.textLength},
+                        {v + cards::kListHeaderSize, size_t(f.sizeBytes) - cards::kListHeaderSize}, foldAccents);
+    case SearchFieldKind::NumberList: return numbersAmongItems(f, v);
   }
   return false;
 }
@@ -146,27 +202,30 @@ bool fieldMatches(const SearchField& f, const uint8_t* v) {
 bool recordMatches(const SearchPlan& plan, std::span<const uint8_t> record) {
   for (const SearchField& f : plan.active()) {
     if (size_t(f.valueOffset) + f.sizeBytes > record.size()) continue;
-    if (fieldMatches(f, record.data() + f.valueOffset)) return true;
+    if (fieldMatches(f, record.data() + f.valueOffset, plan.foldAccents)) return true;
   }
   return false;
 }
 
 SpanMatcher::SpanMatcher(const SearchPlan& plan, std::span<const uint8_t> buffer)
-    : plan_(plan), end_(buffer.data() + buffer.size()) {
+    : plan_(plan), folded_(letterFolding(plan.foldAccents)), end_(buffer.data() + buffer.size()) {
   for (size_t i = 0; i < plan.fieldCount; ++i) {
     const SearchField& f = plan.fields[i];
     if (f.kind != SearchFieldKind::Text && f.kind != SearchFieldKind::TextList) continue;
-    const uint8_t c = kFolded[f.value[0]];
-    firstChars_[i] = {c, uint8_t(c >= 'a' && c <= 'z' ? c & ~0x20 : c)};
-    next_[i] = {nullptr, nullptr};  // not looked up yet
-    validFrom_[i] = {end_, end_};
+    // Every character that folds as the first one does.
+    const uint8_t c = folded_[f.value[0]];
+    uint8_t n = 0;
+    for (int d = 0; d < 256 && n < kMaxFirstChars; ++d)
+      if (folded_[size_t(d)] == c) firstChars_[i][n++] = uint8_t(d);
+    firstCharCount_[i] = n;
+    next_[i].fill(nullptr);  // not looked up yet
+    validFrom_[i].fill(end_);
   }
 }
 
 const uint8_t* SpanMatcher::nextCandidate(size_t field, const uint8_t* from) {
   const uint8_t* best = end_;
-  const int cases = firstChars_[field][0] == firstChars_[field][1] ? 1 : 2;
-  for (int k = 0; k < cases; ++k) {
+  for (size_t k = 0; k < firstCharCount_[field]; ++k) {
     // The cursor says where the character is next from validFrom on; it is
     // looked up again when asked from before that, or when passed.
     const uint8_t*& next = next_[field][k];
@@ -189,7 +248,7 @@ bool SpanMatcher::textFieldMatches(size_t field, const uint8_t* text, size_t roo
   for (const uint8_t* p = nextCandidate(field, text); p <= last; p = nextCandidate(field, p + 1)) {
     if (std::memchr(text, 0, size_t(p - text)) != nullptr) return false;  // the text ended before
     size_t j = 1;
-    while (j < n && p[j] > 13 && kFolded[p[j]] == kFolded[f.value[j]]) ++j;
+    while (j < n && p[j] > 13 && folded_[p[j]] == folded_[f.value[j]]) ++j;
     if (j == n) return true;
   }
   return false;
@@ -223,7 +282,7 @@ bool SpanMatcher::matches(const uint8_t* record, size_t recordSize) {
     } else if (f.kind == SearchFieldKind::TextList) {
       hit = listHasItems(v) && textFieldMatches(i, v + cards::kListHeaderSize, f.sizeBytes - cards::kListHeaderSize);
     } else {
-      hit = fieldMatches(f, v);
+      hit = fieldMatches(f, v, plan_.foldAccents);
     }
     if (hit) return true;
   }

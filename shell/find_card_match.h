@@ -19,7 +19,7 @@ enum class SearchFieldKind : uint8_t {
   ManyBoxes,   // Check Boxes, many boxes: a box in common
   Text,        // the search text occurs in the record's text
   TextList,    // as Text, over the record's whole list text
-  NumberList,  // comparison size 0: never matches
+  NumberList,  // every number of the search list among the record's items
 };
 
 struct SearchField {
@@ -31,13 +31,16 @@ struct SearchField {
   // the scratch copy of the search card, which outlives the plan's use.
   const uint8_t* value = nullptr;
   uint16_t textLength = 0;
+  uint16_t itemBytes = 0;  // NumberList: one item's size, and the items searched for
+  uint16_t itemCount = 0;
 };
 
 struct SearchPlan {
   static constexpr size_t kMaxFields = 127;  // a card holds at most 127 objects
   std::array<SearchField, kMaxFields> fields{};
   size_t fieldCount = 0;
-  bool textOnly = false;  // every field is a Text or a Text list
+  bool textOnly = false;     // every field is a Text or a Text list
+  bool foldAccents = false;  // letters match with or without accents
   std::span<const SearchField> active() const { return {fields.data(), fieldCount}; }
 };
 
@@ -45,7 +48,7 @@ struct SearchPlan {
 // value area. False when the card's object records or value offsets do not
 // fit inside the card, or it claims more objects than a card holds: such a
 // design is refused rather than read out of bounds.
-bool classifySearchCard(std::span<const uint8_t> card, SearchPlan& plan);
+bool classifySearchCard(std::span<const uint8_t> card, SearchPlan& plan, bool foldAccents = false);
 
 // Whether one card's record (the value area's bytes) matches: at least one
 // field matches; a plan without fields matches nothing.
@@ -70,17 +73,27 @@ class SpanMatcher {
   bool textFieldMatches(size_t field, const uint8_t* text, size_t room);
   const uint8_t* nextCandidate(size_t field, const uint8_t* from);
 
+  // Most characters that fold alike (a, A and seven accented forms).
+  static constexpr size_t kMaxFirstChars = 12;
+  using Cursors = std::array<const uint8_t*, kMaxFirstChars>;
   const SearchPlan& plan_;
+  const std::array<uint8_t, 256>& folded_;
   const uint8_t* end_;
-  // Per field: the next place of the first character in each case.
-  std::array<std::array<const uint8_t*, 2>, SearchPlan::kMaxFields> next_{};
-  std::array<std::array<const uint8_t*, 2>, SearchPlan::kMaxFields> validFrom_{};
-  std::array<std::array<uint8_t, 2>, SearchPlan::kMaxFields> firstChars_{};
+  // Per field: the next place of each form of the first character.
+  std::array<Cursors, SearchPlan::kMaxFields> next_{};
+  std::array<Cursors, SearchPlan::kMaxFields> validFrom_{};
+  std::array<std::array<uint8_t, kMaxFirstChars>, SearchPlan::kMaxFields> firstChars_{};
+  std::array<uint8_t, SearchPlan::kMaxFields> firstCharCount_{};
 };
 
+// How letters compare: each character's folded form, A-Z and the code
+// page's accented capitals to small letters; with `foldAccents` also every
+// accented letter to its plain one (é, É, ë to e).
+const std::array<uint8_t, 256>& letterFolding(bool foldAccents);
+
 // Whether `needle` occurs in `haystack` (ended by NUL or by its size), letters
-// compared without regard to case; an occurrence never spans a character of
-// code 13 or below (a line break).
-bool textOccurs(std::string_view needle, std::span<const uint8_t> haystack);
+// compared without regard to case (and accents, with `foldAccents`); an
+// occurrence never spans a character of code 13 or below (a line break).
+bool textOccurs(std::string_view needle, std::span<const uint8_t> haystack, bool foldAccents = false);
 
 }  // namespace tv::shell

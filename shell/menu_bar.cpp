@@ -10,23 +10,49 @@ namespace {
 
 constexpr std::string_view kSeparator = ".";
 
+struct MenuItem {
+  std::string_view text;   // kSeparator marks a separator
+  std::string_view key{};  // a key the program gives the item, shown before the mark
+};
 struct MenuItems {
-  std::vector<std::string_view> items;  // kSeparator marks a separator
+  std::vector<MenuItem> items;
 };
 
 // Built on first use: other files' start-up code may ask for the block
 // before this file's statics exist.
 const std::array<MenuItems, kMenuCount>& menuTable() {
   static const std::array<MenuItems, kMenuCount> table = {{
-      {{" Help For Tallyvane"}},
-      {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
-        " Find a Card", " Find Next Card"}},
-      {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card", kSeparator, " Undo", " Redo",
-        " Restore a Deleted Card"}},
-      {{" Retrieve CardFile", " New CardFile", kSeparator, " Change CardFile Design", " Sort CardFile",
-        " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
-      {{" Set Preferences", " Set Key Choices ^K"}},
-      {{" No - Continue", " Leave Tallyvane"}},
+      {{{" Help For Tallyvane", "F1"}}},
+      {{{" Next Card", "PgDn"},
+        {" Previous Card", "PgUp"},
+        {" First Card", "Ctrl+Home"},
+        {" Last Card", "Ctrl+End"},
+        {" Previous Linked Card"},
+        {kSeparator},
+        {" Find a Card"},
+        {" Find Next Card"},
+        {" List of Cards", "F4"}}},
+      {{{" New Card"},
+        {" Delete Card"},
+        {" Edit this Card"},
+        {kSeparator},
+        {" Print Card"},
+        {kSeparator},
+        {" Undo", "Ctrl+Z"},
+        {" Redo", "Ctrl+Y"},
+        {" Restore a Deleted Card"}}},
+      {{{" Retrieve CardFile"},
+        {" New CardFile"},
+        {kSeparator},
+        {" Change CardFile Design"},
+        {" Sort CardFile"},
+        {" CardFile Protection"},
+        {" Compact CardFile"},
+        {kSeparator},
+        {" Print CardFile"},
+        {" Show CardFile Info"}}},
+      {{{" Set Preferences"}, {" Set Key Choices"}}},
+      {{{" No - Continue"}, {" Leave Tallyvane"}}},
   }};
   return table;
 }
@@ -42,14 +68,21 @@ bool isSeparator(std::span<const uint8_t> block, int offset) {
 std::vector<uint8_t> buildMenuBlock() {
   std::vector<uint8_t> block;
   for (const MenuItems& m : menuTable()) {
-    size_t width = 0;
-    for (std::string_view item : m.items)
-      if (item != kSeparator) width = std::max(width, item.size());
-    width += kMarkCells;
+    // The texts, a fixed key right-aligned after them, a blank and the
+    // mark cells.
+    size_t content = 0;
+    for (const MenuItem& item : m.items)
+      if (item.text != kSeparator)
+        content = std::max(content, item.text.size() + (item.key.empty() ? 0 : item.key.size() + 2));
+    const size_t width = content + 1 + kMarkCells;
     block.push_back(0xFF);
     block.push_back(uint8_t(m.items.size()));
-    for (std::string_view item : m.items) {
-      std::string text = item == kSeparator ? std::string(width, '.') : std::string(item);
+    for (const MenuItem& item : m.items) {
+      std::string text = item.text == kSeparator ? std::string(width, '.') : std::string(item.text);
+      if (!item.key.empty()) {
+        text.resize(content - item.key.size(), ' ');
+        text += item.key;
+      }
       text.resize(width, ' ');
       block.insert(block.end(), text.begin(), text.end());
       block.push_back(0);
@@ -129,7 +162,7 @@ void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
     for (int item : items) makeUnavailable(block, menu, item);
   };
   if (f.noCardfileOpen) {
-    grey(kFind, {1, 2, 3, 4, 5, 7, 8});
+    grey(kFind, {1, 2, 3, 4, 5, 7, 8, 9});
     grey(kCards, {1, 2, 3, 5, 7, 8, 9});
     grey(kCardFiles, {4, 5, 6, 7, 9, 10});
     return;

@@ -29,6 +29,8 @@
 #include "shell/find_card.h"
 #include "shell/find_card_search.h"
 #include "shell/key_choices.h"
+#include "shell/list_of_cards_window.h"
+#include "shell/list_settings.h"
 #include "shell/menu_help_topics.h"
 #include "shell/preferences.h"
 #include "shell/retrieve.h"
@@ -162,6 +164,7 @@ void Shell::readOptionFile() {
   const bool read = store::service::readCard(rt_, optionHandle_) == store::CardResult::kSuccess;
   // A record that does not hold together counts as a damaged file.
   if (!read || !record.isSound(menuBlock())) record.setDefaults();
+  ClearKeyMarks(menuBlock(), kMenuCount);  // the defaults' marks are there already
   ApplyKeyMarks(menuBlock(), kMenuCount, record);
   preferenceOptions = record.options();
   store::service::closeCardfile(rt_, optionHandle_);
@@ -410,12 +413,16 @@ void Shell::setUpVariables() {
   // CardfileState, SearchState, LinkState := 1; the two arrow events.
   for (const auto& [record, target] : startupRecords_) assign(record, target);
   v.protectStatus() = 1;
-  // No Ctrl-key marks; the Preference Card with its defaults (no keys, only
-  // "Confirm all Deletions"), then the option file over them.
+  // No Ctrl-key marks; the Preference Card with its defaults (Ctrl+S and
+  // Ctrl+K, only "Confirm all Deletions") and their marks, then the option
+  // file over them.
   ClearKeyMarks(menuBlock(), kMenuCount);
   preferenceOptions = PreferenceOption::kDefaults;
   if (preferenceCard_ == platform::kNoRef) preferenceCard_ = programCardBlock(data::ProgramCard::kPreferenceCard);
-  if (PreferenceRecord record = preferences(); record.valid()) record.setDefaults();
+  if (PreferenceRecord record = preferences(); record.valid()) {
+    record.setDefaults();
+    ApplyKeyMarks(menuBlock(), kMenuCount, record);
+  }
   if (searchCard_ == platform::kNoRef) searchCard_ = programCardBlock(data::ProgramCard::kSearchCard);
   readOptionFile();
   // Browsing and the card commands work on the user's cardfile by its handle.
@@ -569,6 +576,7 @@ void Shell::runCommand(data::ShellCommand command) {
       if (searchCard_ == platform::kNoRef || current == platform::kNoRef) break;
       FindEnvironment env =
           standardFindEnvironment(rt_, userCardfile_, searchCard_, current, [this] { ShowCurrentCard(rt_); });
+      env.foldAccents = foldAccentsSetting();
       if (command == C::FindCard) {
         const StatusMode mode(rt_, "Find: what to look for");
         findACard(env);
@@ -596,6 +604,12 @@ void Shell::runCommand(data::ShellCommand command) {
       if (PreferenceRecord keys = preferences(); keys.valid()) KeyChoicesDialog(rt_, keys, menuBlock());
       break;
     case C::SortCardfile: sortCardfileCommand(*this); break;
+    case C::ListOfCards: {
+      const StatusMode mode(rt_, "List of Cards");
+      listOfCards(rt_, userCardfile_, foldAccentsSetting());
+      ShowCurrentCard(rt_);
+      break;
+    }
     case C::Undo: undoCommand(*this); break;
     case C::Redo: redoCommand(*this); break;
     case C::RestoreDeletedCard: restoreDeletedCardCommand(*this); break;

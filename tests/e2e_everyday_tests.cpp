@@ -47,7 +47,7 @@ TEST_F(EverydayEndToEnd, ClicksHitWhatIsDrawnAfterEveryCommand) {
   ASSERT_GE(next.row, 0) << first.screenText;
   ASSERT_GE(label.row, 0);
   ASSERT_TRUE(contains(first.screenText, "Abernathy"));
-  const std::string find = std::string(kContinue) + fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n";
+  const std::string find = std::string(kContinue) + fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n";
   const fx::CellAt findContinue = fx::findOnScreen(run(find).screenText, "Continue");
   ASSERT_GE(findContinue.row, 0);
   struct Case {
@@ -63,7 +63,7 @@ TEST_F(EverydayEndToEnd, ClicksHitWhatIsDrawnAfterEveryCommand) {
       {"Print CardFile", fx::menuPick(ShellCommand::PrintCardfile), ""},
       {"a message box", fx::menuPick(ShellCommand::PrintCard) + "key Esc\n", "file:" + path("missing/printed.txt")},
       {"Find a Card that finds nothing",
-       fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue), ""},
+       fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n" + fx::clickCell(findContinue), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,9 +213,9 @@ TEST_F(EverydayEndToEnd, PageKeysMoveBetweenCardsAndAltLettersOpenMenus) {
 TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
   const std::string next = fx::menuPick(ShellCommand::NextCard);
   const fx::CellAt findContinue = fx::findOnScreen(
-      run(std::string(kContinue) + fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n").screenText, "Continue");
+      run(std::string(kContinue) + fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n").screenText, "Continue");
   ASSERT_GE(findContinue.row, 0);
-  const std::string noMatch = fx::menuPick(ShellCommand::FindCard) + "type Zzyzx\n" + fx::clickCell(findContinue);
+  const std::string noMatch = fx::menuPick(ShellCommand::FindCard, {5}) + "type Zzyzx\n" + fx::clickCell(findContinue);
   const std::string card1 = "Tallyvane - SAMPLE.TYF - card 1 of 36", card2 = "Tallyvane - SAMPLE.TYF - card 2 of 36";
   struct Case {
     const char* what;

@@ -82,9 +82,8 @@ TEST_F(UndoEndToEnd, DeleteCardThreeThenUndoLeavesTheCardfileAsItWas) {
   const Snapshot before = snapshot();
   ASSERT_GT(before.ids.size(), 5u);
   ASSERT_TRUE(contains(before.exported, "Bellweather"));
-  const fx::HeadlessRun r =
-      run(std::string(kContinue) + kNext + kNext + "screen third.txt\n" + kDelete + "screen deleted.txt\n" + kUndo +
-          "screen undone.txt\n");
+  const fx::HeadlessRun r = run(std::string(kContinue) + kNext + kNext + "screen third.txt\n" + kDelete +
+                                "screen deleted.txt\n" + kUndo + "screen undone.txt\n");
   EXPECT_NE(shot(r, "deleted.txt"), shot(r, "third.txt"));
   const std::string undone = shot(r, "undone.txt");
   EXPECT_TRUE(contains(statusOf(undone), "Undone: Delete Card 3")) << undone;
@@ -98,7 +97,8 @@ TEST_F(UndoEndToEnd, AnEditIsUndoneAndRedone) {
   const fx::CellAt done = fx::findOnScreen(probe(std::string(kContinue) + kNew).screenText, "Continue");
   ASSERT_GE(done.row, 0);
   const std::string edit = kEdit + "key End\ntype ko\n" + fx::clickCell(done);
-  const fx::HeadlessRun undone = run(std::string(kContinue) + edit + "screen edited.txt\n" + kUndo + "screen undone.txt\n");
+  const fx::HeadlessRun undone =
+      run(std::string(kContinue) + edit + "screen edited.txt\n" + kUndo + "screen undone.txt\n");
   EXPECT_TRUE(contains(shot(undone, "edited.txt"), "Adako")) << shot(undone, "edited.txt");
   EXPECT_FALSE(contains(shot(undone, "undone.txt"), "Adako")) << shot(undone, "undone.txt");
   EXPECT_TRUE(contains(statusOf(shot(undone, "undone.txt")), "Undone: Edit Card 1"));
@@ -127,9 +127,9 @@ TEST_F(UndoEndToEnd, UndoOfANewCardLeavesTheCountAsBefore) {
 TEST_F(UndoEndToEnd, ThreeDeletesAreUndoneInReverseOrder) {
   const Snapshot before = snapshot();
   // Cards 3, 2 and 1 deleted in that order, then taken back one by one.
-  const fx::HeadlessRun r = run(std::string(kContinue) + kNext + kNext + kDelete + kPrevious + kDelete + kPrevious +
-                                kDelete + kUndo + "screen u1.txt\n" + kUndo + "screen u2.txt\n" + kUndo +
-                                "screen u3.txt\n" + kUndo + "screen u4.txt\n");
+  const fx::HeadlessRun r =
+      run(std::string(kContinue) + kNext + kNext + kDelete + kPrevious + kDelete + kPrevious + kDelete + kUndo +
+          "screen u1.txt\n" + kUndo + "screen u2.txt\n" + kUndo + "screen u3.txt\n" + kUndo + "screen u4.txt\n");
   EXPECT_TRUE(contains(statusOf(shot(r, "u1.txt")), "Undone: Delete Card 1")) << shot(r, "u1.txt");
   EXPECT_TRUE(contains(shot(r, "u1.txt"), "Abernathy"));
   EXPECT_TRUE(contains(statusOf(shot(r, "u2.txt")), "Undone: Delete Card 2")) << shot(r, "u2.txt");
@@ -164,9 +164,8 @@ TEST_F(UndoEndToEnd, ARestartThenRestoreADeletedCardBringsItBackWithItsIdentity)
 TEST_F(UndoEndToEnd, AfterCompactTheListOfDeletedCardsIsEmpty) {
   // Undo stays available to say why there is nothing to undo; Redo is greyed.
   const std::string restore = fx::menuPick(ShellCommand::RestoreDeletedCard, {8});
-  const fx::HeadlessRun r =
-      run(std::string(kContinue) + kDelete + fx::menuPick(ShellCommand::CompactCardfile) + kUndo + "screen undo.txt\n" +
-          restore + "screen list.txt\n");
+  const fx::HeadlessRun r = run(std::string(kContinue) + kDelete + fx::menuPick(ShellCommand::CompactCardfile) + kUndo +
+                                "screen undo.txt\n" + restore + "screen list.txt\n");
   EXPECT_TRUE(contains(statusOf(shot(r, "undo.txt")), "Nothing to undo")) << shot(r, "undo.txt");
   EXPECT_TRUE(contains(statusOf(shot(r, "list.txt")), "Nothing to restore")) << shot(r, "list.txt");
   EXPECT_EQ(toolOutput("deleted " + inRun("SAMPLE.TYF")), "");
@@ -201,7 +200,8 @@ TEST_F(UndoEndToEnd, TheToolListsAndRestoresDeletedCards) {
   const std::vector<tv::store::CardId> ids = cardIds(inRun("SAMPLE.TYF"));
   ASSERT_EQ(ids.size(), before.ids.size() - 1);
   EXPECT_EQ(ids.back(), before.ids[0]);
-  EXPECT_TRUE(contains(toolOutput("check " + inRun("SAMPLE.TYF")), "sound")) << toolOutput("check " + inRun("SAMPLE.TYF"));
+  EXPECT_TRUE(contains(toolOutput("check " + inRun("SAMPLE.TYF")), "sound"))
+      << toolOutput("check " + inRun("SAMPLE.TYF"));
   EXPECT_TRUE(contains(toolOutput("restore " + inRun("SAMPLE.TYF") + " 9"), "there are 1 deleted cards"));
 }
 

@@ -97,8 +97,7 @@ class DesignBuilder {
     storeLE<uint16_t>(p + 6, lines);
     std::memcpy(p + 16, text.data(), std::min(text.size(), objects_[object].size - 17));
   }
-  void setNumberList(std::vector<uint8_t>& buf, size_t object, std::initializer_list<int32_t> items,
-                     bool record = false) {
+  void setNumberList(std::vector<uint8_t>& buf, size_t object, const std::vector<int32_t>& items, bool record = false) {
     uint8_t* p = at(buf, object, record);
     storeLE<uint16_t>(p + 4, uint16_t(items.size() * 4));
     storeLE<uint16_t>(p + 6, uint16_t(items.size()));

@@ -188,9 +188,25 @@ TEST_F(FindMatchFixture, Lists) {
   d.setTextList(noItems, tlist, "Jones\r", 0, true);  // lineCount 0: no items
   EXPECT_FALSE(recordMatches(p, noItems));
 
+  // A number list matches when each number searched for is among the items.
   auto numbers = record();
-  d.setNumberList(numbers, nlist, {42}, true);
-  EXPECT_FALSE(recordMatches(p, numbers));  // number lists never match
+  d.setNumberList(numbers, nlist, {3, 17, 42}, true);
+  EXPECT_TRUE(recordMatches(p, numbers));
+  struct Case {
+    std::vector<int32_t> searched;
+    bool found;
+  };
+  for (const Case& c : {Case{{17}, true}, Case{{18}, false}, Case{{42, 3}, true}, Case{{17, 18}, false}}) {
+    auto numberCard = search();
+    d.setNumberList(numberCard, nlist, c.searched);
+    const SearchPlan numberPlan = plan(numberCard);
+    EXPECT_EQ(recordMatches(numberPlan, numbers), c.found) << c.searched.size() << " numbers from " << c.searched[0];
+  }
+  auto fewer = record();
+  d.setNumberList(fewer, nlist, {17}, true);
+  auto both = search();
+  d.setNumberList(both, nlist, {17, 42});
+  EXPECT_FALSE(recordMatches(plan(both), fewer));
 }
 
 TEST_F(FindMatchFixture, TwoFieldsMatchWhenEitherDoes) {

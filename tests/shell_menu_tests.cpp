@@ -24,19 +24,25 @@ std::string itemText(std::span<const uint8_t> block, int menu, int item) {
 TEST(MenuBlock, ItemsArePaddedWithRoomForTheMarks) {
   std::vector<uint8_t> block = buildMenuBlock();
   EXPECT_EQ(menuItemCount(block, 1), 1);
-  EXPECT_EQ(menuItemCount(block, 2), 8);
+  EXPECT_EQ(menuItemCount(block, 2), 9);
   EXPECT_EQ(menuItemCount(block, 3), 9);
   EXPECT_EQ(menuItemCount(block, 4), 10);
   EXPECT_EQ(menuItemCount(block, 5), 2);
   EXPECT_EQ(menuItemCount(block, 6), 2);
-  EXPECT_EQ(itemText(block, 1, 1), " Help For Tallyvane  ");
-  EXPECT_EQ(itemText(block, 4, 10), " Show CardFile Info  ^S  ");
-  EXPECT_EQ(itemText(block, 4, 1), " Retrieve CardFile       ");
-  EXPECT_EQ(itemText(block, 4, 3), std::string(25, '.'));
-  EXPECT_EQ(itemText(block, 5, 2), " Set Key Choices ^K  ");
-  EXPECT_EQ(itemText(block, 6, 1), " No - Continue    ");
-  EXPECT_EQ(itemText(block, 6, 2), " Leave Tallyvane  ");
-  EXPECT_EQ(itemText(block, 2, 6), std::string(23, '.'));
+  // The keys the program gives an item stand before the blank and the two
+  // mark cells.
+  EXPECT_EQ(itemText(block, 1, 1), " Help For Tallyvane  F1   ");
+  EXPECT_EQ(itemText(block, 2, 1), " Next Card        PgDn   ");
+  EXPECT_EQ(itemText(block, 2, 2), " Previous Card    PgUp   ");
+  EXPECT_EQ(itemText(block, 2, 3), " First Card  Ctrl+Home   ");
+  EXPECT_EQ(itemText(block, 2, 4), " Last Card    Ctrl+End   ");
+  EXPECT_EQ(itemText(block, 2, 6), std::string(25, '.'));
+  EXPECT_EQ(itemText(block, 4, 10), " Show CardFile Info       ");
+  EXPECT_EQ(itemText(block, 4, 1), " Retrieve CardFile        ");
+  EXPECT_EQ(itemText(block, 4, 3), std::string(26, '.'));
+  EXPECT_EQ(itemText(block, 5, 2), " Set Key Choices   ");
+  EXPECT_EQ(itemText(block, 6, 1), " No - Continue     ");
+  EXPECT_EQ(itemText(block, 6, 2), " Leave Tallyvane   ");
 
   // The display reads it as six menus under the bar's six titles.
   auto model = driver::parseMenus(kMenuBarText, block);
@@ -50,7 +56,7 @@ TEST(MenuBlock, ItemsArePaddedWithRoomForTheMarks) {
 TEST(MenuBlock, RequestsOutOfRangeAreLeftAlone) {
   std::vector<uint8_t> block = buildMenuBlock();
   const std::vector<uint8_t> before = block;
-  for (auto [menu, item] : {std::pair{0, 1}, {7, 1}, {2, 0}, {2, 9}, {1, 2}, {6, 3}})
+  for (auto [menu, item] : {std::pair{0, 1}, {7, 1}, {2, 0}, {2, 10}, {1, 2}, {6, 3}})
     makeUnavailable(block, menu, item);
   EXPECT_EQ(block, before);
   makeUnavailable(block, 2, 6);  // a separator keeps its full stops
@@ -103,7 +109,7 @@ class MenuUpdateTest : public ::testing::Test {
 };
 
 TEST_F(MenuUpdateTest, GreyingRules) {
-  const Greyed noCardfile = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 7}, {2, 8}, {3, 1}, {3, 2}, {3, 3},
+  const Greyed noCardfile = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 7}, {2, 8}, {2, 9}, {3, 1}, {3, 2}, {3, 3},
                              {3, 5}, {3, 7}, {3, 8}, {3, 9}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 9}, {4, 10}};
   struct Case {
     const char* name;

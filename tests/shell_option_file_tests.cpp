@@ -110,9 +110,9 @@ TEST_F(OptionFileTest, TwentySixKeysComeBackAtTheNextStart) {
   EXPECT_EQ(keys.key(25), driver::ctrlLetter('Z'));
   const std::span<uint8_t> block = next.shell.menuBlock();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + menuItemOffset(block, 4, 1))),
-            " Retrieve CardFile     ^Y");
+            " Retrieve CardFile      ^Y");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + menuItemOffset(block, 4, 2))),
-            " New CardFile          ^Z");
+            " New CardFile           ^Z");
 }
 
 TEST_F(OptionFileTest, AFolderThatCannotBeMadeIsReportedAndTheProgramEndsNormally) {

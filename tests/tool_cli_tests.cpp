@@ -23,6 +23,7 @@
 #include "store/cardfile.h"
 #include "store/format.h"
 #include "store/protection.h"
+#include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
 #include "tests/support/headless.h"
 
@@ -411,12 +412,8 @@ TEST_F(ToolTest, FindStopsWhereFindACardAndFindNextCardStop) {
 
   // The program: Find a Card with "ash" in the City, then Find Next Card
   // until it stays on the last card found.
-  auto findMenu = [](int item) {
-    std::string s = "key Alt\nkey Right\nkey Down\n";
-    for (int i = 1; i < item; ++i)
-      if (i != 6) s += "key Down\n";
-    return s + "key Enter\n";
-  };
+  // Previous Linked Card (5) is greyed: no link has been followed.
+  auto findMenu = [](int item) { return testsupport::menuPick(2, item, {5}); };
   // Focus starts in Name (edited at once); Tab to City; Enter moves on to " Continue".
   std::string script = "key Enter\n" + findMenu(7) + "key Tab\ntype ash\nkey Enter\nkey Enter\nscreen find0.txt\n";
   for (int i = 1; i <= 4; ++i) script += findMenu(8) + "screen find" + std::to_string(i) + ".txt\n";

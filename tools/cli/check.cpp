@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "dialogs/picture_format.h"
 #include "platform/files.h"
 #include "store/card_blocks.h"
+#include "store/cardfile.h"
 #include "store/format.h"
 #include "store/protection.h"
 #include "store/work_files.h"
@@ -42,8 +44,22 @@ struct FileBytes {
   }
   bool read(uint64_t at, std::span<uint8_t> out) const {
     if (at > size || out.size() > size - at) return false;
+    if (held) {
+      std::copy_n(held->begin() + std::ptrdiff_t(at), out.size(), out.begin());
+      return true;
+    }
     return platform::readAt(fd, at, out).bytes == out.size();
   }
+  // A table file holds the table as at the session's first change and a
+  // record of the edits since: what is read is the table they make. A file
+  // that holds none is read as it is, for the checks to name its faults.
+  void takeChangedTable(platform::FileHandle cardfile) {
+    std::vector<uint8_t> table;
+    if (!store::readChangedCardfileTable(cardfile, fd, table)) return;
+    held = std::move(table);
+    size = held->size();
+  }
+  std::optional<std::vector<uint8_t>> held;
 };
 
 class Problems {
@@ -182,6 +198,7 @@ int runInfo(const Args& args, ToolIo io) {
       const FileBytes* source = &f;
       uint64_t at = h.tableOffset() + tableSize;
       if (n != 0 && tableFile.open(store::temporaryFileName(path, "~LW~", n), problem)) {
+        tableFile.takeChangedTable(f.fd);
         source = &tableFile;
         at = tableSize;
       }
@@ -278,6 +295,7 @@ int runCheck(const Args& args, ToolIo io) {
       problems.add("the cardfile was changed and not closed, and its table file " + name + " is missing");
       return done();
     }
+    tableFile.takeChangedTable(f.fd);
     tableSource = &tableFile;
     tableAt = 0;
   }

@@ -21,6 +21,7 @@ int runCheck(const Args& args, ToolIo io);
 int runExport(const Args& args, ToolIo io);
 int runImport(const Args& args, ToolIo io);
 int runFind(const Args& args, ToolIo io);
+int runList(const Args& args, ToolIo io);
 int runCompact(const Args& args, ToolIo io);
 int runSort(const Args& args, ToolIo io);
 int runPicture(const Args& args, ToolIo io);

@@ -50,8 +50,8 @@ bool parseArgs(const char* command, const Args& args, bool wantsNumber, std::str
     }
   }
   if (path.empty() || (wantsNumber && number == 0)) {
-    io.err << "usage: tallyvane-tool " << command << (wantsNumber ? " FILE N" : " FILE")
-           << " (see tallyvane-tool " << command << " --help)\n";
+    io.err << "usage: tallyvane-tool " << command << (wantsNumber ? " FILE N" : " FILE") << " (see tallyvane-tool "
+           << command << " --help)\n";
     return false;
   }
   return true;
@@ -114,8 +114,7 @@ int runRestore(const Args& args, ToolIo io) {
     io.err << p << "\n";
     return Exit::kFailed;
   }
-  io.out << path << ": card " << at << " restored" << (keepsId ? " with its old CardId" : " with a new CardId")
-         << "\n";
+  io.out << path << ": card " << at << " restored" << (keepsId ? " with its old CardId" : " with a new CardId") << "\n";
   return Exit::kOk;
 }
 

@@ -16,6 +16,7 @@ int runFind(const Args& args, ToolIo io) {
   std::string path;
   std::vector<std::pair<std::string, std::string>> fields;
   PasswordSource password{false, &io.in};
+  bool foldAccents = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--field" && i + 1 < args.size()) {
       const std::string& f = args[++i];
@@ -27,6 +28,8 @@ int runFind(const Args& args, ToolIo io) {
       fields.emplace_back(f.substr(0, eq), f.substr(eq + 1));
     } else if (args[i] == "--password-stdin") {
       password.fromStdin = true;
+    } else if (args[i] == "--fold-accents") {
+      foldAccents = true;
     } else if (path.empty() && !args[i].starts_with("--")) {
       path = args[i];
     } else {
@@ -81,12 +84,12 @@ int runFind(const Args& args, ToolIo io) {
   store::CardfileHandle& h = s.handle();
   store::MoveToCard(h, store::MoveMode::kFirst);
   int32_t found = 0;
-  uint8_t result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kFromCurrent, found);
+  uint8_t result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kFromCurrent, found, foldAccents);
   size_t matches = 0;
   while (result == shell::kSearchFound) {
     io.out << found << "\n";
     ++matches;
-    result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kAfterCurrent, found);
+    result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kAfterCurrent, found, foldAccents);
   }
   if (result != shell::kSearchNotFound) {
     io.err << path << ": the search failed ("

@@ -30,6 +30,7 @@ Commands:
   import NEW.tyf --csv DATA.csv [--design EXISTING.tyf | --layout FILE]
                                  make a new cardfile from a CSV file
   find FILE --field NAME=VALUE ...  the numbers of the cards Find a Card finds
+  list FILE [--columns A,B] [--filter TEXT]  the rows of List of Cards
   compact FILE                   drop deleted cards' records and unused pictures
   deleted FILE                   the deleted cards still in the file, newest first
   restore FILE N                 put deleted card N (as deleted lists it) back at the end
@@ -101,13 +102,32 @@ void printHelp(const std::string& command, std::ostream& out) {
         << layoutFileHelp() << "\n"
         << kExitCodes;
   } else if (command == "find") {
-    out << "usage: tallyvane-tool find FILE --field NAME=VALUE [--field NAME=VALUE ...] [--password-stdin]\n\n"
+    out << "usage: tallyvane-tool find FILE --field NAME=VALUE [--field NAME=VALUE ...] [--fold-accents]\n"
+           "                           [--password-stdin]\n\n"
            "Fills in a search card as Find a Card does (each NAME an object, each VALUE in the\n"
            "form export writes) and prints the number of every card that Find a Card and then\n"
            "Find Next Card stop at, one per line. A card matches when any one field matches:\n"
            "a Text when the value occurs in it without regard to case, Check Boxes when a box\n"
-           "checked in the value is checked, other objects when the values are equal. A Number\n"
-           "of 0 or an empty value is not searched for.\n"
+           "checked in the value is checked, a Number list when each number given (separated\n"
+           "by \\n) is among the card's items, other objects when the values are equal. A Number\n"
+           "of 0 or an empty value is not searched for. Letters compare without regard to case,\n"
+           "accented ones too (\"émile\" finds \"Émile\").\n"
+           "  --fold-accents  letters match with or without accents (\"zoe\" finds \"Zoë\")\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
+  } else if (command == "list") {
+    out << "usage: tallyvane-tool list FILE [--columns NAME,NAME...] [--filter TEXT] [--fold-accents]\n"
+           "                           [--password-stdin]\n\n"
+           "Prints the rows List of Cards shows: a heading, then one row per card in the\n"
+           "cardfile's order, the card number first, then one column per object (by default\n"
+           "the first that fit 80 columns; --columns names them, in that order). A Text shows\n"
+           "its first line, a Number its text as on the card, Check Boxes the checked boxes'\n"
+           "option texts, a Link Button its target cardfile, a Picture \"[picture]\"; a value\n"
+           "too wide for its column ends with \">\".\n"
+           "  --filter TEXT   only the cards that hold TEXT in a Text (letters compared as\n"
+           "                  find compares them) or whose Number's text starts with it\n"
+           "  --fold-accents  letters match with or without accents\n"
+           "The file is only read.\n"
         << kPasswordNote << "\n"
         << kExitCodes;
   } else if (command == "compact") {
@@ -218,6 +238,7 @@ int runTool(const Args& args, ToolIo io) {
   if (command == "export") return runExport(rest, io);
   if (command == "import") return runImport(rest, io);
   if (command == "find") return runFind(rest, io);
+  if (command == "list") return runList(rest, io);
   if (command == "compact") return runCompact(rest, io);
   if (command == "sort") return runSort(rest, io);
   if (command == "picture") return runPicture(rest, io);
