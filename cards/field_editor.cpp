@@ -9,6 +9,7 @@
 #include "cards/numbers.h"
 #include "driver/glyphs.h"
 #include "driver/presenter.h"
+#include "driver/transliterate.h"
 #include "driver/utf8.h"
 
 namespace tv::cards {
@@ -615,8 +616,11 @@ void FieldSession::clipboardKey(KeyCode key) {
     return;
   }
   if (!editable) return;
-  const std::string text = presenter->clipboardText();
-  bool substituted = false;
+  // A character the card cannot hold comes in as its nearest form (ã as a,
+  // € as EUR), as import --transliterate makes it; "?" where there is none.
+  size_t unmatched = 0;
+  const std::string text = driver::transliterateForCp437(presenter->clipboardText(), nullptr, &unmatched);
+  bool substituted = unmatched > 0;
   for (size_t at = 0; at < text.size();) {
     const char32_t u = driver::decodeUtf8(text, at);
     if (u == '\r') continue;

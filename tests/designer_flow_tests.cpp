@@ -162,8 +162,14 @@ TEST_F(DesignFlowTest, EveryMessageOfTheDialogsIsReachedWithItsText) {
   Script labelsOnly;
   labelsOnly.checkBoxes("Yes or no", false, {"Yes", "No"}, 1, 0, 0, 0, 0);
   labelsOnly.keys({"Down", "Enter", "Enter"});  // Alter Object, "Yes": the background
+  // A background text needs two cells across: one is too small.
+  Script narrowText;
+  narrowText.addObject(7).keys({"Enter"}).place(10, 2, -1, 0).keys({"Left", "Enter"});
   const Case cases[] = {
       {"13", tooSmall.text, {"The area you have specified is too small.", "they will occupy."}},
+      {"13, a background text one cell wide",
+       narrowText.text,
+       {"The area you have specified is too small.", "they will occupy."}},
       {"16", noName.text, {"You have not entered a name.  Names must be", "at least one character long."}},
       {"48", emptyList.text, {"You have tried to specify a list that is not", "fit on the card."}},
       {"47",

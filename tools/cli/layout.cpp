@@ -219,8 +219,8 @@ bool cardText(const std::string& utf8, std::string& out, std::string& problem) {
 
 void ColumnSample::add(std::string_view v) {
   ++values;
-  // An empty cell is 0 on a card of a number kind, as a Number field left
-  // empty is: it decides nothing.
+  // An empty cell would be 0 on a Number, which is not what was given: a
+  // column with one stays a Text (columnKind).
   if (!v.empty()) ++filled;
   if (!v.empty() && (shortNumbers || longNumbers || decimalNumbers)) {
     const cards::NumberScan scan = cards::scanNumber(v);
@@ -239,8 +239,12 @@ void ColumnSample::add(std::string_view v) {
   mostLines = std::max(mostLines, lines);
 }
 
+bool ColumnSample::numbersWithEmptyCells() const {
+  return filled > 0 && filled < values && (shortNumbers || longNumbers || decimalNumbers);
+}
+
 ObjectKind columnKind(const ColumnSample& column) {
-  if (column.filled == 0) return ObjectKind::Text;
+  if (column.filled == 0 || column.filled < column.values) return ObjectKind::Text;
   if (column.shortNumbers) return ObjectKind::ShortNumber;
   if (column.longNumbers) return ObjectKind::LongNumber;
   if (column.decimalNumbers) return ObjectKind::DecimalNumber;
