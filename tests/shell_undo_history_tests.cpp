@@ -103,9 +103,9 @@ TEST_F(UndoOnCardfileTest, EachStepGoesBackAndForthByItsCardId) {
     const char* notice;
     Names after;
   } cases[] = {
-      {false, "Undone: Edit Card 1", {"B", "c"}},  {false, "Undone: Delete Card 1", {"a", "B", "c"}},
-      {false, "Undone: Edit Card 2", {"a", "b", "c"}}, {false, "Nothing to undo", {"a", "b", "c"}},
-      {true, "Redone: Edit Card 2", {"a", "B", "c"}},  {true, "Redone: Delete Card 1", {"B", "c"}},
+      {false, "Undone: Edit Card 1", {"B", "c"}},        {false, "Undone: Delete Card 1", {"a", "B", "c"}},
+      {false, "Undone: Edit Card 2", {"a", "b", "c"}},   {false, "Nothing to undo", {"a", "b", "c"}},
+      {true, "Redone: Edit Card 2", {"a", "B", "c"}},    {true, "Redone: Delete Card 1", {"B", "c"}},
       {false, "Undone: Delete Card 1", {"a", "B", "c"}},
   };
   for (const Case& c : cases) {
