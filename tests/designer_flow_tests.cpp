@@ -232,9 +232,10 @@ TEST_F(DesignFlowTest, ErasingAnObjectInTheMiddleAndABackgroundItemLeavesASoundC
   withExit(s);
   // Erase Object, "No" (an object): the names sorted without regard to
   // case are Done, First, Last, Middle.
-  s.keys({"Down", "Down", "Enter", "Right", "Enter", "Down", "Down", "Down", "Enter"});
+  // Each erase asks first: "Yes".
+  s.keys({"Down", "Down", "Enter", "Right", "Enter", "Down", "Down", "Down", "Enter", "Left", "Enter"});
   // Erase Object, "Yes" (the background): the only free item is "Note".
-  s.keys({"Enter", "Enter", "Enter"});
+  s.keys({"Enter", "Enter", "Enter", "Left", "Enter"});
   s.menuFocus = 4;
   s.finish("Erased", false, false, false);
   ASSERT_EQ(design(s.text), DesignResult::kFinished);
