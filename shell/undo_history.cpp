@@ -82,16 +82,10 @@ std::string stepName(const UndoStep& step) {
 
 namespace {
 
-// The rights the change itself needed: the menus grey Delete Card below
-// the master password and Edit this Card below the editing one.
-uint8_t levelFor(UndoKind kind) {
-  switch (kind) {
-    case UndoKind::NewCard: return store::Access::kAdding;
-    case UndoKind::EditCard: return store::Access::kEditing;
-    case UndoKind::DeleteCard: return store::Access::kMaster;
-  }
-  return store::Access::kMaster;
-}
+// The rights the change itself needed: the store inserts, writes and
+// deletes cards at the level that allows adding, and so the menus offer
+// them; the undo asks the same (a delete undone adds a card).
+uint8_t levelFor(UndoKind) { return store::Access::kAdding; }
 
 // The number (from 1) of the card with identity `id`, made current; 0
 // when no card has it.

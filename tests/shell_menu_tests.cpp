@@ -126,8 +126,10 @@ TEST_F(MenuUpdateTest, GreyingRules) {
       {"view only",
        {2, 5, 3, 2, 2, 2},
        {{3, 1}, {3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {3, 7}, {3, 8}, {3, 9}}},
-      {"may add", {2, 5, 3, 2, 2, 3}, {{3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {3, 7}, {3, 8}}},
-      {"may change: Compact stays", {2, 5, 3, 2, 2, 4}, {{3, 2}, {4, 4}, {4, 5}, {4, 6}, {3, 7}, {3, 8}}},
+      // Each command at the level the store checks: cards are added,
+      // changed and deleted at 1, sorted and compacted at 2.
+      {"may add", {2, 5, 3, 2, 2, 3}, {{4, 4}, {4, 5}, {4, 6}, {4, 7}, {3, 7}, {3, 8}}},
+      {"may change: Sort and Compact stay", {2, 5, 3, 2, 2, 4}, {{4, 4}, {4, 6}, {3, 7}, {3, 8}}},
       {"master", {2, 5, 3, 2, 2, 5}, {{3, 7}, {3, 8}}},
   };
   // Nothing to undo or redo in a fresh session: Undo and Redo greyed.
