@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
@@ -12,7 +15,15 @@
 namespace tv::testsupport {
 namespace {
 
+namespace fs = std::filesystem;
 using data::ShellCommand;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
 
 class FeedbackEndToEnd : public EndToEndTest {
  protected:
@@ -86,6 +97,35 @@ TEST_F(FeedbackEndToEnd, TheKeysTheMenusShowWorkFromTheFirstStart) {
        {"Next Card        PgDn", "Previous Card    PgUp", "First Card  Ctrl+Home", "Last Card    Ctrl+End"})
     EXPECT_TRUE(contains(shot(menus, "find.txt"), item)) << item << "\n" << shot(menus, "find.txt");
   EXPECT_TRUE(contains(menus.screenText, "Help For Tallyvane  F1")) << menus.screenText;
+}
+
+// The Sort Card's chosen lines are drawn in inverse colours: the text dump
+// reads them, and in the picture the letters stand on a solid dark ground
+// (a hatch would alternate its pixels along the cells' empty bottom row).
+TEST_F(FeedbackEndToEnd, TheSortCardsChosenLineReadsInInverseColours) {
+  HeadlessOptions o;
+  o.png = true;
+  const std::string script = menuPick(ShellCommand::SortCardfile) +
+                             "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\nscreen sort.txt\npng sort.png\n";
+  const HeadlessRun r = run({sampleCardfile()}, std::string(kContinue) + script, o);
+  ASSERT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string dump = shot(r, "sort.txt");
+  const CellAt chosen = findOnScreen(dump, "Last Name");  // in the object list, left
+  ASSERT_GE(chosen.row, 0) << dump;
+  const CellAt sortedBy = findOnScreen(dump, "Objects to Sort with:");
+  ASSERT_GE(sortedBy.row, 0) << dump;
+  const Image img = readPng(fs::path(r.workDir) / "sort.png");
+  ASSERT_GT(img.width, 0);
+  for (CellAt at : {chosen, CellAt{sortedBy.row + 2, sortedBy.column + 1}}) {
+    const int y = at.row * 8 + 7;
+    const uint32_t ground = img.at(at.column * 8, y);
+    EXPECT_NE(ground, 0xFFFFFFu) << "row " << at.row << " is not inverse";
+    int changes = 0;
+    for (int x = at.column * 8; x < (at.column + 9) * 8; ++x) changes += img.at(x, y) != ground;
+    EXPECT_EQ(changes, 0) << "row " << at.row;
+  }
+  EXPECT_TRUE(contains(dump.substr(0, dump.find("Objects to Sort with:")), "Objects on the Card:")) << dump;
+  EXPECT_TRUE(contains(lines(dump)[size_t(sortedBy.row + 2)], "Last Name")) << dump;
 }
 
 }  // namespace
