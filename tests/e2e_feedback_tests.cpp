@@ -27,8 +27,13 @@ std::vector<std::string> lines(const std::string& text) {
 
 class FeedbackEndToEnd : public EndToEndTest {
  protected:
-  HeadlessRun runSample(const std::string& script) const {
-    return run({sampleCardfile()}, std::string(kContinue) + script);
+  // A copy of the sample: a run holds the cardfile it opens locked.
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    fs::copy_file(sampleCardfile(), dir / "run" / "SAMPLE.TYF");
+  }
+  HeadlessRun runSample(const std::string& script, HeadlessOptions options = {}) const {
+    return run({inRun("SAMPLE.TYF")}, std::string(kContinue) + script, options);
   }
   static std::string statusOf(const std::string& screen) { return screen.substr(0, screen.find('\n')); }
 };
@@ -107,7 +112,7 @@ TEST_F(FeedbackEndToEnd, TheSortCardsChosenLineReadsInInverseColours) {
   o.png = true;
   const std::string script = menuPick(ShellCommand::SortCardfile) +
                              "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\nscreen sort.txt\npng sort.png\n";
-  const HeadlessRun r = run({sampleCardfile()}, std::string(kContinue) + script, o);
+  const HeadlessRun r = runSample(script, o);
   ASSERT_EQ(r.exitCode, 2) << r.stderrText;
   const std::string dump = shot(r, "sort.txt");
   const CellAt chosen = findOnScreen(dump, "Last Name");  // in the object list, left
@@ -126,6 +131,20 @@ TEST_F(FeedbackEndToEnd, TheSortCardsChosenLineReadsInInverseColours) {
   }
   EXPECT_TRUE(contains(dump.substr(0, dump.find("Objects to Sort with:")), "Objects on the Card:")) << dump;
   EXPECT_TRUE(contains(lines(dump)[size_t(sortedBy.row + 2)], "Last Name")) << dump;
+}
+
+// Save A File: one Enter on a typed name saves; the buttons beside Folder
+// go to the parent folder and the home folder.
+TEST_F(FeedbackEndToEnd, SaveAFileTakesOneEnterAndOffersParentAndHomeFolders) {
+  const HeadlessRun r =
+      runSample(menuPick(ShellCommand::NewCardfile) + "screen save.txt\ntype NOTES\nkey Enter\nscreen asked.txt\n");
+  ASSERT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string save = shot(r, "save.txt");
+  EXPECT_TRUE(contains(save, "Save A File")) << save;
+  EXPECT_TRUE(contains(save, "Parent folder")) << save;
+  EXPECT_TRUE(contains(save, "Home folder")) << save;
+  EXPECT_FALSE(contains(save, "Drive")) << save;
+  EXPECT_TRUE(contains(shot(r, "asked.txt"), "using the same card as your current")) << shot(r, "asked.txt");
 }
 
 }  // namespace
