@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "driver/glyphs.h"
+#include "driver/transliterate.h"
 #include "driver/utf8.h"
 #include "frontends/terminal_cells.h"
 
@@ -297,7 +298,12 @@ class TerminalPresenter : public driver::Presenter {
       else if (k == KEY_CODE_YES) functionKey(int(next), f);
       return true;
     }
-    if (auto code = terminalCharacterKey(char32_t(ch), false)) pushKey(*code);
+    if (auto code = terminalCharacterKey(char32_t(ch), false)) {
+      pushKey(*code);
+    } else if (ch >= 0xA0) {
+      // A character the code page lacks is typed as its nearest form.
+      for (char c : driver::cp437Typed(char32_t(ch))) pushKey(driver::keyForCharacter(uint8_t(c)));
+    }
     return true;
   }
 

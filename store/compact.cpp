@@ -281,6 +281,9 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
   rebuilt.callersCard = h.callersCard;
   rebuilt.cardfileName = fileName;
   h = std::move(rebuilt);
+  // The table into memory now, so browsing copies share it; without it
+  // the table is read behind the data area until the first change.
+  if (!h.tableImage) static_cast<void>(detail::loadTableImage(h));
   return true;
 }
 

@@ -147,7 +147,8 @@ TEST_F(EverydayEndToEnd, ViewingScrollsALongList) {
 }
 
 // The CUA clipboard keys in the field editor: pasted text is typed through
-// the same checks as keys, a character the card cannot hold is "?" with a tone.
+// the same checks as keys, a character the card cannot hold comes as its
+// nearest form, or "?" with a tone where it has none.
 TEST_F(EverydayEndToEnd, ClipboardKeysCopyCutAndPasteInAField) {
   const std::string newCard = std::string(kContinue) + fx::menuPick(ShellCommand::NewCard);
   struct Case {
@@ -158,7 +159,11 @@ TEST_F(EverydayEndToEnd, ClipboardKeysCopyCutAndPasteInAField) {
     size_t tones;
   } cases[] = {
       {"paste", "clipboard Zo\xC3\xAB\nkey Shift+Ins\n", "Zoë", "", 0},
-      {"a character the card lacks", "clipboard Zo\xE2\x82\xAC\nkey Shift+Ins\n", "Zo?", "", 1},
+      {"characters the card lacks, in their nearest form",
+       "clipboard S\xC3\xA3o \xE2\x82\xAC"
+       "5\nkey Shift+Ins\n",
+       "Sao EUR5", "", 0},
+      {"a character with no nearest form", "clipboard Zo\xE6\x9D\xB1\nkey Shift+Ins\n", "Zo?", "", 1},
       {"only the first line in a single field", "clipboard Ann\\nBob\nkey Shift+Ins\n", "Ann", "", 0},
       {"no more than the field holds", "clipboard " + std::string(40, 'x') + "\nkey Shift+Ins\n",
        "xxxxxxxxxxxxxxxxxxxx", "", 0},  // as typing 40 gives
