@@ -147,5 +147,38 @@ TEST_F(FeedbackEndToEnd, SaveAFileTakesOneEnterAndOffersParentAndHomeFolders) {
   EXPECT_TRUE(contains(shot(r, "asked.txt"), "using the same card as your current")) << shot(r, "asked.txt");
 }
 
+// tools/run.sh opens the sample when no cardfile is named, whichever way
+// an option's value is given; it takes the options that have a value from
+// the program's --help. The program accepts --name=value for every option.
+TEST_F(FeedbackEndToEnd, RunShOpensTheSampleWithOptionValuesEitherWay) {
+  // A build of its own for the script: the program, and a sample it may change.
+  const fs::path built = dir / "built";
+  fs::create_directories(built / "data");
+  fs::create_symlink(tallyvaneBinary(), built / "tallyvane");
+  fs::copy_file(sampleCardfile(), built / "data" / "SAMPLE.TYF");
+  setenv("TV_RUN_BUILT", built.c_str(), 1);
+  const std::vector<std::vector<std::string>> cases = {
+      {"--tones", "off"}, {"--tones=off"}, {"--tones=off", "--pixels", "square", "--memory=64M"}};
+  for (const std::vector<std::string>& args : cases) {
+    HeadlessOptions o;
+    o.args = args;
+    // The script runs the program from the source folder: the dump goes here.
+    const std::string card = path("card.txt");
+    const HeadlessRun r = runHeadlessWith(std::string(TV_SOURCE_DIR) + "/tools/run.sh",
+                                          std::string(kContinue) + "screen " + card + "\n" + leaveScript(), o);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << r.stderrText;
+    EXPECT_TRUE(contains(r.title, "SAMPLE.TYF")) << args[0] << " " << r.title << r.stderrText;
+    EXPECT_TRUE(contains(readText(card), "Abernathy")) << args[0];
+    fs::remove(card);
+  }
+  unsetenv("TV_RUN_BUILT");
+  // A value for an option that takes none is refused, not taken for a cardfile.
+  HeadlessOptions flag;
+  flag.args = {"--terminal=yes"};
+  const HeadlessRun refused = runHeadless(kContinue, flag);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(contains(refused.stderrText, "--terminal takes no value")) << refused.stderrText;
+}
+
 }  // namespace
 }  // namespace tv::testsupport
