@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dialogs/help_file.h"
 #include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
 
@@ -178,6 +181,42 @@ TEST_F(FeedbackEndToEnd, RunShOpensTheSampleWithOptionValuesEitherWay) {
   const HeadlessRun refused = runHeadless(kContinue, flag);
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(contains(refused.stderrText, "--terminal takes no value")) << refused.stderrText;
+}
+
+// Help: while a list is shown in place of the page, the title names the
+// list, and the page's number comes back with the page.
+TEST_F(FeedbackEndToEnd, TheHelpTitleNamesTheListShown) {
+  const HeadlessRun r = runSample(
+      "key F1\nscreen page.txt\nkey Right\nkey Right\nkey Enter\nscreen list.txt\nkey Esc\nscreen back.txt\n");
+  ASSERT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "page.txt"), " Help -- Page ")) << shot(r, "page.txt");
+  EXPECT_TRUE(contains(shot(r, "list.txt"), " Help -- Table of Contents ")) << shot(r, "list.txt");
+  EXPECT_FALSE(contains(shot(r, "list.txt"), "Help -- Page")) << shot(r, "list.txt");
+  EXPECT_TRUE(contains(shot(r, "back.txt"), " Help -- Page ")) << shot(r, "back.txt");
+}
+
+// The keys table of the help lines its right column up as the screen shows
+// it (the emphasis marks take no room there).
+TEST_F(FeedbackEndToEnd, TheHelpKeysTableIsAligned) {
+  dialogs::HelpFile help;
+  ASSERT_EQ(help.open(builtHelpFile().string()), dialogs::HelpHeaderCheck::Valid);
+  std::optional<dialogs::HelpPage> keys;
+  for (uint16_t n = 1; n <= help.pageCount() && !keys; ++n)
+    if (auto t = help.title(n); t && dialogs::helpPlainText(*t) == "Keys and the mouse") keys = help.page(n);
+  ASSERT_TRUE(keys);
+  std::set<size_t> columns;
+  int rows = 0;
+  for (const std::string& styled : keys->lines) {
+    const std::string line = dialogs::helpPlainText(styled);
+    if (line.rfind("  ", 0) != 0 || line.size() < 3) continue;  // not the table
+    const size_t gap = line.find("  ", 2);
+    const size_t at = line[2] == ' ' ? line.find_first_not_of(' ') : line.find_first_not_of(' ', gap);
+    if (at == std::string::npos) continue;
+    columns.insert(at);
+    ++rows;
+  }
+  EXPECT_GE(rows, 8);
+  EXPECT_EQ(columns.size(), 1u);
 }
 
 }  // namespace
