@@ -3,31 +3,30 @@
 # store's card services, on cardfiles of 10,000 and 1,000,000 cards: the cost
 # of one change at each size and the ratio 1M / 10k (the goal: at most 2).
 # Each figure is whole processes timed with farm-bench (medians of five
-# pairs): a run of 1 + N changes against a run of 1, so that the open, the
-# first change's marking and the close cancel out. The insertions run before
-# the deletions, which take the cards away again. Not part of the test run.
+# pairs): a run of 1 + N changes against a run of 1, each on a fresh copy of
+# the cardfile, so that the copy, the open, the first change's marking and
+# the close cancel out. Not part of the test run.
 #
 #   tests/bench/edit_compare.sh [build-dir]      (a Release build: bench_card_edits)
 #
 # TV_EDIT_BENCH_DIR (default /tmp/tv-edit-bench) holds this script's own
-# cardfiles, made on the first run; TV_EDIT_BENCH_CHANGES (default 2000) is N.
+# cardfiles, made on the first run; TV_EDIT_BENCH_CHANGES (default 20000) is N.
 set -euo pipefail
 build=${1:-build-rel}
 dir=${TV_EDIT_BENCH_DIR:-/tmp/tv-edit-bench}
-changes=${TV_EDIT_BENCH_CHANGES:-2000}
+changes=${TV_EDIT_BENCH_CHANGES:-20000}
 bench=$(realpath "$build/bench_card_edits")
 mkdir -p "$dir"
 export TV_EDIT_BENCH_DIR=$dir
 
-once() {  # file op count
-  echo "env TV_EDIT_FILE=$1 TV_EDIT_OP=$2 TV_EDIT_COUNT=$3 $bench --benchmark_filter=BM_EditOnce"
+once() {  # file op count: a fresh copy of the file, then the changes
+  echo "cp $1 $dir/W.TYF && rm -f $dir/~LW~* && TV_EDIT_FILE=$dir/W.TYF TV_EDIT_OP=$2 TV_EDIT_COUNT=$3 exec $bench --benchmark_filter=BM_EditOnce"
 }
 
 # Milliseconds of one change: (median A - median B) / N, A and B paired.
 per_change() {  # file op
   local out a b
-  # shellcheck disable=SC2046
-  out=$(farm-bench -n 5 --timeout 900 --vs "$(once "$1" "$2" 1)" -- $(once "$1" "$2" $((changes + 1))) 2>&1)
+  out=$(farm-bench -n 5 --timeout 1800 --vs "sh -c '$(once "$1" "$2" 1)'" -- sh -c "$(once "$1" "$2" $((changes + 1)))" 2>&1)
   a=$(awk '/^A wall s/ {print $5}' <<<"$out")
   b=$(awk '/^B wall s/ {print $5}' <<<"$out")
   python3 -c "print(f'{($a - $b) * 1000 / $changes:.4f}')"
@@ -43,8 +42,7 @@ echo "in the process (bench_card_edits):"
 
 printf '\nwhole processes, %s changes against 1, medians of 5 pairs:\n' "$changes"
 printf '%-34s %12s %12s %10s\n' "change at the first card" "10k ms" "1M ms" "1M / 10k"
-# Insertions first: the deletions then take away as many cards again.
-for op in insert delete; do
+for op in delete insert; do
   small=$(per_change "$dir/BENCH10000.TYF" $op)
   large=$(per_change "$dir/BENCH1000000.TYF" $op)
   label=$([[ $op == delete ]] && echo "Delete Card" || echo 'New Card "Insert in Current"')

@@ -62,6 +62,42 @@ bool isJsonNumber(std::string_view s) {
   return i == s.size();
 }
 
+// An exported object, worked out once for the design: where its value
+// lies in a record and how it is written, so that each card costs only its
+// values.
+struct Column {
+  cards::CardObject object;
+  std::span<const uint8_t> value;  // inside the design's value area
+  bool textLine = false;           // a text, not a list: usually one plain line
+  bool number = false;             // a number, not a list
+  bool picture = false;
+  std::string jsonKey;  // "name":
+};
+
+std::vector<Column> exportColumns(const cards::Card& card, std::vector<std::string>& names) {
+  std::vector<Column> columns;
+  for (int i = 0; i < card.objectCount(); ++i) {
+    const cards::CardObject o = card.object(i);
+    if (!hasExportedValue(o)) continue;
+    names.push_back(o.name().empty() ? "Object " + std::to_string(i + 1) : utf8FromCp437(o.name()));
+    Column c{o, card.valueOf(o), false, false, false, {}};
+    c.textLine = !o.isList() && o.kind() == cards::ObjectKind::Text;
+    c.number = !o.isList() && cards::isNumberKind(o.kind());
+    c.picture = o.kind() == cards::ObjectKind::Picture;
+    c.jsonKey = jsonString(names.back()) + ": ";
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+// The column's value of the card whose record is in the design's value area.
+std::string columnText(const cards::Card& card, const Column& c) {
+  std::string text;
+  if (c.textLine && plainTextLine(c.value, text)) return text;
+  if (c.number) return plainNumberText(c.object.kind(), c.value);
+  return valueText(card, c.object);
+}
+
 }  // namespace
 
 int runExport(const Args& args, ToolIo io) {
@@ -89,14 +125,8 @@ int runExport(const Args& args, ToolIo io) {
     return Exit::kFailed;
   }
   const cards::Card card = s.card();
-  std::vector<int> columns;
   std::vector<std::string> names;
-  for (int i = 0; i < card.objectCount(); ++i) {
-    const cards::CardObject o = card.object(i);
-    if (!hasExportedValue(o)) continue;
-    columns.push_back(i);
-    names.push_back(o.name().empty() ? "Object " + std::to_string(i + 1) : utf8FromCp437(o.name()));
-  }
+  const std::vector<Column> columns = exportColumns(card, names);
   const bool csv = format == "csv";
   std::string out;
   if (csv) out = csvRecord(names);
@@ -123,8 +153,8 @@ int runExport(const Args& args, ToolIo io) {
       if (!cards::validateCardValues(card, values).ok) return unreadable();
       if (!csv) out += n ? ",\n  {" : "\n  {";
       for (size_t c = 0; c < columns.size(); ++c) {
-        const cards::CardObject o = card.object(columns[c]);
-        std::string text = valueText(card, o);
+        const Column& column = columns[c];
+        std::string text = columnText(card, column);
         if (csv) {
           if (c) out.push_back(',');
           const bool plain = std::none_of(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\\'; });
@@ -132,9 +162,8 @@ int runExport(const Args& args, ToolIo io) {
           continue;
         }
         if (c) out += ", ";
-        out += jsonString(names[c]) + ": ";
-        const bool number = !o.isList() && cards::isNumberKind(o.kind());
-        out += number && isJsonNumber(text) ? text : o.kind() == cards::ObjectKind::Picture ? text : jsonString(text);
+        out += column.jsonKey;
+        out += column.number && isJsonNumber(text) ? text : column.picture ? text : jsonString(text);
       }
       out += csv ? "\r\n" : "}";
       if (out.size() > (size_t(1) << 20)) {
