@@ -45,6 +45,7 @@ WindowLook look(driver::Presenter& window);
 void resize(driver::Presenter& window, int width, int height);
 void pushKey(int32_t sdlKeySymbol, uint16_t sdlModifiers);
 void pushClick(int x, int y);
+void pushWheel(int steps);  // away from the user when positive
 }  // namespace sdl_testing
 
 // The key code of a key that carries no character of its own (arrows,
