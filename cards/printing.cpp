@@ -168,8 +168,10 @@ PrintState& stateOf(runtime::Runtime& rt) { return rt.state<PrintState>(); }
 bool isError(uint8_t status) { return ps::isError(status); }
 
 // Cards hold code page 437; a printer of today reads UTF-8. Each character
-// from 128 up goes out as its UTF-8 bytes; the rest (and so CR, LF and form
-// feeds) as it is. The status is the first error, else the last status.
+// from 128 up goes out as its UTF-8 bytes, and so does a control character
+// of a card's text (ESC, BEL), as its glyph: the printer shows it instead of
+// taking it as a command. The job's own CR, LF and form feeds go as they are.
+// The status is the first error, else the last status.
 class Utf8Printer : public platform::Printer {
  public:
   explicit Utf8Printer(std::unique_ptr<platform::Printer> inner) : inner_(std::move(inner)) {}
@@ -177,7 +179,8 @@ class Utf8Printer : public platform::Printer {
   uint8_t status() override { return inner_->status(); }
   uint8_t initialise() override { return inner_->initialise(); }
   uint8_t send(uint8_t byte) override {
-    if (byte < 0x80) return inner_->send(byte);
+    const bool jobControl = byte == kCr || byte == kLf || byte == kFormFeed;
+    if ((byte >= 0x20 && byte < 0x7F) || jobControl) return inner_->send(byte);
     uint8_t status = 0;
     for (char b : driver::glyphToUtf8(driver::GlyphCode(byte))) {
       status = inner_->send(uint8_t(b));
@@ -211,9 +214,11 @@ platform::Printer& printerOf(runtime::Runtime& rt) {
     else if (auto* command = dynamic_cast<platform::CommandPrinter*>(made.get()); command && !command->argv().empty())
       s.destination = std::filesystem::path(command->argv().front()).filename().string();
     // Without a spooler the jobs go to a file the user never named: say where, once.
-    if (auto* file = dynamic_cast<platform::FilePrinter*>(made.get());
-        file && settings.destination == platform::PrinterSettings::Destination::Automatic)
-      s.unnamedFile = file->path();
+    if (auto* file = dynamic_cast<platform::FilePrinter*>(made.get())) {
+      s.file = file;
+      file->setModeModel(s.modeModel);
+      if (settings.destination == platform::PrinterSettings::Destination::Automatic) s.unnamedFile = file->path();
+    }
     s.printer = printsRawBytes() ? std::move(made) : std::make_unique<Utf8Printer>(std::move(made));
   }
   return *s.printer;
@@ -228,7 +233,14 @@ void setPrinter(runtime::Runtime& rt, std::unique_ptr<platform::Printer> printer
   PrintState& s = stateOf(rt);
   if (s.printer) s.printer->endJob();
   s.printer = std::move(printer);
+  s.file = nullptr;
   s.destination.clear();
+}
+
+void setPrintFileModel(runtime::Runtime& rt, const std::string& cardfilePath) {
+  PrintState& s = stateOf(rt);
+  s.modeModel = cardfilePath;
+  if (s.file) s.file->setModeModel(cardfilePath);
 }
 
 std::string_view reportLine(runtime::Runtime& rt) { return {stateOf(rt).line.data(), kReportLineColumns}; }

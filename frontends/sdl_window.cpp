@@ -11,7 +11,9 @@
 
 #include "driver/glyphs.h"
 #include "driver/keys.h"
+#include "driver/transliterate.h"
 #include "driver/utf8.h"
+#include "frontends/presenters.h"
 #include "frontends/window_settings.h"
 
 namespace tv::frontends {
@@ -113,6 +115,7 @@ class SdlWindow : public driver::Presenter {
 
   InputEvent nextInput(const driver::Frame& f, bool wait) override {
     for (;;) {
+      if (stopRequested()) return {InputKind::Quit};
       SDL_Event e;
       int got = wait ? SDL_WaitEventTimeout(&e, 250) : SDL_PollEvent(&e);
       if (!got) {
@@ -288,10 +291,20 @@ class SdlWindow : public driver::Presenter {
         std::string_view t(e.text.text);
         if (t.empty()) return false;
         // One character at a time; the rest of a composed text is dropped.
+        // One the code page lacks is typed as its nearest form, whose
+        // further characters come as text events of their own.
         size_t at = 0;
-        int ch = driver::cp437FromUnicode(driver::decodeUtf8(t, at));
-        if (ch < 0) return false;
-        out = {InputKind::Key, driver::keyForCharacter(uint8_t(ch))};
+        const std::string typed = driver::cp437Typed(driver::decodeUtf8(t, at));
+        if (typed.empty()) return false;
+        if (typed.size() > 1) {
+          SDL_Event more{};
+          more.type = SDL_TEXTINPUT;
+          more.text.windowID = e.text.windowID;
+          const std::string rest = driver::utf8FromCp437(typed.substr(1));
+          rest.copy(more.text.text, std::min(rest.size(), sizeof more.text.text - 1));
+          SDL_PushEvent(&more);
+        }
+        out = {InputKind::Key, driver::keyForCharacter(uint8_t(typed[0]))};
         return true;
       }
       case SDL_MOUSEMOTION: out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)}; return true;

@@ -1,6 +1,8 @@
 // Every curses call of the program.
 #include "frontends/terminal.h"
 
+#include "frontends/presenters.h"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "driver/glyphs.h"
+#include "driver/transliterate.h"
 #include "driver/utf8.h"
 #include "frontends/terminal_cells.h"
 
@@ -30,9 +33,6 @@ namespace {
 using driver::InputEvent;
 using driver::InputKind;
 using driver::KeyCode;
-
-volatile sig_atomic_t gHungUp = 0;
-void onHangUp(int) { gHungUp = 1; }
 
 constexpr const char* kTooSmallNotice = "Make the terminal at least 80 x %d characters to show Tallyvane.";
 
@@ -204,7 +204,7 @@ class TerminalPresenter : public driver::Presenter {
         pending_.pop_front();
         return e;
       }
-      if (gHungUp || inputGone_) return {InputKind::Quit};
+      if (stopRequested() || inputGone_) return {InputKind::Quit};
       if (readInput(f)) continue;
       if (!wait) return {};
       pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -292,7 +292,12 @@ class TerminalPresenter : public driver::Presenter {
       else if (k == KEY_CODE_YES) functionKey(int(next), f);
       return true;
     }
-    if (auto code = terminalCharacterKey(char32_t(ch), false)) pushKey(*code);
+    if (auto code = terminalCharacterKey(char32_t(ch), false)) {
+      pushKey(*code);
+    } else if (ch >= 0xA0) {
+      // A character the code page lacks is typed as its nearest form.
+      for (char c : driver::cp437Typed(char32_t(ch))) pushKey(driver::keyForCharacter(uint8_t(c)));
+    }
     return true;
   }
 
@@ -423,11 +428,7 @@ std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error) {
                 BUTTON5_PRESSED | REPORT_MOUSE_POSITION,
             nullptr);
   curs_set(0);
-  struct sigaction sa {};
-  sa.sa_handler = onHangUp;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  installStopSignals();
   return std::make_unique<TerminalPresenter>(screen);
 }
 

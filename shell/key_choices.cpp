@@ -69,6 +69,10 @@ int PreferenceRecord::indexOfKey(driver::KeyCode k) const {
 void PreferenceRecord::setDefaults() {
   std::fill(bytes().begin(), bytes().end(), 0);
   options() = PreferenceOption::kDefaults;
+  // The keys the menus have always shown work from the first start.
+  setEntry(0, driver::ctrlLetter('S'), optionWord(menus::kCardFiles, kShowCardfileInfoItem));
+  setEntry(1, driver::ctrlLetter('K'), optionWord(menus::kOptions, kSetKeyChoicesItem));
+  totalControlKeys() = 2;
 }
 
 bool PreferenceRecord::isSound(std::span<const uint8_t> menuBlock) const {

@@ -50,7 +50,8 @@ struct PreferenceRecord : ByteView {
   void setEntry(int i, driver::KeyCode key, uint16_t option);
   // The index of `key` in the key table, or -1.
   int indexOfKey(driver::KeyCode key) const;
-  // Defaults: no assignments, only "Confirm all Deletions".
+  // Defaults: Ctrl+S for Show CardFile Info, Ctrl+K for Set Key Choices,
+  // and only "Confirm all Deletions".
   void setDefaults();
   // Whether the record read from an option file holds together: a count of
   // 0..26, each key a Ctrl-letter code of its own, each option an item of

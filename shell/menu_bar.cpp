@@ -10,22 +10,41 @@ namespace {
 
 constexpr std::string_view kSeparator = ".";
 
+struct MenuItem {
+  std::string_view text;   // kSeparator marks a separator
+  std::string_view key{};  // a key the program gives the item, shown before the mark
+};
 struct MenuItems {
-  std::vector<std::string_view> items;  // kSeparator marks a separator
+  std::vector<MenuItem> items;
 };
 
 // Built on first use: other files' start-up code may ask for the block
 // before this file's statics exist.
 const std::array<MenuItems, kMenuCount>& menuTable() {
   static const std::array<MenuItems, kMenuCount> table = {{
-      {{" Help For Tallyvane"}},
-      {{" Next Card", " Previous Card", " First Card", " Last Card", " Previous Linked Card", kSeparator,
-        " Find a Card", " Find Next Card", " List of Cards   F4"}},
-      {{" New Card", " Delete Card", " Edit this Card", kSeparator, " Print Card"}},
-      {{" Retrieve CardFile", " New CardFile", kSeparator, " Change CardFile Design", " Sort CardFile",
-        " CardFile Protection", " Compact CardFile", kSeparator, " Print CardFile", " Show CardFile Info  ^S"}},
-      {{" Set Preferences", " Set Key Choices ^K"}},
-      {{" No - Continue", " Leave Tallyvane"}},
+      {{{" Help For Tallyvane", "F1"}}},
+      {{{" Next Card", "PgDn"},
+        {" Previous Card", "PgUp"},
+        {" First Card", "Ctrl+Home"},
+        {" Last Card", "Ctrl+End"},
+        {" Previous Linked Card"},
+        {kSeparator},
+        {" Find a Card"},
+        {" Find Next Card"},
+        {" List of Cards", "F4"}}},
+      {{{" New Card"}, {" Delete Card"}, {" Edit this Card"}, {kSeparator}, {" Print Card"}}},
+      {{{" Retrieve CardFile"},
+        {" New CardFile"},
+        {kSeparator},
+        {" Change CardFile Design"},
+        {" Sort CardFile"},
+        {" CardFile Protection"},
+        {" Compact CardFile"},
+        {kSeparator},
+        {" Print CardFile"},
+        {" Show CardFile Info"}}},
+      {{{" Set Preferences"}, {" Set Key Choices"}}},
+      {{{" No - Continue"}, {" Leave Tallyvane"}}},
   }};
   return table;
 }
@@ -41,14 +60,21 @@ bool isSeparator(std::span<const uint8_t> block, int offset) {
 std::vector<uint8_t> buildMenuBlock() {
   std::vector<uint8_t> block;
   for (const MenuItems& m : menuTable()) {
-    size_t width = 0;
-    for (std::string_view item : m.items)
-      if (item != kSeparator) width = std::max(width, item.size());
-    width += kMarkCells;
+    // The texts, a fixed key right-aligned after them, a blank and the
+    // mark cells.
+    size_t content = 0;
+    for (const MenuItem& item : m.items)
+      if (item.text != kSeparator)
+        content = std::max(content, item.text.size() + (item.key.empty() ? 0 : item.key.size() + 2));
+    const size_t width = content + 1 + kMarkCells;
     block.push_back(0xFF);
     block.push_back(uint8_t(m.items.size()));
-    for (std::string_view item : m.items) {
-      std::string text = item == kSeparator ? std::string(width, '.') : std::string(item);
+    for (const MenuItem& item : m.items) {
+      std::string text = item.text == kSeparator ? std::string(width, '.') : std::string(item.text);
+      if (!item.key.empty()) {
+        text.resize(content - item.key.size(), ' ');
+        text += item.key;
+      }
       text.resize(width, ' ');
       block.insert(block.end(), text.begin(), text.end());
       block.push_back(0);

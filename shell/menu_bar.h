@@ -5,7 +5,9 @@
 // Block: per menu a byte FFh, a byte with its item count, then the items as
 // NUL-terminated texts padded with blanks to the menu's width. The first
 // character is a blank (available) or 8 (greyed); the last two are kept
-// blank for the Ctrl-key marks. A separator is full stops across the width.
+// blank for the Ctrl-key marks, a blank before them. Items with a key of
+// their own (PgDn, F1) show it right-aligned before that blank. A separator
+// is full stops across the width.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,6 +27,7 @@ constexpr int kTallyvane = 1, kFind = 2, kCards = 3, kCardFiles = 4, kOptions = 
 constexpr uint16_t menuChoice(int menu, int item) { return uint16_t(menu << 8 | item); }
 constexpr uint16_t kLeaveTallyvane = menuChoice(menus::kQuit, 2);
 constexpr uint16_t kNoContinue = menuChoice(menus::kQuit, 1);
+constexpr int kShowCardfileInfoItem = 10, kSetKeyChoicesItem = 2;
 
 // The block as the program starts with it (every item available).
 std::vector<uint8_t> buildMenuBlock();

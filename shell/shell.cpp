@@ -163,6 +163,7 @@ void Shell::readOptionFile() {
   const bool read = store::service::readCard(rt_, optionHandle_) == store::CardResult::kSuccess;
   // A record that does not hold together counts as a damaged file.
   if (!read || !record.isSound(menuBlock())) record.setDefaults();
+  ClearKeyMarks(menuBlock(), kMenuCount);  // the defaults' marks are there already
   ApplyKeyMarks(menuBlock(), kMenuCount, record);
   preferenceOptions = record.options();
   store::service::closeCardfile(rt_, optionHandle_);
@@ -411,12 +412,16 @@ void Shell::setUpVariables() {
   // CardfileState, SearchState, LinkState := 1; the two arrow events.
   for (const auto& [record, target] : startupRecords_) assign(record, target);
   v.protectStatus() = 1;
-  // No Ctrl-key marks; the Preference Card with its defaults (no keys, only
-  // "Confirm all Deletions"), then the option file over them.
+  // No Ctrl-key marks; the Preference Card with its defaults (Ctrl+S and
+  // Ctrl+K, only "Confirm all Deletions") and their marks, then the option
+  // file over them.
   ClearKeyMarks(menuBlock(), kMenuCount);
   preferenceOptions = PreferenceOption::kDefaults;
   if (preferenceCard_ == platform::kNoRef) preferenceCard_ = programCardBlock(data::ProgramCard::kPreferenceCard);
-  if (PreferenceRecord record = preferences(); record.valid()) record.setDefaults();
+  if (PreferenceRecord record = preferences(); record.valid()) {
+    record.setDefaults();
+    ApplyKeyMarks(menuBlock(), kMenuCount, record);
+  }
   if (searchCard_ == platform::kNoRef) searchCard_ = programCardBlock(data::ProgramCard::kSearchCard);
   readOptionFile();
   // Browsing and the card commands work on the user's cardfile by its handle.

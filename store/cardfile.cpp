@@ -92,6 +92,8 @@ CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
   readOnly = o.readOnly;
   tableSplit = o.tableSplit;
   tableSplitSource = o.tableSplitSource;
+  tableImage = std::move(o.tableImage);
+  logEnd = o.logEnd;
   return *this;
 }
 
@@ -134,6 +136,8 @@ void resetHandle(CardfileHandle& h) {
   h.readOnly = false;
   h.tableSplit = UINT64_MAX;
   h.tableSplitSource = 0;
+  h.tableImage.reset();
+  h.logEnd = 0;
 }
 
 // Frees the design a mode-5 open took into its own block (bit 12), and
@@ -213,7 +217,7 @@ uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryB
   const unsigned number = hd.flags() & HeaderFlag::kTableNumberMask;
   if (number == 0) {
     if (hd.tableOffset() < h.dataStart() || hd.tableOffset() + detail::tableEnd(hd) > fileBytes ||
-        !detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, buffer, kNoFile, UINT64_MAX,
+        !detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, buffer, nullptr, UINT64_MAX,
                             0, false)) {
       failOpen(h, false);
       return OpenCode::kTableFile;
@@ -225,22 +229,16 @@ uint16_t openTableToRead(CardfileHandle& h, uint64_t fileBytes, uint16_t memoryB
   h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);
   if (platform::openFile(h.tableFileName, platform::FileMode::Read, h.tableFile) != FileError::None)
     return OpenCode::kTableMissing;
-  detail::HeaderBytes state{};
-  uint64_t split = 0, source = 0;
-  const detail::JournalOutcome o = detail::readJournalState(h.cardfile, h.tableFile, state, split, source);
-  if (o == detail::JournalOutcome::Broken) {
+  detail::TableFileState state;
+  if (!detail::readChangedTable(h.cardfile, h.tableFile, state)) {
     failOpen(h, false);
     return OpenCode::kTableFile;
   }
-  takeHeader(h, state, memoryBits);
+  takeHeader(h, state.header, memoryBits);
   hd = h.header();
-  if (o == detail::JournalOutcome::RolledBack) {
-    h.tableSplit = split;
-    h.tableSplitSource = source;
-  }
+  h.tableImage = std::move(state.image);
   if (hd.tableOffset() < h.dataStart() || hd.tableOffset() > fileBytes ||
-      !detail::checkTable(h.tableFile, 0, hd, h.dataStart(), h.recordBytes, buffer, kNoFile, h.tableSplit,
-                          h.tableSplitSource, false)) {
+      !detail::checkTable(*h.tableImage, hd, h.dataStart(), h.recordBytes, buffer)) {
     failOpen(h, false);
     return OpenCode::kTableFile;
   }
@@ -303,10 +301,19 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
     if (code != 0) return OpenCode::kTableFile;
     h.setFlags(uint16_t((hd.flags() & ~(HeaderFlag::kTableNumberMask | HeaderFlag::kOwnsDesign)) | n | memoryBits));
     h.markedOnDisk = false;
+    // The table goes into memory; the table file receives it at the first change.
+    auto image = std::make_shared<detail::TableImage>();
     if (!detail::checkTable(h.cardfile, hd.tableOffset(), hd, h.dataStart(), h.recordBytes, work.bytes(),
-                            h.tableFile)) {
+                            image.get())) {
       failOpen(h, true);
       return OpenCode::kTableFile;
+    }
+    h.tableImage = std::move(image);
+    platform::clearDiskFullSeen();
+    if (!detail::writeBase(h)) {
+      failOpen(h, true);
+      // A sound table whose copy could not be written: the disk is full.
+      return platform::diskFullSeen() ? OpenCode::kDiskFull : OpenCode::kTableFile;
     }
   } else {
     h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);
@@ -319,14 +326,38 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
       failOpen(h, false);
       return OpenCode::kTableFile;
     }
-    takeHeader(h, disk, memoryBits);
-    hd = h.header();
     uint64_t tableFileBytes = 0;
     platform::fileSize(h.tableFile, tableFileBytes);
-    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() > fileBytes || detail::tableEnd(hd) > tableFileBytes ||
-        !detail::checkTable(h.tableFile, 0, hd, h.dataStart(), h.recordBytes, work.bytes(), kNoFile)) {
+    detail::TableFileState state;
+    const detail::TableReader read = [&](uint64_t at, std::span<uint8_t> out) {
+      return platform::readAt(h.tableFile, at, out).bytes;
+    };
+    if (!detail::readTableFile(read, tableFileBytes, disk, state) ||
+        (state.headerToWrite && !platform::writeAt(h.cardfile, 0, state.header).ok())) {
       failOpen(h, false);
       return OpenCode::kTableFile;
+    }
+    // What follows the last whole edit is an edit cut short: it goes.
+    if (!state.plain && state.logEnd < tableFileBytes) platform::truncateFile(h.tableFile, state.logEnd);
+    takeHeader(h, state.header, memoryBits);
+    hd = h.header();
+    h.tableImage = std::move(state.image);
+    h.logEnd = state.logEnd;
+    if (hd.tableOffset() < h.dataStart() || hd.tableOffset() > fileBytes ||
+        !detail::checkTable(*h.tableImage, hd, h.dataStart(), h.recordBytes, work.bytes())) {
+      failOpen(h, false);
+      return OpenCode::kTableFile;
+    }
+    // A table file as an earlier program kept it (the table alone): the
+    // table goes back into the cardfile, which is whole again, and the
+    // next change starts the table file afresh.
+    if (state.plain) {
+      if (!detail::writeTableBack(h)) {
+        failOpen(h, false);
+        return OpenCode::kTableFile;
+      }
+      h.markedOnDisk = false;
+      h.logEnd = 0;  // the next change writes the table file afresh
     }
   }
   // The level the password granted before the table file was made or set right.
@@ -577,7 +608,20 @@ bool copyForBrowsing(const CardfileHandle& open, ArenaRef design, CardfileHandle
   copy.readOnly = true;
   copy.tableSplit = open.tableSplit;
   copy.tableSplitSource = open.tableSplitSource;
+  copy.tableImage = open.tableImage;
+  if (!open.tableImage && !open.readOnly) {
+    // Not loaded yet: the table lies whole behind the data area.
+    copy.tableSplit = 0;
+    copy.tableSplitSource = open.tableOffset();
+  }
   return true;
+}
+
+bool readChangedCardfileTable(FileHandle cardfile, FileHandle tableFile, std::vector<uint8_t>& table) {
+  detail::TableFileState state;
+  if (!detail::readChangedTable(cardfile, tableFile, state)) return false;
+  table.resize(size_t(state.image->size()));
+  return state.image->read(0, table) == table.size();
 }
 
 CloseResult CloseCardfile(CardfileHandle& h) {

@@ -12,14 +12,20 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cards/card_display.h"
 #include "platform/arena.h"
 #include "platform/files.h"
 #include "store/format.h"
 #include "store/open_hooks.h"
+
+namespace tv::store::detail {
+class TableImage;
+}
 
 namespace tv::store {
 
@@ -120,6 +126,10 @@ class CardfileHandle final : public cards::CardfileView {
   // --- durability state (store internals) ---
   bool markedOnDisk = false;  // the header on disk names the table file
   bool needsRepair = false;   // a failed change left the table file to be set right
+  // The table while the cardfile is open to change (and for a read of one
+  // changed and not closed); shared with the handle's browsing copies.
+  std::shared_ptr<detail::TableImage> tableImage;
+  uint64_t logEnd = 0;  // where the table file's next edit record goes
   // The record whose last ReadCard failed: the value area holds nothing of
   // it, and WriteCard does not write that over it.
   uint32_t unreadRecordOffset = kNoRecordOffset;
@@ -179,6 +189,13 @@ void discardCardfile(CardfileHandle& handle);
 // go) deletes and writes nothing. False when `open` is not open or the
 // files cannot be opened again.
 bool copyForBrowsing(const CardfileHandle& open, platform::ArenaRef design, CardfileHandle& copy);
+
+// The table of a cardfile changed and not closed, made from its table file
+// (the table at the session's first change and a record of every edit
+// since; an edit cut short is set aside as recovery would), read without a
+// write. False when the table file holds no table for the cardfile's header.
+bool readChangedCardfileTable(platform::FileHandle cardfile, platform::FileHandle tableFile,
+                              std::vector<uint8_t>& table);
 
 // Runtime service 22h: both 0 when nothing is open.
 void GetCardCounts(const CardfileHandle& handle, uint32_t& total, uint32_t& current);
@@ -289,7 +306,8 @@ enum class [[nodiscard]] CompactResult : uint8_t{
     kDone = 1,
     kFailed = 3,  // the open cardfile is as it was; a copy's new file is deleted
     kNotOpen = 4,
-    kRefused = 5,  // by the protection
+    kRefused = 5,   // by the protection
+    kDiskFull = 6,  // failed for want of room; the open cardfile is as it was
 };
 constexpr uint8_t resultByte(CompactResult r) { return uint8_t(r); }
 

@@ -1,7 +1,9 @@
 // Everyday use of the bundled sample, end to end: what a new user meets
 // after the commands of the menus.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -147,7 +149,8 @@ TEST_F(EverydayEndToEnd, ViewingScrollsALongList) {
 }
 
 // The CUA clipboard keys in the field editor: pasted text is typed through
-// the same checks as keys, a character the card cannot hold is "?" with a tone.
+// the same checks as keys, a character the card cannot hold comes as its
+// nearest form, or "?" with a tone where it has none.
 TEST_F(EverydayEndToEnd, ClipboardKeysCopyCutAndPasteInAField) {
   const std::string newCard = std::string(kContinue) + fx::menuPick(ShellCommand::NewCard);
   struct Case {
@@ -158,7 +161,11 @@ TEST_F(EverydayEndToEnd, ClipboardKeysCopyCutAndPasteInAField) {
     size_t tones;
   } cases[] = {
       {"paste", "clipboard Zo\xC3\xAB\nkey Shift+Ins\n", "Zoë", "", 0},
-      {"a character the card lacks", "clipboard Zo\xE2\x82\xAC\nkey Shift+Ins\n", "Zo?", "", 1},
+      {"characters the card lacks, in their nearest form",
+       "clipboard S\xC3\xA3o \xE2\x82\xAC"
+       "5\nkey Shift+Ins\n",
+       "Sao EUR5", "", 0},
+      {"a character with no nearest form", "clipboard Zo\xE6\x9D\xB1\nkey Shift+Ins\n", "Zo?", "", 1},
       {"only the first line in a single field", "clipboard Ann\\nBob\nkey Shift+Ins\n", "Ann", "", 0},
       {"no more than the field holds", "clipboard " + std::string(40, 'x') + "\nkey Shift+Ins\n",
        "xxxxxxxxxxxxxxxxxxxx", "", 0},  // as typing 40 gives
@@ -247,6 +254,7 @@ TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
 // window) names the file and why it did not open.
 TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
   std::ofstream(inRun("JUNK.TYF"), std::ios::binary) << "not a cardfile at all, just some text";
+  fs::create_directory(inRun("DIR.TYF"));
   // Held open, and so locked, by another program: here the test itself.
   tv::platform::Arena arena(size_t(1) << 20);
   tv::store::CardfileHandle held;
@@ -261,6 +269,7 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
       {inRun("MISSING.TYF"), "The Cardfile required could not be", "not found"},
       {inRun("JUNK.TYF"), "TALLYV", "not a cardfile"},
       {inRun("SAMPLE.TYF"), "This File could not be retrieved.", "locked by another program"},
+      {inRun("DIR.TYF"), "", "it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -271,6 +280,27 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
     EXPECT_EQ(r.title, "Tallyvane - " + line);
   }
   tv::store::closeUnchecked(held);
+}
+
+// A program stopped by SIGTERM or SIGHUP while it holds a cardfile closes
+// and saves it as Quit does: no table file is left beside it.
+TEST_F(EverydayEndToEnd, AStopSignalClosesAndSavesTheCardfile) {
+  const std::string file = inRun("SAMPLE.TYF");
+  const auto names = fx::readCardNames(file);
+  ASSERT_TRUE(names);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fx::HeadlessOptions o;
+    o.whileRunning = [&](int pid) {
+      // Sent once the cardfile is open: its table file is there.
+      for (int i = 0; i < 3000 && !fs::exists(inRun("~LW~1")); ++i) usleep(10000);
+      kill(pid, signal);
+    };
+    auto r = run(std::string(kContinue) + "wait 60000\n", o);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_FALSE(fs::exists(inRun("~LW~1")));
+    EXPECT_EQ(fx::readCardNames(file), names);
+  }
 }
 
 }  // namespace

@@ -69,5 +69,24 @@ TEST_F(FeedbackEndToEnd, AltLetterThenEnterRunsTheFirstItem) {
   EXPECT_FALSE(contains(r.screenText, "Abernathy")) << r.screenText;  // the blank card
 }
 
+// The Ctrl keys the menus show work from the first start: Ctrl+S opens
+// Show CardFile Info, Ctrl+K Set Key Choices; the menus show the keys the
+// program gives items of its own.
+TEST_F(FeedbackEndToEnd, TheKeysTheMenusShowWorkFromTheFirstStart) {
+  const HeadlessRun info = runSample("key Ctrl+S\n");
+  EXPECT_TRUE(contains(info.screenText, "Total Cards:            36")) << info.screenText;
+  const HeadlessRun keys = runSample("key Ctrl+K\n");
+  EXPECT_TRUE(contains(keys.screenText, "Would you like to:")) << keys.screenText;
+  const HeadlessRun menus = runSample(
+      "key Alt+A\nscreen files.txt\nkey Esc\nkey Alt+O\nscreen options.txt\nkey Esc\n"
+      "key Alt+F\nscreen find.txt\nkey Esc\nkey Alt+T\n");
+  EXPECT_TRUE(contains(shot(menus, "files.txt"), "Show CardFile Info     ^S")) << shot(menus, "files.txt");
+  EXPECT_TRUE(contains(shot(menus, "options.txt"), "Set Key Choices ^K")) << shot(menus, "options.txt");
+  for (const char* item :
+       {"Next Card        PgDn", "Previous Card    PgUp", "First Card  Ctrl+Home", "Last Card    Ctrl+End"})
+    EXPECT_TRUE(contains(shot(menus, "find.txt"), item)) << item << "\n" << shot(menus, "find.txt");
+  EXPECT_TRUE(contains(menus.screenText, "Help For Tallyvane  F1")) << menus.screenText;
+}
+
 }  // namespace
 }  // namespace tv::testsupport

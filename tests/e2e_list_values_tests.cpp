@@ -51,7 +51,8 @@ class ListValuesEndToEnd : public fx::EndToEndTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string exported() const {
-    return tool("export " + path("NOTES.TYF")) == 0 ? fx::readText(dir / "tool.out") : "<export failed>";
+    return tool("export --escape-line-breaks " + path("NOTES.TYF")) == 0 ? fx::readText(dir / "tool.out")
+                                                                         : "<export failed>";
   }
   fx::HeadlessRun edit(const std::string& keys) const {
     return run({path("NOTES.TYF")}, std::string(kContinue) + fx::menuPick(ShellCommand::EditCard) + keys +

@@ -76,9 +76,9 @@ TEST_F(PreferencesEndToEnd, CtrlNAssignedToNextCardShowsItsMarkAndMovesOn) {
   EXPECT_TRUE(contains(question, "\" to Ctrl-[ ]"));
   EXPECT_TRUE(contains(question, "Press the key to be combined with the [Ctrl] key."));
   EXPECT_TRUE(contains(question, "Only keys \"A\" through \"Z\" are valid."));
-  EXPECT_TRUE(contains(shot(r, "menu.txt"), " Next Card           ^N")) << shot(r, "menu.txt");
+  EXPECT_TRUE(contains(shot(r, "menu.txt"), " Next Card        PgDn ^N")) << shot(r, "menu.txt");
   EXPECT_TRUE(contains(shot(r, "moved.txt"), "Bob")) << shot(r, "moved.txt");
-  EXPECT_EQ(keyCount(record()), 1);
+  EXPECT_EQ(keyCount(record()), 3);  // after the defaults' Ctrl+S and Ctrl+K
 }
 
 TEST_F(PreferencesEndToEnd, CtrlNReassignedToFirstCardMovesTheMarkAndKeepsTheCount) {
@@ -88,10 +88,10 @@ TEST_F(PreferencesEndToEnd, CtrlNReassignedToFirstCardMovesTheMarkAndKeepsTheCou
             "key Ctrl+N\nscreen first.txt\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   const std::string menu = shot(r, "menu.txt");
-  EXPECT_TRUE(contains(menu, " First Card          ^N")) << menu;
-  EXPECT_TRUE(contains(menu, " Next Card             ")) << menu;
+  EXPECT_TRUE(contains(menu, " First Card  Ctrl+Home ^N")) << menu;
+  EXPECT_TRUE(contains(menu, " Next Card        PgDn   ")) << menu;
   EXPECT_TRUE(contains(shot(r, "first.txt"), "Ann")) << shot(r, "first.txt");
-  EXPECT_EQ(keyCount(record()), 1);
+  EXPECT_EQ(keyCount(record()), 3);
 }
 
 // Delete Card is greyed while no cardfile is open: its Ctrl key then does
@@ -121,21 +121,24 @@ TEST_F(PreferencesEndToEnd, ClearOneOffersOnlyMarkedItemsAndItsKeyThenDoesNothin
   EXPECT_FALSE(inkAt(9));                                                    // Find a Card, greyed
   EXPECT_FALSE(contains(shot(r, "menu.txt"), "^N")) << shot(r, "menu.txt");
   EXPECT_TRUE(contains(shot(r, "after.txt"), "Ann")) << shot(r, "after.txt");  // Ctrl-N went nowhere
-  EXPECT_EQ(keyCount(record()), 0);
+  EXPECT_EQ(keyCount(record()), 2);
 }
 
-TEST_F(PreferencesEndToEnd, ClearAllKeepsTheStoredCaretTexts) {
+// Clear all takes every key, the defaults Ctrl+S and Ctrl+K too.
+TEST_F(PreferencesEndToEnd, ClearAllTakesEveryKeyTheDefaultsToo) {
   auto r = runOn(assign(kToNextCard, "n") + assign(kToFirstCard, "f") + keyChoices(3) + "screen sure.txt\n" +
                  "key Right\nkey Enter\n" + fx::menuOpen(tv::shell::menus::kFind) +
                  "screen find.txt\nkey Right\nkey Right\n" +
-                 "screen files.txt\nkey Right\nscreen options.txt\nkey Esc\n" + kLeave);
+                 "screen files.txt\nkey Right\nscreen options.txt\nkey Esc\nkey Ctrl+S\nscreen ctrls.txt\n" + kLeave);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "sure.txt"), "Are you sure that you wish to clear all key"));
   EXPECT_TRUE(contains(shot(r, "sure.txt"), "assignments?"));
   EXPECT_FALSE(contains(shot(r, "find.txt"), "^N")) << shot(r, "find.txt");
   EXPECT_FALSE(contains(shot(r, "find.txt"), "^F"));
-  EXPECT_TRUE(contains(shot(r, "files.txt"), " Show CardFile Info  ^S")) << shot(r, "files.txt");
-  EXPECT_TRUE(contains(shot(r, "options.txt"), " Set Key Choices ^K")) << shot(r, "options.txt");
+  EXPECT_TRUE(contains(shot(r, "files.txt"), " Show CardFile Info       ")) << shot(r, "files.txt");
+  EXPECT_FALSE(contains(shot(r, "files.txt"), "^S")) << shot(r, "files.txt");
+  EXPECT_FALSE(contains(shot(r, "options.txt"), "^K")) << shot(r, "options.txt");
+  EXPECT_TRUE(contains(shot(r, "ctrls.txt"), "Ann")) << shot(r, "ctrls.txt");  // Ctrl+S now does nothing
   EXPECT_EQ(keyCount(record()), 0);
 }
 
@@ -146,11 +149,11 @@ TEST_F(PreferencesEndToEnd, TheLetterQuestionIgnoresDigitsAndFunctionKeysAndEscC
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "still.txt"), "Only keys \"A\" through \"Z\" are valid.")) << shot(r, "still.txt");
   const std::string menu = shot(r, "menu.txt");
-  EXPECT_TRUE(contains(menu, " Next Card           ^N")) << menu;
-  EXPECT_TRUE(contains(menu, " First Card            ")) << menu;
+  EXPECT_TRUE(contains(menu, " Next Card        PgDn ^N")) << menu;
+  EXPECT_TRUE(contains(menu, " First Card  Ctrl+Home   ")) << menu;
   const std::vector<uint8_t> rec = record();
-  ASSERT_EQ(keyCount(rec), 1);
-  EXPECT_EQ(rec[0] | rec[1] << 8, 0x310E);  // Ctrl-N: scan code 31h, letter 14
+  ASSERT_EQ(keyCount(rec), 3);
+  EXPECT_EQ(rec[4] | rec[5] << 8, 0x310E);  // Ctrl-N: scan code 31h, letter 14, after Ctrl+S and Ctrl+K
 }
 
 // In Set Preferences the focus starts on the option boxes, on the first.
@@ -178,7 +181,7 @@ TEST_F(PreferencesEndToEnd, SettingsSurviveARestart) {
   auto second = runOn(fx::menuOpen(tv::shell::menus::kFind) + "screen menu.txt\nkey Esc\nkey Ctrl+N\n" +
                       fx::menuPick(ShellCommand::DeleteCard) + "screen after.txt\n" + kLeave);
   EXPECT_EQ(second.exitCode, 0) << second.stderrText;
-  EXPECT_TRUE(contains(shot(second, "menu.txt"), " Next Card           ^N")) << shot(second, "menu.txt");
+  EXPECT_TRUE(contains(shot(second, "menu.txt"), " Next Card        PgDn ^N")) << shot(second, "menu.txt");
   EXPECT_FALSE(contains(shot(second, "after.txt"), "Are you sure")) << shot(second, "after.txt");
   EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")), (Names{"Ann", "Cy"}));
 }
@@ -205,7 +208,7 @@ TEST_F(PreferencesEndToEnd, ADamagedOptionFileIsIgnoredAndReplacedAtExit) {
     EXPECT_FALSE(contains(shot(r, "menu.txt"), "^N")) << c.name;  // the defaults
     EXPECT_TRUE(contains(shot(r, "question.txt"), "Are you sure")) << c.name;
     const std::vector<uint8_t> rec = record();
-    EXPECT_EQ(keyCount(rec), 0) << c.name;
+    EXPECT_EQ(keyCount(rec), 2) << c.name;  // Ctrl+S and Ctrl+K
     EXPECT_EQ(rec[153], tv::shell::PreferenceOption::kDefaults) << c.name;
   }
 }

@@ -35,7 +35,7 @@ class E2eSort : public testsupport::EndToEndTest {
   // The names of the cards in file order, through the tool's export.
   std::vector<Person> exported(const std::string& file) const {
     const std::string out = (dir / "export.csv").string();
-    EXPECT_EQ(std::system(("'" + kTool + "' export '" + file + "' > '" + out + "'").c_str()), 0);
+    EXPECT_EQ(std::system(("'" + kTool + "' export --escape-line-breaks '" + file + "' > '" + out + "'").c_str()), 0);
     std::istringstream csv(testsupport::readText(out));
     std::vector<Person> people;
     std::string line;

@@ -151,8 +151,9 @@ TEST_F(FindCardfileFixture, RefusedAndFailedSearches) {
   int32_t found = 0;
   EXPECT_EQ(find(SearchMode::kFromCurrent, found), kSearchFailed);  // no copy yet
   fillSearch("smith");
-  // A read of the cardfile that fails: a file error, and the card stays.
-  for (uint64_t failing : {1u, 2u}) {  // the table, then the records
+  // A read of the records that fails: a file error, and the card stays.
+  // (The table of a cardfile open to change is read from memory.)
+  for (uint64_t failing : {1u}) {
     store::MoveToCard(handle, store::MoveMode::kFirst);
     platform::FileFaultPlan plan;
     plan.failRead = failing;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -44,7 +45,7 @@ class KeyTables : public ::testing::Test {
 
 TEST_F(KeyTables, AssigningWritesTheMarkAndMovingAKeyMovesIt) {
   ASSERT_TRUE(assignControlKey(tables, block, ctrlLetter('N'), menus::kFind, 1));
-  EXPECT_EQ(itemText(block, menus::kFind, 1), " Next Card           ^N");
+  EXPECT_EQ(itemText(block, menus::kFind, 1), " Next Card        PgDn ^N");
   EXPECT_EQ(tables.count(), 1);
   EXPECT_EQ(tables.key(1), 0);  // the zero word behind the last key
   // The same letter for First Card: the mark moves, the count stays.
@@ -76,14 +77,26 @@ TEST_F(KeyTables, AnItemWithTwoLettersShowsTheOtherWhenOneGoes) {
   EXPECT_EQ(tables.count(), 1);
 }
 
-TEST_F(KeyTables, ClearAllBlanksTheMarksAndKeepsTheStoredCaretTexts) {
+// The defaults are the keys the menus show from the first start: Ctrl+S
+// Show CardFile Info, Ctrl+K Set Key Choices; Clear all takes them too.
+TEST_F(KeyTables, TheDefaultKeysWorkAndClearAllTakesThemWithTheRest) {
+  tables.setDefaults();
+  EXPECT_TRUE(tables.isSound(block));
+  ApplyKeyMarks(block, kMenuCount, tables);
+  EXPECT_EQ(itemText(block, menus::kCardFiles, kShowCardfileInfoItem), " Show CardFile Info     ^S");
+  EXPECT_EQ(itemText(block, menus::kOptions, kSetKeyChoicesItem), " Set Key Choices ^K");
+  for (auto [letter, choice] : {std::pair{'S', menuChoice(menus::kCardFiles, kShowCardfileInfoItem)},
+                                {'K', menuChoice(menus::kOptions, kSetKeyChoicesItem)}}) {
+    cards::EventRecord e = keyEvent(cards::EventKind::kKey, ctrlLetter(letter));
+    ASSERT_TRUE(TranslateKeyEvent(e, tables, block)) << letter;
+    EXPECT_EQ(e.eventValue(), choice) << letter;
+  }
   assignControlKey(tables, block, ctrlLetter('N'), menus::kFind, 1);
-  assignControlKey(tables, block, ctrlLetter('S'), menus::kCardFiles, 10);
   clearAllControlKeys(tables, block);
   EXPECT_EQ(tables.count(), 0);
   EXPECT_EQ(tables.key(0), 0);
   EXPECT_EQ(block, buildMenuBlock());
-  EXPECT_EQ(itemText(block, menus::kCardFiles, 10), " Show CardFile Info  ^S  ");
+  EXPECT_FALSE(TranslateKeyEvent(keyEvent(cards::EventKind::kKey, ctrlLetter('S')), tables, block));
 }
 
 TEST_F(KeyTables, ClearKeyMarksTakesCaretAndFMarksButNotTextsOrSeparators) {
@@ -101,8 +114,8 @@ TEST_F(KeyTables, ClearKeyMarksTakesCaretAndFMarksButNotTextsOrSeparators) {
   EXPECT_EQ(markOf(block, menus::kFind, 1), "  ");
   EXPECT_EQ(markOf(block, menus::kFind, 2), "  ");
   EXPECT_EQ(markOf(block, menus::kCards, 1), "xy");
-  EXPECT_EQ(itemText(block, menus::kFind, 6), std::string(23, '.'));
-  EXPECT_EQ(itemText(block, menus::kOptions, 2), " Set Key Choices ^K  ");
+  EXPECT_EQ(itemText(block, menus::kFind, 6), std::string(25, '.'));
+  EXPECT_EQ(itemText(block, menus::kFind, 1), " Next Card        PgDn   ");
 }
 
 TEST_F(KeyTables, ApplyKeyMarksWritesEveryAssignment) {

@@ -29,14 +29,20 @@ TEST(MenuBlock, ItemsArePaddedWithRoomForTheMarks) {
   EXPECT_EQ(menuItemCount(block, 4), 10);
   EXPECT_EQ(menuItemCount(block, 5), 2);
   EXPECT_EQ(menuItemCount(block, 6), 2);
-  EXPECT_EQ(itemText(block, 1, 1), " Help For Tallyvane  ");
-  EXPECT_EQ(itemText(block, 4, 10), " Show CardFile Info  ^S  ");
-  EXPECT_EQ(itemText(block, 4, 1), " Retrieve CardFile       ");
-  EXPECT_EQ(itemText(block, 4, 3), std::string(25, '.'));
-  EXPECT_EQ(itemText(block, 5, 2), " Set Key Choices ^K  ");
-  EXPECT_EQ(itemText(block, 6, 1), " No - Continue    ");
-  EXPECT_EQ(itemText(block, 6, 2), " Leave Tallyvane  ");
-  EXPECT_EQ(itemText(block, 2, 6), std::string(23, '.'));
+  // The keys the program gives an item stand before the blank and the two
+  // mark cells.
+  EXPECT_EQ(itemText(block, 1, 1), " Help For Tallyvane  F1   ");
+  EXPECT_EQ(itemText(block, 2, 1), " Next Card        PgDn   ");
+  EXPECT_EQ(itemText(block, 2, 2), " Previous Card    PgUp   ");
+  EXPECT_EQ(itemText(block, 2, 3), " First Card  Ctrl+Home   ");
+  EXPECT_EQ(itemText(block, 2, 4), " Last Card    Ctrl+End   ");
+  EXPECT_EQ(itemText(block, 2, 6), std::string(25, '.'));
+  EXPECT_EQ(itemText(block, 4, 10), " Show CardFile Info       ");
+  EXPECT_EQ(itemText(block, 4, 1), " Retrieve CardFile        ");
+  EXPECT_EQ(itemText(block, 4, 3), std::string(26, '.'));
+  EXPECT_EQ(itemText(block, 5, 2), " Set Key Choices   ");
+  EXPECT_EQ(itemText(block, 6, 1), " No - Continue     ");
+  EXPECT_EQ(itemText(block, 6, 2), " Leave Tallyvane   ");
 
   // The display reads it as six menus under the bar's six titles.
   auto model = driver::parseMenus(kMenuBarText, block);

@@ -26,79 +26,13 @@
 #include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
 #include "tests/support/headless.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tv;
-
-const std::string kTool = std::string(TV_BINARY_DIR) + "/tallyvane-tool";
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string quoted(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) {
-    if (c == '\'') q += "'\\''";
-    else q.push_back(c);
-  }
-  return q + "'";
-}
-
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Short: the program refuses cardfile paths whose table file name would
-    // not fit its 70-byte field.
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() / ("tv_tool_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  // Runs the tool in the test's folder.
-  ToolRun tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(kTool);
-    for (const std::string& a : args) command += " " + quoted(a);
-    writeText(dir_ / ".stdin", input);
-    command += " < .stdin > .stdout 2> .stderr";
-    const int status = std::system(command.c_str());
-    ToolRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readText(dir_ / ".stdout");
-    r.err = readText(dir_ / ".stderr");
-    return r;
-  }
-
-  // Files of the folder other than the tool's own redirections.
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      if (e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
+using namespace tv_test_tool;
 
 // A layout with one object of every kind that keeps a value.
 const char* const kEveryKindLayout = R"(# every kind of value
@@ -132,7 +66,7 @@ TEST_F(ToolTest, ImportThenExportGivesBackEveryKindOfColumn) {
   writeText(dir_ / "every.csv", kEveryKindCsv);
   ToolRun imported = tool({"import", "EVERY.TYF", "--csv", "every.csv", "--layout", "every.layout"});
   ASSERT_EQ(imported.exitCode, 0) << imported.err;
-  ToolRun exported = tool({"export", "EVERY.TYF"});
+  ToolRun exported = tool({"export", "EVERY.TYF", "--escape-line-breaks"});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_EQ(exported.out, kEveryKindCsv);
   EXPECT_EQ(tool({"check", "EVERY.TYF"}).exitCode, 0);
@@ -141,7 +75,7 @@ TEST_F(ToolTest, ImportThenExportGivesBackEveryKindOfColumn) {
   writeText(dir_ / "again.csv", exported.out);
   ToolRun copied = tool({"import", "COPY.TYF", "--csv", "again.csv", "--design", "EVERY.TYF"});
   ASSERT_EQ(copied.exitCode, 0) << copied.err;
-  EXPECT_EQ(tool({"export", "COPY.TYF"}).out, kEveryKindCsv);
+  EXPECT_EQ(tool({"export", "COPY.TYF", "--escape-line-breaks"}).out, kEveryKindCsv);
   EXPECT_EQ(tool({"check", "COPY.TYF"}).exitCode, 0);
 
   // JSON: numbers as numbers where JSON has them, everything else as strings.
@@ -183,8 +117,8 @@ TEST_F(ToolTest, LayoutBackgroundTextEndsEveryLineWithACr) {
 }
 
 TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
-  // Zip codes with a leading zero stay Texts; an empty cell keeps a column a
-  // Number (the card holds 0 there), a column of empty cells is a Text.
+  // Zip codes with a leading zero stay Texts; so does a column of numbers
+  // with an empty cell (a Number cannot be empty), and a column of empty cells.
   const std::string csv =
       "Name,Age,Population,Price,Zip,Rooms,Notes,Blank\r\n"
       "Ann,34,120000,3.5,01234,2,one\\ntwo\\nthree\\nfour,\r\n"
@@ -193,9 +127,8 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
   ToolRun r = tool({"import", "AUTO.TYF", "--csv", "auto.csv"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "AUTO.TYF: 2 cards imported\n");
-  std::string exported = csv;
-  exported.replace(exported.find("99999,,"), 7, "99999,0,");
-  EXPECT_EQ(tool({"export", "AUTO.TYF"}).out, exported);
+  EXPECT_EQ(r.err, "column Rooms: empty cells, made a Text; a layout can make it a Number\n");
+  EXPECT_EQ(tool({"export", "AUTO.TYF", "--escape-line-breaks"}).out, csv);
   ASSERT_EQ(tool({"check", "AUTO.TYF"}).exitCode, 0);
 
   platform::Arena arena(1 << 20);
@@ -208,7 +141,7 @@ TEST_F(ToolTest, AutomaticDesignGivesNumbersOnlyWhereTheyReadBackUnchanged) {
                                                              {"Population", cards::ObjectKind::LongNumber},
                                                              {"Price", cards::ObjectKind::DecimalNumber},
                                                              {"Zip", cards::ObjectKind::Text},
-                                                             {"Rooms", cards::ObjectKind::ShortNumber},
+                                                             {"Rooms", cards::ObjectKind::Text},
                                                              {"Notes", cards::ObjectKind::Text},
                                                              {"Blank", cards::ObjectKind::Text}};
   for (const auto& [name, kind] : kinds) {
@@ -324,7 +257,7 @@ TEST_F(ToolTest, BadInputGivesTheLineAndLeavesNoFile) {
       {"too few fields", "Name,Age\r\nAnn,1\r\nBob\r\n", "line 3: the record has 1 fields"},
       {"line count after a quoted break", "Name,Notes,Age\r\nAnn,\"x\r\ny\",1\r\nCy,,x\r\n", "line 4, column \"Age\""},
       {"text too long", "Name,Age\r\nAnn,1\r\nBartholomew,2\r\n", "line 3, column \"Name\": the text has 11"},
-      {"line break in a one-line Text", "Name,Age\r\nA\\nB,1\r\n", "line 2, column \"Name\": a line break"},
+      {"line break in a one-line Text", "Name,Age\r\n\"A\r\nB\",1\r\n", "line 2, column \"Name\": a line break"},
       {"number out of range", "Name,Age\r\nAnn,40000\r\n", "line 2, column \"Age\""},
       {"not a number", "Name,Age\r\nAnn,12abc\r\n", "line 2, column \"Age\": \"12abc\" is not a number"},
       {"not a whole number", "Name,Age\r\nAnn,1.5\r\n", "line 2, column \"Age\": \"1.5\" is not a whole number"},
@@ -333,10 +266,9 @@ TEST_F(ToolTest, BadInputGivesTheLineAndLeavesNoFile) {
       {"a picture the cardfile does not have", "Name,Photo\r\nAnn,1\r\n", "line 2, column \"Photo\": picture 1"},
       {"a name that matches nothing", "Name,Height\r\nAnn,3\r\n", "line 1: the column \"Height\" matches no object"},
       {"two columns of one name", "Name,name\r\nAnn,Bob\r\n", "line 1: two columns are named"},
-      {"bad escape", "Name,Age\r\nA\\tB,1\r\n", "line 2, column \"Name\": a backslash"},
       {"empty input", "", "line 1: the input is empty"},
       {"a character the card cannot show", "Name,Age\r\n\xE2\x82\xAC,1\r\n",
-       "line 2, column \"Name\": the character U+20AC has no place"},
+       "line 2, column \"Name\": the character \"\xE2\x82\xAC\" (U+20AC) has no place"},
       {"not UTF-8", "Name,Age\r\n\xFF,1\r\n", "line 2, column \"Name\": the text is not valid UTF-8"},
   };
   for (const Case& c : cases) {
@@ -655,6 +587,89 @@ TEST_F(ToolTest, ProtectedCardfileOpensOnlyWithItsPasswordFromStandardInput) {
   EXPECT_EQ(opened.err.find("Secret"), std::string::npos);
 }
 
+TEST_F(ToolTest, ReplacingAProtectedCardfileNeedsItsMasterPassword) {
+  writeText(dir_ / "p.csv", "Name\r\nAnn\r\nBob\r\n");
+  writeText(dir_ / "new.csv", "Name\r\nZed\r\n");
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+  {
+    platform::Arena arena(1 << 20);
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
+    store::ProtectionRequest request;
+    request.protect = true;
+    request.fields[0].text = "Secret";  // Master
+    request.fields[3].text = "look";    // Viewing
+    ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
+  }
+  const std::string before = readText(dir_ / "P.TYF");
+  const std::vector<std::string> replace = {"import", "P.TYF", "--csv", "new.csv", "--replace"};
+  std::vector<std::string> withPassword = replace;
+  withPassword.push_back("--password-stdin");
+  const std::pair<std::vector<std::string>, std::string> refusals[] = {
+      {replace, ""}, {withPassword, "wrong\n"}, {withPassword, "look\n"}};
+  for (const auto& [args, input] : refusals) {
+    ToolRun r = tool(args, input);
+    EXPECT_EQ(r.exitCode, 3) << input;
+    EXPECT_NE(r.err.find("needs its Master password"), std::string::npos) << r.err;
+    EXPECT_EQ(readText(dir_ / "P.TYF"), before) << input;
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "new.csv", "p.csv"}));
+  ToolRun master = tool(withPassword, "Secret\n");
+  EXPECT_EQ(master.exitCode, 0) << master.err;
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nZed\r\n");
+}
+
+TEST_F(ToolTest, AFileSizeLimitIsAFullDiskAndLeavesNothingBehind) {
+  std::string csv = "Name,Notes\r\n";
+  for (int i = 0; i < 3000; ++i)
+    csv += "Person " + std::to_string(i) + "," + std::string(60, char('a' + i % 26)) + "\r\n";
+  writeText(dir_ / "p.csv", csv);
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+  const std::string before = readText(dir_ / "P.TYF");
+  const uint64_t limit = 64 << 10;
+  ASSERT_GT(before.size(), 3 * limit);
+  const std::vector<std::string> commands[] = {
+      {"import", "Q.TYF", "--csv", "p.csv"},
+      {"import", "P.TYF", "--csv", "p.csv", "--replace"},
+      {"compact", "P.TYF"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    ToolRun r = tool(args, "", limit);
+    EXPECT_EQ(r.exitCode, 3) << args[0] << ": " << r.err;  // not killed by SIGXFSZ
+    EXPECT_NE(r.err.find("disk is full"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"})) << args[0];
+    EXPECT_TRUE(readText(dir_ / "P.TYF") == before) << args[0];
+  }
+  // Below the size of its table, a sound cardfile cannot even be opened to
+  // change: the disk is full, it is no other kind of file; nor can a new one be made.
+  const std::vector<std::string> openers[] = {
+      {"compact", "P.TYF"},
+      {"sort", "P.TYF", "--key", "Notes"},
+      {"import", "Q.TYF", "--csv", "p.csv"},
+      {"import", "Q.TYF", "--csv", "p.csv", "--design", "P.TYF"},
+  };
+  for (uint64_t small : {uint64_t(16) << 10, uint64_t(2) << 10}) {
+    for (const std::vector<std::string>& args : openers) {
+      ToolRun r = tool(args, "", small);
+      EXPECT_EQ(r.exitCode, 3) << args[0] << " " << small << ": " << r.err;
+      EXPECT_NE(r.err.find("isk is full"), std::string::npos) << args[0] << " " << small << ": " << r.err;
+      EXPECT_EQ(r.err.find("does not appear"), std::string::npos) << args[0] << " " << small << ": " << r.err;
+      EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"})) << args[0] << " " << small;
+      EXPECT_TRUE(readText(dir_ / "P.TYF") == before) << args[0];
+    }
+  }
+  // A sort cannot even put the old order back past the limit: the table
+  // file that keeps it stays, and the next open takes it up.
+  const std::string exported = tool({"export", "P.TYF"}).out;
+  ToolRun sort = tool({"sort", "P.TYF", "--key", "Notes"}, "", limit);
+  EXPECT_EQ(sort.exitCode, 3) << sort.err;
+  EXPECT_NE(sort.err.find("disk is full"), std::string::npos) << sort.err;
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, exported);
+  for (const std::string& name : files()) EXPECT_FALSE(name.starts_with("~LS~")) << name;
+}
+
 TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
   const std::string sample = std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF";
   if (!fs::exists(sample)) GTEST_SKIP() << "the sample is made by the default build";
@@ -676,7 +691,8 @@ TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
   EXPECT_TRUE(categories->hasDisplay(cards::DisplayFlag::kManyBoxes));
   EXPECT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
   // What it was made from comes back out.
-  EXPECT_EQ(tool({"export", "SAMPLE.TYF"}).out, readText(std::string(TV_SOURCE_DIR) + "/data/sample/SAMPLE.csv"));
+  EXPECT_EQ(tool({"export", "SAMPLE.TYF", "--escape-line-breaks"}).out,
+            readText(std::string(TV_SOURCE_DIR) + "/data/sample/SAMPLE.csv"));
 }
 
 }  // namespace

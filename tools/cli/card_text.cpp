@@ -25,6 +25,9 @@ bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
   size_t ascii = 0;
   while (ascii < s.size() && uint8_t(s[ascii]) < 0x80) ++ascii;
   out.assign(s.data(), ascii);
+  // Every character the code page lacks is named at once, so that one run
+  // shows all there is to change.
+  std::u32string missing;
   for (size_t i = ascii; i < s.size();) {
     // The shared decoder turns anything malformed (overlong forms that would
     // smuggle in a NUL among them) into U+FFFD, which no card can hold.
@@ -39,14 +42,44 @@ bool cp437FromUtf8(std::string_view s, std::string& out, std::string& problem) {
     }
     const int c = driver::cp437FromUnicode(cp);
     if (c < 0x80) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", unsigned(cp));
-      problem = "the character " + std::string(code) + " has no place in the card character set";
-      return false;
+      if (missing.find(cp) == std::u32string::npos) missing.push_back(cp);
+      continue;
     }
     out.push_back(char(c));
   }
-  return true;
+  if (missing.empty()) return true;
+  std::string names;
+  for (size_t k = 0; k < missing.size(); ++k) {
+    if (k) names += k + 1 == missing.size() ? " and " : ", ";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(missing[k]));
+    // A control character of the upper range is named by its code alone.
+    if (missing[k] >= 0xA0) {
+      names += '"';
+      driver::appendUtf8(names, missing[k]);
+      names += "\" ";
+    }
+    names += std::string("(") + code + ")";
+  }
+  problem = (missing.size() == 1 ? "the character " : "the characters ") + names +
+            (missing.size() == 1 ? " has" : " have") + " no place in the card character set";
+  return false;
+}
+
+std::string shownText(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    const auto c = uint8_t(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out.push_back(ch);
+      continue;
+    }
+    static const char* const kHex = "0123456789abcdef";
+    out += "\\x";
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  return out;
 }
 
 bool hasExportedValue(const CardObject& object) {
@@ -134,12 +167,14 @@ bool parseUnsigned(std::string_view text, uint64_t& out) {
   return ec == std::errc() && p == text.data() + text.size();
 }
 
-// A line of card text: code page 437, no control characters, `maxChars` at most.
+// A line of card text: code page 437, `maxChars` at most. The card's own
+// line ends (CR, LF) cannot be in it; other control characters (ESC, BEL)
+// a card can hold, and export writes them, so they are read back.
 std::string cardLine(std::string_view utf8, size_t maxChars, std::string& out) {
   std::string problem;
   if (!cp437FromUtf8(utf8, out, problem)) return problem;
   for (char c : out)
-    if (uint8_t(c) < 32) return "the text holds a control character";
+    if (c == char(cards::kCr) || c == char(cards::kLf) || c == '\0') return "the text holds a line end character";
   if (out.size() > maxChars)
     return "the text has " + std::to_string(out.size()) + " characters, the object holds " + std::to_string(maxChars);
   return {};
@@ -311,30 +346,47 @@ std::string storeValueText(const cards::Card& card, const CardObject& object, st
   }
 }
 
-std::string escapeLines(std::string_view text) {
+bool holdsLines(const CardObject& object) { return object.isList() && cards::isListableKind(object.kind()); }
+
+std::string escapeLines(std::string_view text, bool lineBreaks) {
   std::string out;
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\\') out += "\\\\";
-    else out.push_back(c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' && lineBreaks) {
+      out += "\\n";
+    } else if (c == '\\') {
+      // Only where it would be read as an escape: a path keeps its form.
+      const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+      out += next == 'n' || next == '\\' || next == '\n' ? "\\\\" : "\\";
+    } else {
+      out.push_back(c);
+    }
   }
   return out;
 }
 
-bool unescapeLines(std::string_view cell, std::string& out) {
-  out.clear();
+std::string unescapeLines(std::string_view cell) {
+  std::string out;
   for (size_t i = 0; i < cell.size(); ++i) {
-    if (cell[i] != '\\') {
+    const char next = i + 1 < cell.size() ? cell[i + 1] : '\0';
+    if (cell[i] == '\\' && (next == 'n' || next == '\\')) {
+      out.push_back(next == 'n' ? '\n' : '\\');
+      ++i;
+    } else {
       out.push_back(cell[i]);
-      continue;
     }
-    if (i + 1 >= cell.size()) return false;
-    const char next = cell[++i];
-    if (next == 'n') out.push_back('\n');
-    else if (next == '\\') out.push_back('\\');
-    else return false;
   }
-  return true;
+  return out;
+}
+
+bool hasLoneBackslash(std::string_view cell) {
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] != '\\') continue;
+    const char next = i + 1 < cell.size() ? cell[i + 1] : '\0';
+    if (next != 'n' && next != '\\') return true;
+    ++i;
+  }
+  return false;
 }
 
 }  // namespace tv::tools

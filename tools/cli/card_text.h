@@ -17,6 +17,10 @@ namespace tv::tools {
 bool cp437FromUtf8(std::string_view utf8, std::string& out, std::string& problem);
 using driver::utf8FromCp437;
 
+// Text from a file or a card for a message or a terminal: control
+// characters (ESC, BEL ...) as "\x1b", so that they show instead of acting.
+std::string shownText(std::string_view text);
+
 // Whether an object keeps a value that is exported (every kind but Buttons).
 bool hasExportedValue(const cards::CardObject& object);
 
@@ -37,9 +41,18 @@ std::string storeValueText(const cards::Card& card, const cards::CardObject& obj
 // The plain text form of a number value of the object (no commas, no "$").
 std::string plainNumberText(cards::ObjectKind kind, std::span<const uint8_t> value);
 
-// Escapes for one-line cells: a line break as "\n", a backslash as "\\".
-std::string escapeLines(std::string_view text);
-// The reverse; false for a backslash followed by anything else.
-bool unescapeLines(std::string_view cell, std::string& out);
+// Whether the object's value has lines (a Text or Number list). Only in
+// such a value's one-line form are "\n" (a line break) and "\\" (a
+// backslash) escapes; anywhere else a backslash is itself, so that a
+// Windows path goes in and out as written.
+bool holdsLines(const cards::CardObject& object);
+// The one-line form of a value with lines: line breaks as "\n" when
+// `lineBreaks` (else they stay), a backslash doubled where it would
+// otherwise be read as an escape.
+std::string escapeLines(std::string_view text, bool lineBreaks = true);
+// The reverse: "\n" and "\\" unescaped, any other backslash kept.
+std::string unescapeLines(std::string_view cell);
+// Whether `cell` has a backslash that is not part of such an escape.
+bool hasLoneBackslash(std::string_view cell);
 
 }  // namespace tv::tools

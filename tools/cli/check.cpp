@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "dialogs/picture_format.h"
 #include "platform/files.h"
 #include "store/card_blocks.h"
+#include "store/cardfile.h"
 #include "store/format.h"
 #include "store/protection.h"
 #include "store/work_files.h"
+#include "tools/cli/card_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/session.h"
 
@@ -42,19 +45,34 @@ struct FileBytes {
   }
   bool read(uint64_t at, std::span<uint8_t> out) const {
     if (at > size || out.size() > size - at) return false;
+    if (held) {
+      std::copy_n(held->begin() + std::ptrdiff_t(at), out.size(), out.begin());
+      return true;
+    }
     return platform::readAt(fd, at, out).bytes == out.size();
   }
+  // A table file holds the table as at the session's first change and a
+  // record of the edits since: what is read is the table they make. A file
+  // that holds none is read as it is, for the checks to name its faults.
+  void takeChangedTable(platform::FileHandle cardfile) {
+    std::vector<uint8_t> table;
+    if (!store::readChangedCardfileTable(cardfile, fd, table)) return;
+    held = std::move(table);
+    size = held->size();
+  }
+  std::optional<std::vector<uint8_t>> held;
 };
 
 class Problems {
  public:
   Problems(const std::string& path, std::ostream& out) : path_(path), out_(out) {}
   void add(const std::string& what) {
-    if (count_++ < kMaxProblemLines) out_ << path_ << ": " << what << "\n";
+    if (count_++ < kMaxProblemLines) out_ << shownText(path_) << ": " << shownText(what) << "\n";
   }
   size_t count() const { return count_; }
   void finish() {
-    if (count_ > kMaxProblemLines) out_ << path_ << ": ... and " << (count_ - kMaxProblemLines) << " more problems\n";
+    if (count_ > kMaxProblemLines)
+      out_ << shownText(path_) << ": ... and " << (count_ - kMaxProblemLines) << " more problems\n";
   }
 
  private:
@@ -157,13 +175,13 @@ int runInfo(const Args& args, ToolIo io) {
   FileBytes f;
   std::string problem;
   if (!f.open(path, problem)) {
-    io.err << problem << "\n";
+    io.err << shownText(problem) << "\n";
     return Exit::kFailed;
   }
   std::array<uint8_t, store::kHeaderSize> bytes{};
   const CardfileHeader h(bytes.data(), bytes.size());
   if (!f.read(0, bytes) || h.magic() != store::kCardfileMagic) {
-    io.err << openFailureText(path, store::OpenResult::kNotCardfile) << "\n";
+    io.err << shownText(openFailureText(path, store::OpenResult::kNotCardfile)) << "\n";
     return Exit::kFailed;
   }
   const uint64_t tableSize = store::tableBytes(h.cardCount(), h.pictureCount(), h.reservedCount());
@@ -182,6 +200,7 @@ int runInfo(const Args& args, ToolIo io) {
       const FileBytes* source = &f;
       uint64_t at = h.tableOffset() + tableSize;
       if (n != 0 && tableFile.open(store::temporaryFileName(path, "~LW~", n), problem)) {
+        tableFile.takeChangedTable(f.fd);
         source = &tableFile;
         at = tableSize;
       }
@@ -192,13 +211,13 @@ int runInfo(const Args& args, ToolIo io) {
                              : std::string(store::protectStatusText(uint8_t(store::ProtectStatus::kViewOnly + level)));
     }
   }
-  io.out << "Name: " << path << "\n"
+  io.out << "Name: " << shownText(path) << "\n"
          << "Protection Status: " << protection << "\n"
          << "Total Cards: " << h.cardCount() << "\n"
          << "File Size: " << fileSize << "\n"
          << "Unused: " << h.unusedBytes() << "\n"
          << "Total Number of Images: " << h.pictureCount() << "\n"
-         << "State: " << stateText(path, h.flags()) << "\n";
+         << "State: " << shownText(stateText(path, h.flags())) << "\n";
   return Exit::kOk;
 }
 
@@ -211,7 +230,7 @@ int runCheck(const Args& args, ToolIo io) {
   FileBytes f;
   std::string openProblem;
   if (!f.open(path, openProblem)) {
-    io.err << openProblem << "\n";
+    io.err << shownText(openProblem) << "\n";
     return Exit::kFailed;
   }
   Problems problems(path, io.out);
@@ -278,6 +297,7 @@ int runCheck(const Args& args, ToolIo io) {
       problems.add("the cardfile was changed and not closed, and its table file " + name + " is missing");
       return done();
     }
+    tableFile.takeChangedTable(f.fd);
     tableSource = &tableFile;
     tableAt = 0;
   }
@@ -377,11 +397,12 @@ int runCheck(const Args& args, ToolIo io) {
                  " is larger than the data area left by the cards and pictures (" + std::to_string(dataBytes - used) +
                  ")");
   if (problems.count() == 0)
-    io.out << path << ": sound (" << h.cardCount() << " cards, " << h.pictureCount() << " pictures, "
-           << stateText(path, h.flags()) << ")\n";
+    io.out << shownText(path) << ": sound (" << h.cardCount() << " cards, " << h.pictureCount() << " pictures, "
+           << shownText(stateText(path, h.flags())) << ")\n";
   // Not a fault of this file, but worth knowing: what stopped runs left in its folder.
   for (const std::string& stray : store::staleWorkFiles(store::folderPart(path)))
-    io.out << store::folderPart(path) << stray << ": a work file left by a run that stopped; nothing needs it\n";
+    io.out << shownText(store::folderPart(path) + stray)
+           << ": a work file left by a run that stopped; nothing needs it\n";
   return done();
 }
 

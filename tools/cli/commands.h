@@ -12,6 +12,9 @@ struct ToolIo {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
+  // Standard output is a terminal: what is written there must not hold
+  // control characters that the terminal would take as commands.
+  bool outIsTerminal;
 };
 
 using Args = std::vector<std::string>;

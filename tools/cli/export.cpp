@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "cards/card_record.h"
@@ -10,33 +11,17 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/csv.h"
 #include "tools/cli/session.h"
+#include "tools/cli/vcard.h"
 
 namespace tv::tools {
 
 namespace {
 
-std::string jsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    const auto c = uint8_t(ch);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          static const char* const kHex = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  return out + "\"";
+// A JSON string as the library writes it: UTF-8 as it is, quotes,
+// backslashes and control characters escaped (ESC as \u001b).
+void appendJsonString(std::string& out, const std::string& s, nlohmann::json& scratch) {
+  scratch = s;
+  out += scratch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Whether a plain number text is also a JSON number ("100000000000000."
@@ -66,10 +51,13 @@ bool isJsonNumber(std::string_view s) {
 
 int runExport(const Args& args, ToolIo io) {
   std::string path, format = "csv";
+  bool escapeBreaks = false;
   PasswordSource password{false, &io.in};
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--format" && i + 1 < args.size()) {
       format = args[++i];
+    } else if (args[i] == "--escape-line-breaks") {
+      escapeBreaks = true;
     } else if (args[i] == "--password-stdin") {
       password.fromStdin = true;
     } else if (path.empty() && !args[i].starts_with("--")) {
@@ -79,13 +67,14 @@ int runExport(const Args& args, ToolIo io) {
       return Exit::kUsage;
     }
   }
-  if (path.empty() || (format != "csv" && format != "json")) {
-    io.err << "usage: tallyvane-tool export FILE [--format csv|json] (see tallyvane-tool export --help)\n";
+  if (path.empty() || (format != "csv" && format != "json" && format != "vcard")) {
+    io.err << "usage: tallyvane-tool export FILE [--format csv|json|vcard] [--escape-line-breaks]"
+              " (see tallyvane-tool export --help)\n";
     return Exit::kUsage;
   }
   Session s;
   if (std::string p = s.open(path, password, true); !p.empty()) {
-    io.err << p << "\n";
+    io.err << shownText(p) << "\n";
     return Exit::kFailed;
   }
   const cards::Card card = s.card();
@@ -97,46 +86,67 @@ int runExport(const Args& args, ToolIo io) {
     columns.push_back(i);
     names.push_back(o.name().empty() ? "Object " + std::to_string(i + 1) : utf8FromCp437(o.name()));
   }
-  const bool csv = format == "csv";
+  const bool csv = format == "csv", json = format == "json";
+  // A terminal is shown a card's control characters (ESC, BEL) as escapes;
+  // a file gets them as they are (JSON escapes them either way).
+  auto forOutput = [&](std::string text) { return io.outIsTerminal ? shownText(text) : text; };
   std::string out;
-  if (csv) out = csvRecord(names);
-  else out = "[";
+  nlohmann::json scratch;
+  if (csv) {
+    std::vector<std::string> shown;
+    for (const std::string& n : names) shown.push_back(forOutput(n));
+    out = csvRecord(shown);
+  } else if (json) {
+    out = "[";
+  }
   store::CardfileHandle& h = s.handle();
   const uint32_t count = h.cardCount();
   store::CardfileWalk walk(h);
   store::CardBlocks& blocks = walk.blocks();
   if (!blocks.ok()) {
-    io.err << path << ": not enough memory to read the cards\n";
+    io.err << shownText(path) << ": not enough memory to read the cards\n";
     return Exit::kFailed;
   }
   const std::span<uint8_t> values = card.valueArea();
   uint32_t n = 0;
   // A card that cannot be read ends the export there, as the reader does.
   auto unreadable = [&] {
-    io.err << path << ": card " << (n + 1) << " could not be read\n";
+    io.err << shownText(path) << ": card " << (n + 1) << " could not be read\n";
     return Exit::kFailed;
   };
+  std::vector<std::string> texts(columns.size());
   while (blocks.next()) {
     for (uint32_t i = 0; i < blocks.count(); ++i, ++n) {
       std::memcpy(values.data(), blocks.record(i), values.size());
       // A record is outside input: one the card engine could not trust is not read.
       if (!cards::validateCardValues(card, values).ok) return unreadable();
-      if (!csv) out += n ? ",\n  {" : "\n  {";
-      for (size_t c = 0; c < columns.size(); ++c) {
-        const cards::CardObject o = card.object(columns[c]);
-        std::string text = valueText(card, o);
-        if (csv) {
+      for (size_t c = 0; c < columns.size(); ++c) texts[c] = valueText(card, card.object(columns[c]));
+      if (!csv && !json) {
+        out += vcardOf(names, texts);
+      } else if (csv) {
+        for (size_t c = 0; c < columns.size(); ++c) {
           if (c) out.push_back(',');
-          const bool plain = std::none_of(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\\'; });
-          appendCsvField(out, plain ? text : escapeLines(text));
-          continue;
+          const std::string& text = texts[c];
+          const bool plain = !holdsLines(card.object(columns[c])) ||
+                             std::none_of(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\\'; });
+          if (plain && !io.outIsTerminal) appendCsvField(out, text);
+          else appendCsvField(out, forOutput(plain ? text : escapeLines(text, escapeBreaks)));
         }
-        if (c) out += ", ";
-        out += jsonString(names[c]) + ": ";
-        const bool number = !o.isList() && cards::isNumberKind(o.kind());
-        out += number && isJsonNumber(text) ? text : o.kind() == cards::ObjectKind::Picture ? text : jsonString(text);
+        out += "\r\n";
+      } else {
+        out += n ? ",\n  {" : "\n  {";
+        for (size_t c = 0; c < columns.size(); ++c) {
+          const cards::CardObject o = card.object(columns[c]);
+          const std::string& text = texts[c];
+          if (c) out += ", ";
+          appendJsonString(out, names[c], scratch);
+          out += ": ";
+          const bool number = !o.isList() && cards::isNumberKind(o.kind());
+          if ((number && isJsonNumber(text)) || o.kind() == cards::ObjectKind::Picture) out += text;
+          else appendJsonString(out, text, scratch);
+        }
+        out += "}";
       }
-      out += csv ? "\r\n" : "}";
       if (out.size() > (size_t(1) << 20)) {
         io.out << out;
         out.clear();
@@ -144,11 +154,11 @@ int runExport(const Args& args, ToolIo io) {
     }
   }
   if (blocks.failed() || n != count) return unreadable();
-  if (!csv) out += count ? "\n]\n" : "]\n";
+  if (json) out += count ? "\n]\n" : "]\n";
   io.out << out;
   io.out.flush();
   if (std::string p = s.close(); !p.empty()) {
-    io.err << p << "\n";
+    io.err << shownText(p) << "\n";
     return Exit::kFailed;
   }
   return io.out ? Exit::kOk : Exit::kFailed;

@@ -67,10 +67,7 @@ int runFind(const Args& args, ToolIo io) {
       io.err << "find: " << path << " has no object named \"" << name << "\"\n";
       return Exit::kUsage;
     }
-    if (!unescapeLines(value, text)) {
-      io.err << "find: --field " << name << ": a backslash must be followed by n or another backslash\n";
-      return Exit::kUsage;
-    }
+    text = holdsLines(search.object(index)) ? unescapeLines(value) : value;
     if (std::string p = storeValueText(search, search.object(index), text, s.handle().pictureCount()); !p.empty()) {
       io.err << "find: --field " << name << ": " << p << "\n";
       return Exit::kUsage;
@@ -135,6 +132,8 @@ int runCompact(const Args& args, ToolIo io) {
     io.err << path << ": "
            << (r == store::CompactResult::kRefused
                    ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
+               : r == store::CompactResult::kDiskFull
+                   ? "the disk is full, so the cardfile could not be compacted; it is as it was"
                    : "the cardfile could not be compacted; it is as it was")
            << "\n";
     return Exit::kFailed;

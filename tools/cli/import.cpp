@@ -3,18 +3,22 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "cards/card_builder.h"
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
+#include "driver/transliterate.h"
 #include "platform/files.h"
+#include "store/access.h"
 #include "store/cardfile.h"
 #include "store/work_files.h"
 #include "tools/cli/card_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/csv.h"
 #include "tools/cli/layout.h"
+#include "tools/cli/records.h"
 #include "tools/cli/session.h"
 
 namespace tv::tools {
@@ -26,60 +30,6 @@ constexpr size_t kMaxLayoutBytes = size_t(1) << 20;
 // large enough that a batch's one table edit costs little beside its
 // records, small enough to keep memory bounded.
 constexpr size_t kBatchBytes = size_t(4) << 20;
-constexpr size_t kPieceBytes = size_t(1) << 20;
-
-// The CSV file, read from the start in pieces as often as it is needed.
-class CsvInput {
- public:
-  ~CsvInput() { platform::closeFile(fd_); }
-  bool open(const std::string& path, std::string& problem) {
-    const platform::FileError e = platform::openFile(path, platform::FileMode::Read, fd_);
-    if (e != platform::FileError::None) {
-      problem = path + ": cannot be opened (" + platform::fileErrorName(e) + ")";
-      return false;
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      problem = path + ": is not a regular file (it is read twice)";
-      return false;
-    }
-    std::array<uint8_t, 3> bom{};
-    if (platform::readAt(fd_, 0, bom).bytes == 3 && bom == std::array<uint8_t, 3>{0xEF, 0xBB, 0xBF})
-      start_ = 3;  // a UTF-8 byte order mark
-    return true;
-  }
-  CsvReader reader() {
-    uint64_t at = start_;
-    return CsvReader(
-        [this, at](char* dst, size_t room) mutable -> long {
-          const platform::IoResult r = platform::readAt(fd_, at, {reinterpret_cast<uint8_t*>(dst), room});
-          if (!r.ok()) return -1;
-          at += r.bytes;
-          return long(r.bytes);
-        },
-        kPieceBytes);
-  }
-
- private:
-  platform::FileHandle fd_ = platform::kNoFile;
-  uint64_t start_ = 0;
-};
-
-// A cell as the card takes it: CRLF inside a quoted field as a line break,
-// "\n" escapes unescaped; `raw` itself when neither is there, else the
-// text in `scratch`. False for a backslash before anything else.
-bool cellText(const std::string& raw, std::string& scratch, std::string_view& cell) {
-  if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\r' || c == '\\'; })) {
-    cell = raw;
-    return true;
-  }
-  std::string plain = raw;
-  for (size_t at; (at = plain.find("\r\n")) != std::string::npos;) plain.erase(at, 1);
-  cell = {};
-  if (!unescapeLines(plain, scratch)) return false;
-  cell = scratch;
-  return true;
-}
 
 const char* cardResultCause(store::CardResult result) {
   switch (result) {
@@ -164,6 +114,20 @@ class PendingCardfile {
   store::CardfileHandle handle_;
 };
 
+// Why the cardfile at `path` may not be replaced: a protected cardfile
+// only with its Master password. Empty when it may (a file that is no
+// cardfile at all is replaced as any other file).
+std::string replaceRefusal(const std::string& path, const PasswordSource& password) {
+  Session existing;
+  if (existing.open(path, password, true).empty()) {
+    const store::CardfileHandle& h = existing.handle();
+    if (!h.isProtected() || h.accessLevel() >= store::Access::kMaster) return {};
+  } else if (existing.openResult() != store::OpenResult::kPasswordFailed) {
+    return {};
+  }
+  return "it is protected by passwords, and replacing it needs its Master password (give it with --password-stdin)";
+}
+
 std::string baseCardName(const std::string& path) {
   std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
   const size_t dot = base.find('.');
@@ -185,6 +149,38 @@ std::string objectList(const cards::Card& card) {
   return names.empty() ? "none" : names;
 }
 
+// Up to this many line numbers are listed where a message names lines.
+constexpr size_t kLinesListed = 5;
+
+// Lines of the input for a message: "lines 2, 4 and 9" (the first few, then "...").
+class LineList {
+ public:
+  void add(int line) {
+    if (lines_.size() < kLinesListed) lines_.push_back(line);
+    ++count_;
+  }
+  size_t count() const { return count_; }
+  std::string text() const {
+    std::string out = count_ == 1 ? "line " : "lines ";
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (i) out += i + 1 == lines_.size() && count_ == lines_.size() ? " and " : ", ";
+      out += std::to_string(lines_[i]);
+    }
+    if (count_ > lines_.size()) out += ", ...";
+    return out;
+  }
+
+ private:
+  std::vector<int> lines_;
+  size_t count_ = 0;
+};
+
+struct ImportOptions {
+  std::string target, inputPath, designPath, layoutPath;
+  InputFormat format = InputFormat::Csv;
+  bool replace = false, transliterate = false;
+};
+
 }  // namespace
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -197,34 +193,41 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 int runImport(const Args& args, ToolIo io) {
-  std::string target, csvPath, designPath, layoutPath;
-  bool replace = false;
+  ImportOptions opt;
+  int inputs = 0;
   PasswordSource password{false, &io.in};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--csv" && i + 1 < args.size()) {
-      csvPath = args[++i];
+    if ((a == "--csv" || a == "--json" || a == "--vcard") && i + 1 < args.size()) {
+      opt.inputPath = args[++i];
+      opt.format = a == "--csv" ? InputFormat::Csv : a == "--json" ? InputFormat::Json : InputFormat::Vcard;
+      ++inputs;
     } else if (a == "--design" && i + 1 < args.size()) {
-      designPath = args[++i];
+      opt.designPath = args[++i];
     } else if (a == "--layout" && i + 1 < args.size()) {
-      layoutPath = args[++i];
+      opt.layoutPath = args[++i];
     } else if (a == "--replace") {
-      replace = true;
+      opt.replace = true;
+    } else if (a == "--transliterate") {
+      opt.transliterate = true;
     } else if (a == "--password-stdin") {
       password.fromStdin = true;
-    } else if (target.empty() && !a.starts_with("--")) {
-      target = a;
+    } else if (opt.target.empty() && !a.starts_with("--")) {
+      opt.target = a;
     } else {
       io.err << "import: unexpected argument \"" << a << "\" (see tallyvane-tool import --help)\n";
       return Exit::kUsage;
     }
   }
-  if (target.empty() || csvPath.empty() || (!designPath.empty() && !layoutPath.empty())) {
-    io.err << "usage: tallyvane-tool import NEW.tyf --csv DATA.csv [--design EXISTING.tyf | --layout FILE] "
-              "[--replace] (see tallyvane-tool import --help)\n";
+  const std::string& target = opt.target;
+  const std::string& inputPath = opt.inputPath;
+  if (target.empty() || inputs != 1 || (!opt.designPath.empty() && !opt.layoutPath.empty())) {
+    io.err << "usage: tallyvane-tool import NEW.tyf --csv DATA.csv | --json DATA.json | --vcard DATA.vcf\n"
+              "       [--design EXISTING.tyf | --layout FILE] [--transliterate] [--replace]"
+              " (see tallyvane-tool import --help)\n";
     return Exit::kUsage;
   }
-  if (!replace && platform::fileExists(target)) {
+  if (!opt.replace && platform::fileExists(target)) {
     io.err << target << ": the file already exists (give --replace to replace it)\n";
     return Exit::kFailed;
   }
@@ -234,60 +237,98 @@ int runImport(const Args& args, ToolIo io) {
   } else {
     platform::closeFile(held);
   }
+  // One line of standard input serves both the cardfile being replaced and
+  // the one whose design is taken.
+  std::istringstream typedTwice;
+  if (password.fromStdin) {
+    std::string typed;
+    std::getline(io.in, typed);
+    typedTwice.str(typed + "\n" + typed + "\n");
+    std::fill(typed.begin(), typed.end(), '\0');
+    password.in = &typedTwice;
+  }
+  if (opt.replace && platform::fileExists(target)) {
+    if (std::string why = replaceRefusal(target, password); !why.empty()) {
+      io.err << target << ": " << why << "; it is left as it was\n";
+      return Exit::kFailed;
+    }
+  }
 
-  // The input is read in pieces: once to choose the columns' kinds when
-  // the design is made from it, then once to make the cards. Nothing is
-  // written in the target's place until the whole input has gone in.
+  // The input is read in pieces: once for its header (and, when the design
+  // is made from it, to choose the columns' kinds), then once to make the
+  // cards. Nothing is written in the target's place until the whole input
+  // has gone in, and not at all when any of it was refused.
   std::string problem;
-  CsvInput input;
-  if (!input.open(csvPath, problem)) {
+  InputFile file;
+  if (!file.open(inputPath, problem)) {
     io.err << problem << "\n";
     return Exit::kFailed;
   }
-  auto csvFault = [&](const CsvReader& reader) {
-    io.err << csvPath << " line " << reader.error().line << ": " << reader.error().what << "\n";
+  const std::unique_ptr<RecordInput> input = recordInput(opt.format, file);
+  auto readFault = [&](const ReadFault& f) {
+    io.err << inputPath << " line " << f.line << ": " << f.what << "\n";
     return Exit::kFailed;
   };
-  auto badCell = [&](int line, const std::string& column) {
-    io.err << csvPath << " line " << line << ", column \"" << column
-           << "\": a backslash must be followed by n (a line break) or another backslash\n";
-    return Exit::kFailed;
+  // A text as the card is to take it: with --transliterate, the characters
+  // the code page lacks in their nearest form.
+  std::string translitScratch;
+  auto cardForm = [&](const std::string& text, size_t* changed) -> const std::string& {
+    if (!opt.transliterate) return text;
+    translitScratch = driver::transliterateForCp437(text, changed);
+    return translitScratch;
   };
-  CsvReader reader = input.reader();
-  CsvRecord record;
-  if (!reader.next(record)) {
-    if (reader.failed()) return csvFault(reader);
-    io.err << csvPath << " line 1: the input is empty; it needs a header line naming the columns\n";
+
+  const bool automatic = opt.designPath.empty() && opt.layoutPath.empty();
+  std::vector<std::string> header;
+  int headerLine = 0;
+  // Each column sampled as it is and, for a CSV, with the escapes of a
+  // list undone: a column is a list where a value has a line break, or
+  // where values have "\n" and no backslash that is not an escape (so
+  // that a Windows path stays one line).
+  std::vector<ColumnSample> columns, unescapedColumns;
+  std::vector<bool> loneBackslash;
+  bool gotHeader = false;
+  ReadFault fault = input->read([&](const CsvRecord& r, std::string_view) {
+    if (!gotHeader) {
+      gotHeader = true;
+      header = r.fields;
+      headerLine = r.line;
+      columns.resize(header.size());
+      for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
+      unescapedColumns = columns;
+      loneBackslash.assign(header.size(), false);
+      return automatic;
+    }
+    for (size_t c = 0; c < r.fields.size() && c < columns.size(); ++c) {
+      const std::string& cell = cardForm(r.fields[c], nullptr);
+      if (input->oneLineValues() && cell.find('\\') != std::string::npos) {
+        loneBackslash[c] = loneBackslash[c] || hasLoneBackslash(cell);
+        unescapedColumns[c].add(unescapeLines(cell));
+      } else {
+        unescapedColumns[c].add(cell);
+      }
+      columns[c].add(cell);
+    }
+    return true;
+  });
+  if (fault.failed) return readFault(fault);
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].mostLines > 1 || (unescapedColumns[c].mostLines > 1 && !loneBackslash[c]))
+      columns[c] = unescapedColumns[c];
+  if (!gotHeader) {
+    io.err << inputPath << " line 1: the input is empty; it needs a header line naming the columns\n";
     return Exit::kFailed;
   }
-  const std::vector<std::string> header = record.fields;
-  const int headerLine = record.line;
   for (size_t c = 0; c < header.size(); ++c) {
     if (header[c].empty()) {
-      io.err << csvPath << " line " << headerLine << ": column " << (c + 1) << " has no name\n";
+      io.err << inputPath << " line " << headerLine << ": column " << (c + 1) << " has no name\n";
       return Exit::kFailed;
     }
     for (size_t d = 0; d < c; ++d)
       if (sameName(header[c], header[d])) {
-        io.err << csvPath << " line " << headerLine << ": two columns are named \"" << header[c] << "\"\n";
+        io.err << inputPath << " line " << headerLine << ": two columns are named \"" << shownText(header[c]) << "\"\n";
         return Exit::kFailed;
       }
-  }
-  std::string scratch;
-  std::string_view cell;
-  const bool automatic = designPath.empty() && layoutPath.empty();
-  std::vector<ColumnSample> columns(header.size());
-  if (automatic) {
-    for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
-    while (reader.next(record)) {
-      for (size_t c = 0; c < record.fields.size(); ++c) {
-        if (!cellText(record.fields[c], scratch, cell)) return badCell(record.line, header[c]);
-        columns[c].add(cell);
-      }
-    }
-    if (reader.failed()) return csvFault(reader);
-    reader = input.reader();
-    reader.next(record);  // the header again
   }
 
   // The design.
@@ -298,27 +339,29 @@ int runImport(const Args& args, ToolIo io) {
     io.err << target << ": no free temporary name beside it\n";
     return Exit::kFailed;
   }
-  if (!designPath.empty()) {
-    if (std::string p = source.open(designPath, password, true); !p.empty()) {
+  if (!opt.designPath.empty()) {
+    if (std::string p = source.open(opt.designPath, password, true); !p.empty()) {
       io.err << p << "\n";
       return Exit::kFailed;
     }
-    if (store::copyDesignToNewCardfile(source.handle(), pending.handle(), pending.name()) !=
-        store::CompactResult::kDone) {
-      io.err << target << ": the new cardfile could not be made beside it\n";
+    if (const store::CompactResult r =
+            store::copyDesignToNewCardfile(source.handle(), pending.handle(), pending.name());
+        r != store::CompactResult::kDone) {
+      io.err << target << ": the new cardfile could not be made beside it"
+             << (r == store::CompactResult::kDiskFull ? " (the disk is full)" : "") << "\n";
       return Exit::kFailed;
     }
   } else {
     DesignResult design;
-    if (!layoutPath.empty()) {
+    if (!opt.layoutPath.empty()) {
       std::string layout;
-      if (!readWholeFile(layoutPath, kMaxLayoutBytes, layout, problem)) {
+      if (!readWholeFile(opt.layoutPath, kMaxLayoutBytes, layout, problem)) {
         io.err << problem << "\n";
         return Exit::kFailed;
       }
       design = designFromLayout(layout);
       if (!design.ok) {
-        io.err << layoutPath;
+        io.err << opt.layoutPath;
         if (design.line) io.err << " line " << design.line;
         io.err << ": " << design.problem << "\n";
         return Exit::kFailed;
@@ -327,9 +370,9 @@ int runImport(const Args& args, ToolIo io) {
       std::vector<ColumnSample> cpColumns = columns;
       for (ColumnSample& c : cpColumns) {
         std::string cp;
-        if (!cp437FromUtf8(c.name, cp, problem) || cp.size() > cards::kObjectNameSize - 1 ||
+        if (!cp437FromUtf8(cardForm(c.name, nullptr), cp, problem) || cp.size() > cards::kObjectNameSize - 1 ||
             std::any_of(cp.begin(), cp.end(), [](char ch) { return uint8_t(ch) < 32; })) {
-          io.err << csvPath << " line " << headerLine << ": the column name \"" << c.name
+          io.err << inputPath << " line " << headerLine << ": the column name \"" << shownText(c.name)
                  << "\" cannot name an object (at most 21 characters of the card character set)\n";
           return Exit::kFailed;
         }
@@ -337,9 +380,13 @@ int runImport(const Args& args, ToolIo io) {
       }
       design = automaticDesign(baseCardName(target), cpColumns);
       if (!design.ok) {
-        io.err << csvPath << ": " << design.problem << "\n";
+        io.err << inputPath << ": " << design.problem << "\n";
         return Exit::kFailed;
       }
+      // A Number cannot be empty: such a column was made a Text, and says so.
+      for (const ColumnSample& c : columns)
+        if (c.numbersWithEmptyCells())
+          io.err << "column " << shownText(c.name) << ": empty cells, made a Text; a layout can make it a Number\n";
     }
     const platform::ArenaRef cardRef = cards::copyCardToArena(arena, design.card);
     if (cardRef == platform::kNoRef) {
@@ -360,13 +407,13 @@ int runImport(const Args& args, ToolIo io) {
   std::vector<int> objectOf(header.size(), -1);
   for (size_t c = 0; c < header.size(); ++c) {
     std::string cp;
-    cp437FromUtf8(header[c], cp, problem);
+    cp437FromUtf8(cardForm(header[c], nullptr), cp, problem);
     for (int i = 0; i < card.objectCount(); ++i) {
       const cards::CardObject o = card.object(i);
       if (hasExportedValue(o) && sameName(o.name(), cp)) objectOf[c] = i;
     }
     if (objectOf[c] < 0) {
-      io.err << csvPath << " line " << headerLine << ": the column \"" << header[c]
+      io.err << inputPath << " line " << headerLine << ": the column \"" << shownText(header[c])
              << "\" matches no object of the design (its objects: " << objectList(card) << ")\n";
       return Exit::kFailed;
     }
@@ -377,42 +424,91 @@ int runImport(const Args& args, ToolIo io) {
   std::vector<uint8_t> batch;
   batch.reserve(perBatch * h.recordBytes);
   size_t cardsMade = 0, batchFirst = 1;
+  bool storeFailed = false;
   auto addBatch = [&]() {
     const store::CardResult result = store::InsertCards(h, batch);
     if (result != store::CardResult::kSuccess) {
       io.err << target << ": cards " << batchFirst << " to " << cardsMade << " could not be added ("
              << cardResultCause(result) << ")\n";
+      storeFailed = true;
       return false;
     }
     batch.clear();
     batchFirst = cardsMade + 1;
     return true;
   };
+  // Every line that cannot be taken is reported, the input read to its end;
+  // once one is, no more cards go to the store.
+  LineList refused, transliterated;
+  size_t valuesChanged = 0;
+  std::vector<LineList> emptyNumbers(header.size());
+  std::string unescaped;
   const std::span<const uint8_t> values = card.valueArea();
-  while (reader.next(record)) {
+  bool atHeader = true;
+  fault = input->read([&](const CsvRecord& r, std::string_view recordProblem) {
+    if (atHeader) {
+      atHeader = false;
+      return true;
+    }
+    bool bad = false;
+    if (!recordProblem.empty()) {
+      io.err << inputPath << " line " << r.line << ": " << shownText(recordProblem) << "\n";
+      bad = true;
+    }
     cards::clearCardValues(source.rt(), &card);
-    for (size_t c = 0; c < header.size(); ++c) {
-      if (!cellText(record.fields[c], scratch, cell)) return badCell(record.line, header[c]);
+    bool changedHere = false;
+    for (size_t c = 0; c < header.size() && c < r.fields.size(); ++c) {
       const cards::CardObject o = card.object(objectOf[c]);
+      const std::string* text = &r.fields[c];
+      if (input->oneLineValues() && holdsLines(o) && text->find('\\') != std::string::npos) {
+        unescaped = unescapeLines(*text);
+        text = &unescaped;
+      }
+      size_t changed = 0;
+      const std::string& cell = cardForm(*text, &changed);
+      changedHere = changedHere || changed > 0;
+      valuesChanged += changed > 0;
+      if (cell.empty() && !o.isList() && cards::isNumberKind(o.kind())) emptyNumbers[c].add(r.line);
       if (std::string p = storeValueText(card, o, cell, h.pictureCount()); !p.empty()) {
-        io.err << csvPath << " line " << record.line << ", column \"" << header[c] << "\": " << p << "\n";
-        return Exit::kFailed;
+        io.err << inputPath << " line " << r.line << ", column \"" << shownText(header[c]) << "\": " << shownText(p)
+               << "\n";
+        bad = true;
       }
     }
-    if (cards::CardProblem p = cards::validateCardValues(card, card.valueArea()); !p.ok) {
-      io.err << csvPath << " line " << record.line << ": " << p.what << "\n";
-      return Exit::kFailed;
+    if (!bad) {
+      if (cards::CardProblem p = cards::validateCardValues(card, card.valueArea()); !p.ok) {
+        io.err << inputPath << " line " << r.line << ": " << p.what << "\n";
+        bad = true;
+      }
     }
+    if (changedHere) transliterated.add(r.line);
+    if (bad) refused.add(r.line);
+    if (bad || refused.count() > 0) return true;
     batch.insert(batch.end(), values.begin(), values.end());
     ++cardsMade;
-    if (batch.size() >= perBatch * h.recordBytes && !addBatch()) return Exit::kFailed;
+    if (batch.size() >= perBatch * h.recordBytes && !addBatch()) return false;
+    return true;
+  });
+  if (fault.failed) return readFault(fault);
+  if (storeFailed) return Exit::kFailed;
+  if (refused.count() > 0) {
+    io.err << inputPath << ": " << refused.count() << (refused.count() == 1 ? " record" : " records")
+           << " refused; no cardfile was made\n";
+    return Exit::kFailed;
   }
-  if (reader.failed()) return csvFault(reader);
   if (!batch.empty() && !addBatch()) return Exit::kFailed;
   if (std::string p = pending.commit(); !p.empty()) {
     io.err << p << "\n";
     return Exit::kFailed;
   }
+  if (transliterated.count() > 0)
+    io.err << inputPath << ": " << valuesChanged << (valuesChanged == 1 ? " value" : " values")
+           << " transliterated to the card character set, on " << transliterated.text() << "\n";
+  for (size_t c = 0; c < header.size(); ++c)
+    if (emptyNumbers[c].count() > 0 && (!automatic || !columns[c].numbersWithEmptyCells()))
+      io.err << "column " << shownText(header[c]) << ": " << emptyNumbers[c].count()
+             << (emptyNumbers[c].count() == 1 ? " empty cell" : " empty cells") << " of a Number became 0 ("
+             << emptyNumbers[c].text() << ")\n";
   io.out << target << ": " << cardsMade << (cardsMade == 1 ? " card" : " cards") << " imported\n";
   return Exit::kOk;
 }

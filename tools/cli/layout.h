@@ -37,10 +37,12 @@ struct ColumnSample {
   size_t longestLine = 0;  // in card characters
   size_t mostLines = 1;
   void add(std::string_view value);
+  // Numbers but for some empty cells: a Text, as a Number cannot be empty.
+  bool numbersWithEmptyCells() const;
 };
 
 // The kind the automatic layout gives a column: a Number when every value
-// is a number whose plain form is exactly the value, the 16-bit kind when
+// is a number whose plain form is exactly the value (none empty), the 16-bit kind when
 // all are whole and within its range, the 32-bit kind when all are whole
 // and within 32 bits; else a Text.
 cards::ObjectKind columnKind(const ColumnSample& column);

@@ -26,9 +26,9 @@ const char* const kToolHelp = R"(usage: tallyvane-tool COMMAND [ARGUMENTS]
 Commands:
   info FILE                      the Show CardFile Info figures of a cardfile
   check FILE                     check every invariant of the file's format, design and table
-  export FILE [--format csv|json]  write every card, one row per card
-  import NEW.tyf --csv DATA.csv [--design EXISTING.tyf | --layout FILE]
-                                 make a new cardfile from a CSV file
+  export FILE [--format csv|json|vcard]  write every card, one row per card
+  import NEW.tyf --csv DATA.csv | --json DATA.json | --vcard DATA.vcf
+         [--design EXISTING.tyf | --layout FILE]  make a new cardfile from a file
   find FILE --field NAME=VALUE ...  the numbers of the cards Find a Card finds
   list FILE [--columns A,B] [--filter TEXT]  the rows of List of Cards
   compact FILE                   drop deleted cards' records and unused pictures
@@ -58,35 +58,49 @@ void printHelp(const std::string& command, std::ostream& out) {
            "one line saying the file is sound. The file is only read.\n\n"
         << kExitCodes;
   } else if (command == "export") {
-    out << "usage: tallyvane-tool export FILE [--format csv|json] [--password-stdin]\n\n"
+    out << "usage: tallyvane-tool export FILE [--format csv|json|vcard] [--escape-line-breaks] [--password-stdin]\n\n"
            "Writes one row per card and one column per object that keeps a value, named by\n"
            "the object's name, to standard output:\n"
            "  Numbers     their plain text form (no commas, no dollar sign): 1234.5, -2\n"
-           "  Texts       line breaks of a list as \\n (a backslash itself as \\\\)\n"
-           "  Number lists  the items, separated by \\n\n"
+           "  Texts       as they are (a backslash too)\n"
+           "  Lists       their lines, one after another (Number lists: the items)\n"
            "  Check Boxes the numbers of the checked boxes separated by +: 1+3\n"
            "  Link Buttons the card's identity in 16 hex digits, a blank, the cardfile name\n"
            "  Pictures    the picture's number (0: none)\n"
-           "CSV follows RFC 4180 (CRLF line ends, fields quoted where needed). JSON is an array\n"
-           "of objects; numbers that are valid JSON numbers are written as numbers.\n"
+           "CSV follows RFC 4180 (CRLF line ends, fields quoted where needed): the lines of a\n"
+           "list are parted by real line breaks inside the quoted field, as spreadsheets read\n"
+           "them; --escape-line-breaks writes them as \\n instead (a backslash of a list that\n"
+           "would read as an escape then as \\\\). JSON is an array of objects; numbers that\n"
+           "are valid JSON numbers are written as numbers. vCard (RFC 6350, for address\n"
+           "books) writes objects named Name, First Name and Last Name as FN and N, Phone as\n"
+           "TEL, Email as EMAIL, Street and City as ADR, Notes as NOTE, Birthday as BDAY,\n"
+           "and every other as an X-TALLYVANE- property, so import --vcard reads it back.\n"
+           "A card's control characters (ESC, BEL) are shown as \\x1b on a terminal.\n"
         << kPasswordNote << "\n"
         << kExitCodes;
   } else if (command == "import") {
-    out << "usage: tallyvane-tool import NEW.tyf --csv DATA.csv [--design EXISTING.tyf | --layout FILE]\n"
+    out << "usage: tallyvane-tool import NEW.tyf --csv DATA.csv | --json DATA.json | --vcard DATA.vcf\n"
+           "                             [--design EXISTING.tyf | --layout FILE] [--transliterate]\n"
            "                             [--replace] [--password-stdin]\n\n"
-           "Makes a new cardfile holding one card per CSV record. The first CSV line names the\n"
-           "columns; each is matched to the object of that name, without regard to case, and\n"
-           "its values are read in the forms export writes (an empty cell leaves the object\n"
-           "empty). The CSV is UTF-8; texts must fit the card character set (code page 437).\n"
+           "Makes a new cardfile holding one card per CSV record (JSON: per object of the\n"
+           "array, as export writes it; vCard: per vCard). The first CSV line names the\n"
+           "columns (JSON: the first object's members; vCard: the fields of its cards, as\n"
+           "export --format vcard names them); each is matched to the object of that name,\n"
+           "without regard to case, and its values are read in the forms export writes (an\n"
+           "empty cell leaves the object empty). A list's lines come as line breaks, or in a\n"
+           "CSV as \\n (\\\\ a backslash); any other backslash is itself. The input is UTF-8;\n"
+           "texts must fit the card character set (code page 437).\n"
+           "  --transliterate        a character the card cannot hold becomes its nearest\n"
+           "                         text (Ø O, ã a, € EUR, Greek and Cyrillic in Latin\n"
+           "                         letters, else ?); the lines changed are reported\n"
            "  --design EXISTING.tyf  the new cardfile gets that cardfile's design (and the\n"
            "                         pictures and protection that go with it)\n"
            "  --layout FILE          the design is built from a layout file (below)\n"
            "  (neither)              a design laid out automatically: a labelled field per\n"
            "                         column (a Number where every value is a whole number or a\n"
-           "                         decimal written in its plain form, empty cells apart, which\n"
-           "                         become 0; else a Text as wide as\n"
-           "                         the longest value, a Text list where values have line\n"
-           "                         breaks), \" Continue\" and \"  Cancel\", and the\n"
+           "                         decimal written in its plain form and none is empty; else\n"
+           "                         a Text as wide as the longest value, a Text list where\n"
+           "                         values have line breaks), \" Continue\" and \"  Cancel\", and the\n"
            "                         two arrow buttons, on a card that fits 80 x 25\n"
            "  --replace              replace NEW.tyf when it exists (otherwise it is refused)\n"
            "A Picture's number must be one of the new cardfile's pictures: with --design, the\n"
@@ -94,8 +108,10 @@ void printHelp(const std::string& command, std::ostream& out) {
            "The CSV may be of any size: it is read in pieces (twice for the automatic design,\n"
            "once to choose the columns' kinds), and the cards go in in batches.\n"
         << kPasswordNote
-        << "A bad record, a value that does not fit its object or a column that matches no\n"
-           "object is reported with its line number, and no file is left behind: the cardfile\n"
+        << "Every bad record and value that does not fit its object is reported, each with its\n"
+           "line number and column, in one run; a column that matches no object is reported\n"
+           "too. Empty cells that a Number of the design makes 0 are reported with their\n"
+           "lines. Nothing is left behind when the input is refused: the cardfile\n"
            "is written under a temporary name (~LI~n) beside NEW.tyf and renamed at the end.\n\n"
         << layoutFileHelp() << "\n"
         << kExitCodes;
