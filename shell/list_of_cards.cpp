@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cards/numbers.h"
+#include "designer/working_card.h"
 #include "platform/bytes.h"
 #include "shell/find_card_match.h"
 
@@ -32,31 +33,33 @@ std::string firstLine(std::span<const uint8_t> text) {
   return {reinterpret_cast<const char*>(text.data()), n};
 }
 
-// The option text beside box `box` (from 0): the option text item on the
-// box's row nearest to the right of it.
-std::string optionText(const cards::Card& design, const CardObject& o, int box) {
-  const cards::CellRect cell = cards::itemCells(o, box);
-  const int row = cell.row, column = cell.column;
-  std::string best;
-  int bestColumn = 1 << 30;
-  for (const cards::BackgroundItem item : design.backgroundItems()) {
-    if (item.kind() != cards::BackgroundKind::Text || !(item.itemFlags() & cards::ItemFlag::kOptionText)) continue;
-    if (item.row() != row || item.column() < column || item.column() >= bestColumn) continue;
-    std::string_view t = item.text();
-    if (t.size() >= 2 && t[0] == '\t') t.remove_prefix(2);  // a leading tab and its count
-    bestColumn = item.column();
-    best = firstLine({reinterpret_cast<const uint8_t*>(t.data()), t.size()});
-  }
-  return best.empty() ? std::to_string(box + 1) : best;
+// The index of an object of the design (-1 when it is none of its objects).
+int objectIndex(const cards::Card& design, const CardObject& o) {
+  for (int i = 0; i < design.objectCount(); ++i)
+    if (design.object(i).data() == o.data()) return i;
+  return -1;
 }
 
-int naturalWidth(const cards::Card& design, const CardObject& o) {
+// The option texts of a Check Boxes object, as the designer reads them.
+std::vector<std::string> optionTexts(const cards::Card& design, int index) {
+  if (index < 0) return {};
+  const designer::WorkingCard card({const_cast<uint8_t*>(design.data()), design.totalSize()});
+  return card.optionsOf(index);
+}
+
+std::string optionText(const std::vector<std::string>& options, int box) {
+  return size_t(box) < options.size() && !options[size_t(box)].empty() ? options[size_t(box)] : std::to_string(box + 1);
+}
+
+int naturalWidth(const cards::Card& design, int index) {
+  const CardObject o = design.object(index);
   switch (o.kind()) {
     case ObjectKind::Picture: return 9;
     case ObjectKind::LinkButton: return 12;
     case ObjectKind::CheckBoxes: {
       int w = 0;
-      for (int i = 0; i < o.count(); ++i) w += int(optionText(design, o, i).size()) + 1;
+      const std::vector<std::string> options = optionTexts(design, index);
+      for (int i = 0; i < o.count(); ++i) w += int(optionText(options, i).size()) + 1;
       return std::max(w - 1, 3);
     }
     default: return std::max<int>(o.width(), 3);
@@ -154,8 +157,9 @@ std::string cellText(const cards::Card& design, const CardObject& o, std::span<c
     }
     case ObjectKind::CheckBoxes: {
       std::string text;
+      const std::vector<std::string> options = optionTexts(design, objectIndex(design, o));
       for (int i = 0; i < std::max<int>(1, o.count()); ++i)
-        if (cards::isBoxChecked(o, v, i + 1)) text += (text.empty() ? "" : " ") + optionText(design, o, i);
+        if (cards::isBoxChecked(o, v, i + 1)) text += (text.empty() ? "" : " ") + optionText(options, i);
       return text;
     }
     case ObjectKind::LinkButton: {
@@ -185,7 +189,7 @@ std::vector<ListColumn> columnsFor(const cards::Card& design, const std::vector<
   for (const int index : objects) {
     if (index < 0 || index >= design.objectCount() || !listsObject(design.object(index))) continue;
     const CardObject o = design.object(index);
-    const int width = std::clamp(std::max(naturalWidth(design, o), int(o.name().size())), 3, kMostColumnCells);
+    const int width = std::clamp(std::max(naturalWidth(design, index), int(o.name().size())), 3, kMostColumnCells);
     if (used + width > kListWidthCells) break;
     columns.push_back({index, width});
     used += width + 1;

@@ -45,8 +45,8 @@ class E2eFindMatching : public fx::EndToEndTest {
   // The card numbers the tool's find prints.
   std::string toolFinds(const std::string& field, bool foldAccents = false) const {
     const std::string out = path("found.txt");
-    std::system(("'" + kTool + "' find '" + file + "' --field '" + field + "'" + (foldAccents ? " --fold-accents" : "") +
-                 " > '" + out + "'")
+    std::system(("'" + kTool + "' find '" + file + "' --field '" + field + "'" +
+                 (foldAccents ? " --fold-accents" : "") + " > '" + out + "'")
                     .c_str());
     std::string numbers = fx::readText(out);
     while (!numbers.empty() && numbers.back() == '\n') numbers.pop_back();
@@ -85,8 +85,8 @@ TEST_F(E2eFindMatching, AccentedCapitalsAndOptionalAccents) {
   EXPECT_EQ(programFinds("type zoe\n"), "");
   EXPECT_EQ(toolFinds("Name=zoe"), "");
   // Set Preferences: the fifth line, "Letters match with or without accents".
-  const std::string switchOn =
-      fx::menuPick(ShellCommand::SetPreferences) + "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\nkey Tab\nkey Enter\n";
+  const std::string switchOn = fx::menuPick(ShellCommand::SetPreferences) +
+                               "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\nkey Tab\nkey Enter\n";
   EXPECT_EQ(programFinds("type zoe\n", switchOn), "3");
   EXPECT_EQ(toolFinds("Name=zoe", true), "3");
   // The switch is kept in window.conf and stays on in the next run; the

@@ -342,7 +342,7 @@ TEST_F(ToolTest, ListPrintsTheRowsOfListOfCards) {
             "#   Title                    Notes                    Small\n"
             "  1 Plain title              first line               -32768\n"
             "  2 Comma, and \"quote\"                                0\n"
-            "  3 Back\\slash                                        32767\n"
+            "  3 Back\\\\slash                                       32767\n"
             "  4   padded                 only line                -1\n"
             "  5 Caf\xC3\xA9 \xC2\xBD                   \xC3\xBC                        12\n");
   // Check Boxes by their option texts, a link by its cardfile (">" where it
