@@ -232,7 +232,7 @@ int runImport(const Args& args, ToolIo io) {
     io.err << problem << "\n";
     return Exit::kFailed;
   }
-  const std::unique_ptr<RecordInput> input = recordInput(opt.format, file);
+  const std::unique_ptr<RecordInput> input = recordInput(opt.format, [&file] { return file.source(); });
   auto readFault = [&](const ReadFault& f) {
     io.err << inputPath << " line " << f.line << ": " << f.what << "\n";
     return Exit::kFailed;
