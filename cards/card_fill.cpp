@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "cards/box_chooser.h"
 #include "cards/card_record_blackbox.h"
@@ -108,6 +109,7 @@ class Fill {
   bool focusByPointer_ = false;
   int current_ = kNoSpot;
   bool markShown_ = false;
+  KeyCode typedFirst_ = 0;  // the key that starts editing the focused field
   FocusMoves moves_;
   BoxChoiceEnd boxEnd_;
   bool ended_ = false;
@@ -249,6 +251,7 @@ Handled Fill::handleField(int spot) {
   field.scrollArea = scrollArea(sp);
   const bool viewing = flags_ & FillFlag::kViewOnly;
   if (viewing) field.mode |= FieldMode::kViewOnly;
+  field.firstKey = std::exchange(typedFirst_, KeyCode(0));
   const KeyCode key = editField(s_, &arena(), field);
   if (viewing) {
     Handled h;
@@ -422,6 +425,14 @@ void Fill::loop() {
         cardEngineState(rt_).lastFocusObjectOffset = uint16_t(card_.objectOffset(spots_[size_t(current_)].objectIndex));
       end(EventKind::kKey, key, 0);
       break;
+    }
+    // A character typed on a focused Text or Number starts editing it with
+    // that character, as Enter and then the character would: typing is
+    // never thrown away for want of "Automatically select".
+    if (current_ != kNoSpot && !(flags_ & FillFlag::kViewOnly) && isTypedKey(key) &&
+        isNumberOrText(card_.object(spots_[size_t(current_)].objectIndex).kind())) {
+      typedFirst_ = key;
+      if (follow(handle(current_, false))) break;
     }
   }
   hideMark();

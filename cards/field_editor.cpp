@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cards/numbers.h"
 #include "driver/glyphs.h"
@@ -32,10 +33,6 @@ using driver::kKeyTab;
 using driver::kKeyUp;
 using driver::scanOf;
 
-namespace {
-
-constexpr uint8_t kChooseMarkPattern = 0xAA;
-
 // Characters 20h..AFh and E0h..F5h are typed; codes whose high byte is F0h
 // or more are hot-spot and mouse answers, not keys.
 bool isTypedKey(KeyCode key) {
@@ -44,6 +41,10 @@ bool isTypedKey(KeyCode key) {
   if (scan == scanOf(kKeyTab) || scan == scanOf(kKeyEnter) || scan == scanOf(kKeyBackspace)) return false;
   return (ch >= 0x20 && ch <= 0xAF) || (ch >= 0xE0 && ch <= 0xF5);
 }
+
+namespace {
+
+constexpr uint8_t kChooseMarkPattern = 0xAA;
 
 uint8_t objectKindOf(FieldKind k) {
   switch (k) {
@@ -539,6 +540,7 @@ KeyCode FieldSession::run() {
   installHotSpots();
   scrollIntoView();
   KeyCode leaveWith = 0;
+  KeyCode firstKey = isTypedKey(f_.firstKey) ? f_.firstKey : KeyCode(0);
   for (;;) {
     const int row = f_.rect.top + (cursorLine() - topLine_);
     const int column = f_.rect.left + (chooseOnly_ ? 0 : cursorColumn());
@@ -547,9 +549,15 @@ KeyCode FieldSession::run() {
     // report hot-spot presses.
     const ScreenRect mark =
         chooseOnly_ ? ScreenRect{row, f_.rect.left, row, f_.rect.right} : ScreenRect{row, column, row, column};
-    s_.invertCells(mark);
-    const driver::EventResult ev = s_.nextEvent();
-    s_.invertCells(mark);
+    driver::EventResult ev;
+    if (firstKey) {
+      // The key that started the edit is the first one typed.
+      ev.code = std::exchange(firstKey, KeyCode(0));
+    } else {
+      s_.invertCells(mark);
+      ev = s_.nextEvent();
+      s_.invertCells(mark);
+    }
     const KeyCode key = ev.code;
     if (key == driver::kKeyQuit || (ev.isKey() && s_.isSignificantKey(key))) {
       leaveWith = key;

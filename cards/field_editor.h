@@ -42,10 +42,15 @@ struct EditorField {
   ListHeader header;              // a list's header in place; invalid for a single field
   bool scrollBar = false;         // a scroll bar in the two columns right of the field
   std::span<uint8_t> scrollArea;  // the fill's area for this list's bar (edit mode), or empty
+  driver::KeyCode firstKey = 0;   // a typed key that started the edit: handled first
 
   FieldKind kind() const { return FieldKind((mode & FieldMode::kKindMask) >> FieldMode::kKindShift); }
   bool displayOnly() const { return mode & FieldMode::kDisplayOnly; }
 };
+
+// Whether a key types a character into a field (20h..AFh, E0h..F5h; not
+// Tab, Enter, Backspace nor a mouse answer).
+bool isTypedKey(driver::KeyCode key);
 
 // The field of a Number or Text object of `card` (positions on the screen),
 // as drawing and filling in hand it to the editor.

@@ -18,6 +18,11 @@ CardBuilder designerDialog(std::string_view name, int column, int row) {
   return b;
 }
 
+// Independent options, each checked and unchecked again on its own.
+ObjectSpec& optionsGroup(CardBuilder& b, int column, int row, std::initializer_list<std::string_view> options) {
+  return choiceGroup(b, {}, column, row, options, true).display(DisplayFlag::kOnOffSwitch);
+}
+
 std::vector<uint8_t> numberCard() {
   CardBuilder b = designerDialog(DialogCardName::kNumberCard, 4, 5);
   caption(b, 2, 2, "Name of Number Object");
@@ -28,7 +33,7 @@ std::vector<uint8_t> numberCard() {
       false);
   caption(b, 50, 9, "Decimal Places");
   numberField(b, ObjectKind::ShortNumber, {}, 65, 9, 3);
-  choiceGroup(b, {}, 38, 11, {"Right-Justify Numbers", "Display Commas", "Show Dollar Sign"}, true);
+  optionsGroup(b, 38, 11, {"Right-Justify Numbers", "Display Commas", "Show Dollar Sign"});
   onOffBox(b, {}, 2, 13, "A List of Numbers");
   continueCancel(b, 5, 16, 6);
   return buildOrDie(b);
@@ -39,8 +44,7 @@ std::vector<uint8_t> stringCard() {
   caption(b, 4, 2, "Name");
   textField(b, {}, 9, 2, 21);
   onOffBox(b, {}, 2, 5, "A List of Text Items");
-  choiceGroup(b, {}, 2, 9,
-              {"Allow Word Wrapping from Line to Line", "Use a Special Text Format", "Do Not Allow Spaces"}, true);
+  optionsGroup(b, 2, 9, {"Allow Word Wrapping from Line to Line", "Use a Special Text Format", "Do Not Allow Spaces"});
   continueCancel(b, 20, 16, 12);
   return buildOrDie(b);
 }
@@ -105,7 +109,7 @@ std::vector<uint8_t> cardCard() {
   CardBuilder b = designerDialog(DialogCardName::kCardCard, 15, 5);
   caption(b, 2, 2, "Name of the Card:");
   textField(b, {}, 20, 2, 16);
-  choiceGroup(b, {}, 2, 5, {"Automatically select Text and Numbers", "Put Card in Box"}, true);
+  optionsGroup(b, 2, 5, {"Automatically select Text and Numbers", "Put Card in Box"});
   continueCancel(b, 10, 10, 6);
   return buildOrDie(b);
 }

@@ -170,6 +170,7 @@ std::optional<int> chooseObjectByName(runtime::Runtime& rt, const Card& card) {
   list.names = names;
   list.nameStride = kObjectNameSize;
   list.count = int(order.size());
+  list.clickChooses = true;
   k::ListBoxState state;
   const std::vector<PushButton> cancel = {{18 + off, 34, 12, "  Cancel"}};
   k::drawListBox(*s, list, state);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cards/card_builder.h"
 #include "cards/card_display.h"
 #include "data/designer_cards.h"
 #include "designer/design_ui.h"
@@ -64,18 +65,52 @@ PixelSize pictureSize(const BackgroundItem& item) {
 constexpr std::string_view kMenuLabels[] = {"  Continue", " Add Object", "Alter Object", "Erase Object", "   Cancel"};
 enum MenuEntry { kContinue = 1, kAdd, kAlter, kErase, kCancel };
 
+bool overlaps(const k::CellRect& a, const k::CellRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// An object's cells on the screen while it is designed.
+k::CellRect screenCellsOf(const CardObject& o) {
+  PixelRect p = objectPixels(o);
+  if (o.kind() == ObjectKind::CheckBoxes) {
+    const CellRect c = objectCells(o);
+    p = {c.column * 8, c.row * 8, c.widthCells * 8, c.heightCells * 8};
+  }
+  return {kOriginRow + p.yPixels / 8, kOriginColumn + p.xPixels / 8,
+          kOriginRow + (p.yPixels + std::max(1, p.heightPixels) - 1) / 8,
+          kOriginColumn + (p.xPixels + std::max(1, p.widthPixels) - 1) / 8};
+}
+
+// The panel of the "Design A Card" menu: at the frame's right, or at its
+// left when what was worked on last lies under the right one.
+int menuPanelLeft(const Session& s) {
+  const int off = s.offset();
+  const k::CellRect right{3 + off, 62, 22 + off, 77};
+  return s.workedOn && overlaps(*s.workedOn, right) ? 2 : 62;
+}
+
 std::optional<int> designMenu(Session& s) {
   k::Screen& sc = s.screen;
   const int off = s.offset();
-  sc.drawFramedBox({3 + off, 62, 22 + off, 77});
-  sc.drawText(4 + off, 64, "Design A Card");
+  const int left = menuPanelLeft(s);
+  sc.drawFramedBox({3 + off, left, 22 + off, left + 15});
+  sc.drawText(4 + off, left + 2, "Design A Card");
   // How many objects the card has (it takes 127).
   const std::string count = "Objects: " + std::to_string(s.work.card().objectCount());
-  sc.drawText(5 + off, 63 + std::max(0, (14 - int(count.size())) / 2), count);
+  sc.drawText(5 + off, left + 1 + std::max(0, (14 - int(count.size())) / 2), count);
   std::vector<PushButton> buttons;
-  for (int i = 0; i < 5; ++i) buttons.push_back({7 + off + 3 * i, 63, 14, std::string(kMenuLabels[i])});
+  for (int i = 0; i < 5; ++i) buttons.push_back({7 + off + 3 * i, left + 1, 14, std::string(kMenuLabels[i])});
   const std::optional<int> chosen = chooseButton(s.rt, buttons, s.menuChoice - 1);
   return chosen ? std::optional<int>(*chosen + 1) : std::optional<int>(kCancel);
+}
+
+// A Yes / No question of one line; No is the default, Escape says No.
+bool askYes(Session& s, std::string_view question) {
+  drawDesign(s);
+  const std::optional<int> a =
+      askQuestion(s.rt, {8, 15, 16, 64}, {question}, 10, 17, {{13, 24, 12, "    Yes"}, {13, 42, 12, "    No"}}, 1);
+  drawDesign(s);
+  return a && *a == 0;
 }
 
 // Message 8 unless the card can grow by `bytes`.
@@ -168,6 +203,7 @@ void addObject(Session& s) {
   if (!ok) return;
   if (!roomFor(s, bytesOf(made), made.record[1] & DisplayFlag::kList ? 48 : 8)) return;
   s.work.addObject(made.record, made.label);
+  s.workedOn = screenCellsOf(CardObject(made.record.data(), made.record.size()));
 }
 
 // Alter and Erase first choose an item: an object (by name) or a background
@@ -304,18 +340,29 @@ void alterObject(Session& s) {
   const size_t after = bytesOf(made) - kObjectRecordSize;
   if (after > before && !roomFor(s, after - before, made.record[1] & DisplayFlag::kList ? 48 : 8)) return;
   s.work.replaceObject(*chosen, made.record, made.label);
+  s.workedOn = screenCellsOf(CardObject(made.record.data(), made.record.size()));
+}
+
+// What Erase Object asks before an item goes, naming it.
+std::string eraseQuestion(const Card& c, bool background, int index, size_t itemOffset) {
+  if (!background) return "Erase the object \"" + std::string(c.object(index).name()) + "\"?";
+  const BackgroundItem item = c.backgroundItemAt(itemOffset);
+  if (item.kind() != BackgroundKind::Text) return "Erase this background picture?";
+  std::string_view text = item.text();
+  text = text.substr(0, std::min(text.find('\r'), size_t(24)));
+  return "Erase the background text \"" + std::string(text) + "\"?";
 }
 
 void eraseObject(Session& s) {
   bool background = false;
   const std::optional<int> chosen = chooseItem(s, background);
   if (!chosen) return;
-  if (background) {
-    s.work.removeBackground(s.work.backgroundOffsetOf(*chosen));
-  } else if (s.changing && s.work.blackBoxUses(*chosen, true)) {
+  const size_t at = background ? s.work.backgroundOffsetOf(*chosen) : 0;
+  if (!background && s.changing && s.work.blackBoxUses(*chosen, true)) {
     designerMessage(s.rt, 38, MessageButtons::kContinue);
-  } else {
-    s.work.eraseObject(*chosen);
+  } else if (askYes(s, eraseQuestion(s.work.card(), background, *chosen, at))) {
+    if (background) s.work.removeBackground(at);
+    else s.work.eraseObject(*chosen);
   }
   drawDesign(s);
 }
@@ -369,6 +416,18 @@ ObjectBytes arrowTemplate(std::pair<int, int> cell) {
   return r;
 }
 
+// The last column an arrow button can start at inside the design area.
+constexpr int lastArrowColumn() { return 76 - kOriginColumn - kArrowWidthCells + 1; }
+
+// Where a new design's first arrow starts: at the left, on the first row
+// below everything on the card (the last rows that still take it when the
+// card reaches the bottom).
+std::pair<int, int> firstFreeArrowCell(const Session& s) {
+  const int lastRow = s.rows - 2 - kOriginRow - kArrowHeightCells + 1;
+  const int row = std::clamp(designExtentCells(s.work.card()).heightCells, 0, std::max(0, lastRow));
+  return {0, row};
+}
+
 // The arrow question and, for "Yes", both arrows placed. False returns to
 // the menu.
 bool placeArrows(Session& s) {
@@ -384,10 +443,18 @@ bool placeArrows(Session& s) {
     s.savedFlags = uint8_t(s.savedFlags & ~CardFlag::kArrowButtons);
     return true;
   }
-  std::array<ObjectBytes, 2> arrows{arrowTemplate(s.arrows.cells[0]), arrowTemplate(s.arrows.cells[1])};
+  ArrowPositions at = s.arrows;
+  if (!at.present) at.cells[0] = firstFreeArrowCell(s);
+  std::array<ObjectBytes, 2> arrows{arrowTemplate(at.cells[0]), arrowTemplate(at.cells[1])};
   for (int i = 0; i < 2; ++i) {
     CardObject o(arrows[size_t(i)].data(), kObjectRecordSize);
     if (i == 1) {
+      // A new second arrow starts beside the first, where that one went.
+      if (!at.present) {
+        const CardObject first(arrows[0].data(), kObjectRecordSize);
+        o.column() = uint8_t(std::min(int(first.column()) + kArrowWidthCells + 2, lastArrowColumn()));
+        o.row() = first.row();
+      }
       // The first arrow shows where it went while the second is placed.
       const CardObject first(arrows[0].data(), kObjectRecordSize);
       s.screen.drawPushButton(kOriginRow + first.row(), kOriginColumn + first.column(), 6, kFirstArrowGlyphs, true);
@@ -419,7 +486,10 @@ void makeWorking(const Card& w) {
 
 Finish continueDesign(Session& s) {
   const Card c = s.work.card();
-  if (c.objectCount() == 0) return Finish::kCancelled;
+  if (c.objectCount() == 0) {
+    designerNotice(s.rt, "\r\rThere is nothing to save: this design\rhas no objects yet.\r");
+    return Finish::kCancelled;
+  }
   if (!hasExitButton(c)) {
     designerMessage(s.rt, 18, MessageButtons::kContinue);
     return Finish::kMenu;
@@ -460,7 +530,10 @@ bool runDesign(Session& s) {
       case kAdd: addObject(s); break;
       case kAlter: alterObject(s); break;
       case kErase: eraseObject(s); break;
-      default: return false;
+      default:
+        // Work is not thrown away unasked.
+        if (s.work.card().objectCount() == 0 || s.screen.quitting() || askYes(s, "Discard this design?")) return false;
+        break;
     }
   }
 }
@@ -473,6 +546,28 @@ void shrinkToCard(runtime::Runtime& rt, platform::ArenaRef block, const Card& c)
   rt.arena().resizeInPlace(block, uint32_t(c.totalSize() / 16 + 1));
 }
 
+// What the screen showed under the design frame, put back whichever way
+// the run ends.
+class ScreenKept {
+ public:
+  explicit ScreenKept(k::Screen& screen)
+      : screen_(screen), rect_{1, 0, screen.metrics().rows - 1, screen.metrics().columns - 1} {
+    area_.resize(screen.saveBytesFor(rect_.widthCells(), rect_.heightCells()));
+    saved_ = screen.saveRect(rect_, area_);
+  }
+  ~ScreenKept() {
+    if (saved_) screen_.restoreRect(area_);
+  }
+  ScreenKept(const ScreenKept&) = delete;
+  ScreenKept& operator=(const ScreenKept&) = delete;
+
+ private:
+  k::Screen& screen_;
+  k::CellRect rect_;
+  std::vector<uint8_t> area_;
+  bool saved_ = false;
+};
+
 // A design run on a fresh working block begun by `start`: the block, shrunk
 // to the card, when finished; kNoRef (nothing kept) when not.
 template <class Start>
@@ -480,6 +575,7 @@ platform::ArenaRef designInBlock(runtime::Runtime& rt, bool changing, Start star
   if (!rt.display()) return platform::kNoRef;
   platform::ArenaBlock block(rt.arena(), obtainWorkingBlock(rt));
   if (!block) return platform::kNoRef;
+  const ScreenKept kept(*rt.display());
   Session s{rt, *rt.display(), WorkingCard(rt.arena().block(block.get()))};
   s.rows = rt.display()->metrics().rows;
   s.changing = changing;

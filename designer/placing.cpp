@@ -13,7 +13,7 @@ using namespace tv::cards;
 namespace k = tv::driver;
 
 PixelRect designAreaPixels(int screenRows) {
-  return {kOriginColumn * 8, kOriginRow * 8, 77 * 8 + 7, 8 * (screenRows - 2) + 7};
+  return {kOriginColumn * 8, kOriginRow * 8, 76 * 8 + 7, 8 * (screenRows - 2) + 7};
 }
 
 AreaMarker::AreaMarker(uint8_t mode, PixelRect start, int minWidthCells, int minHeightCells, int screenRows)

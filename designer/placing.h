@@ -26,7 +26,8 @@ constexpr uint8_t kStartGiven = 0x40;    // the caller gives the starting rectan
 // Keypad digits with Num Lock on: the big steps.
 constexpr driver::KeyCode kKeyPad8 = 0x4838, kKeyPad2 = 0x5032, kKeyPad4 = 0x4B34, kKeyPad6 = 0x4D36;
 
-// The design area in pixels: columns 3 to 77, rows 4 to the second-last row.
+// The design area in pixels: columns 3 to 76, rows 4 to the second-last row
+// (one cell inside the frame).
 driver::PixelRect designAreaPixels(int screenRows);
 
 // A marked rectangle: pixel corners (inclusive, first = top left once

@@ -268,11 +268,7 @@ bool checkBoxesDialog(Session& s, MadeObject& made) {
     break;
   }
   std::vector<std::string> options;
-  if (s.altering) {
-    const Card card = s.work.card();
-    if (const CardObject old = card.object(s.alteringIndex); old.kind() == ObjectKind::CheckBoxes)
-      options = checkBoxOptions(card.backgroundItemAt(card.backgroundOffset() + old.labelOffset()));
-  }
+  if (s.altering) options = s.work.optionsOf(s.alteringIndex);
   if (!enterOptions(s, options)) return false;
   // The layout questions.
   const int count = int(options.size());

@@ -229,8 +229,49 @@ void WorkingCard::removeValueOf(int index) {
 void WorkingCard::removeLabelOf(int index) {
   const Card c = card();
   const CardObject o = c.object(index);
+  if (o.kind() == ObjectKind::CheckBoxes) {
+    // From the last down, so the offsets still to go stay where they are.
+    std::vector<size_t> items = optionItemsOf(index);
+    std::sort(items.rbegin(), items.rend());
+    for (size_t at : items) removeBackground(at);
+    return;
+  }
   if (!hasLabel(o)) return;
   removeBackground(c.backgroundOffset() + o.labelOffset());
+}
+
+std::vector<size_t> WorkingCard::optionItemsOf(int index) const {
+  const Card c = card();
+  const CardObject o = c.object(index);
+  std::vector<size_t> found;
+  if (o.kind() != ObjectKind::CheckBoxes) return found;
+  std::vector<size_t> offsets;
+  const auto items = c.backgroundItems();
+  for (auto it = items.begin(); it != items.end(); ++it) offsets.push_back(it.offset);
+  auto optionTextAt = [&](size_t at, int column, int row) {
+    const BackgroundItem item = c.backgroundItemAt(at);
+    return item.kind() == BackgroundKind::Text && (item.itemFlags() & ItemFlag::kOptionText) &&
+           item.column() == column && item.row() == row;
+  };
+  const size_t named = size_t(c.backgroundOffset()) + o.labelOffset();
+  if (std::find(offsets.begin(), offsets.end(), named) != offsets.end() && optionTextAt(named, o.column(), o.row()))
+    return {named};
+  for (int b = 0; b < std::max<int>(1, o.count()); ++b) {
+    const CellRect cells = itemCells(o, b);
+    for (size_t at : offsets)
+      if (optionTextAt(at, cells.column, cells.row) && std::find(found.begin(), found.end(), at) == found.end()) {
+        found.push_back(at);
+        break;
+      }
+  }
+  return found;
+}
+
+std::vector<std::string> WorkingCard::optionsOf(int index) const {
+  std::vector<std::string> options;
+  for (size_t at : optionItemsOf(index))
+    for (std::string& o : checkBoxOptions(card().backgroundItemAt(at))) options.push_back(std::move(o));
+  return options;
 }
 
 void WorkingCard::replaceObject(int index, const ObjectBytes& record, std::span<const uint8_t> label) {
@@ -290,7 +331,9 @@ size_t WorkingCard::bytesOwnedBy(int index) const {
   const Card c = card();
   const CardObject o = c.object(index);
   size_t bytes = o.kind() == ObjectKind::Button ? 0 : valueSizeOf(o);
-  if (hasLabel(o)) bytes += c.backgroundItemAt(c.backgroundOffset() + o.labelOffset()).length();
+  if (o.kind() == ObjectKind::CheckBoxes) {
+    for (size_t at : optionItemsOf(index)) bytes += c.backgroundItemAt(at).length();
+  } else if (hasLabel(o)) bytes += c.backgroundItemAt(c.backgroundOffset() + o.labelOffset()).length();
   return bytes;
 }
 

@@ -102,6 +102,15 @@ class WorkingCard {
   // The value and label bytes object `index` keeps (not its record).
   size_t bytesOwnedBy(int index) const;
 
+  // The option-text items of check-box object `index` (offsets from the
+  // card's start, in box order): the one item its labelOffset names at its
+  // place, as the designer writes it, or else the option-text items lying
+  // at the places of its boxes (one per option, as older imports wrote
+  // them). Empty for other kinds.
+  std::vector<size_t> optionItemsOf(int index) const;
+  // Their option texts, in order.
+  std::vector<std::string> optionsOf(int index) const;
+
   // Whether a BlackBox record of the card names the object as a parameter
   // (`asOwnerToo`: or as its own object).
   bool blackBoxUses(int index, bool asOwnerToo) const;

@@ -324,7 +324,10 @@ ListBoxResult runListBox(Screen& s, const ListBoxLayout& given, ListBoxState& st
       s.trackButton();
       if (s.quitting()) return {false, state.selected, kKeyQuit};
       if (index < listBox.count && s.pointerY() / 8 == row) {
-        if (index == state.selected) return {true, index, 0};
+        if (index == state.selected || listBox.clickChooses) {
+          state.selected = index;
+          return {true, index, 0};
+        }
         state.selected = index;
       }
       continue;

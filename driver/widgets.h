@@ -48,6 +48,7 @@ struct ListBoxLayout {
   size_t nameStride = 13;
   std::span<const uint8_t> tags;  // count little-endian words, or empty
   int count = 0;                  // clamped to what names holds
+  bool clickChooses = false;      // a click on any entry chooses it (else only on the selected one)
 };
 struct ListBoxState {
   int selected = 0;  // from 0

@@ -362,8 +362,11 @@ class Sorter {
         size_t(std::min<uint64_t>(usable / platform::kParagraph * platform::kParagraph,
                                   (wanted + platform::kParagraph - 1) / platform::kParagraph * platform::kParagraph));
     if (bytes <= window) return SortResult::kNoMemory;
-    const uint64_t runLength = std::min<uint64_t>((bytes - window) / perCard, cardCount);
-    if (runLength <= 2) return SortResult::kNoMemory;
+    // Fewer than three cards at a time cannot be merged, but a cardfile of
+    // two cards that both fit needs no merging.
+    const uint64_t fit = (bytes - window) / perCard;
+    if (fit <= 2 && fit < cardCount) return SortResult::kNoMemory;
+    const uint64_t runLength = std::min<uint64_t>(fit, cardCount);
     const ArenaRef work = arena_->allocate(uint32_t(bytes / platform::kParagraph));
     if (work == kNoRef) return SortResult::kNoMemory;
     platform::ArenaBlock workGuard(*arena_, work);

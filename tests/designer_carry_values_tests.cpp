@@ -151,6 +151,11 @@ TEST(CarryValues, EveryConversionOfKindWidthListAndBoxes) {
       {"one box to one box", Obj{K::CheckBoxes, 4, 0, 5}, boxes({4}), Obj{K::CheckBoxes, 4, 0, 6}, boxes({4})},
       {"one box beyond the new group", Obj{K::CheckBoxes, 4, 0, 5}, boxes({5}), Obj{K::CheckBoxes, 4, 0, 3},
        boxes({0})},
+      // The group's last box is a box like any other.
+      {"one box, the last of the group, to a group as large", Obj{K::CheckBoxes, 4, 0, 5}, boxes({5}),
+       Obj{K::CheckBoxes, 4, 0, 5}, boxes({5})},
+      {"one box, the last of the new group, to many", Obj{K::CheckBoxes, 4, 0, 12}, boxes({10}),
+       Obj{K::CheckBoxes, 4, 0, 10, true}, boxes({0x00, 0x02})},
       {"many boxes to fewer", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0xFF, 0x0F}),
        Obj{K::CheckBoxes, 4, 0, 9, true}, boxes({0xFF, 0x01})},
       {"many boxes, only box 10, to one box of 12", Obj{K::CheckBoxes, 4, 0, 12, true}, boxes({0x00, 0x02}),

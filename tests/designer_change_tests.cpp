@@ -112,7 +112,7 @@ TEST_F(DesignChangeTest, ABackgroundPictureIsChosenWhereItLiesAndErased) {
   tv::platform::ArenaRef changed = tv::platform::kNoRef;
   // Erase Object, "Yes" (the background): the picture is the only choice.
   const uint8_t result = change(
-      "key Down\nkey Down\nkey Enter\nkey Enter\nkey Enter\nkey Up\nkey Up\nkey Up\nkey Enter\n"
+      "key Down\nkey Down\nkey Enter\nkey Enter\nkey Enter\nkey Left\nkey Enter\nkey Up\nkey Up\nkey Up\nkey Enter\n"
       "key Tab\nkey Tab\nkey Enter\nkey Right\nkey Enter\n",
       changed);
   ASSERT_EQ(result, DesignResult::kFinished);
@@ -141,7 +141,8 @@ class ArrowsOnlyChangeTest : public DesignChangeTest {
 
 TEST_F(ArrowsOnlyChangeTest, TheOldArrowsAreNoExitButtonAndComeBackWhereTheyWere) {
   tv::platform::ArenaRef changed = tv::platform::kNoRef;
-  EXPECT_EQ(change("key Up\nkey Enter\nkey Enter\n", changed), DesignResult::kCancelled);
+  // Cancelled: "Discard this design?" "Yes".
+  EXPECT_EQ(change("key Up\nkey Enter\nkey Enter\nkey Esc\nkey Left\nkey Enter\n", changed), DesignResult::kCancelled);
   EXPECT_TRUE(seen({"You have not added a button to allow the user"}));
   // With a Continue button added, "Yes" offers the arrows where they were.
   Script s;

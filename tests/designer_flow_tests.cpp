@@ -162,8 +162,14 @@ TEST_F(DesignFlowTest, EveryMessageOfTheDialogsIsReachedWithItsText) {
   Script labelsOnly;
   labelsOnly.checkBoxes("Yes or no", false, {"Yes", "No"}, 1, 0, 0, 0, 0);
   labelsOnly.keys({"Down", "Enter", "Enter"});  // Alter Object, "Yes": the background
+  // A background text needs two cells across: one is too small.
+  Script narrowText;
+  narrowText.addObject(7).keys({"Enter"}).place(10, 2, -1, 0).keys({"Left", "Enter"});
   const Case cases[] = {
       {"13", tooSmall.text, {"The area you have specified is too small.", "they will occupy."}},
+      {"13, a background text one cell wide",
+       narrowText.text,
+       {"The area you have specified is too small.", "they will occupy."}},
       {"16", noName.text, {"You have not entered a name.  Names must be", "at least one character long."}},
       {"48", emptyList.text, {"You have tried to specify a list that is not", "fit on the card."}},
       {"47",
@@ -226,9 +232,10 @@ TEST_F(DesignFlowTest, ErasingAnObjectInTheMiddleAndABackgroundItemLeavesASoundC
   withExit(s);
   // Erase Object, "No" (an object): the names sorted without regard to
   // case are Done, First, Last, Middle.
-  s.keys({"Down", "Down", "Enter", "Right", "Enter", "Down", "Down", "Down", "Enter"});
+  // Each erase asks first: "Yes".
+  s.keys({"Down", "Down", "Enter", "Right", "Enter", "Down", "Down", "Down", "Enter", "Left", "Enter"});
   // Erase Object, "Yes" (the background): the only free item is "Note".
-  s.keys({"Enter", "Enter", "Enter"});
+  s.keys({"Enter", "Enter", "Enter", "Left", "Enter"});
   s.menuFocus = 4;
   s.finish("Erased", false, false, false);
   ASSERT_EQ(design(s.text), DesignResult::kFinished);

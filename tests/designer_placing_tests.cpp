@@ -79,11 +79,12 @@ TEST(AreaMarker, APressDraggedToAnotherCellMarksTheAreaInOneGesture) {
 }
 
 TEST(AreaMarker, TheRectangleStaysInsideTheDesignArea) {
-  // Against the right edge: the right side stops on column 77.
+  // Against the right edge: the right side stops on column 76, one cell
+  // inside the frame.
   AreaMarker m = marker(MarkMode::kStartGiven | MarkMode::kPositionOnly, {24, 32, 24 + 8 * 8 - 1, 32 + 15});
   for (int i = 0; i < 100; ++i) m.key(k::kKeyRight);
   EXPECT_EQ(m.key(k::kKeyEnter), Outcome::Accepted);
-  EXPECT_EQ(m.area().pixels.right / 8, 77);
+  EXPECT_EQ(m.area().pixels.right / 8, 76);
   // PgDn: the bottom on the second-last row; big steps with Num Lock.
   AreaMarker p = marker(MarkMode::kStartGiven | MarkMode::kPositionOnly);
   p.key(k::kKeyPgDn);

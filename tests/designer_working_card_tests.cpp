@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_builder.h"
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
 #include "designer/working_card.h"
@@ -157,6 +158,41 @@ TEST_F(WorkingCardTest, ExistingDesignLosesItsArrowsAndGapsAndKeepsOriginalOffse
   ObjectBytes added = object(ObjectKind::ShortNumber, "C");
   changed.addObject(added, {});
   EXPECT_EQ(changed.card().object(2).originalOffset(), 0);
+}
+
+// A BlackBox that names the object right behind an erased one follows it
+// to its new place: its owner and its parameter must still name that object.
+TEST(WorkingCardBlackBoxes, ErasingMovesTheReferencesToTheObjectsBehind) {
+  CardBuilder b("Boxes");
+  b.object(ObjectKind::ShortNumber, "A").at(0, 0).size(5, 1);
+  b.object(ObjectKind::ShortNumber, "B").at(0, 2).size(5, 1);
+  b.object(ObjectKind::ShortNumber, "C").at(0, 4).size(5, 1);
+  BlackBoxDefinition box;
+  box.ownerIndex = 2;
+  box.routine = 1;
+  BlackBoxParameter p;
+  p.type = 0;
+  p.objectIndex = 2;
+  box.parameters = {p};
+  box.routineName = "R";
+  b.blackBox(box);
+  std::vector<uint8_t> design = b.build().bytes;
+  std::vector<uint8_t> block(kWorkingBlockBytes, 0);
+  WorkingCard work{std::span<uint8_t>(block)};
+  ArrowPositions arrows;
+  ASSERT_TRUE(work.startFrom(cardView(std::span<uint8_t>(design)), arrows));
+  work.eraseObject(1);
+  const Card c = work.card();
+  ASSERT_EQ(c.objectCount(), 2);
+  ASSERT_EQ(c.object(1).name(), "C");
+  int records = 0;
+  for (BlackBoxRecord r : c.blackBoxes()) {
+    ++records;
+    EXPECT_EQ(r.ownerOffset(), c.objectOffset(1));
+    EXPECT_EQ(r.parameterValue(0), c.objectOffset(1));
+  }
+  EXPECT_EQ(records, 1);
+  EXPECT_TRUE(validateCard(work.bytes()).ok);
 }
 
 TEST(WorkingCardNames, LettersCompareWithoutCaseAndButtonsTakeNoNames) {

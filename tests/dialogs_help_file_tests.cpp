@@ -120,6 +120,9 @@ TEST_F(HelpFileReading, ADamagedPageIsRefusedAndTheOthersStillRead) {
        }},
       {"picture bits past the file", [&] { return withPicture(6, 6, 0xFFFFFF00u); }},
       {"a picture outside the window", [&] { return withPicture(1, 6, 4); }},
+      // Below the text area it would draw over the window's buttons.
+      {"a picture below the text area", [&] { return withPicture(uint8_t(h::kTextBottomRow + 1), 6, 4); }},
+      {"a picture right of the text area", [&] { return withPicture(6, uint8_t(h::kTextRightColumn + 1), 4); }},
       {"a picture list without its end",
        [] {
          auto p = onePage();

@@ -75,11 +75,24 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   static void wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  // The disk driver writes in real time: wait (up to a few seconds on a
-  // busy machine) until `samples` were heard, then a little longer.
+  // The disk driver writes in real time, and a busy machine runs it late:
+  // wait until at least `samples` were heard and no more have come for a
+  // quarter of a second, giving up after ten seconds.
   void waitToHear(size_t samples) {
-    for (int i = 0; i < 60 && heard().samples < samples; ++i) wait(50);
-    wait(300);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    size_t last = heard().samples;
+    auto lastChange = Clock::now();
+    while (Clock::now() < deadline) {
+      wait(20);
+      const size_t now = heard().samples;
+      if (now != last) {
+        last = now;
+        lastChange = Clock::now();
+      } else if (now >= samples && Clock::now() - lastChange >= std::chrono::milliseconds(250)) {
+        return;
+      }
+    }
   }
 
   driver::Screen screen;

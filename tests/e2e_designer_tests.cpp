@@ -2,14 +2,18 @@
 // empty folder, designing a card from New CardFile and filling it in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "cards/card_builder.h"
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
+#include "cards/dialog_builder.h"
 #include "platform/arena.h"
 #include "store/cardfile.h"
 #include "tests/support/design_script.h"
@@ -93,7 +97,7 @@ fx::DesignScript bookDesign() {
 TEST_F(DesignerEndToEnd, NewCardfileDesignedFromScratchThenFilledInAndBrowsed) {
   fx::DesignScript d = bookDesign();
   d.png(path("designed.png"));
-  d.finish("Book Card", true, true, true, 50, 18, 60, 18);
+  d.finish("Book Card", true, true, true, 50, 18, 0, 0);
   const std::string fill1 =
       "type 12.50\nkey Tab\ntype Dune\nkey Tab\ntype 7\nkey Enter\ntype 9\nkey Tab\ntype good\n"
       "key Tab\nkey Space\nkey Down\nkey Space\nkey Tab\nkey Tab\nkey Enter\nkey Enter\n";
@@ -302,7 +306,7 @@ std::string bookDesignByMouse() {
 
 TEST_F(DesignerEndToEnd, TheBookCardDesignedWithTheMouseIsTheOneTheKeysMake) {
   fx::DesignScript keys = bookDesign();
-  keys.finish("Book Card", true, true, true, 50, 18, 60, 18);
+  keys.finish("Book Card", true, true, true, 50, 18, 0, 0);
   auto k = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("BOOKS") + keys.text);
   ASSERT_EQ(k.exitCode, 2) << k.stderrText;
   // Past the welcome, CardFiles, New CardFile, the name, Continue: clicks too.
@@ -417,7 +421,9 @@ TEST_F(DesignerEndToEnd, AlterAndEraseObjectsBeforeTheCardfileIsMade) {
   d.textObject("Scratch", 0, 0, 2, 10);
   d.button("Done", false, 1, 0, 6);
   // Erase Object, "No" (an object): Count, Done, Scratch; the third.
-  d.keys({"Down", "Down", "Enter", "Right", "Enter"}).screen("names.txt").keys({"Down", "Down", "Enter"});
+  d.keys({"Down", "Down", "Enter", "Right", "Enter"})
+      .screen("names.txt")
+      .keys({"Down", "Down", "Enter", "Left", "Enter"});
   // Alter Object, "No", Count: a long number called Total.
   d.keys({"Up", "Enter", "Right", "Enter", "Enter"}).screen("alter.txt");
   d.repeat("Backspace", 5).type("Total").keys({"Tab", "Space", "Tab", "Tab", "Tab", "Tab", "Enter"});
@@ -499,6 +505,291 @@ TEST_F(DesignerEndToEnd, ACardPutInABoxKeepsWhatLiesOnItsFirstRowAndColumnInside
   EXPECT_GT(text.column, corner.column) << browsed;
   EXPECT_GT(count.column, corner.column) << browsed;
   EXPECT_EQ(tool("check " + inRun("BOXED.TYF")).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the background items, in order.
+std::vector<std::string> itemTexts(Card c) {
+  std::vector<std::string> texts;
+  for (BackgroundItem item : c.backgroundItems())
+    if (item.kind() == BackgroundKind::Text) texts.emplace_back(item.text());
+  return texts;
+}
+int optionItemCount(Card c) {
+  int n = 0;
+  for (BackgroundItem item : c.backgroundItems())
+    if (item.itemFlags() & ItemFlag::kOptionText) ++n;
+  return n;
+}
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Down presses from the top of the designer's object list to `name`: the
+// names sorted without regard to case, the arrow buttons left out.
+int listDowns(Card c, const std::string& name) {
+  auto lower = [](std::string s) {
+    for (char& ch : s) ch = char(std::tolower(uint8_t(ch)));
+    return s;
+  };
+  std::vector<std::string> names;
+  for (CardObject o : c.objects())
+    if (!o.isArrowButton()) names.push_back(lower(std::string(o.name())));
+  std::stable_sort(names.begin(), names.end());
+  return int(std::find(names.begin(), names.end(), lower(name)) - names.begin());
+}
+
+std::string repeat(const char* key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string("key ") + key + "\n";
+  return s;
+}
+
+// The designer as a new user meets it: no work lost unasked, no typing
+// ignored, no item erased that the object did not own, and the menu panel
+// out of the way of what is being worked on.
+class DesignerCareEndToEnd : public DesignerEndToEnd {
+ protected:
+  const std::string kChange = fx::menuPick(ShellCommand::ChangeCardfileDesign);
+  // From the menu's Add Object: Erase Object or Alter Object of an object
+  // (not the background), the object `downs` down the list.
+  static std::string eraseObject(int downs) {
+    return "key Down\nkey Down\nkey Enter\nkey Right\nkey Enter\n" + repeat("Down", downs) + "key Enter\n";
+  }
+  static std::string alterObject(int downs) {
+    return "key Down\nkey Enter\nkey Right\nkey Enter\n" + repeat("Down", downs) + "key Enter\n";
+  }
+  // Continue from menu entry `focus`, the name and options as they are, the
+  // arrows where they were.
+  static std::string finishAsItWas(int focus) {
+    return repeat("Up", focus - 1) + "key Enter\nkey Tab\nkey Tab\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n";
+  }
+};
+
+// A cardfile imported before the tool wrote check boxes as the designer
+// does: one option-text item per option, the object's labelOffset left 0
+// (where the "Name:" label lies).
+std::vector<uint8_t> oldImportDesign() {
+  CardBuilder b("Old Import");
+  b.backgroundLine(2, 1, "Name:");
+  b.text("Name", 21).at(15, 1).display(DisplayFlag::kBox);
+  b.backgroundLine(2, 3, "Tags:");
+  const std::vector<std::string> options = {"Red", "Green", "Blue"};
+  const int itemWidth = 5 + 1 + 5;  // the longest, plus 1, plus 5
+  b.checkBoxes("Tags", 3, true).at(14, 3).size(itemWidth, 1).grid(3, 3, 1, 0);
+  for (int i = 0; i < 3; ++i)
+    b.backgroundText(14 + i * (itemWidth + 1), 3, itemWidth - 1, 1, "\t\x04" + options[size_t(i)],
+                     ItemFlag::kOptionText);
+  continueCancel(b, 20, 6, 6);
+  b.fitSize(2, 1);
+  return buildOrDie(b);
+}
+
+TEST_F(DesignerCareEndToEnd, TheSamplesCategoriesErasedKeepsEveryOtherBackgroundItem) {
+  fs::copy_file(fx::sampleCardfile(), inRun("SAMPLE.TYF"));
+  std::optional<StoredDesign> before = designOf(inRun("SAMPLE.TYF"));
+  ASSERT_TRUE(before);
+  // The tool writes the options as the designer does: one item, the label.
+  EXPECT_EQ(optionItemCount(before->card()), 1);
+  const std::string script =
+      std::string(fx::kContinue) + kChange + eraseObject(listDowns(before->card(), "Categories")) +
+      "screen ask.txt\nkey Left\nkey Enter\nscreen erased.txt\n" + finishAsItWas(4) + "screen after.txt\n";
+  auto r = run({inRun("SAMPLE.TYF")}, script);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "ask.txt"), "Erase the object \"Categories\"?")) << shot(r, "ask.txt");
+  std::optional<StoredDesign> after = designOf(inRun("SAMPLE.TYF"));
+  ASSERT_TRUE(after);
+  const Card c = after->card();
+  EXPECT_TRUE(validateCard(std::span<const uint8_t>(after->bytes)).ok);
+  EXPECT_FALSE(c.findObject("Categories"));
+  EXPECT_EQ(c.objectCount(), before->card().objectCount() - 1);
+  // Every other item stays: the labels, "First Name:" first.
+  std::vector<std::string> expected;
+  for (const std::string& t : itemTexts(before->card()))
+    if (!contains(t, "Family")) expected.push_back(t);
+  EXPECT_EQ(itemTexts(c), expected);
+  EXPECT_TRUE(contains(shot(r, "after.txt"), "First Name:")) << shot(r, "after.txt");
+  EXPECT_FALSE(contains(shot(r, "after.txt"), "Family")) << shot(r, "after.txt");
+}
+
+TEST_F(DesignerCareEndToEnd, TheSamplesCategoriesAlteredStartFromTheirOptionsAndAreDrawnOnce) {
+  fs::copy_file(fx::sampleCardfile(), inRun("SAMPLE.TYF"));
+  std::optional<StoredDesign> before = designOf(inRun("SAMPLE.TYF"));
+  ASSERT_TRUE(before);
+  // The dialog as it is, the four options as they are (the fifth prompt
+  // empty: Finish), four columns and the spaces as they were, the display
+  // options as they are, the place as it was.
+  const std::string alter = alterObject(listDowns(before->card(), "Categories")) +
+                            "key Tab\nkey Tab\nkey Tab\nkey Enter\nscreen option1.txt\nkey Enter\n"
+                            "screen option2.txt\nkey Enter\nkey Enter\nkey Enter\nscreen option5.txt\n"
+                            "key Tab\nkey Right\nkey Enter\nkey Enter\nkey Enter\nkey Tab\nkey Tab\nkey Enter\n"
+                            "key Enter\nscreen altered.txt\n";
+  auto r = run({inRun("SAMPLE.TYF")},
+               std::string(fx::kContinue) + kChange + alter + finishAsItWas(3) + "screen after.txt\n");
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "option1.txt"), "text for Option #1:")) << shot(r, "option1.txt");
+  EXPECT_TRUE(contains(shot(r, "option1.txt"), "Family")) << shot(r, "option1.txt");
+  EXPECT_TRUE(contains(shot(r, "option2.txt"), "Friends")) << shot(r, "option2.txt");
+  EXPECT_TRUE(contains(shot(r, "option5.txt"), "text for Option #5:")) << shot(r, "option5.txt");
+  std::optional<StoredDesign> after = designOf(inRun("SAMPLE.TYF"));
+  ASSERT_TRUE(after);
+  const Card c = after->card();
+  EXPECT_TRUE(validateCard(std::span<const uint8_t>(after->bytes)).ok);
+  EXPECT_EQ(optionItemCount(c), 1);
+  std::vector<std::string> labels = itemTexts(c);
+  EXPECT_EQ(labels.size(), itemTexts(before->card()).size());
+  EXPECT_TRUE(std::find(labels.begin(), labels.end(), "First Name:\r") != labels.end() ||
+              std::find(labels.begin(), labels.end(), "First Name:") != labels.end());
+  // Drawn once while designed (the panel gone to the left, clear of the
+  // options) and once on the card the rebuild shows.
+  for (const std::string name : {"altered.txt", "after.txt"}) {
+    const std::string screen = shot(r, name);
+    EXPECT_EQ(occurrences(screen, "Family"), 1u) << screen;
+    EXPECT_EQ(occurrences(screen, "Club"), 1u) << screen;
+  }
+  EXPECT_TRUE(contains(shot(r, "after.txt"), "First Name:")) << shot(r, "after.txt");
+}
+
+// A cardfile of the old form alters and erases as one of the designer's.
+TEST_F(DesignerCareEndToEnd, CheckBoxesImportedOneItemPerOptionAlterAndEraseWhole) {
+  fx::makeCardfile(inRun("OLD.TYF"), oldImportDesign(), {"Ann"});
+  std::optional<StoredDesign> before = designOf(inRun("OLD.TYF"));
+  ASSERT_TRUE(before);
+  const int tags = listDowns(before->card(), "Tags");
+  // Altered: the three options as they were, Finish, columns 3, spaces 1.
+  const std::string alter = alterObject(tags) +
+                            "key Tab\nkey Tab\nkey Tab\nkey Enter\nscreen option1.txt\nkey Enter\nkey Enter\nkey "
+                            "Enter\nkey Tab\nkey Right\nkey Enter\nkey Enter\nkey Enter\nkey Tab\nkey Tab\nkey "
+                            "Enter\nkey Enter\nscreen altered.txt\n";
+  auto r = run({inRun("OLD.TYF")}, std::string(fx::kContinue) + kChange + alter + finishAsItWas(3));
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "option1.txt"), "Red")) << shot(r, "option1.txt");
+  EXPECT_EQ(occurrences(shot(r, "altered.txt"), "Green"), 1u) << shot(r, "altered.txt");
+  std::optional<StoredDesign> altered = designOf(inRun("OLD.TYF"));
+  ASSERT_TRUE(altered);
+  EXPECT_EQ(optionItemCount(altered->card()), 1);
+  EXPECT_TRUE(contains(itemTexts(altered->card()).front(), "Name:"));
+  EXPECT_EQ(itemTexts(altered->card()).size(), 3u);  // Name:, Tags: and the options
+  // Erased from a fresh copy of the old form: "Name:" and "Tags:" stay.
+  fx::makeCardfile(inRun("OLD.TYF"), oldImportDesign(), {"Ann"});
+  auto e = run({inRun("OLD.TYF")},
+               std::string(fx::kContinue) + kChange + eraseObject(tags) + "key Left\nkey Enter\n" + finishAsItWas(4));
+  EXPECT_EQ(e.exitCode, 2) << e.stderrText;
+  std::optional<StoredDesign> erased = designOf(inRun("OLD.TYF"));
+  ASSERT_TRUE(erased);
+  EXPECT_EQ(optionItemCount(erased->card()), 0);
+  const std::vector<std::string> left = itemTexts(erased->card());
+  EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& t) { return contains(t, "Name:"); }));
+  EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& t) { return contains(t, "Tags:"); }));
+  EXPECT_TRUE(validateCard(std::span<const uint8_t>(erased->bytes)).ok);
+}
+
+TEST_F(DesignerCareEndToEnd, TypingStraightAfterNewCardOnANewlyDesignedCardIsStored) {
+  fx::DesignScript d;
+  d.number("Count", 2, 0, {}, 0, 0, 0, 6);
+  d.textObject("Note", 0, 0, 2, 12);
+  d.button("Done", false, 1, 0, 4);
+  d.finish("Typed", false, false, false);  // "Automatically select" left off
+  const std::string addAtEnd = click(30, 14);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("TYPED") + d.text + kNewCard +
+                       "type 42\nkey Tab\ntype hello\nkey Tab\nkey Enter\n" + addAtEnd);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  std::optional<StoredDesign> stored = designOf(inRun("TYPED.TYF"));
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->card().hasFlag(CardFlag::kAutoSelect));
+  const std::string json = tool("export " + inRun("TYPED.TYF") + " --format json").out;
+  EXPECT_TRUE(contains(json, "\"Count\": 42") && contains(json, "\"Note\": \"hello\"")) << json;
+}
+
+TEST_F(DesignerCareEndToEnd, EveryOptionOfTheNumberAndTextDialogsIsStoredAsItWasLastSet) {
+  fx::DesignScript d;
+  // Number: all three formats checked, then Display Commas unchecked.
+  d.addObject(0).type("Amount").keys({"Tab", "Down", "Space", "Tab", "Tab"});
+  d.keys({"Space", "Down", "Space", "Down", "Space", "Up", "Space", "Tab", "Tab", "Enter"});
+  d.keys({"Tab", "Tab", "Enter"}).place(0, 0, 7, 0);
+  // Text: word wrapping unchecked, the special format checked, spaces
+  // forbidden and allowed again.
+  d.addObject(1).type("Words").keys({"Tab", "Tab", "Space", "Down", "Space", "Down", "Space", "Space"});
+  d.keys({"Tab", "Enter", "Tab", "Tab", "Enter"}).place(0, 2, 9, 0);
+  d.button("Done", false, 1, 0, 4);
+  // Altered: word wrapping checked again on Words (one click in the list
+  // chooses it: the third name, after Amount and Done).
+  d.keys({"Down", "Enter", "Right", "Enter"}).text += click(30, 10);
+  d.keys({"Tab", "Tab", "Space", "Tab", "Enter", "Tab", "Tab", "Enter", "Enter", "Enter"});
+  d.menuFocus = 3;
+  d.finish("Options", true, false, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("OPTIONS") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  std::optional<StoredDesign> stored = designOf(inRun("OPTIONS.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  ASSERT_EQ(c.objectCount(), 3);
+  const std::optional<CardObject> amount = c.findObject("Amount"), words = c.findObject("Words");
+  ASSERT_TRUE(amount && words);
+  EXPECT_EQ(amount->numberFormat(), NumberFormat::kRightJustify | NumberFormat::kDollarSign);
+  EXPECT_EQ(words->textOptions(), TextOption::kWordWrap | TextOption::kSpecialFormat);
+  EXPECT_FALSE(words->hasDisplay(DisplayFlag::kNoSpaces));
+}
+
+TEST_F(DesignerCareEndToEnd, EscapeWithObjectsAsksBeforeTheDesignGoesAndTheScreenComesBack) {
+  fx::DesignScript d;
+  d.number("First", 2, 0, {}, 0, 0, 0, 6);
+  d.number("Second", 2, 0, {}, 0, 0, 2, 6);
+  d.keys({"Esc"}).screen("ask.txt").keys({"Enter"}).screen("kept.txt");  // No, the default
+  d.keys({"Esc", "Left", "Enter"}).screen("after.txt");
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("GONE") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "ask.txt"), "Discard this design?")) << shot(r, "ask.txt");
+  EXPECT_TRUE(contains(shot(r, "kept.txt"), "Objects: 2")) << shot(r, "kept.txt");
+  const std::string after = shot(r, "after.txt");
+  EXPECT_FALSE(contains(after, "Design A Card")) << after;
+  EXPECT_FALSE(contains(after, "Objects:")) << after;
+  EXPECT_FALSE(fs::exists(inRun("GONE.TYF")));
+  // An empty design goes without a question; Continue on it says why.
+  auto e = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("EMPTY") +
+                       "key Up\nkey Enter\nscreen nothing.txt\nkey Enter\nscreen ended.txt\n");
+  EXPECT_TRUE(contains(shot(e, "nothing.txt"), "There is nothing to save")) << shot(e, "nothing.txt");
+  EXPECT_FALSE(contains(shot(e, "ended.txt"), "Design A Card")) << shot(e, "ended.txt");
+}
+
+TEST_F(DesignerCareEndToEnd, TheMenuPanelKeepsClearOfTheObjectPlacedAndTheAreaOfTheFrame) {
+  fx::DesignScript d;
+  d.textObject("Far", 0, 60, 1, 8);
+  d.screen("menu.txt");
+  // As far right as it goes: the area ends one cell inside the frame.
+  d.textObject("Edge", 0, 70, 3, 10);
+  d.button("Done", false, 1, 0, 4);
+  // Continue, the name, the arrows "Yes", each where it is offered.
+  d.repeat("Up", d.menuFocus - 1).keys({"Enter"}).type("Panel");
+  d.keys({"Tab", "Down", "Tab", "Enter", "Enter", "Enter", "Enter"});
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("PANEL") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string menu = shot(r, "menu.txt");
+  const fx::CellAt far = fx::findOnScreen(menu, "Far"), panel = fx::findOnScreen(menu, "Objects: 1");
+  EXPECT_EQ(far.column, 3 + 60) << menu;
+  ASSERT_GE(panel.row, 0) << menu;
+  EXPECT_LT(panel.column, 20) << menu;
+  std::optional<StoredDesign> stored = designOf(inRun("PANEL.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  const std::optional<CardObject> edge = c.findObject("Edge");
+  ASSERT_TRUE(edge);
+  EXPECT_EQ(3 + edge->column() + edge->width() - 1, 76);
+  // The arrows start on the first free row, the second beside the first.
+  ASSERT_TRUE(c.hasFlag(CardFlag::kArrowButtons));
+  const CardObject first = c.object(c.objectCount() - 2), second = c.object(c.objectCount() - 1);
+  EXPECT_EQ(int(first.column()), 0);
+  const std::optional<CardObject> done = c.findObject("Done");
+  ASSERT_TRUE(done);
+  EXPECT_GE(int(first.row()), done->row() + done->height());  // below Done, the lowest object
+  EXPECT_LE(int(first.row()), done->row() + done->height() + 1);
+  EXPECT_EQ(int(second.row()), int(first.row()));
+  EXPECT_EQ(int(second.column()), int(first.column()) + 10);
 }
 
 }  // namespace

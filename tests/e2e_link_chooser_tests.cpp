@@ -102,6 +102,25 @@ TEST_F(LinkChooserEndToEnd, LinkToAnotherCardfileKeepsItsPathAndIsFollowedAndBac
   EXPECT_TRUE(contains(moved.screenText, "Zoe")) << moved.screenText;
 }
 
+// The open cardfile chosen under another name (here a link to it beside
+// the program's folder) is the same cardfile: browsed as such, not opened a
+// second time, and the link keeps no file name.
+TEST_F(LinkChooserEndToEnd, TheOpenCardfileUnderAnotherNameIsTheSameCardfile) {
+  const auto ids = make("PEOPLE.TYF", {"Ann", "Bob"});
+  fs::create_symlink(path("PEOPLE.TYF"), inRun("ALIAS.TYF"));
+  // "  No" to the question; in the file chooser the parent entry comes
+  // first, then ALIAS.TYF.
+  const std::string chooseAlias = "key Right\nkey Enter\nkey Down\nkey Enter\n";
+  auto r = runOn("PEOPLE.TYF", std::string(kContinue) + kEdit + kToLink + chooseAlias + "screen browse.txt\n" +
+                                   kNextCard + kAccept + kLinkToContinue + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "browse.txt"), "Ann")) << shot(r, "browse.txt");
+  auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, ids[1]);
+  EXPECT_EQ(link->fileName, "");
+}
+
 TEST_F(LinkChooserEndToEnd, BrowsingAnotherCardfileOnlyReadsIt) {
   make("PEOPLE.TYF", {"Ann"});
   fx::FixtureDesignOptions o;

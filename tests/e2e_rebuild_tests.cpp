@@ -113,7 +113,7 @@ TEST_F(RebuildEndToEnd, ChangeCardFileDesignAddsANumberAndErasesATextOnTheSample
   // the card's name and options as they are, and the arrows where they were.
   fx::DesignScript d;
   d.keys({"Down", "Down", "Enter", "Right", "Enter"}).screen("names.txt");
-  d.keys({"Down", "Down", "Down", "Enter"});
+  d.keys({"Down", "Down", "Down", "Enter", "Left", "Enter"});  // and "Yes" to the question
   d.menuFocus = 4;
   d.number("Age", 1, 0, {}, 0, 40, 7, 6);
   d.repeat("Up", d.menuFocus - 1).keys({"Enter"}).screen("card.txt").keys({"Tab", "Tab", "Enter"});

@@ -9,13 +9,17 @@
 #include <fstream>
 #include <memory>
 
+#include "cards/card_record.h"
+#include "data/program_cards.h"
 #include "driver/presenter.h"
 #include "driver/screen.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/key_choices.h"
 #include "shell/menu_bar.h"
 #include "shell/shell.h"
+#include "store/cardfile.h"
 #include "tests/support/fixture_cardfiles.h"
 
 namespace tv::shell {
@@ -113,6 +117,47 @@ TEST_F(OptionFileTest, TwentySixKeysComeBackAtTheNextStart) {
             " Retrieve CardFile      ^Y");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + menuItemOffset(block, 4, 2))),
             " New CardFile           ^Z");
+}
+
+// A file that reads but does not hold together (here a key for a menu item
+// that does not exist) is not used: the start takes the defaults, and they
+// are what is written back.
+TEST_F(OptionFileTest, AFileThatReadsButDoesNotHoldTogetherIsReplacedByTheDefaults) {
+  {
+    ProgramRun first(optionFile());
+    PreferenceRecord keys = first.shell.preferences();
+    ASSERT_TRUE(keys.valid());
+    ASSERT_TRUE(assignControlKey(keys, first.shell.menuBlock(), driver::ctrlLetter('B'), 4, 1));
+    first.shell.leave();
+  }
+  {
+    platform::Arena arena(1 << 20);
+    const platform::ArenaRef card =
+        cards::copyCardToArena(arena, data::programCard(data::ProgramCard::kPreferenceCard));
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenMatching, h, optionFile(), arena, card),
+              store::OpenResult::kSuccess);
+    ASSERT_EQ(store::ReadCard(h), store::CardResult::kSuccess);
+    PreferenceRecord stored(h.valueArea().first(kPreferenceRecordBytes));
+    const int b = stored.indexOfKey(driver::ctrlLetter('B'));
+    ASSERT_GE(b, 0);
+    storeLE<uint16_t>(stored.optionTable().data() + 2 * b, 0x0909);  // menu 9, item 9
+    ASSERT_EQ(store::WriteCard(h), store::CardResult::kSuccess);
+    store::closeUnchecked(h);
+  }
+  {
+    ProgramRun next(optionFile());
+    EXPECT_LT(next.shell.preferences().indexOfKey(driver::ctrlLetter('B')), 0);
+    const std::span<uint8_t> block = next.shell.menuBlock();
+    const std::string item(reinterpret_cast<const char*>(block.data() + menuItemOffset(block, 4, 1)));
+    EXPECT_EQ(item.find("^B"), std::string::npos) << item;
+    next.shell.leave();
+  }
+  auto written = fx::readPreferenceRecord(optionFile());
+  ASSERT_TRUE(written);
+  EXPECT_LT(
+      PreferenceRecord(std::span<uint8_t>(*written).first(kPreferenceRecordBytes)).indexOfKey(driver::ctrlLetter('B')),
+      0);
 }
 
 TEST_F(OptionFileTest, AFolderThatCannotBeMadeIsReportedAndTheProgramEndsNormally) {

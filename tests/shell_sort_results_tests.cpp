@@ -151,6 +151,17 @@ TEST_F(SortResultTest, NoCardsOrOneCardIsSortedAtOnce) {
   }
 }
 
+// Fewer than three cards at a time cannot be merged; two cards that both
+// fit need no merging and were once refused as "not enough memory".
+TEST_F(SortResultTest, TwoCardsAreSorted) {
+  makeReversed(2);
+  store::CardfileHandle h;
+  open(h);
+  EXPECT_EQ(sort(h, {"Field 2"}), SortResult::kSorted);
+  EXPECT_EQ(order(h), reversed(2));
+  store::closeUnchecked(h);
+}
+
 TEST_F(SortResultTest, TheSortFileTakesTheNextFreeNameBesideTheCardfile) {
   makeReversed(200);
   // A user's file under the first name stays; a file a stopped sort left
@@ -188,6 +199,31 @@ TEST_F(SortResultTest, TheSortFileTakesTheNextFreeNameBesideTheCardfile) {
 }
 
 // The sort file holds the cards' keys: a private cardfile's is private too.
+// A tagged sort file that another running sort holds locked is that sort's
+// work, not a stale file: it stays.
+TEST_F(SortResultTest, ASortFileAnotherSortHoldsStays) {
+  makeReversed(200);
+  std::vector<uint8_t> busy(16 + 36, 0);
+  const char tag[] = "Tallyvane sort\x1a";
+  std::memcpy(busy.data(), tag, 16);
+  std::ofstream(dir + "/~LS~1", std::ios::binary).write(reinterpret_cast<const char*>(busy.data()), busy.size());
+  platform::FileHandle other = platform::kNoFile;
+  ASSERT_EQ(platform::openFile(dir + "/~LS~1", platform::FileMode::Read, other), platform::FileError::None);
+  ASSERT_EQ(platform::lockFile(other), platform::FileError::None);
+
+  store::CardfileHandle h;
+  open(h);
+  const platform::ArenaRef filler = arena.allocate(arena.largestFreeParagraphs() - 300);
+  SortStats stats;
+  EXPECT_EQ(sort(h, {"Field 2"}, 1, &stats), SortResult::kSorted);
+  arena.free(filler);
+  EXPECT_GT(stats.runs, 1u);
+  EXPECT_EQ(stats.sortFileName, dir + "/~LS~2");
+  EXPECT_EQ(filesStarting("~LS~"), (std::vector<std::string>{"~LS~1"}));
+  platform::closeFile(other);
+  store::closeUnchecked(h);
+}
+
 TEST_F(SortResultTest, TheSortFileIsNoMoreReadableThanTheCardfile) {
   makeReversed(200);
   namespace fs = std::filesystem;

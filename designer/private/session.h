@@ -1,6 +1,7 @@
 #pragma once
 // One design run's state, shared by the main flow and the property dialogs.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Session {
   uint8_t savedModeFlags = 0;
   ArrowPositions arrows{};
   int menuChoice = 2;  // "Add Object" the first time
+  // Screen cells of what was added or altered last: the menu's panel keeps
+  // clear of it.
+  std::optional<driver::CellRect> workedOn{};
   int rows = 25;
 
   // The object being built or altered.

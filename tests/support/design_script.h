@@ -40,7 +40,9 @@ class DesignScript {
   // role: 1 Completion, 2 Cancel (Buttons); 1 another file, 2 same file (Link Buttons).
   DesignScript& button(const std::string& name, bool link, int role, int column, int row);
   DesignScript& backgroundText(const std::vector<std::string>& lines, int column, int row, int width);
-  // Continue: the card's name, its two options, the arrows (none: "No").
+  // Continue: the card's name, its two options, the arrows (none: "No"),
+  // each moved by the cells given from where the designer offers it (the
+  // first at the left on the first free row, the second beside the first).
   DesignScript& finish(const std::string& cardName, bool autoSelect, bool putInBox, bool arrows, int firstColumn = 0,
                        int firstRow = 0, int secondColumn = 0, int secondRow = 0);
 

@@ -9,6 +9,7 @@
 #include "cards/card_builder.h"
 #include "cards/card_validate.h"
 #include "cards/numbers.h"
+#include "designer/working_card.h"
 #include "tools/cli/card_text.h"
 
 namespace tv::tools {
@@ -476,18 +477,17 @@ DesignResult designFromLayout(std::string_view text) {
       if (options.size() > 64) return fail("at most 64 options");
       int across = 1;
       if (!r.number("across", 1, int(options.size()), across, problem, false)) return fail(problem);
-      size_t longest = 0;
-      for (const std::string& o : options) longest = std::max(longest, o.size());
-      const int itemWidth = int(longest) + 1 + 5;
+      // One option-text item as the label, as the designer lays it out, so
+      // the designer alters and erases the object whole.
       const int gap = 1;
+      const designer::CheckBoxLayout laid = designer::layCheckBoxes(options, across, gap, 0);
+      const cards::ItemRef optionTexts =
+          b.backgroundText(column, row, laid.widthCells, laid.heightLines, laid.text, cards::ItemFlag::kOptionText);
       b.checkBoxes(name, int(options.size()), r.has("many"))
           .at(column, row)
-          .size(itemWidth, 1)
-          .grid(across, int(options.size()), gap, 0);
-      for (size_t i = 0; i < options.size(); ++i) {
-        const int c = column + int(i % size_t(across)) * (itemWidth + gap), rr = row + int(i / size_t(across));
-        b.backgroundText(c, rr, itemWidth - 1, 1, std::string("\t\x04") + options[i], cards::ItemFlag::kOptionText);
-      }
+          .size(laid.optionCells + 5, 1)
+          .grid(across, int(options.size()), gap, 0)
+          .label(optionTexts);
     } else if (line.keyword == "link") {
       std::string name;
       if (std::string p = namedObject(name); !p.empty()) return fail(p);
