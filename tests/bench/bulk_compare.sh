@@ -101,7 +101,7 @@ for n in counts:
                            f"FROM json_each(readfile('{js}'));"], before=remove(f"{db}.json.db"))
     jq_len, _ = median(["jq", "length", js])
     exp_vcf, _ = median([tool, "export", tyf, "--format", "vcard"])
-    imp_vcf, _ = median([tool, "import", tyf2, "--vcard", vcf, "--replace"])
+    imp_vcf, _ = median([tool, "import", tyf2, "--vcard", vcf, "--replace", "--design", tyf])
     size, csv_size = os.path.getsize(tyf), os.path.getsize(csv)
     print(f"{n} rows: CSV {csv_size / 1e6:.1f} MB, cardfile {size / 1e6:.1f} MB (median of 5, whole processes)")
     rows = [("import CSV", imp, "sqlite3 .import", sq_imp), ("", imp, "cp of the CSV", cp),
@@ -111,7 +111,7 @@ for n in counts:
             ("export JSON", exp_js, "sqlite3 .mode json SELECT", sq_exp_js), ("", exp_js, "jq -c .[] of it", jq_js),
             ("import JSON (--design)", imp_js, "sqlite3 json_each", sq_imp_js), ("", imp_js, "jq length of it", jq_len),
             ("export vCard", exp_vcf, "sqlite3 .mode json SELECT", sq_exp_js),
-            ("import vCard (automatic design)", imp_vcf, "sqlite3 json_each", sq_imp_js)]
+            ("import vCard (--design)", imp_vcf, "sqlite3 json_each", sq_imp_js)]
     print(f"  {'work':36} {'tallyvane':>10}  {'beside':26} {'time':>8}  {'ratio':>6}")
     for what, ours, peer, theirs in rows:
         print(f"  {what:36} {ours:9.3f}s  {peer:26} {theirs:7.3f}s  {ours / theirs:5.2f}x")

@@ -258,13 +258,15 @@ Fields fieldsOf(const std::vector<ContentLine>& lines) {
       formatted = unescapeText(raw);
       hasFormatted = true;
     } else if (c.name == "N") {
+      // A part left empty makes no column: the card it came from may have
+      // had no such object.
       name = components(raw, kNameParts);
-      add("First Name", name[kGiven]);
-      add("Last Name", name[kFamily]);
+      if (!name[kGiven].empty()) add("First Name", name[kGiven]);
+      if (!name[kFamily].empty()) add("Last Name", name[kFamily]);
     } else if (c.name == "ADR") {
       const std::vector<std::string> adr = components(raw, kAddressParts);
-      add("Street", adr[kStreet]);
-      add("City", adr[kLocality]);
+      if (!adr[kStreet].empty()) add("Street", adr[kStreet]);
+      if (!adr[kLocality].empty()) add("City", adr[kLocality]);
     } else if (c.name.starts_with(kPrefix)) {
       const std::string object = paramOf(c, "X-NAME");
       add(object.empty() ? c.name.substr(sizeof kPrefix - 1) : object, unescapeText(raw));
@@ -280,7 +282,7 @@ Fields fieldsOf(const std::vector<ContentLine>& lines) {
   }
   // FN only restates the name that N gives in the usual order when a card
   // keeps no whole name of its own.
-  if (hasFormatted) {
+  if (hasFormatted && !formatted.empty()) {
     std::string composed = name.empty() ? "" : name[kGiven];
     if (!name.empty() && !name[kFamily].empty()) composed += (composed.empty() ? "" : " ") + name[kFamily];
     if (name.empty() || formatted != composed) fields.insert(fields.begin(), {"Name", formatted});
