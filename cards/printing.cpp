@@ -214,9 +214,11 @@ platform::Printer& printerOf(runtime::Runtime& rt) {
     else if (auto* command = dynamic_cast<platform::CommandPrinter*>(made.get()); command && !command->argv().empty())
       s.destination = std::filesystem::path(command->argv().front()).filename().string();
     // Without a spooler the jobs go to a file the user never named: say where, once.
-    if (auto* file = dynamic_cast<platform::FilePrinter*>(made.get());
-        file && settings.destination == platform::PrinterSettings::Destination::Automatic)
-      s.unnamedFile = file->path();
+    if (auto* file = dynamic_cast<platform::FilePrinter*>(made.get())) {
+      s.file = file;
+      file->setModeModel(s.modeModel);
+      if (settings.destination == platform::PrinterSettings::Destination::Automatic) s.unnamedFile = file->path();
+    }
     s.printer = printsRawBytes() ? std::move(made) : std::make_unique<Utf8Printer>(std::move(made));
   }
   return *s.printer;
@@ -231,7 +233,14 @@ void setPrinter(runtime::Runtime& rt, std::unique_ptr<platform::Printer> printer
   PrintState& s = stateOf(rt);
   if (s.printer) s.printer->endJob();
   s.printer = std::move(printer);
+  s.file = nullptr;
   s.destination.clear();
+}
+
+void setPrintFileModel(runtime::Runtime& rt, const std::string& cardfilePath) {
+  PrintState& s = stateOf(rt);
+  s.modeModel = cardfilePath;
+  if (s.file) s.file->setModeModel(cardfilePath);
 }
 
 std::string_view reportLine(runtime::Runtime& rt) { return {stateOf(rt).line.data(), kReportLineColumns}; }

@@ -55,6 +55,10 @@ struct PrintState {
   // The file jobs go to when no printer was named and no spooler is
   // installed, until the first job has said so.
   std::string unnamedFile;
+  // The print file made by printerOf, when jobs go to one, and the cardfile
+  // whose mode a new print file takes.
+  platform::FilePrinter* file = nullptr;
+  std::string modeModel;
   // Where the jobs go, as the status line names it: the file's name, or
   // the print command's ("" for a printer installed by setPrinter).
   std::string destination;
@@ -68,6 +72,8 @@ struct PrintState {
 // bytes with TALLYVANE_PRINTER_CHARSET=cp437.
 platform::Printer& printerOf(runtime::Runtime& rt);
 void setPrinter(runtime::Runtime& rt, std::unique_ptr<platform::Printer> printer);
+// A print file made from now on is no more readable than `cardfilePath`.
+void setPrintFileModel(runtime::Runtime& rt, const std::string& cardfilePath);
 // The report line as it stands (80 characters) and its column.
 std::string_view reportLine(runtime::Runtime& rt);
 int reportColumn(runtime::Runtime& rt);

@@ -6,7 +6,9 @@
 
 #include "cards/card_validate.h"
 #include "designer/carry_values.h"
+#include "platform/files.h"
 #include "store/access.h"
+#include "store/work_files.h"
 
 namespace tv::designer {
 using platform::ArenaRef;
@@ -189,19 +191,30 @@ RebuildResult rebuildCardfile(CardfileHandle& h, const std::string& fileName, st
 
   const std::vector<size_t> kept =
       markKeptPictures(cards::cardInArena(arena, h.cardInUse), cards::cardInArena(arena, design));
+  platform::clearDiskFullSeen();
   // Made only where no file is: a name that is taken (by a file left from
   // an earlier stop, or a link) is never written through.
   CardfileHandle rebuilt;
   rebuilt.openHooks = h.openHooks;
   bool made = false;
-  for (int digit = 1; digit <= kTemporaryNames && !made; ++digit)
-    made = store::OpenCardfile(store::OpenMode::kCreateNew, rebuilt, temporaryName(h, digit), arena, design) ==
-           store::OpenResult::kSuccess;
+  for (int digit = 1; digit <= kTemporaryNames && !made; ++digit) {
+    const std::string name = temporaryName(h, digit);
+    // One left by a design change that was stopped goes first.
+    if (platform::nameTaken(name) && !store::removeStaleWorkFile(name)) continue;
+    made =
+        store::OpenCardfile(store::OpenMode::kCreateNew, rebuilt, name, arena, design) == store::OpenResult::kSuccess;
+  }
+  if (made) {
+    // The rebuilt file and its table are no more readable than the cardfile
+    // they replace, and keep its group.
+    platform::takeModeOf(target, rebuilt.cardfile);
+    platform::takeModeOf(target, rebuilt.tableFile);
+  }
   const ArenaRef oldDesign = h.cardInUse;
   if (!made || !copyCards(h, rebuilt, kept) || !store::switchToRebuiltCardfile(h, rebuilt, target)) {
     store::discardCardfile(rebuilt);
     arena.free(design);
-    return RebuildResult::kFailed;
+    return platform::diskFullSeen() ? RebuildResult::kDiskFull : RebuildResult::kFailed;
   }
   // The handle owns the new design now; the old one goes.
   arena.free(oldDesign);

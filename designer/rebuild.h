@@ -25,8 +25,12 @@ namespace tv::designer {
 
 // Results of rebuildCardfile; their bytes are the designer's result bytes
 // for them (DesignResult::kFinished, DesignResult::kRebuildFailed).
-enum class [[nodiscard]] RebuildResult : uint8_t{kDone = 1, kFailed = 4};
-constexpr uint8_t resultByte(RebuildResult r) { return uint8_t(r); }
+// kDiskFull: failed for want of room (the caller may try again); its byte
+// is kFailed's.
+enum class [[nodiscard]] RebuildResult : uint8_t{kDone = 1, kFailed = 4, kDiskFull = 5};
+constexpr uint8_t resultByte(RebuildResult r) {
+  return r == RebuildResult::kDiskFull ? uint8_t(RebuildResult::kFailed) : uint8_t(r);
+}
 
 // Rebuilds the cardfile open in `handle` (which must own its design block
 // and grant master access) with `newDesign`, a whole card whose objects

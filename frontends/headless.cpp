@@ -4,14 +4,17 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "driver/glyphs.h"
 #include "driver/keys.h"
 #include "driver/utf8.h"
+#include "frontends/presenters.h"
 
 namespace tv::frontends {
 namespace {
@@ -175,6 +178,13 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
         }
       }
       out.push_back(c);
+    } else if (word == "wait") {
+      ScriptCommand c;
+      c.line = lineNumber;
+      c.kind = ScriptCommand::Kind::Wait;
+      if (!parseInt(args, c.waitMs) || c.waitMs < 0 || c.waitMs > 600000)
+        return fail("wait needs a number of milliseconds (up to 600000)");
+      out.push_back(c);
     } else if (word == "screen" || word == "png") {
       std::string path(args);
       if (path.empty()) return fail(word + " needs a file name");
@@ -248,8 +258,13 @@ void HeadlessPresenter::note(const std::string& text) { std::fprintf(stderr, "ta
 
 driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool wait) {
   while (next_ < script_.size()) {
+    if (stopRequested()) return {driver::InputKind::Quit};
     const ScriptCommand& c = script_[next_++];
     switch (c.kind) {
+      case ScriptCommand::Kind::Wait:
+        for (int waited = 0; waited < c.waitMs && !stopRequested(); waited += 10)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        break;
       case ScriptCommand::Kind::Input: return c.input;
       case ScriptCommand::Kind::WriteScreen:
         if (!writeScreenText(frame, c.path)) reportUnwritten(c.path);
@@ -260,6 +275,7 @@ driver::InputEvent HeadlessPresenter::nextInput(const driver::Frame& frame, bool
       case ScriptCommand::Kind::SetClipboard: clipboard_ = c.path; break;
     }
   }
+  if (stopRequested()) return {driver::InputKind::Quit};
   if (!wait) return {};
   // The script is used up while the program waits: stop like a machine
   // switched off, leaving files as they are.

@@ -35,10 +35,11 @@
 namespace tv::frontends {
 
 struct ScriptCommand {
-  enum class Kind { Input, WriteScreen, WritePng, SetClipboard };
+  enum class Kind { Input, WriteScreen, WritePng, SetClipboard, Wait };
   Kind kind = Kind::Input;
   driver::InputEvent input;  // Kind::Input
   std::string path;          // WriteScreen, WritePng; the text of SetClipboard
+  int waitMs = 0;            // Wait: how long, unless a stop signal comes first
   int line = 0;              // script line, for messages
 };
 

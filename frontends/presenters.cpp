@@ -1,5 +1,7 @@
 #include "frontends/presenters.h"
 
+#include <signal.h>
+
 #include <charconv>
 #include <fstream>
 
@@ -8,6 +10,22 @@
 #include "frontends/terminal.h"
 
 namespace tv::frontends {
+
+namespace {
+volatile sig_atomic_t gStopRequested = 0;
+void onStopSignal(int) { gStopRequested = 1; }
+}  // namespace
+
+void installStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool stopRequested() { return gStopRequested != 0; }
+
 namespace {
 constexpr size_t kMaxScriptBytes = 16 << 20;
 }

@@ -30,6 +30,11 @@ struct PresenterOptions {
   driver::ScreenSettings screenSettings() const { return {rows, onePlane}; }
 };
 
+// SIGTERM and SIGHUP ask every presenter to stop as when its window is
+// closed (a Quit input), so the open cardfile is closed and saved.
+void installStopSignals();
+bool stopRequested();
+
 // What --help prints.
 extern const char* const kUsage;
 

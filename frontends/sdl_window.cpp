@@ -13,6 +13,7 @@
 #include "driver/keys.h"
 #include "driver/transliterate.h"
 #include "driver/utf8.h"
+#include "frontends/presenters.h"
 #include "frontends/window_settings.h"
 
 namespace tv::frontends {
@@ -114,6 +115,7 @@ class SdlWindow : public driver::Presenter {
 
   InputEvent nextInput(const driver::Frame& f, bool wait) override {
     for (;;) {
+      if (stopRequested()) return {InputKind::Quit};
       SDL_Event e;
       int got = wait ? SDL_WaitEventTimeout(&e, 250) : SDL_PollEvent(&e);
       if (!got) {

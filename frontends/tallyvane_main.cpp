@@ -8,11 +8,14 @@
 
 #include "frontends/presenters.h"
 #include "frontends/wiring.h"
+#include "platform/files.h"
+#include "platform/printer.h"
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+  tv::platform::ignoreFileSizeSignal();
   size_t memory = 0;
   if (!tv::runtime::memoryBytesFromEnvironment(memory)) {
     std::fprintf(stderr, "tallyvane: TALLYVANE_MEMORY needs a number of bytes (up to 4G)\n");
@@ -53,6 +56,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (const tv::platform::PrinterSettings printer = tv::platform::printerSettingsFromEnvironment();
+      !printer.problem.empty()) {
+    std::fprintf(stderr, "tallyvane: TALLYVANE_PRINTER: %s\n", printer.problem.c_str());
+    return 1;
+  }
+
   tv::frontends::PresenterOptions options;
   std::string error;
   if (!tv::frontends::parseCommandLine(int(rest.size()), rest.data(), options, error)) {
@@ -77,6 +86,7 @@ int main(int argc, char** argv) {
     case tv::frontends::LoadOutcome::Loaded: break;
   }
 
+  tv::frontends::installStopSignals();
   tv::shell::Shell shell(rt);
   int code = shell.run();
   tv::frontends::finishPresenter(display.presenter.get(), *display.screen);

@@ -1,6 +1,8 @@
 // Every curses call of the program.
 #include "frontends/terminal.h"
 
+#include "frontends/presenters.h"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -31,9 +33,6 @@ namespace {
 using driver::InputEvent;
 using driver::InputKind;
 using driver::KeyCode;
-
-volatile sig_atomic_t gHungUp = 0;
-void onHangUp(int) { gHungUp = 1; }
 
 constexpr const char* kTooSmallNotice = "Make the terminal at least 80 x %d characters to show Tallyvane.";
 
@@ -205,7 +204,7 @@ class TerminalPresenter : public driver::Presenter {
         pending_.pop_front();
         return e;
       }
-      if (gHungUp || inputGone_) return {InputKind::Quit};
+      if (stopRequested() || inputGone_) return {InputKind::Quit};
       if (readInput(f)) continue;
       if (!wait) return {};
       pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -425,11 +424,7 @@ std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error) {
   mouseinterval(0);
   mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED | REPORT_MOUSE_POSITION, nullptr);
   curs_set(0);
-  struct sigaction sa {};
-  sa.sa_handler = onHangUp;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  installStopSignals();
   return std::make_unique<TerminalPresenter>(screen);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,8 @@ FileError fromErrno(int e) {
     default: return FileError::Io;
   }
 }
+
+thread_local bool gDiskFullSeen = false;
 
 // Counts a read and says whether the plan fails it.
 bool readFails() {
@@ -181,6 +184,7 @@ IoResult writeAt(FileHandle h, uint64_t position, std::span<const uint8_t> bytes
   IoResult r =
       loopIo(want, [&](size_t done) { return ::pwrite(h, bytes.data() + done, want - done, off_t(position + done)); });
   if (r.ok() && r.bytes < bytes.size()) r.error = FileError::NoSpace;
+  if (r.error == FileError::NoSpace) gDiskFullSeen = true;
   return r;
 }
 
@@ -202,6 +206,7 @@ IoResult writeFile(FileHandle h, std::span<const uint8_t> bytes) {
   }
   IoResult r = loopIo(want, [&](size_t done) { return ::write(h, bytes.data() + done, want - done); });
   if (r.ok() && r.bytes < bytes.size()) r.error = FileError::NoSpace;
+  if (r.error == FileError::NoSpace) gDiskFullSeen = true;
   return r;
 }
 
@@ -227,7 +232,10 @@ FileError truncateFile(FileHandle h, uint64_t size) {
   int rc;
   do rc = ::ftruncate(h, off_t(size));
   while (rc != 0 && errno == EINTR);
-  return rc == 0 ? FileError::None : fromErrno(errno);
+  if (rc == 0) return FileError::None;
+  const FileError e = fromErrno(errno);
+  if (e == FileError::NoSpace) gDiskFullSeen = true;
+  return e;
 }
 
 FileError flushFile(FileHandle h) {
@@ -251,6 +259,11 @@ bool nameTaken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool isPlainFile(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -264,6 +277,11 @@ void takeModeOf(const std::string& model, FileHandle h) {
   if (::fchown(h, uid_t(-1), st.st_gid) != 0) {}
   if (::fchmod(h, st.st_mode & 0666) != 0) {}
 }
+
+bool diskFullSeen() { return gDiskFullSeen; }
+void clearDiskFullSeen() { gDiskFullSeen = false; }
+
+void ignoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool fileExists(const std::string& path) {
   struct stat st;

@@ -71,6 +71,11 @@ FileError truncateFile(FileHandle h, uint64_t size);
 // Data and size reach the disk before this returns (fsync).
 FileError flushFile(FileHandle h);
 
+// A write past the file-size limit (RLIMIT_FSIZE) then fails with EFBIG,
+// reported as NoSpace like a full disk, instead of killing the process.
+// Called once at the start of each program.
+void ignoreFileSizeSignal();
+
 bool fileExists(const std::string& path);
 // Whether this program may change `path` where it lies: write the file and
 // make files beside it (false on read-only media, for a file or a folder
@@ -83,6 +88,8 @@ std::string folderOf(const std::string& path);
 // Whether anything has this name: a file, a folder, or a symbolic link, even
 // one that leads nowhere. Choose free temporary names with this, not fileExists.
 bool nameTaken(const std::string& path);
+// Whether two names lead to the same file (the same device and inode).
+bool sameFile(const std::string& a, const std::string& b);
 // Whether the name is a regular file itself (not a link to one).
 bool isPlainFile(const std::string& path);
 // Gives the file open as `h` the permission bits and group of `model`, so a
@@ -106,6 +113,12 @@ FileError unlockFile(FileHandle h);
 // Names of the regular files in `folder` that match a DOS pattern ("*.TYF",
 // case-insensitive), sorted. Thin wrapper over platform/directory.h.
 FileError listFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names);
+
+// Whether a write has met a full disk (or the file-size limit) since the
+// last clearDiskFullSeen(): a long operation that fails on any of its many
+// writes tells the user the cause from this.
+bool diskFullSeen();
+void clearDiskFullSeen();
 
 // --- fault injection ---------------------------------------------------------
 struct FileFaultPlan {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/directory.h"
+#include "platform/files.h"
 
 namespace tv::platform {
 
@@ -123,10 +124,19 @@ bool writeAll(int fd, const std::string& bytes, bool socket) {
 bool FilePrinter::deliver(const std::string& job) {
   // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
   // O_NOFOLLOW: a link planted under the name must not send the job elsewhere.
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  int fd = ::open(path_.c_str(), kFlags);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    // Made private first; then the cardfile's mode, when there is one.
+    fd = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, model_.empty() ? 0666 : 0600);
+    made = fd >= 0;
+  }
   if (fd < 0) return false;
+  if (made && !model_.empty()) takeModeOf(model_, fd);
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, job, false);
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+            writeAll(fd, job, false);
   ok = (::close(fd) == 0) && ok;
   return ok;
 }
@@ -252,22 +262,71 @@ std::string findProgram(std::string_view name) {
   return {};
 }
 
+namespace {
+
+// Words as a shell splits them, with nothing expanded; false for an
+// unclosed quote or a backslash at the end.
+bool splitWords(std::string_view text, std::vector<std::string>& words) {
+  std::string word;
+  bool inWord = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\\') {
+      if (++i == text.size()) return false;
+      if (text[i] != '\n') word += text[i];
+    } else if (c == '\'') {
+      const size_t close = text.find('\'', i + 1);
+      if (close == std::string_view::npos) return false;
+      word += text.substr(i + 1, close - i - 1);
+      i = close;
+    } else if (c == '"') {
+      for (++i;; ++i) {
+        if (i == text.size()) return false;
+        if (text[i] == '"') break;
+        // Inside double quotes a backslash escapes only these.
+        if (text[i] == '\\' && i + 1 < text.size() &&
+            std::string_view("\"\\$`\n").find(text[i + 1]) != std::string_view::npos) {
+          if (text[++i] != '\n') word += text[i];
+        } else {
+          word += text[i];
+        }
+      }
+    } else {
+      word += c;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return true;
+}
+
+}  // namespace
+
 PrinterSettings parsePrinterSetting(std::string_view setting) {
   PrinterSettings s;
-  if (setting.starts_with("file:") && setting.size() > 5) {
+  if (setting.starts_with("file:")) {
+    if (setting.size() == 5) {
+      s.problem = "\"file:\" needs the name of the file to print to";
+      return s;
+    }
     s.destination = PrinterSettings::Destination::File;
     s.filePath = std::string(setting.substr(5));
   } else if (setting.starts_with("command:")) {
-    std::string_view rest = setting.substr(8);
-    while (!rest.empty()) {
-      size_t start = rest.find_first_not_of(" \t");
-      if (start == std::string_view::npos) break;
-      rest.remove_prefix(start);
-      size_t end = rest.find_first_of(" \t");
-      s.command.emplace_back(rest.substr(0, end));
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    std::vector<std::string> words;
+    if (!splitWords(setting.substr(8), words)) {
+      s.problem = "the command has a quote that is not closed, or ends in a backslash";
+    } else if (words.empty()) {
+      s.problem = "\"command:\" needs the command to print with";
+    } else {
+      s.destination = PrinterSettings::Destination::Command;
+      s.command = std::move(words);
     }
-    if (!s.command.empty()) s.destination = PrinterSettings::Destination::Command;
   }
   return s;
 }

@@ -104,12 +104,17 @@ class JobPrinter : public Printer {
   bool failed_ = false;
 };
 
-// Appends each job to a file (created when missing).
+// Appends each job to a file (created when missing). Only a plain file of
+// ours with one link is written: a hard link planted under the name would
+// send the job into someone else's file.
 class FilePrinter : public JobPrinter {
  public:
   explicit FilePrinter(std::string path) : path_(std::move(path)) {}
   ~FilePrinter() override { flushPending(); }
   const std::string& path() const { return path_; }
+  // A file made from now on takes the mode and group of `model` (the
+  // cardfile being printed), so it is no more readable than the cards.
+  void setModeModel(std::string model) { model_ = std::move(model); }
 
  protected:
   bool deliver(const std::string& job) override;
@@ -117,6 +122,7 @@ class FilePrinter : public JobPrinter {
 
  private:
   std::string path_;
+  std::string model_;
 };
 
 // How long a print command may take to read its job and exit.
@@ -148,6 +154,7 @@ class CommandPrinter : public JobPrinter {
 struct PrinterSettings {
   enum class Destination { Automatic, File, Command };
   Destination destination = Destination::Automatic;
+  std::string problem;                               // why the setting was refused (the destination stays Automatic)
   std::string filePath;                              // File: absolute, or relative to the current folder
   std::vector<std::string> command;                  // Command: the argument vector
   int timeoutSeconds = kDefaultPrintTimeoutSeconds;  // for a command, `lp` included
@@ -157,8 +164,10 @@ struct PrinterSettings {
 constexpr std::string_view kDefaultPrintFile = "TALLYV.PRN";
 
 // From TALLYVANE_PRINTER: unset or "auto" = Automatic; "file:PATH"; or
-// "command:PROGRAM ARG ..." (split at blanks, no quoting, never a shell).
-// Anything else is taken as Automatic.
+// "command:PROGRAM ARG ..." split into words as a shell would (blanks
+// between words, 'single' and "double" quotes, backslash escapes) but with
+// nothing expanded and never a shell run. An empty file or command, or an
+// unclosed quote, sets `problem`. Anything else is taken as Automatic.
 PrinterSettings parsePrinterSetting(std::string_view setting);
 // TALLYVANE_PRINTER, and TALLYVANE_PRINT_TIMEOUT (whole seconds, 1 to 86400;
 // anything else keeps the default).

@@ -12,6 +12,7 @@
 #include "driver/screen.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "shell/browse.h"
 #include "shell/cardfile_commands_dialogs.h"
@@ -119,7 +120,12 @@ uint8_t createAskingWhileTaken(runtime::Runtime& rt, const Create& create) {
 void noteCreateFailure(runtime::Runtime& rt, store::OpenResult result) {
   soundAttention(rt);
   const std::string name = textOf(shellVars(rt).chosenName());
-  if (!name.empty()) noteFailure(rt, name + ": not made: " + createFailureCause(name, result));
+  if (name.empty()) return;
+  // The open cardfile is never replaced under itself (its lock refuses it).
+  const store::CardfileHandle* open = userCardfile(rt);
+  const bool isOpen = open && open->isOpen() && platform::sameFile(name, open->cardfileName);
+  noteFailure(
+      rt, name + ": not made: " + (isOpen ? std::string("it is the open cardfile") : createFailureCause(name, result)));
 }
 
 // The cardfile just made becomes the user's cardfile.
@@ -137,11 +143,17 @@ void copyOpenDesign(runtime::Runtime& rt, store::CardfileHandle& open) {
     // first, as for a designed cardfile.
     if (mode == store::OpenMode::kCreateNew && platform::fileExists(name))
       return store::resultByte(store::OpenResult::kExists);
-    return store::resultByte(store::copyDesignToNewCardfile(open, made, name));
+    // The copy's result as a create's, for the cause of a failure.
+    switch (store::copyDesignToNewCardfile(open, made, name)) {
+      case store::CompactResult::kDone: return store::resultByte(store::OpenResult::kSuccess);
+      case store::CompactResult::kDiskFull: return store::resultByte(store::OpenResult::kDiskFull);
+      default: return store::resultByte(store::OpenResult::kOther);
+    }
   };
   const uint8_t result = createAskingWhileTaken(rt, copy);
   const bool cancelled = result == store::resultByte(store::OpenResult::kNotFound);
-  shellVars(rt).copyResult() = cancelled ? store::resultByte(store::CompactResult::kFailed) : result;
+  const bool done = result == store::resultByte(store::OpenResult::kSuccess);
+  shellVars(rt).copyResult() = store::resultByte(done ? store::CompactResult::kDone : store::CompactResult::kFailed);
   if (!holds(rt, choiceIs("CopyResult", store::resultByte(store::CompactResult::kDone)))) {
     // As a failed create: the tone alone (not after the user's own Cancel).
     if (!cancelled) noteCreateFailure(rt, store::OpenResult{result});
@@ -283,10 +295,18 @@ void cardfileProtection(runtime::Runtime& rt) {
 }
 
 void compactCardfile(runtime::Runtime& rt) {
-  // Its failures are the store's to report; the loop shows the card again.
-  if (store::CardfileHandle* open = userCardfile(rt);
-      open && store::compactCardfile(*open, textOf(shellVars(rt).cardfileName())) == store::CompactResult::kDone)
-    setTitleNotice(rt, "CardFile compacted");
+  // The loop shows the card again. A disk without room says so; the
+  // cardfile is as it was, and Try Again compacts again.
+  store::CardfileHandle* open = userCardfile(rt);
+  if (!open) return;
+  for (;;) {
+    const store::CompactResult result = store::compactCardfile(*open, textOf(shellVars(rt).cardfileName()));
+    if (result == store::CompactResult::kDone) setTitleNotice(rt, "CardFile compacted");
+    if (result != store::CompactResult::kDiskFull ||
+        runtime::showError(rt, runtime::ErrorMessage::kDiskFull,
+                           runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+      return;
+  }
 }
 
 void showCardfileInfo(runtime::Runtime& rt) {

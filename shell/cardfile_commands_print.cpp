@@ -75,10 +75,17 @@ bool cardfileOpen(runtime::Runtime& rt) {
   return h && h->isOpen() && holds(rt, choiceIs("CardfileState", 2));
 }
 
+// A print file made for these cards is no more readable than their cardfile.
+void printFileLikeCardfile(runtime::Runtime& rt) {
+  if (const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle))
+    cards::setPrintFileModel(rt, h->cardfileName);
+}
+
 }  // namespace
 
 void printCard(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
+  printFileLikeCardfile(rt);
   const bool printed = printCurrentCard(rt);
   if (!printerReady(rt) || !cards::endPrintJob(rt)) return;
   if (!printed) setTitleNotice(rt, std::string("Card ") + kNoMemoryToPrint);
@@ -88,6 +95,7 @@ void printCard(runtime::Runtime& rt) {
 
 void printCardfile(runtime::Runtime& rt) {
   if (!cardfileOpen(rt)) return;
+  printFileLikeCardfile(rt);
   PrinterStatus(rt);
   if (!printerReady(rt)) {
     showPrinterMessage(rt);

@@ -59,6 +59,7 @@ std::string openFailureCause(const std::string& path, store::OpenResult openResu
     default: break;
   }
   // The store says no more: ask the file, reading nothing and changing nothing.
+  if (platform::isFolder(path)) return "it is a folder";
   platform::FileHandle f = platform::kNoFile;
   const platform::FileError e = platform::openFile(path, platform::FileMode::ReadWrite, f);
   if (e == platform::FileError::NotFound) return "not found";

@@ -4,6 +4,7 @@
 #include "designer/designer.h"
 #include "designer/rebuild.h"
 #include "dialogs/pictures.h"
+#include "runtime/error_box.h"
 #include "runtime/runtime.h"
 #include "shell/cardfile_commands.h"
 #include "shell/commands_shared.h"
@@ -61,8 +62,16 @@ void attachDesigner(runtime::Runtime& rt, platform::ArenaRef newCard) {
     store::CardfileHandle* open = store::cardfileHandle(r, browseState(r).userHandle);
     return open == nullptr || !open->isOpen() || designer::confirmDesignChange(r, *open, finished.bytes());
   };
-  design.rebuild = [](runtime::Runtime&, store::CardfileHandle& open, std::string_view name, const cards::Card& made) {
-    return designer::resultByte(designer::rebuildCardfile(open, std::string(name), made.bytes()));
+  // A disk without room says so, and Try Again rebuilds again once room is made.
+  design.rebuild = [](runtime::Runtime& r, store::CardfileHandle& open, std::string_view name,
+                      const cards::Card& made) {
+    for (;;) {
+      const designer::RebuildResult result = designer::rebuildCardfile(open, std::string(name), made.bytes());
+      if (result != designer::RebuildResult::kDiskFull ||
+          runtime::showError(r, runtime::ErrorMessage::kDiskFull,
+                             runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)
+        return designer::resultByte(result);
+    }
   };
   CardfileCommandHooks& hooks = cardfileCommandHooks(rt);
   if (newCard == platform::kNoRef) return;

@@ -309,9 +309,11 @@ uint16_t openTable(CardfileHandle& h, uint64_t fileBytes) {
       return OpenCode::kTableFile;
     }
     h.tableImage = std::move(image);
+    platform::clearDiskFullSeen();
     if (!detail::writeBase(h)) {
       failOpen(h, true);
-      return OpenCode::kTableFile;
+      // A sound table whose copy could not be written: the disk is full.
+      return platform::diskFullSeen() ? OpenCode::kDiskFull : OpenCode::kTableFile;
     }
   } else {
     h.tableFileName = temporaryFileName(h.cardfileName, "~LW~", number);

@@ -306,7 +306,8 @@ enum class [[nodiscard]] CompactResult : uint8_t{
     kDone = 1,
     kFailed = 3,  // the open cardfile is as it was; a copy's new file is deleted
     kNotOpen = 4,
-    kRefused = 5,  // by the protection
+    kRefused = 5,   // by the protection
+    kDiskFull = 6,  // failed for want of room; the open cardfile is as it was
 };
 constexpr uint8_t resultByte(CompactResult r) { return uint8_t(r); }
 

@@ -276,6 +276,15 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
   platform::flushFolderOf(fileName);
   platform::closeFile(h.tableFile);
   platform::deleteFile(h.tableFileName);
+  // The session's table file takes the old one's name: the cardfile on
+  // disk is whole and names no table file, so a stop from here on leaves
+  // only the name the next open takes up again.
+  const uint16_t oldNumber = uint16_t(h.flags() & HeaderFlag::kTableNumberMask);
+  if (oldNumber != 0 && !h.tableFileName.empty() &&
+      platform::renameFile(rebuilt.tableFileName, h.tableFileName) == FileError::None) {
+    rebuilt.tableFileName = h.tableFileName;
+    rebuilt.setFlags(uint16_t((rebuilt.flags() & ~HeaderFlag::kTableNumberMask) | oldNumber));
+  }
   platform::closeFile(h.cardfile);
   rebuilt.setFlags(uint16_t((rebuilt.flags() & ~HeaderFlag::kOwnsDesign) | (h.flags() & HeaderFlag::kOwnsDesign)));
   rebuilt.callersCard = h.callersCard;
@@ -287,9 +296,21 @@ bool switchToRebuiltCardfile(CardfileHandle& h, CardfileHandle& rebuilt, const s
   return true;
 }
 
+namespace {
+CompactResult compactInto(CardfileHandle& h, const std::string& fileName);
+}
+
 CompactResult compactCardfile(CardfileHandle& h, const std::string& fileName) {
   if (!h.isOpen()) return CompactResult::kNotOpen;
   if (CheckAccess(h, 2) != 0) return CompactResult::kRefused;
+  platform::clearDiskFullSeen();
+  const CompactResult failed = compactInto(h, fileName);
+  if (failed == CompactResult::kFailed && platform::diskFullSeen()) return CompactResult::kDiskFull;
+  return failed;
+}
+
+namespace {
+CompactResult compactInto(CardfileHandle& h, const std::string& fileName) {
   if (!settleCardfile(h)) return CompactResult::kFailed;
   const uint32_t savedNumber = h.currentIndex + 1;
   const std::string target = fileName.empty() ? h.cardfileName : fileName;
@@ -325,13 +346,16 @@ CompactResult compactCardfile(CardfileHandle& h, const std::string& fileName) {
   }
   return CompactResult::kFailed;
 }
+}  // namespace
 
 CompactResult copyDesignToNewCardfile(CardfileHandle& h, CardfileHandle& newHandle, const std::string& newFileName) {
   if (!h.isOpen()) return CompactResult::kNotOpen;
   if (newHandle.isOpen()) closeUnchecked(newHandle);
   Rebuild rebuild(h);
   CardfileHandle fresh;
-  if (rebuild.run(newFileName, false, fresh) != Rebuild::Result::Ok) return CompactResult::kFailed;
+  platform::clearDiskFullSeen();
+  if (rebuild.run(newFileName, false, fresh) != Rebuild::Result::Ok)
+    return platform::diskFullSeen() ? CompactResult::kDiskFull : CompactResult::kFailed;
   rebuild.forget();
   newHandle = std::move(fresh);
   return CompactResult::kDone;

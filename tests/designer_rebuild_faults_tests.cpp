@@ -71,7 +71,10 @@ class RebuildFaults : public RebuildTest {
     return s;
   }
 
-  void faultEveryWrite(uint64_t platform::FileFaultPlan::*fault, const std::string& trial) {
+  // `failedAs`: the result of a rebuild the fault stops (a short write is
+  // a full disk, which the user may make room for and try again).
+  void faultEveryWrite(uint64_t platform::FileFaultPlan::*fault, const std::string& trial,
+                       designer::RebuildResult failedAs) {
     for (uint64_t n = 1; n <= totalWrites; ++n) {
       SCOPED_TRACE(trial + std::to_string(n));
       restore();
@@ -86,14 +89,13 @@ class RebuildFaults : public RebuildTest {
       // The open cardfile goes on, as it was or rebuilt (a fault while the
       // new file is made only moves it on to the next name), with nothing
       // left beside it.
-      ASSERT_TRUE(r == designer::RebuildResult::kFailed || r == designer::RebuildResult::kDone)
-          << int(designer::resultByte(r));
+      ASSERT_TRUE(r == failedAs || r == designer::RebuildResult::kDone) << int(r);
       EXPECT_EQ(this->names(h), names);
       EXPECT_EQ(h.currentIndex, 0u);
       EXPECT_TRUE(leftovers().empty());
       ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
       EXPECT_EQ(snapshot(), r == designer::RebuildResult::kDone ? after : before);
-      failures += r == designer::RebuildResult::kFailed;
+      failures += r == failedAs;
     }
     EXPECT_GT(failures, totalWrites / 2);
   }
@@ -106,11 +108,11 @@ class RebuildFaults : public RebuildTest {
 };
 
 TEST_F(RebuildFaults, EveryFailedWriteLeavesTheCardfileAsItWas) {
-  faultEveryWrite(&platform::FileFaultPlan::failWrite, "failed write ");
+  faultEveryWrite(&platform::FileFaultPlan::failWrite, "failed write ", designer::RebuildResult::kFailed);
 }
 
 TEST_F(RebuildFaults, EveryShortWriteLeavesTheCardfileAsItWas) {
-  faultEveryWrite(&platform::FileFaultPlan::shortWrite, "short write ");
+  faultEveryWrite(&platform::FileFaultPlan::shortWrite, "short write ", designer::RebuildResult::kDiskFull);
 }
 
 TEST_F(RebuildFaults, AStopAtEveryWriteLeavesTheOldOrTheNewCardfile) {

@@ -1,5 +1,6 @@
 // Rebuilding a cardfile with a changed design: values, identities,
 // pictures, protection, the current card, and the new file's name.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "designer_rebuild_fixture.h"
@@ -135,19 +136,45 @@ TEST_F(Rebuild, KeepsTheProtection) {
 // A name already taken is never written through, not even a link to
 // another file.
 TEST_F(Rebuild, TakesAFreeNameAndNeverWritesThroughATakenOne) {
+  // A plain ~LC~1 nobody holds is left by a stopped design change: it goes.
   writeWholeFile(path("~LC~1"), {1, 2, 3});
   writeWholeFile(path("victim"), {9, 9});
   ASSERT_EQ(symlink(path("victim").c_str(), path("~LC~2").c_str()), 0);
   ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
-  EXPECT_EQ(readWholeFile(path("~LC~1")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(platform::nameTaken(path("~LC~1")));
   EXPECT_EQ(readWholeFile(path("victim")), (std::vector<uint8_t>{9, 9}));
   EXPECT_FALSE(platform::fileExists(path("~LC~3")));
 
-  // With all nine taken, the rebuild fails and the cardfile is as it was.
-  for (char d = '3'; d <= '9'; ++d) writeWholeFile(path(std::string("~LC~") + d), {0});
+  // With all nine taken by links, the rebuild fails and the cardfile is as it was.
+  for (char d = '1'; d <= '9'; ++d) {
+    if (d == '2') continue;
+    ASSERT_EQ(symlink(path("victim").c_str(), path(std::string("~LC~") + d).c_str()), 0);
+  }
   const std::vector<std::string> names = this->names(h);
   EXPECT_EQ(rebuildCardfile(h, file, changedPeopleDesign(cardAt(h.cardInUse))), designer::RebuildResult::kFailed);
   EXPECT_EQ(this->names(h), names);
+  EXPECT_EQ(readWholeFile(path("victim")), (std::vector<uint8_t>{9, 9}));
+}
+
+TEST_F(Rebuild, KeepsTheCardfilesModeAndGroup) {
+  const mode_t oldMask = umask(022);
+  struct Case {
+    mode_t mode;
+    gid_t group;
+  };
+  const bool root = geteuid() == 0;
+  for (Case c : {Case{0640, root ? gid_t(65534) : getegid()}, Case{0600, getegid()}}) {
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    ASSERT_EQ(chown(file.c_str(), uid_t(-1), c.group), 0);
+    ASSERT_EQ(rebuildCardfile(h, file, changedPeopleDesign(cardAt(h.cardInUse))), designer::RebuildResult::kDone);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    EXPECT_EQ(st.st_gid, c.group);
+    ASSERT_EQ(stat(h.tableFileName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, c.mode & 0077) << "the table file is no more readable";
+  }
+  umask(oldMask);
 }
 
 TEST_F(Rebuild, RefusesADesignThatIsNoCard) {
@@ -233,8 +260,10 @@ TEST_F(Rebuild, TakesTheChangesOfTheSession) {
   ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
   const std::string oldTable = h.tableFileName;
   ASSERT_EQ(rebuildCardfile(h, file, changedDesign(h)), designer::RebuildResult::kDone);
-  EXPECT_FALSE(platform::fileExists(oldTable));
+  // The session's table file takes the old one's name: one name in use.
+  EXPECT_EQ(h.tableFileName, oldTable);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  EXPECT_FALSE(platform::fileExists(oldTable));
   openPeople(h, file);
   EXPECT_EQ(names(h), (std::vector<std::string>{"Bob", "Cy", "Dee"}));
 }

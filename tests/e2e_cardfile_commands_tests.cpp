@@ -231,6 +231,16 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileOntoATakenNameAsksBeforeReplacingIt)
   }
 }
 
+// Replacing the open cardfile with a new one is refused, and said to be so.
+TEST_F(CardfileCommandsEndToEnd, NewCardfileOverTheOpenOneIsRefusedAsTheOpenCardfile) {
+  make("PEOPLE.TYF", {"Ann", "Bob"});
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + saveAs("PEOPLE") + kYes + kReplace + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(contains(r.stderrText, inRun("PEOPLE.TYF") + ": not made: it is the open cardfile")) << r.stderrText;
+  EXPECT_FALSE(contains(r.stderrText, "disk is full")) << r.stderrText;
+  EXPECT_EQ(factsOf(inRun("PEOPLE.TYF")).value_or(Facts{}).cards, 2u);
+}
+
 TEST_F(CardfileCommandsEndToEnd, ShowInfoGivesTheCountsOfTheOpenCardfile) {
   make("TEN.TYF", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
   auto r = run("TEN.TYF", std::string(kContinue) + kShowInfo);

@@ -1,7 +1,9 @@
 // Everyday use of the bundled sample, end to end: what a new user meets
 // after the commands of the menus.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -252,6 +254,7 @@ TEST_F(EverydayEndToEnd, TheTitleNamesTheFileTheCardAndWhatACommandDid) {
 // window) names the file and why it did not open.
 TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
   std::ofstream(inRun("JUNK.TYF"), std::ios::binary) << "not a cardfile at all, just some text";
+  fs::create_directory(inRun("DIR.TYF"));
   // Held open, and so locked, by another program: here the test itself.
   tv::platform::Arena arena(size_t(1) << 20);
   tv::store::CardfileHandle held;
@@ -266,6 +269,7 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
       {inRun("MISSING.TYF"), "The Cardfile required could not be", "not found"},
       {inRun("JUNK.TYF"), "TALLYV", "not a cardfile"},
       {inRun("SAMPLE.TYF"), "This File could not be retrieved.", "locked by another program"},
+      {inRun("DIR.TYF"), "", "it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -276,6 +280,27 @@ TEST_F(EverydayEndToEnd, AFileThatDoesNotOpenIsNamedWithItsCause) {
     EXPECT_EQ(r.title, "Tallyvane - " + line);
   }
   tv::store::closeUnchecked(held);
+}
+
+// A program stopped by SIGTERM or SIGHUP while it holds a cardfile closes
+// and saves it as Quit does: no table file is left beside it.
+TEST_F(EverydayEndToEnd, AStopSignalClosesAndSavesTheCardfile) {
+  const std::string file = inRun("SAMPLE.TYF");
+  const auto names = fx::readCardNames(file);
+  ASSERT_TRUE(names);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fx::HeadlessOptions o;
+    o.whileRunning = [&](int pid) {
+      // Sent once the cardfile is open: its table file is there.
+      for (int i = 0; i < 3000 && !fs::exists(inRun("~LW~1")); ++i) usleep(10000);
+      kill(pid, signal);
+    };
+    auto r = run(std::string(kContinue) + "wait 60000\n", o);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_FALSE(fs::exists(inRun("~LW~1")));
+    EXPECT_EQ(fx::readCardNames(file), names);
+  }
 }
 
 }  // namespace

@@ -58,4 +58,17 @@ TEST_F(FullDiskEndToEnd, ANewCardThatCannotBeStoredShowsTheDiskFullBox) {
   EXPECT_EQ(fx::readCardNames(path("PEOPLE.TYF")).value_or(Names{}).size(), 2000u);
 }
 
+TEST_F(FullDiskEndToEnd, CompactOnAFullDiskSaysSoAndLeavesTheCardfileAsItWas) {
+  const std::string before = fx::readText(path("PEOPLE.TYF"));
+  // The compacted copy is as large as the cardfile: it meets the limit.
+  auto r = run(std::string(fx::kContinue) + fx::menuPick(ShellCommand::CompactCardfile) + "screen box.txt\n" +
+               "key Tab\nkey Enter\nscreen after.txt\n" + fx::leaveScript());
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(fx::contains(shot(r, "box.txt"), kDiskFull)) << shot(r, "box.txt");
+  EXPECT_FALSE(fx::contains(shot(r, "after.txt"), kDiskFull));
+  EXPECT_TRUE(fx::readText(path("PEOPLE.TYF")) == before);
+  for (const auto& e : fs::directory_iterator(path("")))
+    EXPECT_FALSE(e.path().filename().string().starts_with("~")) << e.path();
+}
+
 }  // namespace

@@ -3,10 +3,12 @@
 // the text that reaches the file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,33 @@ TEST_F(PrintingEndToEnd, WithoutASpoolerTheFirstJobNamesItsFile) {
   const fs::path file = fs::path(r.workDir) / "TALLYV.PRN";
   EXPECT_EQ(readText(file), printedCard("Ann") + kFourLines + printedCard("Ann") + kFourLines);
   EXPECT_EQ(r.stderrText, "tallyvane: no print spooler (lp) is installed; printing to " + file.string() + "\n");
+}
+
+// The print file of a private cardfile is private; one planted as a hard
+// link to another file is not written.
+TEST_F(PrintingEndToEnd, ThePrintFileIsNoMoreReadableThanTheCardfileAndNeverALink) {
+  const mode_t oldMask = umask(022);
+  fs::permissions(path("PEOPLE.TYF"), fs::perms::owner_read | fs::perms::owner_write);
+  auto r = run(std::string(kContinue) + kPrintCard + kLeave);
+  umask(oldMask);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(fs::status(printed).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::remove(printed);
+  { std::ofstream(dir / "victim") << "precious"; }
+  fs::create_hard_link(dir / "victim", printed);
+  run(std::string(kContinue) + kPrintCard + "screen after.txt\n");
+  EXPECT_EQ(readText(dir / "victim"), "precious");
+}
+
+TEST_F(PrintingEndToEnd, AnEmptyOrUnclosedPrintCommandIsSaidAtStart) {
+  for (const char* setting : {"command:", "command:lp 'office", "file:"}) {
+    SCOPED_TRACE(setting);
+    setenv("TALLYVANE_PRINTER", setting, 1);
+    auto r = run(std::string(kContinue) + kLeave);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.stderrText.find("TALLYVANE_PRINTER"), std::string::npos) << r.stderrText;
+  }
 }
 
 TEST_F(PrintingEndToEnd, APrinterThatIsNotReadyShowsTheMessageAndPrintsNothing) {

@@ -101,6 +101,32 @@ TEST(FilePrinter, NeverWritesThroughALinkPlantedUnderItsName) {
   EXPECT_EQ(readFile(dir.path("victim")), "precious");
 }
 
+TEST(FilePrinter, RefusesAFileWithMoreThanOneLinkAndANewOneTakesTheCardfilesMode) {
+  TempFolder dir;
+  { std::ofstream(dir.path("victim")) << "precious"; }
+  ASSERT_EQ(link(dir.path("victim").c_str(), dir.path("TALLYV.PRN").c_str()), 0);
+  {
+    FilePrinter printer(dir.path("TALLYV.PRN"));
+    sendAll(printer, "job");
+    EXPECT_FALSE(printer.endJob());
+    printer.discardJob();
+  }
+  EXPECT_EQ(readFile(dir.path("victim")), "precious");
+
+  const mode_t oldMask = umask(022);
+  { std::ofstream(dir.path("CARDS.TYF")) << "cards"; }
+  ASSERT_EQ(chmod(dir.path("CARDS.TYF").c_str(), 0600), 0);
+  FilePrinter printer(dir.path("NEW.PRN"));
+  printer.setModeModel(dir.path("CARDS.TYF"));
+  sendAll(printer, "job");
+  EXPECT_TRUE(printer.endJob());
+  umask(oldMask);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.path("NEW.PRN").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(readFile(dir.path("NEW.PRN")), "job");
+}
+
 TEST(CommandPrinter, RunsTheArgumentVectorWithoutAShell) {
   TempFolder dir;
   // Shell syntax in an argument stays one literal argument.
@@ -162,13 +188,27 @@ TEST(PrinterSettings, ParsesTheSetting) {
     PrinterSettings::Destination destination;
     std::string file;
     std::vector<std::string> command;
+    bool refused = false;
   } cases[] = {
       {"", PrinterSettings::Destination::Automatic, "", {}},
       {"auto", PrinterSettings::Destination::Automatic, "", {}},
       {"file:out/print.txt", PrinterSettings::Destination::File, "out/print.txt", {}},
-      {"file:", PrinterSettings::Destination::Automatic, "", {}},
+      {"file:", PrinterSettings::Destination::Automatic, "", {}, true},
       {"command:lp  -d office", PrinterSettings::Destination::Command, "", {"lp", "-d", "office"}},
-      {"command:  ", PrinterSettings::Destination::Automatic, "", {}},
+      {"command:", PrinterSettings::Destination::Automatic, "", {}, true},
+      {"command:  ", PrinterSettings::Destination::Automatic, "", {}, true},
+      // Words as a shell splits them, nothing expanded.
+      {"command:lp -t 'My cards' -d \"front desk\"",
+       PrinterSettings::Destination::Command,
+       "",
+       {"lp", "-t", "My cards", "-d", "front desk"}},
+      {"command:a\\ b \"x\\\"y\" 'it''s' $HOME \"\"",
+       PrinterSettings::Destination::Command,
+       "",
+       {"a b", "x\"y", "its", "$HOME", ""}},
+      {"command:lp 'open", PrinterSettings::Destination::Automatic, "", {}, true},
+      {"command:lp \"open", PrinterSettings::Destination::Automatic, "", {}, true},
+      {"command:lp \\", PrinterSettings::Destination::Automatic, "", {}, true},
       {"printer", PrinterSettings::Destination::Automatic, "", {}},
   };
   for (const Case& c : cases) {
@@ -176,6 +216,7 @@ TEST(PrinterSettings, ParsesTheSetting) {
     EXPECT_EQ(s.destination, c.destination) << c.setting;
     EXPECT_EQ(s.filePath, c.file) << c.setting;
     EXPECT_EQ(s.command, c.command) << c.setting;
+    EXPECT_EQ(!s.problem.empty(), c.refused) << c.setting;
   }
 }
 

@@ -81,3 +81,29 @@ TEST_F(WorkFilesTest, WorkFileNamesAreRecognisedExactly) {
 
 }  // namespace
 }  // namespace tv::store::testing
+
+namespace tv::store::testing {
+namespace {
+
+TEST_F(WorkFilesTest, ACompactedCardfileStoppedBeforeLeaveLeavesNoTableFileAfterItsNextClose) {
+  makeCardfile(path("A.TYF"), {"Ann", "Bob", "Cy"});
+  {
+    CardfileHandle h;
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("A.TYF"), arena, platform::kNoRef), OpenResult::kSuccess);
+    MoveToCard(h, MoveMode::kNumber, 2);
+    ASSERT_EQ(DeleteCard(h), CardResult::kSuccess);
+    ASSERT_EQ(compactCardfile(h, path("A.TYF")), CompactResult::kDone);
+    platform::closeFile(h.tableFile);  // the program stops here
+    platform::closeFile(h.cardfile);
+    h = CardfileHandle();
+  }
+  CardfileHandle again;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, again, path("A.TYF"), arena, platform::kNoRef),
+            OpenResult::kSuccess);
+  EXPECT_EQ(names(again), (std::vector<std::string>{"Ann", "Cy"}));
+  ASSERT_EQ(CloseCardfile(again), CloseResult::kSuccess);
+  EXPECT_EQ(workFilesLeft(), 0);
+}
+
+}  // namespace
+}  // namespace tv::store::testing

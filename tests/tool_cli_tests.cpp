@@ -541,6 +541,89 @@ TEST_F(ToolTest, ProtectedCardfileOpensOnlyWithItsPasswordFromStandardInput) {
   EXPECT_EQ(opened.err.find("Secret"), std::string::npos);
 }
 
+TEST_F(ToolTest, ReplacingAProtectedCardfileNeedsItsMasterPassword) {
+  writeText(dir_ / "p.csv", "Name\r\nAnn\r\nBob\r\n");
+  writeText(dir_ / "new.csv", "Name\r\nZed\r\n");
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+  {
+    platform::Arena arena(1 << 20);
+    store::CardfileHandle h;
+    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
+              store::OpenResult::kSuccess);
+    store::ProtectionRequest request;
+    request.protect = true;
+    request.fields[0].text = "Secret";  // Master
+    request.fields[3].text = "look";    // Viewing
+    ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
+    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
+  }
+  const std::string before = readText(dir_ / "P.TYF");
+  const std::vector<std::string> replace = {"import", "P.TYF", "--csv", "new.csv", "--replace"};
+  std::vector<std::string> withPassword = replace;
+  withPassword.push_back("--password-stdin");
+  const std::pair<std::vector<std::string>, std::string> refusals[] = {
+      {replace, ""}, {withPassword, "wrong\n"}, {withPassword, "look\n"}};
+  for (const auto& [args, input] : refusals) {
+    ToolRun r = tool(args, input);
+    EXPECT_EQ(r.exitCode, 3) << input;
+    EXPECT_NE(r.err.find("needs its Master password"), std::string::npos) << r.err;
+    EXPECT_EQ(readText(dir_ / "P.TYF"), before) << input;
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "new.csv", "p.csv"}));
+  ToolRun master = tool(withPassword, "Secret\n");
+  EXPECT_EQ(master.exitCode, 0) << master.err;
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, "Name\r\nZed\r\n");
+}
+
+TEST_F(ToolTest, AFileSizeLimitIsAFullDiskAndLeavesNothingBehind) {
+  std::string csv = "Name,Notes\r\n";
+  for (int i = 0; i < 3000; ++i)
+    csv += "Person " + std::to_string(i) + "," + std::string(60, char('a' + i % 26)) + "\r\n";
+  writeText(dir_ / "p.csv", csv);
+  ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
+  const std::string before = readText(dir_ / "P.TYF");
+  const uint64_t limit = 64 << 10;
+  ASSERT_GT(before.size(), 3 * limit);
+  const std::vector<std::string> commands[] = {
+      {"import", "Q.TYF", "--csv", "p.csv"},
+      {"import", "P.TYF", "--csv", "p.csv", "--replace"},
+      {"compact", "P.TYF"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    ToolRun r = tool(args, "", limit);
+    EXPECT_EQ(r.exitCode, 3) << args[0] << ": " << r.err;  // not killed by SIGXFSZ
+    EXPECT_NE(r.err.find("disk is full"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"})) << args[0];
+    EXPECT_TRUE(readText(dir_ / "P.TYF") == before) << args[0];
+  }
+  // Below the size of its table, a sound cardfile cannot even be opened to
+  // change: the disk is full, it is no other kind of file; nor can a new one be made.
+  const std::vector<std::string> openers[] = {
+      {"compact", "P.TYF"},
+      {"sort", "P.TYF", "--key", "Notes"},
+      {"import", "Q.TYF", "--csv", "p.csv"},
+      {"import", "Q.TYF", "--csv", "p.csv", "--design", "P.TYF"},
+  };
+  for (uint64_t small : {uint64_t(16) << 10, uint64_t(2) << 10}) {
+    for (const std::vector<std::string>& args : openers) {
+      ToolRun r = tool(args, "", small);
+      EXPECT_EQ(r.exitCode, 3) << args[0] << " " << small << ": " << r.err;
+      EXPECT_NE(r.err.find("isk is full"), std::string::npos) << args[0] << " " << small << ": " << r.err;
+      EXPECT_EQ(r.err.find("does not appear"), std::string::npos) << args[0] << " " << small << ": " << r.err;
+      EXPECT_EQ(files(), (std::vector<std::string>{"P.TYF", "p.csv"})) << args[0] << " " << small;
+      EXPECT_TRUE(readText(dir_ / "P.TYF") == before) << args[0];
+    }
+  }
+  // A sort cannot even put the old order back past the limit: the table
+  // file that keeps it stays, and the next open takes it up.
+  const std::string exported = tool({"export", "P.TYF"}).out;
+  ToolRun sort = tool({"sort", "P.TYF", "--key", "Notes"}, "", limit);
+  EXPECT_EQ(sort.exitCode, 3) << sort.err;
+  EXPECT_NE(sort.err.find("disk is full"), std::string::npos) << sort.err;
+  EXPECT_EQ(tool({"export", "P.TYF"}).out, exported);
+  for (const std::string& name : files()) EXPECT_FALSE(name.starts_with("~LS~")) << name;
+}
+
 TEST_F(ToolTest, SampleCardfileIsAnAddressBookThatFitsTheScreen) {
   const std::string sample = std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF";
   if (!fs::exists(sample)) GTEST_SKIP() << "the sample is made by the default build";

@@ -72,14 +72,15 @@ HeadlessRun runHeadlessWith(const std::string& binary, const std::string& script
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(127);
     if (options.fileSizeLimitBytes) {
-      // A write past the limit then fails with EFBIG instead of killing the program.
-      signal(SIGXFSZ, SIG_IGN);
+      // SIGXFSZ keeps its default: the program itself must keep it from killing it.
+      signal(SIGXFSZ, SIG_DFL);
       rlimit limit{rlim_t(options.fileSizeLimitBytes), rlim_t(options.fileSizeLimitBytes)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (options.whileRunning) options.whileRunning(int(pid));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   int status = 0;
   for (;;) {

@@ -10,6 +10,7 @@
 // the OS's temp cleaning); the script, the screen dump, the PNG and the
 // program's output live there.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct HeadlessOptions {
   // Largest file the program may write (RLIMIT_FSIZE; a write past it fails
   // as on a full disk); 0 for no limit.
   uint64_t fileSizeLimitBytes = 0;
+  // Called once the program has started, with its process id (to signal it).
+  std::function<void(int pid)> whileRunning;
 };
 
 struct ToneHeard {

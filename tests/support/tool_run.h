@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,8 +60,11 @@ class ToolTest : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Runs the tool in the test's folder.
-  ToolRun tool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(kTool);
+  // `fileSizeLimit`: the largest file it may write (prlimit --fsize), 0 for none.
+  ToolRun tool(const std::vector<std::string>& args, const std::string& input = "", uint64_t fileSizeLimit = 0) {
+    std::string command = "cd " + quoted(dir_.string()) + " && ";
+    if (fileSizeLimit) command += "prlimit --fsize=" + std::to_string(fileSizeLimit) + " -- ";
+    command += quoted(kTool);
     for (const std::string& a : args) command += " " + quoted(a);
     writeText(dir_ / ".stdin", input);
     command += " < .stdin > .stdout 2> .stderr";

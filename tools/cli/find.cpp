@@ -132,6 +132,8 @@ int runCompact(const Args& args, ToolIo io) {
     io.err << path << ": "
            << (r == store::CompactResult::kRefused
                    ? "the protection does not allow compacting (it needs the Card Editing or the Master password)"
+               : r == store::CompactResult::kDiskFull
+                   ? "the disk is full, so the cardfile could not be compacted; it is as it was"
                    : "the cardfile could not be compacted; it is as it was")
            << "\n";
     return Exit::kFailed;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "cards/card_builder.h"
 #include "cards/card_fill.h"
@@ -10,6 +11,7 @@
 #include "cards/card_validate.h"
 #include "driver/transliterate.h"
 #include "platform/files.h"
+#include "store/access.h"
 #include "store/cardfile.h"
 #include "store/work_files.h"
 #include "tools/cli/card_text.h"
@@ -111,6 +113,20 @@ class PendingCardfile {
   std::string name_;
   store::CardfileHandle handle_;
 };
+
+// Why the cardfile at `path` may not be replaced: a protected cardfile
+// only with its Master password. Empty when it may (a file that is no
+// cardfile at all is replaced as any other file).
+std::string replaceRefusal(const std::string& path, const PasswordSource& password) {
+  Session existing;
+  if (existing.open(path, password, true).empty()) {
+    const store::CardfileHandle& h = existing.handle();
+    if (!h.isProtected() || h.accessLevel() >= store::Access::kMaster) return {};
+  } else if (existing.openResult() != store::OpenResult::kPasswordFailed) {
+    return {};
+  }
+  return "it is protected by passwords, and replacing it needs its Master password (give it with --password-stdin)";
+}
 
 std::string baseCardName(const std::string& path) {
   std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
@@ -221,6 +237,22 @@ int runImport(const Args& args, ToolIo io) {
   } else {
     platform::closeFile(held);
   }
+  // One line of standard input serves both the cardfile being replaced and
+  // the one whose design is taken.
+  std::istringstream typedTwice;
+  if (password.fromStdin) {
+    std::string typed;
+    std::getline(io.in, typed);
+    typedTwice.str(typed + "\n" + typed + "\n");
+    std::fill(typed.begin(), typed.end(), '\0');
+    password.in = &typedTwice;
+  }
+  if (opt.replace && platform::fileExists(target)) {
+    if (std::string why = replaceRefusal(target, password); !why.empty()) {
+      io.err << target << ": " << why << "; it is left as it was\n";
+      return Exit::kFailed;
+    }
+  }
 
   // The input is read in pieces: once for its header (and, when the design
   // is made from it, to choose the columns' kinds), then once to make the
@@ -315,9 +347,11 @@ int runImport(const Args& args, ToolIo io) {
       io.err << p << "\n";
       return Exit::kFailed;
     }
-    if (store::copyDesignToNewCardfile(source.handle(), pending.handle(), pending.name()) !=
-        store::CompactResult::kDone) {
-      io.err << target << ": the new cardfile could not be made beside it\n";
+    if (const store::CompactResult r =
+            store::copyDesignToNewCardfile(source.handle(), pending.handle(), pending.name());
+        r != store::CompactResult::kDone) {
+      io.err << target << ": the new cardfile could not be made beside it"
+             << (r == store::CompactResult::kDiskFull ? " (the disk is full)" : "") << "\n";
       return Exit::kFailed;
     }
   } else {

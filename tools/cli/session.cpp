@@ -110,6 +110,7 @@ std::string Session::open(const std::string& path, const PasswordSource& passwor
           : store::OpenCardfile(store::OpenMode::kOpenWithDesign, handle_, path, rt_->arena(), platform::kNoRef);
   handle_.openHooks = nullptr;
   std::fill(typed.begin(), typed.end(), '\0');
+  openResult_ = result;
   if (result != store::OpenResult::kSuccess) return openFailureText(path, result);
   return {};
 }

@@ -39,6 +39,8 @@ class Session {
   // the message to show. `toRead`: only to read it, writing nothing to it
   // or beside it (a cardfile changed and not closed is read as it stands).
   std::string open(const std::string& path, const PasswordSource& password, bool toRead = false);
+  // What the last open gave.
+  store::OpenResult openResult() const { return openResult_; }
   // Closes; empty on success, else the message.
   std::string close();
 
@@ -53,6 +55,7 @@ class Session {
   std::unique_ptr<runtime::Runtime> rt_;
   store::CardfileHandle handle_;
   std::string path_;
+  store::OpenResult openResult_ = store::OpenResult::kSuccess;
 };
 
 // The text of an OpenResult for `path`, as one line.

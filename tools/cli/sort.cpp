@@ -2,6 +2,7 @@
 // keys and comparison.
 #include <ostream>
 
+#include "platform/files.h"
 #include "runtime/runtime.h"
 #include "shell/sort_cardfile.h"
 #include "store/cardfile.h"
@@ -62,19 +63,27 @@ int runSort(const Args& args, ToolIo io) {
     names.push_back(name);
   }
   shell::SortStats stats;
+  platform::clearDiskFullSeen();
   const shell::SortResult result = shell::SortCardfile(s.handle(), shell::makeKeyList(names), options, &stats);
   if (result != shell::SortResult::kSorted) {
+    // The cards are in their old order: closed, the cardfile is as it was
+    // and its table file goes.
+    const bool diskFull = platform::diskFullSeen();
+    const std::string closed = s.close();
     io.err << path << ": ";
-    switch (result) {
-      case shell::SortResult::kNotOpen:
-      case shell::SortResult::kRefused:
-        io.err << "the protection does not allow sorting (it needs the Card Editing password)";
-        break;
-      case shell::SortResult::kNoMemory: io.err << "not enough memory to sort (fewer than three cards fit)"; break;
-      case shell::SortResult::kSortFileFailed: io.err << "the sort file beside it could not be made or used"; break;
-      default: io.err << "the sorted order could not be written"; break;
-    }
+    if (diskFull && result != shell::SortResult::kRefused) {
+      io.err << "the disk is full, so the sorted order could not be written";
+    } else switch (result) {
+        case shell::SortResult::kNotOpen:
+        case shell::SortResult::kRefused:
+          io.err << "the protection does not allow sorting (it needs the Card Editing password)";
+          break;
+        case shell::SortResult::kNoMemory: io.err << "not enough memory to sort (fewer than three cards fit)"; break;
+        case shell::SortResult::kSortFileFailed: io.err << "the sort file beside it could not be made or used"; break;
+        default: io.err << "the sorted order could not be written"; break;
+      }
     io.err << "; the cards are in their old order\n";
+    if (!closed.empty()) io.err << closed << "\n";
     return Exit::kFailed;
   }
   const uint32_t cards = s.handle().cardCount();
