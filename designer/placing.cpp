@@ -252,8 +252,11 @@ bool markArea(runtime::Runtime& rt, uint8_t mode, PixelRect start, int minWidthC
     if (!m.hidden()) s->invertOutline(m.rect());
     drawn = !m.hidden();
   };
-  auto follow = [&] {
+  // The outline follows the pointer and the keys; the pointer is moved only
+  // to go on from where a key left the point (the mouse moves it itself).
+  auto follow = [&](bool byKey) {
     s->confinePointer(m.pointerRange());
+    if (!byKey) return;
     auto [x, y] = m.currentPoint();
     s->movePointer(x, y);
   };
@@ -267,8 +270,9 @@ bool markArea(runtime::Runtime& rt, uint8_t mode, PixelRect start, int minWidthC
                        : " Size: arrows or mouse. Enter or click: done. Home: move it again. ");
   };
   hint();
+  const bool pointerWasShown = s->pointerState() >> 8;
   s->showPointer();
-  follow();
+  follow(false);
   show();
   AreaMarker::Outcome o = AreaMarker::Outcome::Going;
   for (;;) {
@@ -302,12 +306,10 @@ bool markArea(runtime::Runtime& rt, uint8_t mode, PixelRect start, int minWidthC
     if (o != AreaMarker::Outcome::Going) break;
     if (m.phase() != before) hint();
     show();
-    // Keys move the pointer with the point; the mouse moves it itself.
-    if (e.kind == driver::InputKind::Key || m.phase() != before) follow();
-    else s->confinePointer(m.pointerRange());
+    follow(e.kind == driver::InputKind::Key);
   }
   s->confinePointer(screenAll);
-  s->hidePointer();
+  if (!pointerWasShown) s->hidePointer();
   if (o != AreaMarker::Outcome::Accepted) return false;
   result = m.area();
   return true;

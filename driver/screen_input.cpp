@@ -173,7 +173,10 @@ void Screen::confinePointer(const PixelRect& rect) {
               std::clamp(rect.right, 0, width_ - 1), std::clamp(rect.bottom, 0, height_ - 1)};
   if (confine_.right < confine_.left) std::swap(confine_.left, confine_.right);
   if (confine_.bottom < confine_.top) std::swap(confine_.top, confine_.bottom);
-  movePointer(pointerX_, pointerY_);
+  // The position the program sees is kept inside; the user's own pointer is
+  // not taken (in a window it may leave and come back).
+  pointerX_ = std::clamp(pointerX_, confine_.left, confine_.right);
+  pointerY_ = std::clamp(pointerY_, confine_.top, confine_.bottom);
 }
 
 uint16_t Screen::pointerState() const {

@@ -17,6 +17,11 @@
 #include "frontends/window_settings.h"
 
 namespace tv::frontends {
+namespace sdl_detail {
+// Whether a window manager carries out full screen (sdl_window_x11.cpp).
+bool fullscreenIsManaged(SDL_Window* window);
+}  // namespace sdl_detail
+
 namespace {
 
 using driver::InputEvent;
@@ -90,7 +95,7 @@ class SdlWindow : public driver::Presenter {
   }
   ~SdlWindow() override {
     // A size the user gave the window is kept for the next run.
-    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+    if (!ownFullscreen_ && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
       int w = 0, h = 0;
       SDL_GetWindowSize(window_, &w, &h);
       if (w != openedWidth_ || h != openedHeight_) {
@@ -132,7 +137,12 @@ class SdlWindow : public driver::Presenter {
   void setPointerVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
   void movePointer(int x, int y) override {
+    // Only a pointer in the window is moved, and only when it is not at
+    // that framebuffer pixel already.
     if (SDL_GetMouseFocus() != window_) return;
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    if (toX(mx) == x && toY(my) == y) return;
     // From framebuffer pixels to window points through the scaled picture.
     SDL_Rect r = pictureRect();
     int ww = 0, wh = 0, ow = 0, oh = 0;
@@ -140,7 +150,9 @@ class SdlWindow : public driver::Presenter {
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     if (ow <= 0 || oh <= 0) return;
     const double px = r.x + (x + 0.5) * r.w / width_, py = r.y + (y + 0.5) * r.h / height_;
-    SDL_WarpMouseInWindow(window_, int(px * ww / ow), int(py * wh / oh));
+    const int wx = int(px * ww / ow), wy = int(py * wh / oh);
+    echo_.warped(wx, wy, SDL_GetTicks());
+    SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
   void tone(int pitch, int durationMs) override {
@@ -188,7 +200,7 @@ class SdlWindow : public driver::Presenter {
   sdl_testing::WindowLook look() const {
     sdl_testing::WindowLook l;
     SDL_GetWindowSize(window_, &l.width, &l.height);
-    l.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    l.fullscreen = ownFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
     l.title = SDL_GetWindowTitle(window_);
     const SDL_Rect r = pictureRect();
     l.pictureX = r.x, l.pictureY = r.y, l.pictureWidth = r.w, l.pictureHeight = r.h;
@@ -260,9 +272,30 @@ class SdlWindow : public driver::Presenter {
     SDL_RenderPresent(renderer_);
   }
 
+  // With a window manager (or no X at all) SDL's full screen; on an X
+  // display without one nobody would carry that out and SDL would go on
+  // drawing for a size the window never took, so the window is moved over
+  // the display itself, and put back.
   void toggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (ownFullscreen_) {
+      ownFullscreen_ = false;
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    } else if (const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+               full || sdl_detail::fullscreenIsManaged(window_)) {
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_Rect bounds{0, 0, 0, 0};
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      ownFullscreen_ = true;
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    if (last_.pixels) render(last_, false);
   }
 
   bool translate(const SDL_Event& e, const driver::Frame& f, InputEvent& out) {
@@ -307,7 +340,10 @@ class SdlWindow : public driver::Presenter {
         out = {InputKind::Key, driver::keyForCharacter(uint8_t(typed[0]))};
         return true;
       }
-      case SDL_MOUSEMOTION: out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)}; return true;
+      case SDL_MOUSEMOTION:
+        if (echo_.isEcho(e.motion.x, e.motion.y, SDL_GetTicks())) return false;  // our own warp
+        out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)};
+        return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return false;
@@ -369,6 +405,9 @@ class SdlWindow : public driver::Presenter {
   std::string title_;
   bool altAlone_ = false;
   bool keypadText_ = false;
+  WarpEcho echo_;
+  bool ownFullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before its own full screen
   int flashes_ = 0;
   SDL_AudioDeviceID audio_ = 0;
   SDL_AudioSpec audioSpec_{};
@@ -376,6 +415,30 @@ class SdlWindow : public driver::Presenter {
 };
 
 }  // namespace
+
+void WarpEcho::warped(int x, int y, uint32_t nowMs) {
+  if (count_ == targets_.size()) {
+    std::move(targets_.begin() + 1, targets_.end(), targets_.begin());
+    --count_;
+  }
+  targets_[count_++] = {x, y, nowMs};
+}
+
+bool WarpEcho::isEcho(int x, int y, uint32_t nowMs) {
+  // Those whose answer is overdue never come (a warp to where the pointer
+  // already was is not answered).
+  size_t kept = 0;
+  for (size_t i = 0; i < count_; ++i)
+    if (nowMs - targets_[i].atMs < kWarpEchoMs) targets_[kept++] = targets_[i];
+  count_ = kept;
+  for (size_t i = 0; i < count_; ++i) {
+    if (targets_[i].x != x || targets_[i].y != y) continue;
+    std::move(targets_.begin() + ptrdiff_t(i) + 1, targets_.begin() + ptrdiff_t(count_), targets_.begin());
+    count_ -= i + 1;
+    return true;
+  }
+  return false;
+}
 
 namespace sdl_testing {
 
@@ -408,6 +471,16 @@ void pushClick(int x, int y) {
   e.type = SDL_MOUSEBUTTONUP;
   SDL_PushEvent(&e);
 }
+
+void pushMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+void pointerAt(int& x, int& y) { SDL_GetMouseState(&x, &y); }
 
 }  // namespace sdl_testing
 

@@ -1,5 +1,6 @@
 #pragma once
-// The SDL2 window presenter. Every SDL call of the program is in sdl_window.cpp.
+// The SDL2 window presenter. Every SDL call of the program is in sdl_window*.cpp.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,31 @@ struct SdlWindowOptions {
 // only when SDL_VIDEODRIVER names them.
 std::unique_ptr<driver::Presenter> openSdlWindow(const SdlWindowOptions& options, std::string* error = nullptr);
 
+// The program moves the pointer itself only after a key moved a point the
+// pointer stands for (marking an area). The window system answers such a
+// warp with a motion event to where it went, perhaps after moves the user
+// made before it, perhaps after the next warp: that motion is the program's
+// own and must not be read back as the user's, or the two feed each other.
+// `warped` notes a warp's target (window points, a time in milliseconds);
+// `isEcho` says whether a motion is the answer to one noted less than
+// `kWarpEchoMs` ago, and forgets that one and those before it. Other
+// motions are the user's and pass.
+class WarpEcho {
+ public:
+  static constexpr uint32_t kWarpEchoMs = 500;
+  void warped(int x, int y, uint32_t nowMs);
+  bool isEcho(int x, int y, uint32_t nowMs);
+  bool pending() const { return count_ > 0; }
+
+ private:
+  struct Target {
+    int x = 0, y = 0;
+    uint32_t atMs = 0;
+  };
+  std::array<Target, 8> targets_{};  // oldest first
+  size_t count_ = 0;
+};
+
 // For tests, which drive a window of SDL's "dummy" or "offscreen" driver
 // without a display: what the window looks like, and events put in its queue
 // as if the user had made them (window points; SDL key symbols and modifiers).
@@ -45,6 +71,9 @@ WindowLook look(driver::Presenter& window);
 void resize(driver::Presenter& window, int width, int height);
 void pushKey(int32_t sdlKeySymbol, uint16_t sdlModifiers);
 void pushClick(int x, int y);
+void pushMotion(int x, int y);
+// Where SDL has the pointer in the window, in points.
+void pointerAt(int& x, int& y);
 }  // namespace sdl_testing
 
 // The key code of a key that carries no character of its own (arrows,

@@ -5,6 +5,9 @@
 #include "designer/placing.h"
 #include "designer/working_card.h"
 #include "driver/keys.h"
+#include "driver/presenter.h"
+#include "driver/screen.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -110,6 +113,60 @@ TEST(AreaMarker, EscapeCancelsInEitherPhase) {
   AreaMarker n = marker();
   n.key(k::kKeyEnter);
   EXPECT_EQ(n.key(k::kKeyEsc), Outcome::Cancelled);
+}
+
+// A window's pointer: every move the program makes of it is noted.
+class PointerPresenter : public k::QueuePresenter {
+ public:
+  void movePointer(int x, int y) override { warps.push_back({x, y}); }
+  std::vector<std::pair<int, int>> warps;
+};
+
+class MarkAreaOnScreen : public ::testing::Test {
+ protected:
+  MarkAreaOnScreen() : rt(tv::runtime::RuntimeSettings{size_t(4) << 20, {}}), screen({}, &rt.arena()) {
+    screen.setPresenter(&window);
+    rt.setDisplay(&screen);
+    tv::runtime::startRuntime(rt, 0);
+  }
+  bool mark(MarkedArea& a) { return markArea(rt, MarkMode::kStartGiven, kOriginCell, 2, 1, a); }
+  void event(k::InputKind kind, int x, int y) { window.pushEvent({kind, 0, x, y, 1}); }
+
+  tv::runtime::Runtime rt;
+  k::Screen screen;
+  PointerPresenter window;
+};
+
+TEST_F(MarkAreaOnScreen, TheMouseAloneMarksTheAreaAndThePointerIsNeverMoved) {
+  // Pointer moves before and during the drag, as a real pointer makes them.
+  event(k::InputKind::MouseMove, 300, 120);
+  event(k::InputKind::MouseMove, 100, 60);
+  event(k::InputKind::MousePress, 100, 60);
+  event(k::InputKind::MouseMove, 150, 70);
+  event(k::InputKind::MouseMove, 180, 90);
+  event(k::InputKind::MouseRelease, 180, 90);
+  MarkedArea a;
+  ASSERT_TRUE(mark(a));
+  EXPECT_TRUE(window.warps.empty());
+  EXPECT_EQ(a.column, 100 / 8 - kOriginColumn);
+  EXPECT_EQ(a.row, 60 / 8 - kOriginRow);
+  EXPECT_EQ(a.widthCells, 180 / 8 - 100 / 8 + 1);
+  EXPECT_EQ(a.heightCells, 90 / 8 - 60 / 8 + 1);
+}
+
+TEST_F(MarkAreaOnScreen, OnlyAKeyMoveTakesThePointerToThePoint) {
+  // Right twice moves the corner; Enter starts sizing at the other corner;
+  // a pointer move then sizes it, Enter accepts.
+  for (k::KeyCode key : {k::kKeyRight, k::kKeyRight, k::kKeyEnter}) window.pushKey(key);
+  event(k::InputKind::MouseMove, 120, 50);
+  window.pushKey(k::kKeyEnter);
+  MarkedArea a;
+  ASSERT_TRUE(mark(a));
+  const std::vector<std::pair<int, int>> expected = {{32, 32}, {40, 32}, {47, 39}};
+  EXPECT_EQ(window.warps, expected);
+  EXPECT_EQ(a.column, 2);
+  EXPECT_EQ(a.widthCells, 120 / 8 - 40 / 8 + 1);
+  EXPECT_EQ(a.heightCells, 50 / 8 - 32 / 8 + 1);
 }
 
 TEST(PlaceObject, ListsNeedFourRowsAndScrollWhenShorterThanTheirItems) {

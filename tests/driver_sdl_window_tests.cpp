@@ -222,6 +222,50 @@ TEST_F(SdlWindowTest, FullscreenKeysTitleAndTheRememberedSize) {
   EXPECT_LT(sdl_testing::look(*fitted).width, 9000);
 }
 
+// A warp's answer is the program's own motion; the user's pass, before and
+// after it, and a warp unanswered for long is forgotten.
+TEST(WarpEcho, OnlyTheAnswerToAWarpIsDropped) {
+  struct Step {
+    bool warp;  // a warp to (x, y), else a motion there
+    int x, y;
+    uint32_t ms;
+    bool echo;  // for a motion: dropped as a warp's answer
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"answered", {{true, 10, 20, 0, false}, {false, 10, 20, 5, true}, {false, 10, 20, 6, false}}},
+      {"the user moved first", {{true, 10, 20, 0, false}, {false, 3, 4, 1, false}, {false, 10, 20, 2, true}}},
+      {"answers after the next warp",
+       {{true, 10, 20, 0, false},
+        {true, 18, 20, 1, false},
+        {false, 10, 20, 2, true},
+        {false, 18, 20, 3, true},
+        {false, 17, 20, 4, false}}},
+      {"a later answer forgets the earlier",
+       {{true, 10, 20, 0, false}, {true, 18, 20, 1, false}, {false, 18, 20, 2, true}, {false, 10, 20, 3, false}}},
+      {"one pixel off is the user", {{true, 10, 20, 0, false}, {false, 11, 20, 1, false}}},
+      {"overdue", {{true, 10, 20, 0, false}, {false, 10, 20, WarpEcho::kWarpEchoMs, false}}},
+      {"no warp", {{false, 0, 0, 0, false}}},
+  };
+  for (const Case& c : cases) {
+    WarpEcho e;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      if (s.warp) e.warped(s.x, s.y, s.ms);
+      else EXPECT_EQ(e.isEcho(s.x, s.y, s.ms), s.echo) << c.what << ", step " << i;
+    }
+  }
+  // More warps than it keeps: the oldest go first.
+  WarpEcho many;
+  for (int i = 0; i < 20; ++i) many.warped(i, 0, 0);
+  EXPECT_FALSE(many.isEcho(0, 0, 1));
+  EXPECT_TRUE(many.isEcho(19, 0, 1));
+  EXPECT_FALSE(many.pending());
+}
+
 TEST(WindowSettings, ReadAsOutsideInputAndWrittenWhole) {
   struct Case {
     const char* what;

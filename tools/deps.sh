@@ -6,14 +6,15 @@ set -euo pipefail
 # The program: compiler, build, window, pictures, terminal, passwords, fonts,
 # the transliteration tables (ICU) and the JSON library of import and export.
 run_packages=(build-essential cmake pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libsodium-dev libncurses-dev console-setup-linux
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libsodium-dev libncurses-dev console-setup-linux
   libicu-dev nlohmann-json3-dev)
 # The tests and CI: the test frameworks, the clang build and its format
-# check, the peers the benchmarks run beside, a virtual X display and the
+# check, the peers the benchmarks run beside, a virtual X display (with
+# XTest and a window manager, for the real-window tests) and the
 # terminal emulator the terminal tests read the screen through.
 test_packages=(clang clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  sqlite3 libsqlite3-dev jq xvfb xauth libvterm-dev)
+  sqlite3 libsqlite3-dev jq xvfb xauth libxtst-dev openbox libvterm-dev)
 packages=("${run_packages[@]}")
 [ "${1:-test}" = run ] || packages+=("${test_packages[@]}")
 missing=()
