@@ -308,7 +308,7 @@ void newCard(runtime::Runtime& rt) {
   putCard(rt, currentDesign(rt));
   fillCurrentCard(rt);
   if (!holds(rt, eventIsEmpty("CardEvent"))) {
-    DialogWindow window(rt, 7, 15, 19, 63);
+    DialogWindow window(rt, 7, 15, 19, 63, false, DialogRows::kMovedByCentreOffset);
     fillProgramCard(rt, BrowseCard::AddPosition, window.top(), window.left(), data::kPositionEvent);
     window.close();
     if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kSecondButtonOffset))) {
@@ -324,7 +324,7 @@ void newCard(runtime::Runtime& rt) {
 void deleteCard(runtime::Runtime& rt) {
   setHelpTopic(rt, kHelpTopicDeleteCard);
   if (confirmDeletions(rt)) {
-    DialogWindow window(rt, 7, 15, 16, 60);
+    DialogWindow window(rt, 7, 15, 16, 60, false, DialogRows::kMovedByCentreOffset);
     if (driver::Screen* screen = rt.display())
       screen->drawTextBlock({window.top() + 2, window.left() + 5, window.top() + 3, window.left() + 42},
                             "Are you sure that you want to erase\rthe current card?");

@@ -64,7 +64,7 @@ build::Operand noYesCancelButton(runtime::Runtime& rt, uint16_t offset) {
 // "Would you like to make a CardFile using the same card ...": the answer
 // into SameDesignEvent, which holds "No" when the question is asked.
 void askSameDesign(runtime::Runtime& rt) {
-  DialogWindow window(rt, 7, 15, 16, 60);
+  DialogWindow window(rt, 7, 15, 16, 60, false, DialogRows::kMovedByCentreOffset);
   if (!window.open()) {
     assignRecord(rt, build::assign(shellVar("SameDesignEvent"), build::emptyEvent()));  // as Cancel
     return;

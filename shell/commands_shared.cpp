@@ -178,11 +178,17 @@ void clearWorkArea(runtime::Runtime& rt) {
   if (screen->menuBarInstalled()) screen->drawMenuBar();
 }
 
-DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert)
+DialogWindow::DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert,
+                           DialogRows rows)
     : rt_(rt) {
-  const int middle = (topRow + bottomRow) / 2;
-  runtime::service::setWindow(rt, runtime::selectorWord(middle, middle, false), {topRow - middle, leftColumn},
-                              {bottomRow - middle, rightColumn});
+  if (rows == DialogRows::kMovedByCentreOffset) {
+    const int offset = rt.screen.centreOffset;
+    runtime::setWindowCells(rt, {topRow + offset, leftColumn, bottomRow + offset, rightColumn});
+  } else {
+    const int middle = (topRow + bottomRow) / 2;
+    runtime::service::setWindow(rt, runtime::selectorWord(middle, middle, false), {topRow - middle, leftColumn},
+                                {bottomRow - middle, rightColumn});
+  }
   const runtime::CellWindow w = rt.windows.window;
   top_ = w.top, left_ = w.left, bottom_ = w.bottom, right_ = w.right;
   open_ = runtime::service::allocSaveArea(rt, w.width(), w.height());

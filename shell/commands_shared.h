@@ -118,9 +118,15 @@ void clearWorkArea(runtime::Runtime& rt);
 // the frame, restores the screen and frees the save area. On a taller
 // screen the box keeps its height: its rows are offsets from the screen row
 // of its middle logical row.
+// How a dialog laid out for a 25-row screen goes on a taller one: centred
+// on its middle row through the row table, or moved down by CentreOffset
+// as a fixed layout is.
+enum class DialogRows : uint8_t { kCentred, kMovedByCentreOffset };
+
 class DialogWindow {
  public:
-  DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert = false);
+  DialogWindow(runtime::Runtime& rt, int topRow, int leftColumn, int bottomRow, int rightColumn, bool alert = false,
+               DialogRows rows = DialogRows::kCentred);
   ~DialogWindow();
   DialogWindow(const DialogWindow&) = delete;
   DialogWindow& operator=(const DialogWindow&) = delete;

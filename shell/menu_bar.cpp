@@ -164,16 +164,23 @@ void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
   if (f.noCards) grey(kFind, {3, 4, 7});
   if (f.noLinkBack) grey(kFind, {5});
   if (f.noSearch) grey(kFind, {8});
-  if (f.viewOnly) {
-    grey(kCards, {1, 2, 3});
-    grey(kCardFiles, {4, 5, 6, 7});
-  } else if (f.mayAdd) {
-    grey(kCards, {2, 3});
-    grey(kCardFiles, {4, 5, 6, 7});
-  } else if (f.mayChange) {
-    grey(kCards, {2});
-    grey(kCardFiles, {4, 5, 6});
-  }
+  // Each command that changes the cardfile needs the access level the
+  // store checks for it: the menu offers exactly what would be allowed.
+  struct Needs {
+    int menu, item, level;
+  };
+  static constexpr Needs kNeeds[] = {
+      {kCards, 1, 1},      // New Card: cards are inserted,
+      {kCards, 2, 1},      // Delete Card: deleted
+      {kCards, 3, 1},      // Edit this Card: and written at level 1
+      {kCardFiles, 4, 3},  // Change CardFile Design
+      {kCardFiles, 5, 2},  // Sort CardFile
+      {kCardFiles, 6, 3},  // CardFile Protection
+      {kCardFiles, 7, 2},  // Compact CardFile
+  };
+  const int granted = f.viewOnly ? 0 : f.mayAdd ? 1 : f.mayChange ? 2 : 3;
+  for (const Needs& n : kNeeds)
+    if (granted < n.level) makeUnavailable(block, n.menu, n.item);
 }
 
 }  // namespace tv::shell

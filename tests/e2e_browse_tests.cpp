@@ -194,6 +194,34 @@ TEST_F(BrowseEndToEnd, DeleteAsksFirstAndNoKeepsTheCard) {
   EXPECT_EQ(onDisk("PEOPLE.TYF"), (Names{"Ann", "Bob", "Cy"}));
 }
 
+// On a taller screen the Delete question, the same-design question and Add
+// Position move down by CentreOffset, as every box laid out for 25 rows.
+TEST_F(BrowseEndToEnd, QuestionsMoveDownByTheCentreOffsetOnTallerScreens) {
+  make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* text;
+  } cases[] = {
+      {"Delete Card", kDeleteCard, "Are you sure that you want to erase"},
+      {"New CardFile", fx::menuPick(ShellCommand::NewCardfile) + "type NOTES\nkey Enter\nkey Enter\n",
+       "Would you like to make a CardFile"},
+      {"Add Position", kNewCard + kTypeZed + kEndFillIn, "Insert in the Current Position"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rowOn[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      fx::HeadlessOptions o;
+      o.rows = i == 0 ? 25 : 43;
+      const fx::HeadlessRun r = EndToEndTest::run({path("PEOPLE.TYF")}, std::string(kContinue) + c.script, o);
+      rowOn[i] = r.rowContaining(c.text);
+    }
+    ASSERT_GE(rowOn[0], 0);
+    EXPECT_EQ(rowOn[1], rowOn[0] + 43 / 2 - 12);
+  }
+}
+
 TEST_F(BrowseEndToEnd, DeletingTheLastOfThreeShowsCardTwo) {
   make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
   auto r = run("PEOPLE.TYF",

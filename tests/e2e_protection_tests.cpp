@@ -116,6 +116,44 @@ TEST_F(ProtectionEndToEnd, MasterPasswordLeavesTheMenuAvailable) {
     expectItem(r, img, item, false);
 }
 
+// The menus offer what each level allows: cards are added, changed and
+// deleted from Card Adding on, sorted and compacted from Card Editing on.
+TEST_F(ProtectionEndToEnd, EachPasswordGreysWhatItsLevelDoesNotAllow) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  {
+    fs::remove(path("locked.tyf"));  // made again, unprotected
+    makeCardfile(path("locked.tyf"), {"one", "two"});
+    CardfileHandle h;
+    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef),
+              OpenResult::kSuccess);
+    ProtectionRequest r;
+    r.protect = true;
+    for (int i = 0; i < kPasswordFieldCount; ++i)
+      r.fields[size_t(i)].text = std::array{"Boss", "edit", "add", "look"}[size_t(i)];
+    ASSERT_EQ(applyProtection(h, r, interactiveKdfLimits()), ProtectResult::kDone);
+    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+  }
+  constexpr char kOpenCardsMenu[] = "key Alt\nkey Right\nkey Right\n";
+  struct Case {
+    const char* password;
+    bool cardsGreyed, designGreyed, sortGreyed;
+  } cases[] = {{"add", false, true, true}, {"edit", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    const std::string open = std::string("key Enter\ntype ") + c.password + "\nkey Enter\n";
+    testsupport::HeadlessRun cards = run(open + kOpenCardsMenu);
+    Image img = readPng(cards.pngPath);
+    ASSERT_GT(img.width, 0);
+    for (const char* item : {"New Card", "Delete Card", "Edit this Card"}) expectItem(cards, img, item, c.cardsGreyed);
+    testsupport::HeadlessRun cardfiles = run(open + kOpenCardFilesMenu);
+    img = readPng(cardfiles.pngPath);
+    ASSERT_GT(img.width, 0);
+    for (const char* item : {"Change CardFile Design", "CardFile Protection"})
+      expectItem(cardfiles, img, item, c.designGreyed);
+    for (const char* item : {"Sort CardFile", "Compact CardFile"}) expectItem(cardfiles, img, item, c.sortGreyed);
+  }
+}
+
 TEST_F(ProtectionEndToEnd, ThreeWrongPasswordsLeaveNoCardfileOpen) {
   if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
   testsupport::HeadlessRun r =

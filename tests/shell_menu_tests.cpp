@@ -124,8 +124,10 @@ TEST_F(MenuUpdateTest, GreyingRules) {
       {"no cards", {2, 0, 1, 2, 2, 1}, {{2, 1}, {2, 3}, {2, 4}, {2, 7}}},
       {"no way back, no search", {2, 5, 3, 1, 1, 1}, {{2, 5}, {2, 8}}},
       {"view only", {2, 5, 3, 2, 2, 2}, {{3, 1}, {3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}}},
-      {"may add", {2, 5, 3, 2, 2, 3}, {{3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}}},
-      {"may change: Compact stays", {2, 5, 3, 2, 2, 4}, {{3, 2}, {4, 4}, {4, 5}, {4, 6}}},
+      // Each command at the level the store checks: cards are added,
+      // changed and deleted at 1, sorted and compacted at 2.
+      {"may add", {2, 5, 3, 2, 2, 3}, {{4, 4}, {4, 5}, {4, 6}, {4, 7}}},
+      {"may change: Sort and Compact stay", {2, 5, 3, 2, 2, 4}, {{4, 4}, {4, 6}}},
       {"master", {2, 5, 3, 2, 2, 5}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(greyedAfterUpdate(c.state), c.greyed) << c.name;
