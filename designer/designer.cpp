@@ -65,22 +65,6 @@ PixelSize pictureSize(const BackgroundItem& item) {
 constexpr std::string_view kMenuLabels[] = {"  Continue", " Add Object", "Alter Object", "Erase Object", "   Cancel"};
 enum MenuEntry { kContinue = 1, kAdd, kAlter, kErase, kCancel };
 
-bool overlaps(const k::CellRect& a, const k::CellRect& b) {
-  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-// An object's cells on the screen while it is designed.
-k::CellRect screenCellsOf(const CardObject& o) {
-  PixelRect p = objectPixels(o);
-  if (o.kind() == ObjectKind::CheckBoxes) {
-    const CellRect c = objectCells(o);
-    p = {c.column * 8, c.row * 8, c.widthCells * 8, c.heightCells * 8};
-  }
-  return {kOriginRow + p.yPixels / 8, kOriginColumn + p.xPixels / 8,
-          kOriginRow + (p.yPixels + std::max(1, p.heightPixels) - 1) / 8,
-          kOriginColumn + (p.xPixels + std::max(1, p.widthPixels) - 1) / 8};
-}
-
 // The panel of the "Design A Card" menu: at the frame's right, or at its
 // left when what was worked on last lies under the right one.
 int menuPanelLeft(const Session& s) {
@@ -102,15 +86,6 @@ std::optional<int> designMenu(Session& s) {
   for (int i = 0; i < 5; ++i) buttons.push_back({7 + off + 3 * i, left + 1, 14, std::string(kMenuLabels[i])});
   const std::optional<int> chosen = chooseButton(s.rt, buttons, s.menuChoice - 1);
   return chosen ? std::optional<int>(*chosen + 1) : std::optional<int>(kCancel);
-}
-
-// A Yes / No question of one line; No is the default, Escape says No.
-bool askYes(Session& s, std::string_view question) {
-  drawDesign(s);
-  const std::optional<int> a =
-      askQuestion(s.rt, {8, 15, 16, 64}, {question}, 10, 17, {{13, 24, 12, "    Yes"}, {13, 42, 12, "    No"}}, 1);
-  drawDesign(s);
-  return a && *a == 0;
 }
 
 // Message 8 unless the card can grow by `bytes`.
@@ -618,6 +593,31 @@ void drawDesign(Session& s) {
     sc.drawText(row, column, o.name().substr(0, size_t(width)));
   }
   sc.setDimmed(false);
+}
+
+bool overlaps(const k::CellRect& a, const k::CellRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// An object's cells on the screen while it is designed.
+k::CellRect screenCellsOf(const CardObject& o) {
+  PixelRect p = objectPixels(o);
+  if (o.kind() == ObjectKind::CheckBoxes) {
+    const CellRect c = objectCells(o);
+    p = {c.column * 8, c.row * 8, c.widthCells * 8, c.heightCells * 8};
+  }
+  return {kOriginRow + p.yPixels / 8, kOriginColumn + p.xPixels / 8,
+          kOriginRow + (p.yPixels + std::max(1, p.heightPixels) - 1) / 8,
+          kOriginColumn + (p.xPixels + std::max(1, p.widthPixels) - 1) / 8};
+}
+
+// A Yes / No question of one line; No is the default, Escape says No.
+bool askYes(Session& s, std::string_view question) {
+  drawDesign(s);
+  const std::optional<int> a =
+      askQuestion(s.rt, {8, 15, 16, 64}, {question}, 10, 17, {{13, 24, 12, "    Yes"}, {13, 42, 12, "    No"}}, 1);
+  drawDesign(s);
+  return a && *a == 0;
 }
 
 std::optional<ChosenPicture> choosePictureForDesign(runtime::Runtime& rt) {

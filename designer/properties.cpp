@@ -91,11 +91,35 @@ bool listOrNot(Session& s, bool list) {
   return true;
 }
 
+// The first other object the editing object would lie over.
+std::optional<int> overlapped(Session& s) {
+  // A transparent button is meant to lie over what it makes pressable.
+  auto transparent = [](const CardObject& o) {
+    return o.kind() == ObjectKind::Button && o.usesPixelGeometry() && !o.hasStyle(StyleFlag::kPictureButton);
+  };
+  const Card c = s.work.card();
+  const CardObject editing = s.editingObject();
+  if (transparent(editing)) return std::nullopt;
+  const driver::CellRect here = screenCellsOf(editing);
+  for (int i = 0; i < c.objectCount(); ++i)
+    if (i != s.alteringIndex && !transparent(c.object(i)) && overlaps(here, screenCellsOf(c.object(i)))) return i;
+  return std::nullopt;
+}
+
+// Placing; an object put over another is accepted only when the user says
+// so (a click there would reach one of them only), else it is moved again.
 bool place(Session& s, uint8_t mode) {
-  drawDesign(s);
-  const bool placed = placeObject(s.rt, mode, s.editingObject());
-  drawDesign(s);
-  return placed;
+  for (;;) {
+    drawDesign(s);
+    const bool placed = placeObject(s.rt, mode, s.editingObject());
+    drawDesign(s);
+    if (!placed) return false;
+    const std::optional<int> under = overlapped(s);
+    if (!under) return true;
+    const std::string_view name = s.work.card().object(*under).name();
+    const std::string what = name.empty() ? std::string("another object") : "\"" + std::string(name) + "\"";
+    if (askYes(s, "Over " + what + ": put it there?")) return true;
+  }
 }
 
 bool finishFields(Session& s, MadeObject& made, uint8_t placeMode) {

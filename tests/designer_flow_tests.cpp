@@ -116,7 +116,8 @@ TEST_F(DesignFlowTest, ARegularButtonOkOfWidthSixIsCentredAndEightCellsWide) {
 
 TEST_F(DesignFlowTest, TheHundredAndTwentySeventhObjectIsAddedTheNextOnlySoundsTwoTones) {
   Script s;
-  for (int i = 1; i <= 126; ++i) s.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
+  // Each in a place of its own, 18 to a row.
+  for (int i = 0; i < 126; ++i) s.number("N" + std::to_string(i + 1), 2, 0, {}, 0, i % 18 * 4, i / 18, 2);
   withExit(s);        // the 127th
   s.keys({"Enter"});  // Add Object, refused: back at the menu
   s.finish("Full", false, false, true, 0, 17, 10, 17);
@@ -420,17 +421,19 @@ TEST_F(DesignFlowTest, ACardPutInABoxMovesOffItsFrameAsAWhole) {
   struct Case {
     bool box;
     Place number, done, numberAfter, doneAfter;
+    bool over = false;  // Done put over the number: "Yes"
   } cases[] = {
-      {true, {2, 2}, {2, 1}, {2, 2}, {2, 1}},   // clear of the frame
-      {true, {1, 2}, {2, 1}, {2, 2}, {3, 1}},   // the number's box on the left frame
-      {true, {2, 1}, {2, 3}, {2, 2}, {2, 4}},   // and on the top frame
-      {true, {2, 2}, {0, 4}, {3, 2}, {1, 4}},   // a button in the first column
-      {false, {0, 0}, {0, 4}, {0, 0}, {0, 4}},  // no box, no frame on the card
+      {true, {2, 2}, {2, 1}, {2, 2}, {2, 1}, true},  // clear of the frame
+      {true, {1, 2}, {2, 1}, {2, 2}, {3, 1}, true},  // the number's box on the left frame
+      {true, {2, 1}, {2, 3}, {2, 2}, {2, 4}},        // and on the top frame
+      {true, {2, 2}, {0, 4}, {3, 2}, {1, 4}},        // a button in the first column
+      {false, {0, 0}, {0, 4}, {0, 0}, {0, 4}},       // no box, no frame on the card
   };
   for (const Case& c : cases) {
     Script s;
     s.number("Amount", 2, 0, {}, 0, c.number.column, c.number.row, 6);
     s.button("Done", false, 1, c.done.column, c.done.row);
+    if (c.over) s.keys({"Left", "Enter"});
     s.finish("Boxed", false, c.box, true, 10, 8, 20, 8);
     ASSERT_EQ(design(s.text), DesignResult::kFinished);
     const Card m = made();

@@ -391,7 +391,8 @@ namespace {
 
 TEST_F(DesignerEndToEnd, TheHundredAndTwentyEighthObjectIsRefusedWithTwoTones) {
   fx::DesignScript d;
-  for (int i = 1; i <= 126; ++i) d.number("N" + std::to_string(i), 2, 0, {}, 0, 0, 0, 2);
+  // Each in a place of its own, 18 to a row.
+  for (int i = 0; i < 126; ++i) d.number("N" + std::to_string(i + 1), 2, 0, {}, 0, i % 18 * 4, i / 18, 2);
   d.button("Done", false, 1, 0, 16);        // the 127th
   d.keys({"Enter"}).screen("refused.txt");  // Add Object: back at the menu at once
   d.finish("Full", false, false, true, 20, 17, 30, 17);
@@ -790,6 +791,31 @@ TEST_F(DesignerCareEndToEnd, TheMenuPanelKeepsClearOfTheObjectPlacedAndTheAreaOf
   EXPECT_LE(int(first.row()), done->row() + done->height() + 1);
   EXPECT_EQ(int(second.row()), int(first.row()));
   EXPECT_EQ(int(second.column()), int(first.column()) + 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesignerCareEndToEnd, PlacingOverAnotherObjectAsksFirst) {
+  fx::DesignScript d;
+  d.number("First", 2, 0, {}, 0, 0, 0, 6);
+  // Second over First: "No" moves it again, ten cells on; Third over First: "Yes".
+  d.number("Second", 2, 0, {}, 0, 2, 0, 6).screen("over.txt").keys({"Enter"});
+  d.place(10, 0, 5, 0);
+  d.number("Third", 2, 0, {}, 0, 0, 0, 6).keys({"Left", "Enter"});
+  d.button("Done", false, 1, 0, 4);
+  d.finish("Over", false, false, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("OVER") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "over.txt"), "Over \"First\": put it there?")) << shot(r, "over.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("OVER.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  const std::optional<CardObject> second = c.findObject("Second"), third = c.findObject("Third");
+  ASSERT_TRUE(second && third);
+  EXPECT_EQ(int(second->column()), 2 + 10);
+  EXPECT_EQ(int(third->column()), 0);
 }
 
 }  // namespace

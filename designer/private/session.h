@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -47,6 +48,11 @@ struct MadeObject {
 // Redraws the frame and the working card (after every dialog).
 void drawDesign(Session& s);
 void recordTopic(Session& s, int16_t topic);
+// A Yes / No question of one line; No is the default, Escape says No.
+bool askYes(Session& s, std::string_view question);
+// An object's cells on the screen while it is designed.
+driver::CellRect screenCellsOf(const cards::CardObject& o);
+bool overlaps(const driver::CellRect& a, const driver::CellRect& b);
 
 // The property dialogs; false when cancelled. The editing object holds the
 // template (adding) or a copy of the object (altering).
