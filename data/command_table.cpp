@@ -44,6 +44,9 @@ const std::array<MenuCommand, kMenuCommandCount>& menuCommands() {
       {C::SortCardfile, 4, 5, 76},
       {C::ChangeCardfileDesign, 4, 4, 75},
       {C::ListOfCards, 2, 9, 65},
+      {C::Undo, 3, 7, 71},
+      {C::Redo, 3, 8, 72},
+      {C::RestoreDeletedCard, 3, 9, 80},
   }};
   return rows;
 }

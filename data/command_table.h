@@ -3,7 +3,7 @@
 // (data/condition_records.h) over the shell variables
 // (data/shell_variables.h), evaluated with service 31h.
 //
-// The main loop tests the 22 menu-choice conditions in order and runs the
+// The main loop tests the menu-choice conditions in order and runs the
 // command of the first that holds; when none holds it sets EventClass and
 // tests the last row (an object of the shown card ended it).
 #include <array>
@@ -41,10 +41,13 @@ enum class ShellCommand : uint8_t {
   SortCardfile,
   ChangeCardfileDesign,
   ListOfCards,
+  Undo,
+  Redo,
+  RestoreDeletedCard,
   FollowLink,  // the row after the menu choices: EventClass = 2
 };
-constexpr size_t kMenuCommandCount = 23;
-constexpr size_t kCommandCount = 24;
+constexpr size_t kMenuCommandCount = 26;
+constexpr size_t kCommandCount = 27;
 
 // One menu-choice row: the command, its menu and item, and the help topic
 // the command sets before it runs (0: it sets none).
@@ -56,7 +59,7 @@ struct MenuCommand {
 };
 const std::array<MenuCommand, kMenuCommandCount>& menuCommands();
 
-// The table as records: the 22 menu-choice conditions on CurrentEvent, then
+// The table as records: the menu-choice conditions on CurrentEvent, then
 // EventClass = 2 for FollowLink.
 struct CommandCondition {
   ShellCommand command;

@@ -34,8 +34,9 @@ constexpr size_t kMinimumMemoryBytes = 16384;
 // The least budget the program starts with; smaller ones are refused. Its
 // frame needs the main data area (4 KiB), the error box's reserve (22.5 KiB)
 // and the save area of the longest pull-down menu (about 10 KiB), with room
-// for the hot-spot table of a card: below this the menus could never open.
-constexpr size_t kLeastRunningBudgetBytes = size_t(40) << 10;
+// for the shell's records (a condition per menu command) and the hot-spot
+// table of a card: below this the menus could never open.
+constexpr size_t kLeastRunningBudgetBytes = size_t(42) << 10;
 
 struct RuntimeSettings {
   size_t memoryBytes = kDefaultMemoryBytes;

@@ -14,6 +14,7 @@
 #include "shell/commands_shared.h"
 #include "shell/find_cardfile.h"
 #include "shell/shell.h"
+#include "shell/undo_commands.h"
 #include "store/cardfile.h"
 #include "store/services.h"
 
@@ -313,9 +314,9 @@ void newCard(runtime::Runtime& rt) {
     window.close();
     if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kSecondButtonOffset))) {
       moveTo(rt, store::MoveMode::kEnd);
-      changeCard(rt, store::service::insertCard);
+      if (changeCard(rt, store::service::insertCard)) noteChange(rt, stepBeforeChange(rt, UndoKind::NewCard));
     } else if (holds(rt, eventIsButton(rt, "PositionEvent", BrowseCard::AddPosition, kFirstButtonOffset))) {
-      changeCard(rt, store::service::insertCard);
+      if (changeCard(rt, store::service::insertCard)) noteChange(rt, stepBeforeChange(rt, UndoKind::NewCard));
     }
   }
   ShowCurrentCard(rt);
@@ -335,7 +336,8 @@ void deleteCard(runtime::Runtime& rt) {
     assignDeleteEvent(rt, kSecondButtonOffset);
   }
   if (holds(rt, eventIsButton(rt, "DeleteEvent", BrowseCard::NoYesCancel, kSecondButtonOffset))) {
-    changeCard(rt, store::service::deleteCard);
+    UndoStep step = stepBeforeChange(rt, UndoKind::DeleteCard);
+    if (changeCard(rt, store::service::deleteCard)) noteChange(rt, std::move(step));
     refreshCounts(rt);
     // Back one only from the empty position behind the last card, so that
     // deleting a card in the middle shows the card that followed it.
@@ -351,10 +353,12 @@ void editThisCard(runtime::Runtime& rt) {
     if (runtime::askTryAgain(rt)) ShowCurrentCard(rt);
     return;
   }
+  UndoStep step = stepBeforeChange(rt, UndoKind::EditCard);
   DrawCardFrame(rt);
   putCard(rt, currentDesign(rt));
   fillCurrentCard(rt);
-  if (!holds(rt, eventIsEmpty("CardEvent"))) changeCard(rt, store::service::writeCard);
+  if (!holds(rt, eventIsEmpty("CardEvent")) && changeCard(rt, store::service::writeCard))
+    noteChange(rt, std::move(step));
   ShowCurrentCard(rt);
 }
 

@@ -37,4 +37,27 @@ bool translateBrowseKey(runtime::Runtime& rt) {
   return true;
 }
 
+std::span<const BrowseKey> defaultCtrlKeys() {
+  static const BrowseKey kKeys[] = {
+      {driver::ctrlLetter('Z'), menuChoice(menus::kCards, kCardsUndoItem)},
+      {driver::ctrlLetter('Y'), menuChoice(menus::kCards, kCardsRedoItem)},
+  };
+  return kKeys;
+}
+
+bool translateDefaultCtrlKey(runtime::Runtime& rt, std::span<const driver::KeyCode> assigned,
+                             std::span<const uint8_t> menuBlock) {
+  cards::EventRecord e(rt.mainData() + data::kCurrentEvent, data::kEventBytes);
+  if (e.eventKind() != cards::EventKind::kKey && e.eventKind() != cards::EventKind::kEndingKey) return false;
+  for (const BrowseKey& k : defaultCtrlKeys()) {
+    if (e.eventValue() != k.key || std::find(assigned.begin(), assigned.end(), k.key) != assigned.end()) continue;
+    if (itemGreyed(menuBlock, k.menuChoice >> 8, k.menuChoice & 0xFF)) return false;
+    std::fill(e.cardName().begin(), e.cardName().end(), uint8_t(0));
+    e.eventKind() = cards::EventKind::kMenu;
+    e.eventValue() = k.menuChoice;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace tv::shell

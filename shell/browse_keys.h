@@ -31,4 +31,14 @@ std::optional<uint16_t> browseKeyChoice(driver::KeyCode key);
 // that menu choice. True when it did.
 bool translateBrowseKey(runtime::Runtime& rt);
 
+// Ctrl-letter keys with a meaning of their own until the user assigns the
+// letter elsewhere: Ctrl+Z Undo, Ctrl+Y Redo. They are looked at after the
+// assignments, so an assignment takes one over.
+std::span<const BrowseKey> defaultCtrlKeys();
+// When `CurrentEvent` is one of them (not assigned in `assigned`, a key
+// list as endKeyList gives) and its item is not greyed, it becomes the
+// menu choice. True when it did.
+bool translateDefaultCtrlKey(runtime::Runtime& rt, std::span<const driver::KeyCode> assigned,
+                             std::span<const uint8_t> menuBlock);
+
 }  // namespace tv::shell

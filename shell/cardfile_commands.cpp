@@ -19,6 +19,7 @@
 #include "shell/cardfile_open.h"
 #include "shell/commands_shared.h"
 #include "shell/shell.h"
+#include "shell/undo_commands.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
@@ -276,6 +277,7 @@ void changeCardfileDesign(runtime::Runtime& rt) {
   store::CardfileHandle* open = userCardfile(rt);
   if (const auto& change = cardfileCommandHooks(rt).changeDesign; change && open) {
     if (change(rt, *open, textOf(shellVars(rt).cardfileName())) == kDesignFinished) {
+      endUndoHistory(rt, "the CardFile's design was changed");
       // A search card made from the old design does not fit the new one,
       // and the new card may have another size: it is placed again.
       endCurrentSearch(rt);
@@ -301,7 +303,11 @@ void compactCardfile(runtime::Runtime& rt) {
   if (!open) return;
   for (;;) {
     const store::CompactResult result = store::compactCardfile(*open, textOf(shellVars(rt).cardfileName()));
-    if (result == store::CompactResult::kDone) setTitleNotice(rt, "CardFile compacted");
+    if (result == store::CompactResult::kDone) {
+      // The deleted cards' records are gone, and the cards lie elsewhere.
+      endUndoHistory(rt, "the CardFile was compacted");
+      setTitleNotice(rt, "CardFile compacted");
+    }
     if (result != store::CompactResult::kDiskFull ||
         runtime::showError(rt, runtime::ErrorMessage::kDiskFull,
                            runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit) != 0)

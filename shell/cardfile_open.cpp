@@ -8,6 +8,7 @@
 #include "shell/commands_shared.h"
 #include "shell/find_card.h"
 #include "shell/find_cardfile.h"
+#include "shell/undo_commands.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/services.h"
@@ -90,6 +91,7 @@ void showOpenFailure(runtime::Runtime& rt) {
 void CloseCurrentCardfile(runtime::Runtime& rt) {
   if (!holds(rt, choiceIs("CardfileState", 2))) return;
   store::service::closeCardfile(rt, browseState(rt).userHandle);
+  endUndoHistory(rt);
   setChoice(rt, "CardfileState", 1);
   clearWorkArea(rt);
   endCurrentSearch(rt);

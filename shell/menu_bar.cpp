@@ -32,7 +32,15 @@ const std::array<MenuItems, kMenuCount>& menuTable() {
         {" Find a Card"},
         {" Find Next Card"},
         {" List of Cards", "F4"}}},
-      {{{" New Card"}, {" Delete Card"}, {" Edit this Card"}, {kSeparator}, {" Print Card"}}},
+      {{{" New Card"},
+        {" Delete Card"},
+        {" Edit this Card"},
+        {kSeparator},
+        {" Print Card"},
+        {kSeparator},
+        {" Undo", "Ctrl+Z"},
+        {" Redo", "Ctrl+Y"},
+        {" Restore a Deleted Card"}}},
       {{{" Retrieve CardFile"},
         {" New CardFile"},
         {kSeparator},
@@ -155,7 +163,7 @@ void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
   };
   if (f.noCardfileOpen) {
     grey(kFind, {1, 2, 3, 4, 5, 7, 8, 9});
-    grey(kCards, {1, 2, 3, 5});
+    grey(kCards, {1, 2, 3, 5, 7, 8, 9});
     grey(kCardFiles, {4, 5, 6, 7, 9, 10});
     return;
   }
@@ -164,19 +172,22 @@ void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& f) {
   if (f.noCards) grey(kFind, {3, 4, 7});
   if (f.noLinkBack) grey(kFind, {5});
   if (f.noSearch) grey(kFind, {8});
+  if (f.nothingToUndo) grey(kCards, {7});
+  if (f.nothingToRedo) grey(kCards, {8});
   // Each command that changes the cardfile needs the access level the
   // store checks for it: the menu offers exactly what would be allowed.
   struct Needs {
     int menu, item, level;
   };
   static constexpr Needs kNeeds[] = {
-      {kCards, 1, 1},      // New Card: cards are inserted,
-      {kCards, 2, 1},      // Delete Card: deleted
-      {kCards, 3, 1},      // Edit this Card: and written at level 1
-      {kCardFiles, 4, 3},  // Change CardFile Design
-      {kCardFiles, 5, 2},  // Sort CardFile
-      {kCardFiles, 6, 3},  // CardFile Protection
-      {kCardFiles, 7, 2},  // Compact CardFile
+      {kCards, 1, 1},  // New Card: cards are inserted,
+      {kCards, 2, 1},  // Delete Card: deleted
+      {kCards, 3, 1},  // Edit this Card: and written at level 1
+      {kCards, 7, 1},  // Undo, Redo and Restore a Deleted Card: the same changes
+      {kCards, 8, 1},     {kCards, 9, 1}, {kCardFiles, 4, 3},  // Change CardFile Design
+      {kCardFiles, 5, 2},                                      // Sort CardFile
+      {kCardFiles, 6, 3},                                      // CardFile Protection
+      {kCardFiles, 7, 2},                                      // Compact CardFile
   };
   const int granted = f.viewOnly ? 0 : f.mayAdd ? 1 : f.mayChange ? 2 : 3;
   for (const Needs& n : kNeeds)

@@ -25,6 +25,7 @@ namespace menus {
 constexpr int kTallyvane = 1, kFind = 2, kCards = 3, kCardFiles = 4, kOptions = 5, kQuit = 6;
 }
 constexpr uint16_t menuChoice(int menu, int item) { return uint16_t(menu << 8 | item); }
+constexpr int kCardsUndoItem = 7, kCardsRedoItem = 8, kCardsRestoreItem = 9;
 constexpr uint16_t kLeaveTallyvane = menuChoice(menus::kQuit, 2);
 constexpr uint16_t kNoContinue = menuChoice(menus::kQuit, 1);
 constexpr int kShowCardfileInfoItem = 10, kSetKeyChoicesItem = 2;
@@ -56,6 +57,8 @@ struct MenuFacts {
   bool viewOnly = false;         // ProtectStatus = 2
   bool mayAdd = false;           // ProtectStatus = 3
   bool mayChange = false;        // ProtectStatus = 4
+  bool nothingToUndo = false;    // the undo history is empty (and says nothing of why)
+  bool nothingToRedo = false;
 };
 // Makes every item available, then greys what the facts rule out.
 void updateMenuBlock(std::span<uint8_t> block, const MenuFacts& facts);

@@ -10,7 +10,7 @@ const std::vector<std::vector<uint16_t>>& menuHelpTopics() {
   static const std::vector<std::vector<uint16_t>> topics = {
       {100},                                // Help For Tallyvane
       {40, 41, 42, 43, 44, 0, 63, 64, 65},  // Next .. Previous Linked Card, Find a Card, Find Next Card, List of Cards
-      {67, 68, 69, 0, 70},                  // New, Delete, Edit this Card, Print Card
+      {67, 68, 69, 0, 70, 0, 71, 72, 80},   // New, Delete, Edit this Card, Print Card, Undo, Redo, Restore
       {73, 74, 0, 75, 76, 77, 78, 0, 79, 255},  // Retrieve .. Compact, Print CardFile, Show CardFile Info
       {82, 83},                                 // Set Preferences, Set Key Choices
       {90, 91},                                 // No - Continue, Leave Tallyvane

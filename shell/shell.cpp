@@ -36,6 +36,7 @@
 #include "shell/retrieve.h"
 #include "shell/services.h"
 #include "shell/sort_command.h"
+#include "shell/undo_commands.h"
 #include "shell/window_title.h"
 #include "store/cardfile_handles.h"
 #include "store/protection.h"
@@ -470,6 +471,9 @@ MenuFacts Shell::menuFacts() {
   f.viewOnly = holds(ShellTest::ViewOnly);
   f.mayAdd = holds(ShellTest::MayAdd);
   f.mayChange = holds(ShellTest::MayChange);
+  const UndoHistory& history = undoHistory(rt_);
+  f.nothingToUndo = !history.canUndo() && history.endedBecause().empty();
+  f.nothingToRedo = !history.canRedo();
   return f;
 }
 
@@ -500,6 +504,8 @@ void Shell::getNextEvent() {
     std::vector<driver::KeyCode> endKeys = keys.valid() ? endKeyList(keys) : std::vector<driver::KeyCode>{0};
     if (!endKeys.empty() && endKeys.back() == 0) endKeys.pop_back();
     for (const BrowseKey& k : browseKeys()) endKeys.push_back(k.key);
+    for (const BrowseKey& k : defaultCtrlKeys())
+      if (std::find(endKeys.begin(), endKeys.end(), k.key) == endKeys.end()) endKeys.push_back(k.key);
     endKeys.push_back(0);
     screen->installKeyList(endKeys);
   }
@@ -517,7 +523,8 @@ void Shell::getNextEvent() {
     leaveOnQuit();
     return;
   }
-  if (keys.valid()) TranslateKeyEvent(e, keys, menuBlock());
+  if (keys.valid() && !TranslateKeyEvent(e, keys, menuBlock()))
+    translateDefaultCtrlKey(rt_, endKeyList(keys), menuBlock());
 }
 
 void Shell::dispatchEvent() {
@@ -603,6 +610,9 @@ void Shell::runCommand(data::ShellCommand command) {
       ShowCurrentCard(rt_);
       break;
     }
+    case C::Undo: undoCommand(*this); break;
+    case C::Redo: redoCommand(*this); break;
+    case C::RestoreDeletedCard: restoreDeletedCardCommand(*this); break;
   }
 }
 

@@ -43,7 +43,7 @@ std::string cardfileNameFromArgument(std::string_view commandTail);
 
 // The command table and the loop's tests evaluated straight over `areas`
 // (the main data area current), without the stored copies the loop hands to
-// service 31h: the first of the 22 menu-choice commands that holds, or none.
+// service 31h: the first of the menu-choice commands that holds, or none.
 std::optional<data::ShellCommand> matchMenuCommand(const DataAreas& areas);
 bool shellTestHolds(data::ShellTest test, const DataAreas& areas);
 

@@ -16,6 +16,7 @@
 #include "shell/commands_shared.h"
 #include "shell/shell.h"
 #include "shell/sort_cardfile.h"
+#include "shell/undo_commands.h"
 #include "shell/window_title.h"
 #include "store/cardfile.h"
 #include "store/cardfile_handles.h"
@@ -132,6 +133,9 @@ void sortCardfileCommand(runtime::Runtime& rt) {
       if (sortChosen) {
         const SortResult result = SortCardfile(*open, card.valueOf(*sortItems), 1);
         shellVars(rt).sortResult() = resultByte(result);
+        // A sort is not undone, and the steps before it would put cards
+        // back among the new order.
+        if (result == SortResult::kSorted) endUndoHistory(rt, "Sort CardFile is not undone");
         setTitleNotice(rt, sortNotice(result));
       }
     }

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "store/access.h"
 #include "store/cardfile.h"
+#include "store/deleted_cards.h"
 #include "store/private/table.h"
 
 namespace tv::store {
@@ -174,12 +175,23 @@ CardResult InsertCard(CardfileHandle& h) { return cardResultOf(insertCard(h)); }
 CardResult DeleteCard(CardfileHandle& h) {
   uint16_t code = CheckAccess(h, 1);
   if (code == 0 && h.currentIndex >= h.cardCount()) code = CardCode::kNoCard;
+  // The entry goes into the deleted-card log, so that the card can be put
+  // back with its identity.
+  std::array<uint8_t, kEntrySize> entry{};
+  if (code == 0 && detail::readTable(h, uint64_t(h.currentIndex) * kEntrySize, entry) != entry.size())
+    code = CardCode::kOther;
   if (code == 0) {
     detail::HeaderBytes next = h.headerBytes;
     CardfileHeader nh(next.data(), next.size());
     nh.cardCount() = h.cardCount() - 1;
     nh.unusedBytes() = h.header().unusedBytes() + h.recordBytes;
     code = detail::editTable(h, uint64_t(h.currentIndex) * kEntrySize, kEntrySize, {}, next);
+  }
+  if (code == 0) {
+    const CardEntry e(entry.data(), entry.size());
+    CardId id{};
+    std::copy(e.cardId().begin(), e.cardId().end(), id.begin());
+    detail::logDeletedEntry(h, e.recordOffset(), id);
   }
   if (h.isOpen()) loadCurrent(h);
   return cardResultOf(code);

@@ -2,6 +2,7 @@
 #include "store/cardfile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cards/card_record.h"
 #include "cards/card_validate.h"
 #include "store/access.h"
+#include "store/deleted_cards.h"
 #include "store/open_hooks.h"
 #include "store/private/table.h"
 
@@ -89,6 +91,7 @@ CardfileHandle& CardfileHandle::operator=(CardfileHandle&& o) noexcept {
   markedOnDisk = o.markedOnDisk;
   needsRepair = o.needsRepair;
   unreadRecordOffset = o.unreadRecordOffset;
+  deletedLog = std::move(o.deletedLog);
   readOnly = o.readOnly;
   tableSplit = o.tableSplit;
   tableSplitSource = o.tableSplitSource;
@@ -138,6 +141,7 @@ void resetHandle(CardfileHandle& h) {
   h.tableSplitSource = 0;
   h.tableImage.reset();
   h.logEnd = 0;
+  h.deletedLog.clear();
 }
 
 // Frees the design a mode-5 open took into its own block (bit 12), and
@@ -527,6 +531,9 @@ OpenResult openExistingCardfile(uint16_t mode, CardfileHandle& h, platform::Aren
   }
   code = openTable(h, fileBytes);
   if (code != OpenCode::kOk) return openResultOf(code);
+  // Only a cleanly closed cardfile has its log behind its table.
+  if ((CardfileHeader(head.data(), head.size()).flags() & HeaderFlag::kTableNumberMask) == 0)
+    detail::readDeletedLog(h, fileBytes);
   return undo.succeed();
 }
 
@@ -628,7 +635,13 @@ CloseResult CloseCardfile(CardfileHandle& h) {
   if (!h.isOpen()) return closeResultOf(6);
   uint16_t code = 0;
   if (h.needsRepair) code = detail::prepareChange(h) == 0 ? 0 : 5;
-  if (code == 0 && h.markedOnDisk && !detail::writeTableBack(h)) code = 5;
+  if (code == 0 && h.markedOnDisk) {
+    if (!detail::writeTableBack(h)) code = 5;
+    // Behind the table, where nothing else reads: a log cut short is only
+    // not found at the next open.
+    else if (!detail::writeDeletedLog(h))
+      std::fprintf(stderr, "tallyvane: the list of deleted cards could not be kept in %s\n", h.cardfileName.c_str());
+  }
   platform::closeFile(h.tableFile);
   // The table file goes only once the cardfile no longer needs it (and
   // never after a read: it belongs to the change that was not closed).

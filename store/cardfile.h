@@ -77,6 +77,13 @@ constexpr uint16_t kOther = 10;  // a table that does not hold together, a read 
 [[nodiscard]] CardResult cardResultOf(uint16_t internalCode);    // 0->1, 2->2, 6->3, 7->4, 8->5, 9->6, else 8
 [[nodiscard]] CloseResult closeResultOf(uint16_t internalCode);  // 0->1, 6->3, else 6
 
+// A card entry removed this session or logged behind the table at the last
+// close (store/deleted_cards.h).
+struct DeletedEntry {
+  uint32_t recordOffset = 0;
+  CardId id{};
+};
+
 class CardfileHandle final : public cards::CardfileView {
  public:
   CardfileHandle() = default;
@@ -134,6 +141,9 @@ class CardfileHandle final : public cards::CardfileView {
   // it, and WriteCard does not write that over it.
   uint32_t unreadRecordOffset = kNoRecordOffset;
   static constexpr uint32_t kNoRecordOffset = 0xFFFFFFFFu;
+  // The entries of deleted cards, oldest first, for putting them back with
+  // their identities.
+  std::vector<DeletedEntry> deletedLog;
 
   // --- read-only opens (OpenCardfileToRead) ---
   // Nothing is written, and the table is read where it lies: table bytes

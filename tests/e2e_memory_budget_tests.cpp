@@ -26,7 +26,7 @@ class MemoryBudgetEndToEnd : public fx::EndToEndTest {
 
 TEST_F(MemoryBudgetEndToEnd, ABudgetTooSmallToRunIsRefusedAtStart) {
   ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann"}).size(), 1u);
-  for (size_t bytes : {size_t(1000), size_t(16384), size_t(30000), size_t(40959)}) {
+  for (size_t bytes : {size_t(1000), size_t(16384), size_t(30000), size_t(43007)}) {
     auto r = runWith(bytes, "key Enter\n");
     EXPECT_NE(r.exitCode, 0) << bytes;
     EXPECT_NE(r.exitCode, 2) << bytes << ": it ran";
@@ -37,7 +37,7 @@ TEST_F(MemoryBudgetEndToEnd, ABudgetTooSmallToRunIsRefusedAtStart) {
 // With too little memory to save what lies under it, the welcome box is
 // cleared away when it closes, with or without a cardfile to show.
 TEST_F(MemoryBudgetEndToEnd, TheWelcomeBoxGoesAwayOnTheLeastBudget) {
-  auto r = EndToEndTest::run({"--memory", "40960"}, "key Enter\nscreen after.txt\n");
+  auto r = EndToEndTest::run({"--memory", "43008"}, "key Enter\nscreen after.txt\n");
   const std::string after = shot(r, "after.txt");
   EXPECT_TRUE(contains(after, "CardFiles")) << after;
   EXPECT_FALSE(contains(after, "Welcome")) << after;
@@ -47,7 +47,7 @@ TEST_F(MemoryBudgetEndToEnd, TheWelcomeBoxGoesAwayOnTheLeastBudget) {
 // card or a memory message, and the program still answers its keys.
 TEST_F(MemoryBudgetEndToEnd, EveryBudgetAboveTheLeastRunsOrSaysMemoryIsShort) {
   ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Ann", "Bob"}).size(), 2u);
-  for (size_t bytes = 40960; bytes <= 131072; bytes += 4096) {
+  for (size_t bytes = 43008; bytes <= 131072; bytes += 4096) {
     SCOPED_TRACE(bytes);
     auto r = runWith(bytes, "key Enter\nscreen after.txt\nkey Esc\nscreen later.txt\n" + fx::leaveScript());
     ASSERT_FALSE(r.timedOut);

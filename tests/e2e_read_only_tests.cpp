@@ -52,12 +52,16 @@ TEST_F(ReadOnlyEndToEnd, ACardfileInAFolderWithoutWritePermissionOpensWithViewin
   options.png = true;
   options.unprivileged = true;
   const std::string script = std::string(fx::kContinue) + fx::menuOpen(tv::shell::menus::kCards);
+  // The open Cards menu stands over the card's values: they are seen without it.
+  fx::HeadlessOptions textOnly = options;
+  textOnly.png = false;
+  const fx::HeadlessRun shown = run({path("ro/PEOPLE.TYF")}, std::string(fx::kContinue), textOnly);
   const fx::HeadlessRun r = run({path("ro/PEOPLE.TYF")}, script, options);
   fs::permissions(dir / "ro", fs::perms::owner_all, fs::perm_options::add);
   ASSERT_EQ(r.exitCode, 2) << r.stderrText << r.screenText;
   ASSERT_GE(r.rows.size(), 6u);
   EXPECT_EQ(r.title, "Tallyvane - PEOPLE.TYF (read-only) - card 1 of 2");
-  EXPECT_TRUE(fx::contains(r.screenText, "Ann")) << r.screenText;
+  EXPECT_TRUE(fx::contains(shown.screenText, "Ann")) << shown.screenText;
   // Viewing: New Card, Delete Card and Edit this Card greyed, Print Card not.
   const fx::Image img = fx::readPng(r.pngPath);
   ASSERT_EQ(img.width, 640);

@@ -25,7 +25,7 @@ TEST(MenuBlock, ItemsArePaddedWithRoomForTheMarks) {
   std::vector<uint8_t> block = buildMenuBlock();
   EXPECT_EQ(menuItemCount(block, 1), 1);
   EXPECT_EQ(menuItemCount(block, 2), 9);
-  EXPECT_EQ(menuItemCount(block, 3), 5);
+  EXPECT_EQ(menuItemCount(block, 3), 9);
   EXPECT_EQ(menuItemCount(block, 4), 10);
   EXPECT_EQ(menuItemCount(block, 5), 2);
   EXPECT_EQ(menuItemCount(block, 6), 2);
@@ -109,27 +109,30 @@ class MenuUpdateTest : public ::testing::Test {
 };
 
 TEST_F(MenuUpdateTest, GreyingRules) {
-  const Greyed noCardfile = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 7}, {2, 8}, {2, 9}, {3, 1},
-                             {3, 2}, {3, 3}, {3, 5}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 9}, {4, 10}};
+  const Greyed noCardfile = {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 7}, {2, 8}, {2, 9}, {3, 1}, {3, 2}, {3, 3},
+                             {3, 5}, {3, 7}, {3, 8}, {3, 9}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 9}, {4, 10}};
   struct Case {
     const char* name;
     State state;
     Greyed greyed;
   } cases[] = {
       {"no cardfile open", {1, 5, 3, 2, 2, 2}, noCardfile},
-      {"open, middle card, link and search set, unprotected", {2, 5, 3, 2, 2, 1}, {}},
-      {"on the last card Next Card stays", {2, 5, 5, 2, 2, 1}, {}},
-      {"behind the last card", {2, 5, 6, 2, 2, 1}, {{2, 1}}},
-      {"before the first card", {2, 5, 0, 2, 2, 1}, {{2, 2}}},
-      {"no cards", {2, 0, 1, 2, 2, 1}, {{2, 1}, {2, 3}, {2, 4}, {2, 7}}},
-      {"no way back, no search", {2, 5, 3, 1, 1, 1}, {{2, 5}, {2, 8}}},
-      {"view only", {2, 5, 3, 2, 2, 2}, {{3, 1}, {3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}}},
+      {"open, middle card, link and search set, unprotected", {2, 5, 3, 2, 2, 1}, {{3, 7}, {3, 8}}},
+      {"on the last card Next Card stays", {2, 5, 5, 2, 2, 1}, {{3, 7}, {3, 8}}},
+      {"behind the last card", {2, 5, 6, 2, 2, 1}, {{2, 1}, {3, 7}, {3, 8}}},
+      {"before the first card", {2, 5, 0, 2, 2, 1}, {{2, 2}, {3, 7}, {3, 8}}},
+      {"no cards", {2, 0, 1, 2, 2, 1}, {{2, 1}, {2, 3}, {2, 4}, {2, 7}, {3, 7}, {3, 8}}},
+      {"no way back, no search", {2, 5, 3, 1, 1, 1}, {{2, 5}, {2, 8}, {3, 7}, {3, 8}}},
+      {"view only",
+       {2, 5, 3, 2, 2, 2},
+       {{3, 1}, {3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {3, 7}, {3, 8}, {3, 9}}},
       // Each command at the level the store checks: cards are added,
       // changed and deleted at 1, sorted and compacted at 2.
-      {"may add", {2, 5, 3, 2, 2, 3}, {{4, 4}, {4, 5}, {4, 6}, {4, 7}}},
-      {"may change: Sort and Compact stay", {2, 5, 3, 2, 2, 4}, {{4, 4}, {4, 6}}},
-      {"master", {2, 5, 3, 2, 2, 5}, {}},
+      {"may add", {2, 5, 3, 2, 2, 3}, {{4, 4}, {4, 5}, {4, 6}, {4, 7}, {3, 7}, {3, 8}}},
+      {"may change: Sort and Compact stay", {2, 5, 3, 2, 2, 4}, {{4, 4}, {4, 6}, {3, 7}, {3, 8}}},
+      {"master", {2, 5, 3, 2, 2, 5}, {{3, 7}, {3, 8}}},
   };
+  // Nothing to undo or redo in a fresh session: Undo and Redo greyed.
   for (const Case& c : cases) EXPECT_EQ(greyedAfterUpdate(c.state), c.greyed) << c.name;
 }
 

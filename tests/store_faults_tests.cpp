@@ -5,6 +5,9 @@
 // before the change in progress or as after it.
 #include <sys/wait.h>
 
+#include <memory>
+
+#include "store/deleted_cards.h"
 #include "store/private/table.h"
 #include "store_fixture.h"
 
@@ -91,9 +94,19 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
     return steps;
   }
 
+  // The card deleted last back where `mode` moves to, with its identity.
+  static bool putBackNewest(CardfileHandle& h, uint16_t mode) {
+    const std::vector<DeletedCard> deleted = findDeletedCards(h);
+    if (deleted.empty() || !deleted[0].idKnown) return false;
+    MoveToCard(h, mode);
+    return putBackCard(h, deleted[0].recordOffset, deleted[0].id) == CardResult::kSuccess;
+  }
+
   std::vector<Step> script() {
     if (bulk) return bulkScript();
     auto file = path("f.tyf");
+    // The names of the cards deleted and put back, as the effects see them.
+    auto last = std::make_shared<std::string>(), first = std::make_shared<std::string>();
     return {
         {"create",
          [file](FaultTest& t, CardfileHandle& h) {
@@ -144,8 +157,30 @@ class FaultTest : public StoreTest, public ::testing::WithParamInterface<size_t>
            MoveToCard(h, MoveMode::kPrevious);
            return DeleteCard(h) == CardResult::kSuccess;
          },
-         [](Cards& c) { c.pop_back(); }},
+         [last](Cards& c) {
+           *last = c.back();
+           c.pop_back();
+         }},
+        {"put the last back", [](FaultTest&, CardfileHandle& h) { return putBackNewest(h, MoveMode::kEnd); },
+         [last](Cards& c) { c.push_back(*last); }},
         {"close again", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
+         [](Cards&) {}},
+        {"open to put back",
+         [file](FaultTest& t, CardfileHandle& h) {
+           if (OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) != OpenResult::kSuccess)
+             return false;
+           MoveToCard(h, MoveMode::kFirst);
+           return DeleteCard(h) == CardResult::kSuccess && CloseCardfile(h) == CloseResult::kSuccess &&
+                  OpenCardfile(OpenMode::kOpenWithDesign, h, file, t.arena, platform::kNoRef) == OpenResult::kSuccess;
+         },
+         [first](Cards& c) {
+           *first = c.front();
+           c.erase(c.begin());
+         }},
+        // After the restart, from the log behind the table.
+        {"put the first back", [](FaultTest&, CardfileHandle& h) { return putBackNewest(h, MoveMode::kFirst); },
+         [first](Cards& c) { c.insert(c.begin(), *first); }},
+        {"close last", [](FaultTest&, CardfileHandle& h) { return CloseCardfile(h) == CloseResult::kSuccess; },
          [](Cards&) {}},
     };
   }

@@ -28,6 +28,8 @@ int runList(const Args& args, ToolIo io);
 int runCompact(const Args& args, ToolIo io);
 int runSort(const Args& args, ToolIo io);
 int runPicture(const Args& args, ToolIo io);
+int runDeleted(const Args& args, ToolIo io);
+int runRestore(const Args& args, ToolIo io);
 
 // The whole tool: argv without the program name.
 int runTool(const Args& args, ToolIo io);

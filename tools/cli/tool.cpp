@@ -32,6 +32,8 @@ Commands:
   find FILE --field NAME=VALUE ...  the numbers of the cards Find a Card finds
   list FILE [--columns A,B] [--filter TEXT]  the rows of List of Cards
   compact FILE                   drop deleted cards' records and unused pictures
+  deleted FILE                   the deleted cards still in the file, newest first
+  restore FILE N                 put deleted card N (as deleted lists it) back at the end
   sort FILE --key NAME ...       put the cards in the order of up to ten objects
   picture IN.png OUT.pct | IN.pct OUT.png
                                  convert a picture for the picture chooser, or back
@@ -151,6 +153,20 @@ void printHelp(const std::string& command, std::ostream& out) {
            "and identities. The new file replaces the old in one rename.\n"
         << kPasswordNote << "\n"
         << kExitCodes;
+  } else if (command == "deleted") {
+    out << "usage: tallyvane-tool deleted FILE [--password-stdin]\n\n"
+           "Lists the cards deleted since the last compaction whose records are still in the\n"
+           "file, newest first, as Restore a Deleted Card offers them: the number restore\n"
+           "takes, the card's old CardId in 16 hex digits (dashes when it is not known), and\n"
+           "its first text values. The cardfile is only read.\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
+  } else if (command == "restore") {
+    out << "usage: tallyvane-tool restore FILE N [--password-stdin]\n\n"
+           "Puts deleted card N (as tallyvane-tool deleted numbers them) back at the end of\n"
+           "the cardfile with its old values and, when no card holds it, its old CardId.\n"
+        << kPasswordNote << "\n"
+        << kExitCodes;
   } else if (command == "sort") {
     out << "usage: tallyvane-tool sort FILE --key NAME [--key NAME ...] [--exact-case] [--memory BYTES]\n"
            "                           [--password-stdin]\n\n"
@@ -242,6 +258,8 @@ int runTool(const Args& args, ToolIo io) {
   if (command == "compact") return runCompact(rest, io);
   if (command == "sort") return runSort(rest, io);
   if (command == "picture") return runPicture(rest, io);
+  if (command == "deleted") return runDeleted(rest, io);
+  if (command == "restore") return runRestore(rest, io);
   io.err << "tallyvane-tool: unknown command \"" << command << "\"\n\n" << kToolHelp;
   return Exit::kUsage;
 }
