@@ -177,8 +177,8 @@ class RandomWalk : public fx::EndToEndTest {
       case Op::Delete: return fx::menuPick(ShellCommand::DeleteCard) + "key Right\nkey Enter\n";
       case Op::Find: {
         // Next Card is greyed on the blank card, Previous Linked Card always.
-        const std::string find = m.onCard() ? fx::menuPick(ShellCommand::FindCard, {5})
-                                            : fx::menuPick(ShellCommand::FindCard, {1, 5});
+        const std::string find =
+            m.onCard() ? fx::menuPick(ShellCommand::FindCard, {5}) : fx::menuPick(ShellCommand::FindCard, {1, 5});
         return find + name + endFillIn;
       }
       case Op::Sort: return fx::menuPick(ShellCommand::SortCardfile) + "key Enter\nkey Tab\nkey Enter\n";
@@ -201,16 +201,15 @@ class RandomWalk : public fx::EndToEndTest {
       nameField = fx::findOnScreen(shot(probe, "probe.txt"), "Name:");
       if (nameField.row < 0) return "no Name field on the card:\n" + shot(probe, "probe.txt");
       nameField.column += 8;
-      const fx::HeadlessRun where =
-          run({file}, std::string(fx::kContinue) + fx::menuPick(ShellCommand::NewCard) + "key Tab\nkey Enter\n" +
-                          "screen where.txt\nkey Esc\n");
+      const fx::HeadlessRun where = run({file}, std::string(fx::kContinue) + fx::menuPick(ShellCommand::NewCard) +
+                                                    "key Tab\nkey Enter\n" + "screen where.txt\nkey Esc\n");
       insertButton = fx::findOnScreen(shot(where, "where.txt"), "Insert in the Current Position");
       appendButton = fx::findOnScreen(shot(where, "where.txt"), "Add to the End of the CardFile");
       if (insertButton.row < 0 || appendButton.row < 0) return "no Add Position card:\n" + shot(where, "where.txt");
     }
     // Shared with a group: every command that writes the file anew keeps that.
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::group_write);
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
     const fs::perms shared = fs::status(file).permissions();
     Model m;
     m.names = kStart;
