@@ -44,8 +44,6 @@ bool isTypedKey(KeyCode key) {
 
 namespace {
 
-constexpr uint8_t kChooseMarkPattern = 0xAA;
-
 uint8_t objectKindOf(FieldKind k) {
   switch (k) {
     case FieldKind::Int32: return kNumberInt32;
@@ -237,13 +235,10 @@ void FieldSession::drawRow(int row) {
   if (line == selected_) markSelection(row);
 }
 
+// The chosen line in inverse colours: a pattern over its letters would
+// leave them unreadable, and a terminal shows inverse cells as they are.
 void FieldSession::markSelection(int row) {
-  const driver::FillMode saved = s_.fillMode();
-  driver::FillMode mark = saved;
-  mark.pattern = kChooseMarkPattern;
-  s_.setFillMode(mark);
-  s_.fillCells({f_.rect.top + row, f_.rect.left, f_.rect.top + row, f_.rect.right});
-  s_.setFillMode(saved);
+  s_.invertCells({f_.rect.top + row, f_.rect.left, f_.rect.top + row, f_.rect.right});
 }
 
 void FieldSession::drawRows(int fromRow) {
@@ -547,16 +542,18 @@ KeyCode FieldSession::run() {
     // The cursor cell (a choose-only list: its whole line) is shown inverted
     // while the event is awaited; the display's own cursor wait does not
     // report hot-spot presses.
+    // The chosen line is inverse already and stays so under the cursor.
     const ScreenRect mark =
         chooseOnly_ ? ScreenRect{row, f_.rect.left, row, f_.rect.right} : ScreenRect{row, column, row, column};
+    const bool marks = !chooseOnly_ || cursorLine() != selected_;
     driver::EventResult ev;
     if (firstKey) {
       // The key that started the edit is the first one typed.
       ev.code = std::exchange(firstKey, KeyCode(0));
     } else {
-      s_.invertCells(mark);
+      if (marks) s_.invertCells(mark);
       ev = s_.nextEvent();
-      s_.invertCells(mark);
+      if (marks) s_.invertCells(mark);
     }
     const KeyCode key = ev.code;
     if (key == driver::kKeyQuit || (ev.isKey() && s_.isSignificantKey(key))) {

@@ -20,6 +20,8 @@ namespace {
 
 // Layouts made for a 25-row screen; rows move down by CentreOffset.
 constexpr int kBoxTop = 6, kBoxLeft = 10, kBoxWidth = 59, kBoxHeight = 16;
+// The save chooser is wider, for the folder buttons' names.
+constexpr int kSaveBoxLeft = 5, kSaveBoxWidth = 70;
 constexpr int kListTop = 9, kListBottom = 17, kListLeft = 13, kListRight = 62;
 constexpr int kButtonRow = 19;
 constexpr int kNameRow = 9, kNameLabelColumn = 13, kFieldColumn = 27, kFieldWidth = 38;
@@ -83,6 +85,7 @@ class Chooser {
       : rt_(rt), s_(screen), request_(request), list_(work), offset_(rt.screen.centreOffset) {
     platform::PlaceSources sources = request.placeSources ? *request.placeSources : platform::PlaceSources::system();
     places_ = platform::startingPlaces(sources);
+    home_ = sources.home.empty() ? std::string() : platform::normalisePath(sources.home, "/");
     folder_ = platform::normalisePath(sources.current.empty() ? platform::currentFolder() : sources.current, "/");
     place_ = placeIndexFor(places_, folder_);
   }
@@ -145,6 +148,7 @@ class Chooser {
   std::vector<std::string> places_;
   int place_ = 0;
   std::string folder_;
+  std::string home_;
 };
 
 // ---- open chooser --------------------------------------------------------------
@@ -219,18 +223,17 @@ ChooserResult Chooser::runOpen() {
 
 // ---- save chooser --------------------------------------------------------------
 
+// Where the open chooser steps through drives, the save chooser goes up a
+// folder or home: places a file system without drives has.
 const std::vector<Button>& saveButtons() {
-  static const std::vector<Button> buttons = {{12, "Continue"},
-                                              {23, " Folder"},
-                                              {34, std::string("Drive ") + kUp},
-                                              {45, std::string("Drive ") + kDown},
-                                              {56, " Cancel"}};
+  static const std::vector<Button> buttons = {
+      {8, "Continue"}, {20, " Folder"}, {31, "Parent folder"}, {48, "Home folder"}, {63, " Cancel"}};
   return buttons;
 }
 
 // The place drawing: the last three folder levels, one below the other.
 void Chooser::drawPlace() {
-  s_.clearCells({row(kPlaceRow) + 1, kBoxLeft + 1, row(kButtonRow) - 2, kBoxLeft + kBoxWidth - 2});
+  s_.clearCells({row(kPlaceRow) + 1, kSaveBoxLeft + 1, row(kButtonRow) - 2, kSaveBoxLeft + kSaveBoxWidth - 2});
   FolderLevels levels = lastFolderLevels(folder_);
   s_.drawClippedLine(row(kPlaceRow) + 1, kDrawingColumn, kDrawingRight, levels.deeper ? "/..." : "/");
   for (size_t i = 0; i < levels.names.size(); ++i) {
@@ -240,8 +243,9 @@ void Chooser::drawPlace() {
 }
 
 void Chooser::drawSaveBox(const std::string& name) {
-  s_.clearCells({row(kBoxTop) + 1, kBoxLeft + 1, row(kBoxTop + kBoxHeight - 1) - 1, kBoxLeft + kBoxWidth - 2});
-  drawBoxTitle(s_, row(kBoxTop), kBoxLeft, kBoxWidth, " Save A File ");
+  s_.clearCells(
+      {row(kBoxTop) + 1, kSaveBoxLeft + 1, row(kBoxTop + kBoxHeight - 1) - 1, kSaveBoxLeft + kSaveBoxWidth - 2});
+  drawBoxTitle(s_, row(kBoxTop), kSaveBoxLeft, kSaveBoxWidth, " Save A File ");
   s_.drawText(row(kNameRow), kNameLabelColumn, "Name of File:");
   s_.drawClippedLine(row(kNameRow), kFieldColumn, kFieldColumn + kFieldWidth - 1, name);
   s_.drawText(row(kPlaceRow), kNameLabelColumn, "File will be saved in:");
@@ -335,7 +339,7 @@ ChooserResult Chooser::runSave() {
   std::string name = suggestedShown;
   size_t maxName = request_.maxPathBytes ? std::min(kNameMax, request_.maxPathBytes) : kNameMax;
   if (name.size() > maxName) name.resize(maxName);
-  if (!openBox(kBoxTop, kBoxLeft, kBoxWidth, kBoxHeight)) return {};
+  if (!openBox(kBoxTop, kSaveBoxLeft, kSaveBoxWidth, kBoxHeight)) return {};
   ChooserResult result;
   bool onField = true;
   int button = 1;
@@ -345,7 +349,9 @@ ChooserResult Chooser::runSave() {
     if (onField) {
       KeyCode k = s_.editLine(row(kNameRow), kFieldColumn, kFieldWidth, name, maxName);
       if (k == driver::kKeyEsc || k == driver::kKeyQuit) break;
-      if (k == driver::kKeyEnter || k == driver::kKeyTab || k == driver::kKeyShiftTab) onField = false;
+      // Enter on the name saves, as Continue does; Tab goes to the buttons.
+      if (k == driver::kKeyEnter) action = 1;
+      if (k == driver::kKeyTab || k == driver::kKeyShiftTab) onField = false;
       if (isMousePress(k)) action = buttonUnderPointer(s_, row(kButtonRow), saveButtons()) + 1;
     } else {
       driver::ButtonChoice c = driver::chooseButton(s_, 5, row(kButtonRow), saveButtons()[0].column, button);
@@ -377,12 +383,21 @@ ChooserResult Chooser::runSave() {
         if (!runFolderList()) errorTones(s_);  // no memory for its box
         break;
       case 3:
-      case 4: changePlace(action == 3 ? 1 : -1, false); break;
+      case 4: {
+        const std::string to = action == 3 ? platform::parentFolder(folder_) : home_;
+        if (to.empty() || !readable(to)) {
+          errorTones(s_);
+          break;
+        }
+        folder_ = to;
+        place_ = placeIndexFor(places_, folder_);
+        break;
+      }
       case 5: done = true; break;
       default: break;
     }
   }
-  closeBox(kBoxTop, kBoxLeft, kBoxWidth, kBoxHeight);
+  closeBox(kBoxTop, kSaveBoxLeft, kSaveBoxWidth, kBoxHeight);
   return result;
 }
 

@@ -120,6 +120,7 @@ class HelpWindow {
   int off_;
   uint16_t pageNumber_ = 0;
   std::optional<HelpPage> page_;
+  const char* listShown_ = nullptr;  // the list shown in place of the page, if any
   int focus_ = kCancel;
   bool done_ = false;
   std::array<HistoryEntry, kHistorySize> history_{};
@@ -127,7 +128,9 @@ class HelpWindow {
 };
 
 void HelpWindow::drawTitle() {
-  const std::string title = " Help -- Page " + std::to_string(pageNumber_) + " ";
+  // A list names itself: the page behind it is not what is shown.
+  const std::string title =
+      listShown_ ? " Help -- " + std::string(listShown_) + " " : " Help -- Page " + std::to_string(pageNumber_) + " ";
   bool wasInverse = s_.inverse();
   s_.setInverse(true);
   s_.clearCells({row(kWindowTop), kWindowLeft + 1, row(kWindowTop), kWindowRight - 1});
@@ -193,6 +196,7 @@ void HelpWindow::drawPage() {
   }
   s_.drawScrollBar(kBarColumn, row(kBarTop), row(kBarBottom), std::max(0, int(file_.pageCount()) - 1));
   s_.setScrollThumb(int(pageNumber_) - 1);
+  listShown_ = nullptr;
   drawTitle();
 }
 
@@ -313,6 +317,7 @@ std::optional<std::vector<HelpListEntry>> HelpWindow::listFor(ListKind kind) con
 }
 
 void HelpWindow::drawList(const std::vector<HelpListEntry>& list, int selected, int top) {
+  drawTitle();
   s_.clearCells(textArea());
   s_.drawTextBlock({row(kFirstLineRow), kTextLeft + 2, row(kFirstLineRow + 1), kTextRight}, kListPrompt);
   for (int i = 0; i < kListRows && top + i < int(list.size()); ++i) {
@@ -416,6 +421,7 @@ void HelpWindow::runList(ListKind kind, uint16_t selectedAt, uint16_t topAt, boo
       if (choosable(j)) return j;
     return first;
   };
+  listShown_ = kind == ListKind::Contents ? "Table of Contents" : kind == ListKind::Index ? "Index" : "Related Topics";
   int selected = restoring ? settle(selectedAt, 1) : first;
   int top = restoring ? std::clamp(int(topAt), 0, std::max(0, count - 1)) : 0;
   auto sectionStart = [&](int i) {

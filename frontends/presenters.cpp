@@ -53,6 +53,32 @@ std::string noDisplayExplanation(const std::string& openError) {
          "); in a text terminal run tallyvane --terminal, or use --headless --script FILE";
 }
 
+bool splitOptionValues(std::vector<std::string>& args, std::string& error) {
+  static constexpr std::string_view kWithoutValue[] = {"--headless", "--terminal", "--help", "--one-plane",
+                                                       "--no-welcome"};
+  std::vector<std::string> out;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") options = false;
+    const size_t equals = a.find('=');
+    if (i == 0 || !options || a.rfind("--", 0) != 0 || equals == std::string::npos) {
+      out.push_back(a);
+      continue;
+    }
+    const std::string name = a.substr(0, equals);
+    for (std::string_view flag : kWithoutValue)
+      if (name == flag) {
+        error = name + " takes no value";
+        return false;
+      }
+    out.push_back(name);
+    out.push_back(a.substr(equals + 1));
+  }
+  args = std::move(out);
+  return true;
+}
+
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error) {
   options = {};
   bool scriptGiven = false;

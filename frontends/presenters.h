@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/presenter.h"
 #include "driver/screen.h"
@@ -45,6 +46,12 @@ std::string noDisplayExplanation(const std::string& openError);
 // Reads argv. False with a one-line message in `error` for a bad command line
 // (unknown option, missing value, rows not one of the five, two cardfiles).
 bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& options, std::string& error);
+
+// The command line with each "--name=value" split into "--name" "value", so
+// every option takes its value either way; false (and `error`) for a value
+// given to an option that takes none. The first argument (the program) and
+// everything after "--" stay as they are.
+bool splitOptionValues(std::vector<std::string>& args, std::string& error);
 
 // The headless presenter when asked for (nullptr, with `error` set, when its
 // script cannot be read or parsed); the terminal when asked for (nullptr and

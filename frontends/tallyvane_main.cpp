@@ -21,19 +21,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tallyvane: TALLYVANE_MEMORY needs a number of bytes (up to 4G)\n");
     return 1;
   }
-  std::vector<const char*> rest{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
+  std::vector<std::string> args(argv, argv + argc);
+  std::string splitError;
+  if (!tv::frontends::splitOptionValues(args, splitError)) {
+    std::fprintf(stderr, "tallyvane: %s\n", splitError.c_str());
+    return 1;
+  }
+  std::vector<const char*> rest{args[0].c_str()};
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string_view a = args[i];
     if (a == "--help" || a == "-h") {
       std::fputs(tv::frontends::kUsage, stdout);
       return 0;
     }
     if (a == "--memory" || a == "--planes") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tallyvane: %s needs a value\n", argv[i]);
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "tallyvane: %s needs a value\n", args[i].c_str());
         return 1;
       }
-      std::string_view v = argv[++i];
+      std::string_view v = args[++i];
       if (a == "--memory") {
         if (!tv::runtime::parseMemoryBytes(v, memory)) {
           std::fprintf(stderr, "tallyvane: --memory needs a number of bytes (up to 4G)\n");
@@ -47,7 +53,7 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    rest.push_back(argv[i]);
+    rest.push_back(args[i].c_str());
   }
 
   if (memory < tv::runtime::kLeastRunningBudgetBytes) {

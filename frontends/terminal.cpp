@@ -157,7 +157,7 @@ class TerminalPresenter : public driver::Presenter {
       if (!noticeShown_) {
         attrset(A_NORMAL);
         erase();
-        mvprintw(0, 0, kTooSmallNotice, f.rows);
+        mvprintw(0, 0, kTooSmallNotice, f.rows - 1);
         curs_set(0);
         refresh();
         noticeShown_ = true;
@@ -166,9 +166,11 @@ class TerminalPresenter : public driver::Presenter {
       shown_.clear();
       return;
     }
+    std::vector<TerminalCell> cells = terminalCells(f, driver::builtinGlyphTable().data());
+    if (place.oneRowShort) place.hiddenRow = rowToHide(cells, f.rows, f.columns, f.cursorRow);
     bool moved = noticeShown_ || place.originRow != placement_.originRow ||
-                 place.originColumn != placement_.originColumn || !placement_.fits ||
-                 shown_.size() != size_t(f.rows) * size_t(f.columns);
+                 place.originColumn != placement_.originColumn || place.hiddenRow != placement_.hiddenRow ||
+                 !placement_.fits || shown_.size() != size_t(f.rows) * size_t(f.columns);
     placement_ = place;
     noticeShown_ = false;
     if (moved) {
@@ -176,23 +178,26 @@ class TerminalPresenter : public driver::Presenter {
       erase();
       shown_.assign(size_t(f.rows) * size_t(f.columns), TerminalCell{"", 255, 255});
     }
-    const uint8_t* glyphs = driver::builtinGlyphTable().data();
-    for (int r = 0; r < f.rows; ++r)
+    for (int r = 0; r < f.rows; ++r) {
+      const int at = place.terminalRowOf(r);
+      if (at < 0) continue;
       for (int c = 0; c < f.columns; ++c) {
-        TerminalCell cell = terminalCell(f, r, c, glyphs);
+        TerminalCell& cell = cells[size_t(r) * size_t(f.columns) + size_t(c)];
         TerminalCell& was = shown_[size_t(r) * size_t(f.columns) + size_t(c)];
         if (cell == was) continue;
         attrset(attributes(cell.foreground, cell.background, f.paletteRgb));
-        mvaddstr(place.originRow + r, place.originColumn + c,
-                 utf8_ ? cell.text.c_str() : asciiLookAlike(cell.text).c_str());
+        mvaddstr(at, place.originColumn + c, utf8_ ? cell.text.c_str() : asciiLookAlike(cell.text).c_str());
         was = std::move(cell);
       }
-    if (f.cursorRow >= 0 && f.cursorRow < f.rows && f.cursorColumn >= 0 && f.cursorColumn < f.columns) {
+    }
+    if (f.cursorRow >= 0 && f.cursorRow < f.rows && f.cursorColumn >= 0 && f.cursorColumn < f.columns &&
+        place.terminalRowOf(f.cursorRow) >= 0) {
       curs_set(f.cursorFirstPixelRow == 0 ? 2 : 1);
-      move(place.originRow + f.cursorRow, place.originColumn + f.cursorColumn);
+      move(place.terminalRowOf(f.cursorRow), place.originColumn + f.cursorColumn);
     } else {
       curs_set(0);
-      move(place.originRow + f.rows - 1, place.originColumn + f.columns - 1);
+      move(place.terminalRowOf(f.rows - 1) >= 0 ? place.terminalRowOf(f.rows - 1) : place.terminalRowOf(f.rows - 2),
+           place.originColumn + f.columns - 1);
     }
     refresh();
   }

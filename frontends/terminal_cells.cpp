@@ -185,18 +185,35 @@ std::string terminalText(const std::vector<TerminalCell>& cells, int columns) {
 
 TerminalPlacement placeScreen(int terminalRows, int terminalColumns, int screenRows, int screenColumns) {
   TerminalPlacement p;
-  p.fits = terminalRows >= screenRows && terminalColumns >= screenColumns;
+  p.oneRowShort = terminalRows == screenRows - 1 && screenRows > 1;
+  p.fits = (terminalRows >= screenRows || p.oneRowShort) && terminalColumns >= screenColumns;
   if (p.fits) {
-    p.originRow = (terminalRows - screenRows) / 2;
+    p.originRow = p.oneRowShort ? 0 : (terminalRows - screenRows) / 2;
     p.originColumn = (terminalColumns - screenColumns) / 2;
+  } else {
+    p.oneRowShort = false;
   }
   return p;
+}
+
+int rowToHide(const std::vector<TerminalCell>& cells, int rows, int columns, int cursorRow) {
+  if (rows <= 0 || columns <= 0 || cells.size() < size_t(rows) * size_t(columns)) return rows - 1;
+  auto holdsNothing = [&](int r) {
+    const TerminalCell* row = &cells[size_t(r) * size_t(columns)];
+    for (int c = 0; c < columns; ++c)
+      if (row[c].text != " " || row[c].background != row[0].background) return false;
+    return true;
+  };
+  for (int r = rows - 1; r >= 0; --r)
+    if (r != cursorRow && holdsNothing(r)) return r;
+  return cursorRow == rows - 1 ? 0 : rows - 1;
 }
 
 bool terminalCellToPixel(const TerminalPlacement& placement, int screenRows, int screenColumns, int terminalRow,
                          int terminalColumn, int& xPixels, int& yPixels) {
   if (!placement.fits) return false;
   int row = terminalRow - placement.originRow, column = terminalColumn - placement.originColumn;
+  if (placement.hiddenRow >= 0 && row >= placement.hiddenRow) ++row;
   if (row < 0 || column < 0 || row >= screenRows || column >= screenColumns) return false;
   xPixels = column * 8 + 4;
   yPixels = row * 8 + 4;

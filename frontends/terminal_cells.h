@@ -33,12 +33,29 @@ std::string terminalText(const std::vector<TerminalCell>& cells, int columns);
 
 // Where a screen of `rows` x 80 cells sits in a terminal of the given size:
 // centred when larger; fits false when the terminal is too small to show it.
+// A terminal one row short (80 x 24 for the 25-row screen, its usual size)
+// still fits: one screen row is left out (`hiddenRow`, chosen per frame by
+// rowToHide), the rows below it shown one row higher.
 struct TerminalPlacement {
   bool fits = false;
   int originRow = 0;
   int originColumn = 0;
+  bool oneRowShort = false;
+  int hiddenRow = -1;  // the screen row not shown, -1 for none
+  // The terminal row of a screen row, or -1 when it is the hidden one.
+  int terminalRowOf(int screenRow) const {
+    if (screenRow == hiddenRow) return -1;
+    return originRow + (hiddenRow >= 0 && screenRow > hiddenRow ? screenRow - 1 : screenRow);
+  }
 };
 TerminalPlacement placeScreen(int terminalRows, int terminalColumns, int screenRows, int screenColumns);
+
+// The row a one-row-short terminal leaves out: a row that holds nothing
+// (every cell blank in one background colour), the lowest first, as the
+// bottom row is on almost every screen; without one, the bottom row, or
+// the top one while the cursor is on the bottom row (the screen scrolled
+// by one to keep it in view).
+int rowToHide(const std::vector<TerminalCell>& cells, int rows, int columns, int cursorRow);
 
 // The framebuffer pixel a mouse report at a terminal cell stands for (the
 // centre of the screen cell); false outside the screen.

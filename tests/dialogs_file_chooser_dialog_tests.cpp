@@ -186,10 +186,7 @@ TEST_F(ChooserDialogTest, SaveChooserBuildsThePathFromFolderAndTypedName) {
     std::function<void(ScriptedPresenter&)> input;
     std::string path;
   } cases[] = {
-      {"suggestion kept", root_ + "/sub/Old Name.tyf  ",
-       [](ScriptedPresenter& p) {
-         p.keys({kKeyEnter, kKeyEnter});
-       },
+      {"suggestion kept", root_ + "/sub/Old Name.tyf  ", [](ScriptedPresenter& p) { p.keys({kKeyEnter}); },
        root_ + "/sub/Old Name.tyf"},
       {"typed name", "",
        [](ScriptedPresenter& p) {
@@ -201,30 +198,35 @@ TEST_F(ChooserDialogTest, SaveChooserBuildsThePathFromFolderAndTypedName) {
        [](ScriptedPresenter& p) {
          p.keys({kKeyBackspace, kKeyBackspace, kKeyBackspace, kKeyBackspace});
          p.text("cd.tyf");
-         p.keys({kKeyEnter, kKeyEnter});
+         p.keys({kKeyEnter});
        },
        root_ + "/abcd.tyf"},
       {"absolute name typed", "",
        [](ScriptedPresenter& p) {
          p.text("/tmp/elsewhere.tyf");
-         p.keys({kKeyEnter, kKeyEnter});
+         p.keys({kKeyEnter});
        },
        "/tmp/elsewhere.tyf"},
       {"folder list: into sub and Continue", root_ + "/name.tyf",
        [](ScriptedPresenter& p) {
-         p.keys({kKeyEnter, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyRight, kKeyEnter, kKeyLeft, kKeyEnter});
+         p.keys({kKeyTab, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyRight, kKeyEnter, kKeyLeft, kKeyEnter});
        },
        root_ + "/sub/name.tyf"},
       {"folder list: into sub and Esc goes back", root_ + "/name.tyf",
        [](ScriptedPresenter& p) {
-         p.keys({kKeyEnter, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyEsc, kKeyLeft, kKeyEnter});
+         p.keys({kKeyTab, kKeyRight, kKeyEnter, kKeyDown, kKeyEnter, kKeyEsc, kKeyLeft, kKeyEnter});
        },
        root_ + "/name.tyf"},
-      {"drive button", root_ + "/name.tyf",
+      {"Parent folder", root_ + "/sub/name.tyf",
        [](ScriptedPresenter& p) {
-         p.keys({kKeyEnter, kKeyRight, kKeyRight, kKeyEnter, kKeyLeft, kKeyLeft, kKeyEnter});
+         p.keys({kKeyTab, kKeyRight, kKeyRight, kKeyEnter, kKeyLeft, kKeyLeft, kKeyEnter});
        },
-       "/name.tyf"},
+       root_ + "/name.tyf"},
+      {"Home folder", "/name.tyf",
+       [](ScriptedPresenter& p) {
+         p.keys({kKeyTab, kKeyRight, kKeyRight, kKeyRight, kKeyEnter, kKeyLeft, kKeyLeft, kKeyLeft, kKeyEnter});
+       },
+       root_ + "/name.tyf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -238,22 +240,25 @@ TEST_F(ChooserDialogTest, SaveChooserBuildsThePathFromFolderAndTypedName) {
   EXPECT_TRUE(seen(" Save A File "));
   EXPECT_TRUE(seen("File will be saved in:"));
   EXPECT_TRUE(seen("Old Name.tyf"));
+  EXPECT_TRUE(seen("Parent folder"));
+  EXPECT_TRUE(seen("Home folder"));
+  EXPECT_FALSE(seen("Drive"));
 }
 
 TEST_F(ChooserDialogTest, SaveChooserRefusesAnEmptyNameWithTwoTones) {
-  presenter_.keys({kKeyEnter, kKeyEnter});  // Continue with nothing typed
+  presenter_.keys({kKeyEnter});  // Enter with nothing typed
   presenter_.text("n.tyf");
-  presenter_.keys({kKeyEnter, kKeyEnter});
+  presenter_.keys({kKeyEnter});  // one Enter on a typed name saves
   ChooserResult r = run(false, request());
   EXPECT_EQ(r.path, root_ + "/n.tyf");
   EXPECT_EQ(presenter_.tones, (std::vector<int>{330, 220}));
-  presenter_.keys({kKeyEnter, kKeyLeft, kKeyEnter});  // " Cancel"
+  presenter_.keys({kKeyTab, kKeyLeft, kKeyEnter});  // " Cancel"
   EXPECT_EQ(run(false, request("x")).outcome, ChooserOutcome::Cancelled);
 }
 
 TEST_F(ChooserDialogTest, FolderListWithoutMemoryForItsBoxSoundsTwoTones) {
   rt_.arena().failAllocationAfter(2);  // the save chooser's box gets memory, the folder list's does not
-  presenter_.keys({kKeyEnter, kKeyRight, kKeyEnter, kKeyLeft, kKeyEnter});
+  presenter_.keys({kKeyTab, kKeyRight, kKeyEnter, kKeyLeft, kKeyEnter});
   ChooserResult r = run(false, request(root_ + "/sub/a.tyf"));
   EXPECT_EQ(r.path, root_ + "/sub/a.tyf");
   EXPECT_EQ(presenter_.tones, (std::vector<int>{330, 220}));
@@ -285,7 +290,7 @@ TEST_F(ChooserDialogTest, ServicesCopyThePathIntoTheNameBuffer) {
   s.value[0] = 32;
   presenter_.keys({kKeyBackspace, kKeyBackspace, kKeyBackspace});
   presenter_.text("new");
-  presenter_.keys({kKeyEnter, kKeyEnter});
+  presenter_.keys({kKeyEnter});
   EXPECT_EQ(chooseFileToSaveService(rt_, s), tv::runtime::Flag::Clear);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rt_.arena().ptr(name))), root_ + "/x.new");
 

@@ -204,7 +204,7 @@ TEST_F(BrowseEndToEnd, QuestionsMoveDownByTheCentreOffsetOnTallerScreens) {
     const char* text;
   } cases[] = {
       {"Delete Card", kDeleteCard, "Are you sure that you want to erase"},
-      {"New CardFile", fx::menuPick(ShellCommand::NewCardfile) + "type NOTES\nkey Enter\nkey Enter\n",
+      {"New CardFile", fx::menuPick(ShellCommand::NewCardfile) + "type NOTES\nkey Enter\n",
        "Would you like to make a CardFile"},
       {"Add Position", kNewCard + kTypeZed + kEndFillIn, "Insert in the Current Position"},
   };

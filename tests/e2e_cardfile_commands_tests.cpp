@@ -23,7 +23,7 @@ using tv::data::ShellCommand;
 using Names = std::vector<std::string>;
 
 // The save chooser: a typed name, then Enter to the buttons and on "Continue".
-std::string saveAs(const std::string& name) { return "type " + name + "\nkey Enter\nkey Enter\n"; }
+std::string saveAs(const std::string& name) { return "type " + name + "\nkey Enter\n"; }
 // "No Yes Cancel" opens on "No"; "Duplicate Card" on "Rename the CardFile".
 constexpr char kYes[] = "key Right\nkey Enter\n";
 constexpr char kReplace[] = "key Right\nkey Enter\n";
@@ -198,7 +198,7 @@ TEST_F(CardfileCommandsEndToEnd, NamesOutsideAsciiAreShownAndTypedAsTheFileSyste
 
 TEST_F(CardfileCommandsEndToEnd, ContinueWithAnEmptyNameSoundsTwoTonesAndStays) {
   make("PEOPLE.TYF", {"Ann"});
-  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + "key Enter\nkey Enter\n");
+  auto r = run("PEOPLE.TYF", std::string(kContinue) + kNewCardfile + "key Enter\n");
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_EQ(r.tones, (std::vector<fx::ToneHeard>{{330, 100}, {220, 100}}));
   EXPECT_FALSE(contains(r.screenText, "using the same card as your current"));

@@ -28,7 +28,7 @@ using fx::contains;
 using tv::data::ShellCommand;
 using namespace tv::cards;
 
-std::string saveAs(const std::string& name) { return "type " + name + "\nkey Enter\nkey Enter\n"; }
+std::string saveAs(const std::string& name) { return "type " + name + "\nkey Enter\n"; }
 
 struct ToolRun {
   int exitCode = -1;

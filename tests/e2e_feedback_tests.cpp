@@ -4,20 +4,39 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "dialogs/help_file.h"
 #include "tests/support/e2e.h"
 #include "tests/support/fixture_cardfiles.h"
 
 namespace tv::testsupport {
 namespace {
 
+namespace fs = std::filesystem;
 using data::ShellCommand;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
 
 class FeedbackEndToEnd : public EndToEndTest {
  protected:
-  HeadlessRun runSample(const std::string& script) const {
-    return run({sampleCardfile()}, std::string(kContinue) + script);
+  // A copy of the sample: a run holds the cardfile it opens locked.
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    fs::copy_file(sampleCardfile(), dir / "run" / "SAMPLE.TYF");
+  }
+  HeadlessRun runSample(const std::string& script, HeadlessOptions options = {}) const {
+    return run({inRun("SAMPLE.TYF")}, std::string(kContinue) + script, options);
   }
   static std::string statusOf(const std::string& screen) { return screen.substr(0, screen.find('\n')); }
 };
@@ -86,6 +105,118 @@ TEST_F(FeedbackEndToEnd, TheKeysTheMenusShowWorkFromTheFirstStart) {
        {"Next Card        PgDn", "Previous Card    PgUp", "First Card  Ctrl+Home", "Last Card    Ctrl+End"})
     EXPECT_TRUE(contains(shot(menus, "find.txt"), item)) << item << "\n" << shot(menus, "find.txt");
   EXPECT_TRUE(contains(menus.screenText, "Help For Tallyvane  F1")) << menus.screenText;
+}
+
+// The Sort Card's chosen lines are drawn in inverse colours: the text dump
+// reads them, and in the picture the letters stand on a solid dark ground
+// (a hatch would alternate its pixels along the cells' empty bottom row).
+TEST_F(FeedbackEndToEnd, TheSortCardsChosenLineReadsInInverseColours) {
+  HeadlessOptions o;
+  o.png = true;
+  const std::string script = menuPick(ShellCommand::SortCardfile) +
+                             "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\nscreen sort.txt\npng sort.png\n";
+  const HeadlessRun r = runSample(script, o);
+  ASSERT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string dump = shot(r, "sort.txt");
+  const CellAt chosen = findOnScreen(dump, "Last Name");  // in the object list, left
+  ASSERT_GE(chosen.row, 0) << dump;
+  const CellAt sortedBy = findOnScreen(dump, "Objects to Sort with:");
+  ASSERT_GE(sortedBy.row, 0) << dump;
+  const Image img = readPng(fs::path(r.workDir) / "sort.png");
+  ASSERT_GT(img.width, 0);
+  for (CellAt at : {chosen, CellAt{sortedBy.row + 2, sortedBy.column + 1}}) {
+    const int y = at.row * 8 + 7;
+    const uint32_t ground = img.at(at.column * 8, y);
+    EXPECT_NE(ground, 0xFFFFFFu) << "row " << at.row << " is not inverse";
+    int changes = 0;
+    for (int x = at.column * 8; x < (at.column + 9) * 8; ++x) changes += img.at(x, y) != ground;
+    EXPECT_EQ(changes, 0) << "row " << at.row;
+  }
+  EXPECT_TRUE(contains(dump.substr(0, dump.find("Objects to Sort with:")), "Objects on the Card:")) << dump;
+  EXPECT_TRUE(contains(lines(dump)[size_t(sortedBy.row + 2)], "Last Name")) << dump;
+}
+
+// Save A File: one Enter on a typed name saves; the buttons beside Folder
+// go to the parent folder and the home folder.
+TEST_F(FeedbackEndToEnd, SaveAFileTakesOneEnterAndOffersParentAndHomeFolders) {
+  const HeadlessRun r =
+      runSample(menuPick(ShellCommand::NewCardfile) + "screen save.txt\ntype NOTES\nkey Enter\nscreen asked.txt\n");
+  ASSERT_EQ(r.exitCode, 2) << r.stderrText;
+  const std::string save = shot(r, "save.txt");
+  EXPECT_TRUE(contains(save, "Save A File")) << save;
+  EXPECT_TRUE(contains(save, "Parent folder")) << save;
+  EXPECT_TRUE(contains(save, "Home folder")) << save;
+  EXPECT_FALSE(contains(save, "Drive")) << save;
+  EXPECT_TRUE(contains(shot(r, "asked.txt"), "using the same card as your current")) << shot(r, "asked.txt");
+}
+
+// tools/run.sh opens the sample when no cardfile is named, whichever way
+// an option's value is given; it takes the options that have a value from
+// the program's --help. The program accepts --name=value for every option.
+TEST_F(FeedbackEndToEnd, RunShOpensTheSampleWithOptionValuesEitherWay) {
+  // A build of its own for the script: the program, and a sample it may change.
+  const fs::path built = dir / "built";
+  fs::create_directories(built / "data");
+  fs::create_symlink(tallyvaneBinary(), built / "tallyvane");
+  fs::copy_file(sampleCardfile(), built / "data" / "SAMPLE.TYF");
+  setenv("TV_RUN_BUILT", built.c_str(), 1);
+  const std::vector<std::vector<std::string>> cases = {
+      {"--tones", "off"}, {"--tones=off"}, {"--tones=off", "--pixels", "square", "--memory=64M"}};
+  for (const std::vector<std::string>& args : cases) {
+    HeadlessOptions o;
+    o.args = args;
+    // The script runs the program from the source folder: the dump goes here.
+    const std::string card = path("card.txt");
+    const HeadlessRun r = runHeadlessWith(std::string(TV_SOURCE_DIR) + "/tools/run.sh",
+                                          std::string(kContinue) + "screen " + card + "\n" + leaveScript(), o);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << r.stderrText;
+    EXPECT_TRUE(contains(r.title, "SAMPLE.TYF")) << args[0] << " " << r.title << r.stderrText;
+    EXPECT_TRUE(contains(readText(card), "Abernathy")) << args[0];
+    fs::remove(card);
+  }
+  unsetenv("TV_RUN_BUILT");
+  // A value for an option that takes none is refused, not taken for a cardfile.
+  HeadlessOptions flag;
+  flag.args = {"--terminal=yes"};
+  const HeadlessRun refused = runHeadless(kContinue, flag);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(contains(refused.stderrText, "--terminal takes no value")) << refused.stderrText;
+}
+
+// Help: while a list is shown in place of the page, the title names the
+// list, and the page's number comes back with the page.
+TEST_F(FeedbackEndToEnd, TheHelpTitleNamesTheListShown) {
+  const HeadlessRun r = runSample(
+      "key F1\nscreen page.txt\nkey Right\nkey Right\nkey Enter\nscreen list.txt\nkey Esc\nscreen back.txt\n");
+  ASSERT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "page.txt"), " Help -- Page ")) << shot(r, "page.txt");
+  EXPECT_TRUE(contains(shot(r, "list.txt"), " Help -- Table of Contents ")) << shot(r, "list.txt");
+  EXPECT_FALSE(contains(shot(r, "list.txt"), "Help -- Page")) << shot(r, "list.txt");
+  EXPECT_TRUE(contains(shot(r, "back.txt"), " Help -- Page ")) << shot(r, "back.txt");
+}
+
+// The keys table of the help lines its right column up as the screen shows
+// it (the emphasis marks take no room there).
+TEST_F(FeedbackEndToEnd, TheHelpKeysTableIsAligned) {
+  dialogs::HelpFile help;
+  ASSERT_EQ(help.open(builtHelpFile().string()), dialogs::HelpHeaderCheck::Valid);
+  std::optional<dialogs::HelpPage> keys;
+  for (uint16_t n = 1; n <= help.pageCount() && !keys; ++n)
+    if (auto t = help.title(n); t && dialogs::helpPlainText(*t) == "Keys and the mouse") keys = help.page(n);
+  ASSERT_TRUE(keys);
+  std::set<size_t> columns;
+  int rows = 0;
+  for (const std::string& styled : keys->lines) {
+    const std::string line = dialogs::helpPlainText(styled);
+    if (line.rfind("  ", 0) != 0 || line.size() < 3) continue;  // not the table
+    const size_t gap = line.find("  ", 2);
+    const size_t at = line[2] == ' ' ? line.find_first_not_of(' ') : line.find_first_not_of(' ', gap);
+    if (at == std::string::npos) continue;
+    columns.insert(at);
+    ++rows;
+  }
+  EXPECT_GE(rows, 8);
+  EXPECT_EQ(columns.size(), 1u);
 }
 
 }  // namespace

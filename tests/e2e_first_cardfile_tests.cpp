@@ -55,8 +55,8 @@ TEST_F(FirstCardfile, FollowingTheHelpPagesMakesACardfileHoldingTheTypedCard) {
   // Step 7: New Card, type into the fields, Tab, Enter on Done; step 8.
   const std::string fill = "type Ada Lovelace\nkey Tab\ntype London\nkey Tab\nkey Enter\nkey Enter\n";
   const std::string script = std::string(fx::kContinue) + fx::menuPick(ShellCommand::NewCardfile) +
-                             "type FRIENDS\nkey Enter\nkey Enter\n" + d.text + fx::menuPick(ShellCommand::NewCard) +
-                             fill + "screen card.txt\n" + fx::leaveScript();
+                             "type FRIENDS\nkey Enter\n" + d.text + fx::menuPick(ShellCommand::NewCard) + fill +
+                             "screen card.txt\n" + fx::leaveScript();
   auto r = run({}, script);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   int code = -1;

@@ -80,9 +80,8 @@ TEST_F(HelpEndToEnd, TheHelpMenuItemOpensItsOwnPageAndF1ThereDoesNothing) {
 TEST_F(HelpEndToEnd, F1InTheDesignersDialogOpensThatDialogsPage) {
   // New CardFile with none open starts the designer; Add Object shows the
   // object-type menu, whose topic is 612.
-  auto r =
-      run({}, fx::kContinue + fx::menuPick(tv::data::ShellCommand::NewCardfile) +
-                  "type BOOKS\nkey Enter\nkey Enter\nkey Enter\nscreen menu.txt\nkey F1\nscreen help.txt\nkey Esc\n");
+  auto r = run({}, fx::kContinue + fx::menuPick(tv::data::ShellCommand::NewCardfile) +
+                       "type BOOKS\nkey Enter\nkey Enter\nscreen menu.txt\nkey F1\nscreen help.txt\nkey Esc\n");
   ASSERT_TRUE(fx::contains(shot(r, "menu.txt"), "What type of object would you like:")) << shot(r, "menu.txt");
   EXPECT_TRUE(fx::contains(shot(r, "help.txt"), titleOf(help.pageForTopic(612)))) << shot(r, "help.txt");
   EXPECT_EQ(r.screenText, shot(r, "menu.txt"));

@@ -184,7 +184,7 @@ TEST_F(PicturesEndToEnd, ADesignWithPicturesOfEveryKindMakesACardfileThatShowsTh
   fx::HeadlessOptions o;
   o.png = true;
   const std::string script = std::string(kContinue) + fx::menuPick(ShellCommand::NewCardfile) +
-                             "type PICS\nkey Enter\nkey Enter\n" + d.text + "screen made.txt\npng made.png\n";
+                             "type PICS\nkey Enter\n" + d.text + "screen made.txt\npng made.png\n";
   auto r = run({}, script, o);
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(contains(shot(r, "made.txt"), "There are no cards in this CardFile.")) << shot(r, "made.txt");

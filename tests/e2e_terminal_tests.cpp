@@ -185,7 +185,7 @@ TEST_F(TerminalEndToEnd, AMessageBoxShowsItsWholeDoubleFrame) {
 TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeAndALargerOneCentresTheScreen) {
   PtyTerminal term(20, 60);
   ASSERT_TRUE(startTerminal(term));
-  EXPECT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "at least 80 x 25"); })) << term.text();
+  EXPECT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "at least 80 x 24"); })) << term.text();
   term.resize(31, 100);
   ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
   std::vector<std::string> rows = lines(term.text());
@@ -193,6 +193,37 @@ TEST_F(TerminalEndToEnd, ATooSmallTerminalShowsANoticeAndALargerOneCentresTheScr
   ASSERT_GT(rows.size(), 3u);
   EXPECT_EQ(characters(rows[3]).size(), 100u);
   EXPECT_EQ(characters(rows[3])[10] + characters(rows[3])[11] + characters(rows[3])[12], " ..") << term.text();
+}
+
+// The usual 80 x 24 terminal shows the 25-row screen without a row that
+// holds nothing: the sample card and the menu bar whole, row 1 left out;
+// a click lands on the cell shown under the pointer.
+TEST_F(TerminalEndToEnd, An80By24TerminalShowsTheScreenWithoutAnEmptyRow) {
+  HeadlessRun headless = run({"SAMPLE.TYF"}, std::string(kContinue) + "screen card.txt\nclick 132 172\n");
+  ASSERT_EQ(headless.exitCode, 2) << headless.stderrText;
+  auto withoutRow1 = [](const std::string& dump) {
+    std::vector<std::string> rows = lines(dump);
+    EXPECT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[1].find_first_not_of(' '), std::string::npos) << dump;
+    rows.erase(rows.begin() + 1);
+    std::string out;
+    for (const std::string& r : rows) out += r + "\n";
+    return out;
+  };
+  PtyTerminal term(24, 80);
+  ASSERT_TRUE(startTerminal(term));
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
+  EXPECT_FALSE(contains(term.text(), "at least")) << term.text();
+  type(term, kContinue);
+  expectScreen(term, withoutRow1(shot(headless, "card.txt")));
+  EXPECT_TRUE(contains(lines(term.text())[0], "Tallyvane   Find   Cards   CardFiles   Options   Quit")) << term.text();
+  EXPECT_TRUE(contains(term.text(), "Abernathy")) << term.text();
+  EXPECT_TRUE(contains(lines(term.text())[23], "└")) << term.text();  // the card's bottom frame, row 24
+  // Screen row 21, column 16 (the next arrow) is terminal row 20: 1-based 21.
+  term.send("\x1b[<0;17;21M\x1b[<0;17;21m");
+  expectScreen(term, withoutRow1(headless.screenText));
+  type(term, leaveScript());
+  EXPECT_EQ(term.waitExit(), 0);
 }
 
 TEST_F(TerminalEndToEnd, AHangUpClosesTheProgramAsLeavingDoes) {

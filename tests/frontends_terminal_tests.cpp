@@ -128,7 +128,8 @@ TEST(TerminalCells, AGlyphCellShowsItsCharacterInItsOwnColours) {
 }
 
 TEST(TerminalCells, TheScreenIsCentredAndMousePositionsMapToCellCentres) {
-  EXPECT_FALSE(placeScreen(24, 80, 25, 80).fits);
+  EXPECT_FALSE(placeScreen(23, 80, 25, 80).fits);
+  EXPECT_FALSE(placeScreen(24, 79, 25, 80).fits);
   EXPECT_FALSE(placeScreen(25, 79, 25, 80).fits);
   TerminalPlacement exact = placeScreen(25, 80, 25, 80);
   EXPECT_TRUE(exact.fits);
@@ -142,6 +143,49 @@ TEST(TerminalCells, TheScreenIsCentredAndMousePositionsMapToCellCentres) {
   EXPECT_EQ(y, 172);
   EXPECT_FALSE(terminalCellToPixel(large, 25, 80, 2, 10, x, y));
   EXPECT_FALSE(terminalCellToPixel(large, 25, 80, 3, 90, x, y));
+}
+
+// One row short, the terminal leaves out a row that holds nothing, the
+// lowest first; without one, the bottom row, or the top while the cursor
+// is at the bottom. Rows below the hidden one move up, clicks too.
+TEST(TerminalCells, OneRowShortLeavesOutARowThatHoldsNothing) {
+  TerminalPlacement short24 = placeScreen(24, 80, 25, 80);
+  ASSERT_TRUE(short24.fits);
+  EXPECT_TRUE(short24.oneRowShort);
+  EXPECT_EQ(short24.originRow, 0);
+  EXPECT_FALSE(placeScreen(25, 80, 25, 80).oneRowShort);
+
+  const int rows = 4, columns = 3;
+  auto screen = [&](std::initializer_list<int> fullRows, int blankInOtherColourRow = -1) {
+    std::vector<TerminalCell> cells(size_t(rows * columns));
+    for (int r : fullRows)
+      for (int c = 0; c < columns; ++c) cells[size_t(r * columns + c)].text = "x";
+    if (blankInOtherColourRow >= 0) cells[size_t(blankInOtherColourRow * columns + 1)].background = 4;
+    return cells;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TerminalCell> cells;
+    int cursorRow, hidden;
+  } cases[] = {
+      {"the bottom row is empty", screen({0, 1, 2}), -1, 3},
+      {"the lowest empty row", screen({0, 2, 3}), -1, 1},
+      {"a row of two colours holds something", screen({0, 2, 3}, 1), -1, 3},
+      {"the cursor's row is kept", screen({0, 2}), 3, 1},
+      {"full: the bottom row goes", screen({0, 1, 2, 3}), 1, 3},
+      {"full with the cursor at the bottom: the top goes", screen({0, 1, 2, 3}), 3, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rowToHide(c.cells, rows, columns, c.cursorRow), c.hidden) << c.what;
+
+  short24.hiddenRow = 1;
+  EXPECT_EQ(short24.terminalRowOf(0), 0);
+  EXPECT_EQ(short24.terminalRowOf(1), -1);
+  EXPECT_EQ(short24.terminalRowOf(24), 23);
+  int x = 0, y = 0;
+  ASSERT_TRUE(terminalCellToPixel(short24, 25, 80, 20, 16, x, y));
+  EXPECT_EQ(y, 21 * 8 + 4);
+  ASSERT_TRUE(terminalCellToPixel(short24, 25, 80, 0, 16, x, y));
+  EXPECT_EQ(y, 4);
 }
 
 TEST(TerminalKeys, CharactersMapToTheProgramsKeys) {
