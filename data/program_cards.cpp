@@ -198,6 +198,8 @@ std::vector<uint8_t> protectCard() {
     textField(b, f, 28, row, 16);
     row += 2;
   }
+  // An empty field matches Enter alone at the password prompt.
+  caption(b, 4, 15, "No Viewing password: Enter alone opens it.");
   continueCancel(b, 9, 16, 8).record().setName("Continue");
   return buildOrDie(b);
 }

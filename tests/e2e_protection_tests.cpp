@@ -216,6 +216,8 @@ TEST_F(ProtectionEndToEnd, ProtectionDialogShowsNoStoredPassword) {
   }
   EXPECT_EQ(r.screenText.find("Boss"), std::string::npos);
   EXPECT_EQ(r.screenText.find("look"), std::string::npos);
+  // What an empty field means at the prompt is said under the fields.
+  EXPECT_GE(r.rowContaining("No Viewing password: Enter alone opens it."), 0) << r.screenText;
 }
 
 }  // namespace
