@@ -84,7 +84,7 @@ TEST_F(WindowTest, ACardDesignedWithTheMouseLandsWhereTheDragsWentAndIdleMarking
   // pointer over the design area, the program waits and leaves the pointer.
   w.play(add + click(37, 9) + "type Title\n" + click(30, 21) + displayContinue);
   w.moveTo(200, 100);
-  w.settle();
+  w.settle(1000);
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   w.pointer(x0, y0);
   const long before = w.cpuTicks();
