@@ -344,19 +344,27 @@ void Shell::showWelcome() {
   if (!saved) runtime::setCurrentSaveArea(rt_, otherArea, otherCells);
   screen->drawTitle(" Welcome  ");
 
-  int font = screen->installFont(driver::helvNormal18FontData());
-  if (font > 0 && screen->selectFont(font)) {
-    screen->drawTextAtPixel(w.left * 8 + 26, w.top * 8 + 24, "       T a l l y v a n e  ");
+  // The title in its large font; where cells are shown as characters its
+  // pixels would come out as box-line scraps, so it is written as text, and
+  // the menu bar is opened with F10 there (a terminal sees no lone Alt).
+  const bool cellsOnly = screen->presenter() && screen->presenter()->showsCellsOnly();
+  if (cellsOnly) {
+    screen->drawText(w.top + 3, w.left + (w.width() - 17) / 2, "T a l l y v a n e");
+  } else {
+    int font = screen->installFont(driver::helvNormal18FontData());
+    if (font > 0 && screen->selectFont(font)) {
+      screen->drawTextAtPixel(w.left * 8 + 26, w.top * 8 + 24, "       T a l l y v a n e  ");
+    }
+    screen->selectNormalFont();
   }
-  screen->selectNormalFont();
 
   struct Line {
     int row, left, right;
     std::string_view text;
   };
-  static constexpr Line kLines[] = {
+  const Line kLines[] = {
       {6, 15, 36, "\n\r         V1.01\r"},
-      {9, 9, 45, "    Press Alt for menu selection\n\r\r"},
+      {9, 9, 45, cellsOnly ? "    Press F10 for menu selection\n\r\r" : "    Press Alt for menu selection\n\r\r"},
       {10, 10, 42, "   \n\r        Press F1 for Help\r"},
   };
   for (const Line& line : kLines) {
