@@ -8,6 +8,7 @@
 #include "designer/carry_values.h"
 #include "platform/files.h"
 #include "store/access.h"
+#include "store/card_blocks.h"
 #include "store/work_files.h"
 
 namespace tv::designer {
@@ -21,6 +22,7 @@ namespace MoveMode = store::MoveMode;
 namespace {
 
 constexpr int kTemporaryNames = 9;  // "~LC~1" to "~LC~9"
+constexpr size_t kWalkKeepsFreeBytes = size_t(96) << 10;
 
 // A card given in a buffer that may be longer (a working block): its
 // totalSize bytes, checked; empty when they are no sound card.
@@ -35,15 +37,32 @@ std::string temporaryName(const CardfileHandle& h, int digit) {
   return store::folderPart(h.tableFileName) + "~LC~" + char('0' + digit);
 }
 
-// Reads every card of `h` in turn into its design's value area and hands
-// it to `each`; false as soon as a card cannot be read or `each` fails.
-// The handle is left on the card that was current.
-bool forEachCard(CardfileHandle& h, const std::function<bool()>& each) {
+// Hands every card of `h` in turn to `each`, its record in the design's
+// value area and its table entry beside it, read through the store's block
+// reader (few large reads, the table once); false as soon as a card cannot
+// be read or `each` fails. The handle is left on the card that was current.
+bool forEachCard(CardfileHandle& h, const std::function<bool(const store::CardEntry&)>& each) {
   const uint32_t saved = h.currentIndex + 1;
-  bool ok = true;
-  for (store::MoveToCard(h, MoveMode::kFirst); ok && h.currentIndex < h.cardCount();
-       store::MoveToCard(h, MoveMode::kNext))
-    ok = store::ReadCard(h) == CardResult::kSuccess && each();
+  bool ok = h.arena != nullptr && h.cardInUse != kNoRef;
+  {
+    // Room kept for what each card may need: a picture copied on the way.
+    store::CardfileWalk walk(h, 0, store::CardfileWalk::kMostBytes, kWalkKeepsFreeBytes);
+    store::CardBlocks& blocks = walk.blocks();
+    ok = ok && (blocks.ok() || h.cardCount() == 0);
+    const cards::Card design = ok ? cards::cardInArena(*h.arena, h.cardInUse) : cards::Card();
+    const std::span<uint8_t> values = h.valueArea();
+    ok = ok && values.size() == h.recordBytes;
+    uint32_t seen = 0;
+    while (ok && blocks.ok() && blocks.next()) {
+      for (uint32_t i = 0; ok && i < blocks.count(); ++i, ++seen) {
+        std::memcpy(values.data(), blocks.record(i), values.size());
+        // A record is outside input: one the card engine could not trust
+        // stops the copy, as a failed read does.
+        ok = cards::validateCardValues(design, values).ok && each(blocks.entry(i));
+      }
+    }
+    ok = ok && !blocks.failed() && seen == h.cardCount();
+  }
   store::MoveToCard(h, MoveMode::kNumber, saved);
   store::rereadCurrentCard(h);
   return ok;
@@ -152,9 +171,9 @@ bool copyCards(CardfileHandle& old, CardfileHandle& rebuilt, const std::vector<s
     ids.clear();
     return ok;
   };
-  const bool copied = forEachCard(old, [&] {
+  const bool copied = forEachCard(old, [&](const store::CardEntry& entry) {
     store::CardId id{};
-    if (store::ReadCardId(old, id) != CardResult::kSuccess) return false;
+    std::copy(entry.cardId().begin(), entry.cardId().end(), id.begin());
     cards::clearValues(newDesign);
     if (carryCardValues(oldDesign, newDesign, map).failed) return false;
     const std::span<const uint8_t> values = newDesign.valueArea();
@@ -237,7 +256,7 @@ std::optional<uint32_t> countCardsLosingValues(CardfileHandle& h, std::span<cons
   // Pictures are not copied for the count; their numbers lose nothing.
   const PictureMap same = [](uint32_t n) { return std::optional<uint32_t>(n); };
   uint32_t count = 0;
-  if (!forEachCard(h, [&] {
+  if (!forEachCard(h, [&](const store::CardEntry&) {
         cards::clearValues(newCard);
         if (carryCardValues(oldCard, newCard, same).lostSomething()) ++count;
         return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "cards/card_fill.h"
 #include "cards/card_record.h"
@@ -68,33 +69,64 @@ void show(FindEnvironment& env) {
 
 }  // namespace
 
-uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, ArenaRef searchCardRef, uint8_t mode,
-                       int32_t& foundPosition, bool foldAccents) {
+namespace {
+
+// What every search checks and makes first: the search card's scratch copy
+// and the plan made from it. 0 when the search can go on, else its result.
+uint8_t prepareSearch(runtime::Runtime& rt, store::CardfileHandle& handle, ArenaRef searchCardRef, bool foldAccents,
+                      std::optional<ScratchCard>& scratch, SearchPlan& plan) {
   platform::Arena& arena = rt.arena();
   if (searchCardRef == kNoRef || !arena.contains(searchCardRef, cards::kFirstObjectOffset)) return kSearchFailed;
   const cards::Card indirect = cards::cardInArena(arena, searchCardRef);
   const cards::Card searchCard = cards::followIndirect(arena, indirect);
   if (searchCard.isIndirect()) return kSearchFailed;  // no copy to search with
 
-  ScratchCard scratch(rt, searchCard);
-  if (!scratch.ok()) return kSearchNoMemory;
-  SearchPlan plan;
-  if (!classifySearchCard(scratch.bytes(), plan, foldAccents)) return kSearchFailed;
+  scratch.emplace(rt, searchCard);
+  if (!scratch->ok()) return kSearchNoMemory;
+  if (!classifySearchCard(scratch->bytes(), plan, foldAccents)) return kSearchFailed;
 
   if (uint16_t code = store::CheckAccess(handle, store::Access::kViewing)) return uint8_t(code);
   // A search card of another design cannot describe these records.
-  const cards::Card copy = cards::cardView({const_cast<uint8_t*>(scratch.bytes().data()), scratch.bytes().size()});
+  const cards::Card copy = cards::cardView({const_cast<uint8_t*>(scratch->bytes().data()), scratch->bytes().size()});
   if (size_t(copy.totalSize()) - copy.valueOffset() != handle.recordBytes) return kSearchFailed;
+  return 0;
+}
 
+void makeCurrent(store::CardfileHandle& handle, const SearchHit& hit, int32_t& foundPosition) {
+  handle.currentIndex = hit.index;
+  handle.currentRecordOffset = hit.recordOffset;
+  foundPosition = int32_t(hit.index + 1);
+}
+
+}  // namespace
+
+uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, ArenaRef searchCardRef, uint8_t mode,
+                       int32_t& foundPosition, bool foldAccents) {
+  std::optional<ScratchCard> scratch;
+  SearchPlan plan;
+  if (const uint8_t code = prepareSearch(rt, handle, searchCardRef, foldAccents, scratch, plan)) return code;
   store::HandleRecords records(handle);
   const uint64_t after = uint64_t(handle.currentIndex) + (mode == SearchMode::kAfterCurrent ? 1 : 0);
   const uint32_t start = uint32_t(std::min<uint64_t>(after, UINT32_MAX));
   SearchHit hit;
-  const SearchResult result = searchRecords(arena, plan, records, start, hit);
-  if (result == kSearchFound) {
-    handle.currentIndex = hit.index;
-    handle.currentRecordOffset = hit.recordOffset;
-    foundPosition = int32_t(hit.index + 1);
+  const SearchResult result = searchRecords(rt.arena(), plan, records, start, hit);
+  if (result == kSearchFound) makeCurrent(handle, hit, foundPosition);
+  return result;
+}
+
+uint8_t searchEveryCard(runtime::Runtime& rt, store::CardfileHandle& handle, ArenaRef searchCardRef, bool foldAccents,
+                        const std::function<void(int32_t foundPosition)>& found) {
+  std::optional<ScratchCard> scratch;
+  SearchPlan plan;
+  if (const uint8_t code = prepareSearch(rt, handle, searchCardRef, foldAccents, scratch, plan)) return code;
+  store::HandleRecords records(handle);
+  SearchWalk walk(rt.arena(), records, handle.currentIndex);
+  SearchHit hit;
+  SearchResult result;
+  while ((result = walk.next(plan, hit)) == kSearchFound) {
+    int32_t position = 0;
+    makeCurrent(handle, hit, position);
+    found(position);
   }
   return result;
 }

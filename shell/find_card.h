@@ -37,6 +37,13 @@ constexpr int16_t kHelpTopicFindCard = 63;
 uint8_t searchCardfile(runtime::Runtime& rt, store::CardfileHandle& handle, platform::ArenaRef searchCard, uint8_t mode,
                        int32_t& foundPosition, bool foldAccents = false);
 
+// Find a Card from the current card and Find Next Card until no card is
+// left, in one walk over the table and the records: `found` is called with
+// each matching card's number (from 1), which is then the current card.
+// Returns the result of the search after the last match (2: no more).
+uint8_t searchEveryCard(runtime::Runtime& rt, store::CardfileHandle& handle, platform::ArenaRef searchCard,
+                        bool foldAccents, const std::function<void(int32_t foundPosition)>& found);
+
 // What the two commands need of the shell around them.
 struct FindEnvironment {
   runtime::Runtime& rt;

@@ -26,6 +26,7 @@ class MemorySource : public RecordSource {
   std::vector<uint8_t> table, file;
   uint32_t count = 0, size = 0, end = 0;
   size_t tableReads = 0, fileReads = 0;
+  uint64_t tableBytesRead = 0, fileBytesRead = 0;
   size_t failFileReadAt = SIZE_MAX;  // cardfile read number (from 0) that comes back short
 
   uint32_t cardCount() const override { return count; }
@@ -34,10 +35,12 @@ class MemorySource : public RecordSource {
   uint32_t dataEnd() const override { return end; }
   size_t readTable(uint64_t offset, uint8_t* dst, size_t length) override {
     ++tableReads;
+    tableBytesRead += length;
     return copy(table, offset, dst, length);
   }
   size_t readCardfile(uint64_t offset, uint8_t* dst, size_t length) override {
     if (fileReads++ == failFileReadAt) return 0;
+    fileBytesRead += length;
     return copy(file, offset, dst, length);
   }
 
@@ -157,9 +160,39 @@ TEST(FindSearch, RecordsInFileOrderAreReadInFewLargeReads) {
   ASSERT_EQ(searchRecords(arena, plan, layout.source, 0, hit), kSearchFound);
   EXPECT_EQ(hit.index, n - 1);
   const size_t dataBytes = n * layout.source.size;
-  EXPECT_LE(layout.source.fileReads, dataBytes / kMaxRecordSpanBytes + 2);
+  // One more for the small first block.
+  EXPECT_LE(layout.source.fileReads, dataBytes / kMaxRecordSpanBytes + 3);
   // One read of table entries for each block of records.
   EXPECT_LE(layout.source.tableReads, layout.source.fileReads);
+}
+
+// Many matches: Find Next reads about as far as its card, and a walk from
+// match to match (the tool's find) reads the table and every record once.
+TEST(FindSearch, ManyMatchesAreReadOnce) {
+  const size_t n = 30000;
+  std::vector<std::string> names(n, "Jones");
+  for (size_t i = 5; i < n; i += 10) names[i] = "Smith";
+  Layout layout(names, identity(n));
+  const auto card = layout.searchText("smith");
+  const SearchPlan plan = planFor(card);
+  platform::Arena arena(8 << 20);
+  SearchHit hit;
+  ASSERT_EQ(searchRecords(arena, plan, layout.source, 6, hit), kSearchFound);
+  EXPECT_EQ(hit.index, 15u);
+  EXPECT_LE(layout.source.fileBytesRead + layout.source.tableBytesRead, kFirstSearchBufferBytes);
+
+  layout.source.fileBytesRead = layout.source.tableBytesRead = 0;
+  std::vector<uint32_t> found;
+  {
+    SearchWalk walk(arena, layout.source, 0);
+    while (walk.next(plan, hit) == kSearchFound) found.push_back(hit.index);
+  }
+  std::vector<uint32_t> expected;
+  for (uint32_t i = 5; i < n; i += 10) expected.push_back(i);
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(layout.source.fileBytesRead, uint64_t(n) * layout.source.size);
+  EXPECT_EQ(layout.source.tableBytesRead, uint64_t(n) * 12);
+  EXPECT_EQ(arena.freeParagraphs(), arena.budgetParagraphs());
 }
 
 TEST(FindSearch, NothingToFind) {

@@ -186,6 +186,14 @@ std::string plainNumberText(ObjectKind kind, std::span<const uint8_t> value) {
   return cards::FormatNumber(value, uint8_t(kind), cards::conversion::kPlain, 1);
 }
 
+bool plainTextLine(std::span<const uint8_t> value, std::string& line) {
+  // One line of plain ASCII, the usual text, is its own text form.
+  const auto end = std::find(value.begin(), value.end(), uint8_t(0));
+  if (!std::all_of(value.begin(), end, [](uint8_t c) { return c != cards::kCr && c < 0x80; })) return false;
+  line.assign(value.begin(), end);
+  return true;
+}
+
 std::string valueText(const cards::Card& card, const CardObject& object) {
   const std::span<const uint8_t> value = card.valueOf(object);
   const ObjectKind kind = object.kind();
@@ -210,11 +218,8 @@ std::string valueText(const cards::Card& card, const CardObject& object) {
     case ObjectKind::ShortNumber:
     case ObjectKind::DecimalNumber: return plainNumberText(kind, value);
     case ObjectKind::Text: {
-      // One line of plain ASCII, the usual text, is its own text form.
-      const auto end = std::find(value.begin(), value.end(), uint8_t(0));
-      if (std::all_of(value.begin(), end, [](uint8_t c) { return c != cards::kCr && c < 0x80; }))
-        return std::string(value.begin(), end);
-      return joinLines(textLines(value));
+      std::string line;
+      return plainTextLine(value, line) ? line : joinLines(textLines(value));
     }
     case ObjectKind::CheckBoxes: {
       std::string out;

@@ -30,6 +30,9 @@ bool hasExportedValue(const cards::CardObject& object);
 // in 16 hex digits, then a blank and the cardfile name when there is one,
 // pictures as their number.
 std::string valueText(const cards::Card& card, const cards::CardObject& object);
+// A text value that is one line of plain ASCII (the usual text) as it is:
+// false for any other.
+bool plainTextLine(std::span<const uint8_t> value, std::string& line);
 
 // Stores `text` (as valueText gives it) as `object`'s value in `card`'s
 // value area. An empty text leaves an empty value. Empty result on success,

@@ -20,6 +20,13 @@ namespace {
 // A JSON string as the library writes it: UTF-8 as it is, quotes,
 // backslashes and control characters escaped (ESC as \u001b).
 void appendJsonString(std::string& out, const std::string& s, nlohmann::json& scratch) {
+  // Most values need no escape at all: they go as they are, quoted.
+  if (std::none_of(s.begin(), s.end(), [](char c) { return c == '"' || c == '\\' || uint8_t(c) < 0x20; })) {
+    out.push_back('"');
+    out += s;
+    out.push_back('"');
+    return;
+  }
   scratch = s;
   out += scratch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -45,6 +52,45 @@ bool isJsonNumber(std::string_view s) {
     if (i == e) return false;
   }
   return i == s.size();
+}
+
+// An exported object, worked out once for the design: where its value
+// lies in a record and how it is written, so that each card costs only its
+// values.
+struct Column {
+  cards::CardObject object;
+  std::span<const uint8_t> value;  // inside the design's value area
+  bool textLine = false;           // a text, not a list: usually one plain line
+  bool number = false;             // a number, not a list
+  bool bare = false;               // written into JSON as it is (a number or a picture)
+  bool lines = false;              // may hold line breaks
+  std::string jsonKey;             // "name":
+};
+
+std::vector<Column> exportColumns(const cards::Card& card, std::vector<std::string>& names) {
+  std::vector<Column> columns;
+  nlohmann::json scratch;
+  for (int i = 0; i < card.objectCount(); ++i) {
+    const cards::CardObject o = card.object(i);
+    if (!hasExportedValue(o)) continue;
+    names.push_back(o.name().empty() ? "Object " + std::to_string(i + 1) : utf8FromCp437(o.name()));
+    Column c{o, card.valueOf(o), false, false, false, holdsLines(o), {}};
+    c.textLine = !o.isList() && o.kind() == cards::ObjectKind::Text;
+    c.number = !o.isList() && cards::isNumberKind(o.kind());
+    c.bare = o.kind() == cards::ObjectKind::Picture;
+    appendJsonString(c.jsonKey, names.back(), scratch);
+    c.jsonKey += ": ";
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+// The column's value of the card whose record is in the design's value area.
+std::string columnText(const cards::Card& card, const Column& c) {
+  std::string text;
+  if (c.textLine && plainTextLine(c.value, text)) return text;
+  if (c.number) return plainNumberText(c.object.kind(), c.value);
+  return valueText(card, c.object);
 }
 
 }  // namespace
@@ -78,14 +124,8 @@ int runExport(const Args& args, ToolIo io) {
     return Exit::kFailed;
   }
   const cards::Card card = s.card();
-  std::vector<int> columns;
   std::vector<std::string> names;
-  for (int i = 0; i < card.objectCount(); ++i) {
-    const cards::CardObject o = card.object(i);
-    if (!hasExportedValue(o)) continue;
-    columns.push_back(i);
-    names.push_back(o.name().empty() ? "Object " + std::to_string(i + 1) : utf8FromCp437(o.name()));
-  }
+  const std::vector<Column> columns = exportColumns(card, names);
   const bool csv = format == "csv", json = format == "json";
   // A terminal is shown a card's control characters (ESC, BEL) as escapes;
   // a file gets them as they are (JSON escapes them either way).
@@ -120,14 +160,14 @@ int runExport(const Args& args, ToolIo io) {
       std::memcpy(values.data(), blocks.record(i), values.size());
       // A record is outside input: one the card engine could not trust is not read.
       if (!cards::validateCardValues(card, values).ok) return unreadable();
-      for (size_t c = 0; c < columns.size(); ++c) texts[c] = valueText(card, card.object(columns[c]));
+      for (size_t c = 0; c < columns.size(); ++c) texts[c] = columnText(card, columns[c]);
       if (!csv && !json) {
         out += vcardOf(names, texts);
       } else if (csv) {
         for (size_t c = 0; c < columns.size(); ++c) {
           if (c) out.push_back(',');
           const std::string& text = texts[c];
-          const bool plain = !holdsLines(card.object(columns[c])) ||
+          const bool plain = !columns[c].lines ||
                              std::none_of(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == '\\'; });
           if (plain && !io.outIsTerminal) appendCsvField(out, text);
           else appendCsvField(out, forOutput(plain ? text : escapeLines(text, escapeBreaks)));
@@ -136,13 +176,11 @@ int runExport(const Args& args, ToolIo io) {
       } else {
         out += n ? ",\n  {" : "\n  {";
         for (size_t c = 0; c < columns.size(); ++c) {
-          const cards::CardObject o = card.object(columns[c]);
+          const Column& column = columns[c];
           const std::string& text = texts[c];
           if (c) out += ", ";
-          appendJsonString(out, names[c], scratch);
-          out += ": ";
-          const bool number = !o.isList() && cards::isNumberKind(o.kind());
-          if ((number && isJsonNumber(text)) || o.kind() == cards::ObjectKind::Picture) out += text;
+          out += column.jsonKey;
+          if ((column.number && isJsonNumber(text)) || column.bare) out += text;
           else appendJsonString(out, text, scratch);
         }
         out += "}";

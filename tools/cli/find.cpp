@@ -80,14 +80,11 @@ int runFind(const Args& args, ToolIo io) {
   // Find a Card from the first card, then Find Next Card until nothing more.
   store::CardfileHandle& h = s.handle();
   store::MoveToCard(h, store::MoveMode::kFirst);
-  int32_t found = 0;
-  uint8_t result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kFromCurrent, found, foldAccents);
   size_t matches = 0;
-  while (result == shell::kSearchFound) {
+  const uint8_t result = shell::searchEveryCard(s.rt(), h, searchRef, foldAccents, [&](int32_t found) {
     io.out << found << "\n";
     ++matches;
-    result = shell::searchCardfile(s.rt(), h, searchRef, shell::SearchMode::kAfterCurrent, found, foldAccents);
-  }
+  });
   if (result != shell::kSearchNotFound) {
     io.err << path << ": the search failed ("
            << (result == shell::kSearchNoMemory ? "not enough memory"
