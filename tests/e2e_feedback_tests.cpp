@@ -240,5 +240,14 @@ TEST_F(FeedbackEndToEnd, TheWelcomeCardCanBeLeftOut) {
   EXPECT_TRUE(contains(shot(next, "start.txt"), "Abernathy")) << shot(next, "start.txt");
 }
 
+// Why a cardfile did not open shows on the status line too, by its file
+// name (the title keeps the whole path).
+TEST_F(FeedbackEndToEnd, TheStatusLineSaysWhyACardfileDidNotOpen) {
+  const HeadlessRun r = run({inRun("MISSING.TYF")}, kContinue);
+  const std::string bar = statusOf(r.screenText);
+  EXPECT_TRUE(contains(bar, "MISSING.TYF: not")) << bar;
+  EXPECT_FALSE(contains(bar, "/")) << bar;
+}
+
 }  // namespace
 }  // namespace tv::testsupport
