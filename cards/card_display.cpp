@@ -50,14 +50,20 @@ void drawCheckBoxes(const Drawing& d, const CardObject& object) {
   }
 }
 
+bool isPictureButton(const CardObject& object) {
+  return object.hasStyle(StyleFlag::kPixelGeometry) && object.hasStyle(StyleFlag::kPictureButton);
+}
+
+void drawButtonPicture(const Drawing& d, const CardObject& object) {
+  if (d.pictures && d.pictures->drawItem)
+    if (auto label = d.card.labelItemOf(object)) d.pictures->drawItem(d.screen, d.card, *label, d.context);
+}
+
 // Box, then the picture, transparent or regular form of a button group.
 void drawButtonFace(const Drawing& d, const CardObject& object) {
   drawBox(d, object);
   if (object.hasStyle(StyleFlag::kPixelGeometry)) {
-    if (object.hasStyle(StyleFlag::kPictureButton)) {
-      if (d.pictures && d.pictures->drawItem)
-        if (auto label = d.card.labelItemOf(object)) d.pictures->drawItem(d.screen, d.card, *label, d.context);
-    }
+    if (isPictureButton(object)) drawButtonPicture(d, object);
     return;  // transparent: nothing drawn
   }
   const int count = std::max<int>(1, object.count());
@@ -78,7 +84,12 @@ void drawButton(const Drawing& d, int index, const CardObject& object) {
     d.screen.setDimmed(false);
     return;
   }
-  if (d.card.hasMode(ModeFlag::kHideButtons)) return;
+  if (d.card.hasMode(ModeFlag::kHideButtons)) {
+    // A picture button's picture belongs to the card's look: browsing shows
+    // it as filling in does, only not as a button.
+    if (isPictureButton(object)) drawButtonPicture(d, object);
+    return;
+  }
   drawButtonFace(d, object);
 }
 

@@ -73,6 +73,9 @@ constexpr uint8_t kReserved5 = 0x20;
 }  // namespace CardFlag
 
 namespace ModeFlag {  // Card::modeFlags, byte 1
+// Set on a program's password dialog only, never in a stored card: Text
+// values show a "*" for each character and are not copied to the clipboard.
+constexpr uint8_t kMaskText = 0x01;
 constexpr uint8_t kArrowsShown = 0x08;
 constexpr uint8_t kIndirect = 0x10;
 constexpr uint8_t kShowEmptyLinks = 0x20;

@@ -44,6 +44,10 @@ bool isTypedKey(KeyCode key) {
 
 namespace {
 
+// The one character a masked field shows as it is: the dot of the
+// placeholder that stands for a stored password, which cannot be typed.
+constexpr char kPlaceholderDot = char(0xFA);
+
 uint8_t objectKindOf(FieldKind k) {
   switch (k) {
     case FieldKind::Int32: return kNumberInt32;
@@ -229,6 +233,13 @@ void FieldSession::drawRow(int row) {
     } else {
       numberText = line == current_ ? std::string(number_->text()) : formatItem(line);
       shown = numberText;
+    }
+    std::string stars;
+    if (f_.masked) {
+      stars.assign(shown);
+      for (char& c : stars)
+        if (c != kPlaceholderDot) c = '*';
+      shown = stars;
     }
     if (!shown.empty()) s_.drawClippedLine(screenRow, f_.rect.left, f_.rect.right, shown);
   }
@@ -612,6 +623,7 @@ void FieldSession::clipboardKey(KeyCode key) {
   auto press = [&](KeyCode k) { isText_ ? textKey(k, none) : numberKey(k, none); };
   const bool editable = !chooseOnly_;
   if (key == driver::kKeyCtrlIns || key == driver::kKeyShiftDel) {
+    if (f_.masked) return;  // a password never leaves its field
     presenter->setClipboardText(driver::utf8FromCp437(currentLineText()));
     if (key == driver::kKeyCtrlIns || !editable) return;
     // The line (a single field: its text) goes.
@@ -748,6 +760,7 @@ EditorField editorFieldFor(const Card& card, const CardObject& object, bool disp
   if (list && object.hasStyle(StyleFlag::kChooseOnly)) f.mode |= FieldMode::kChooseOnly;
   if (kind != FieldKind::Text) f.numberFormat = object.numberFormat();
   f.scrollBar = object.hasScrollBar();
+  f.masked = kind == FieldKind::Text && card.hasMode(ModeFlag::kMaskText);
   if (list) {
     f.header = card.listHeaderOf(object);
     f.items = card.listItemsOf(object);

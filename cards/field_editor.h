@@ -43,6 +43,9 @@ struct EditorField {
   bool scrollBar = false;         // a scroll bar in the two columns right of the field
   std::span<uint8_t> scrollArea;  // the fill's area for this list's bar (edit mode), or empty
   driver::KeyCode firstKey = 0;   // a typed key that started the edit: handled first
+  // A password: each character drawn as "*" (a placeholder's dots as they
+  // are), nothing copied to the clipboard.
+  bool masked = false;
 
   FieldKind kind() const { return FieldKind((mode & FieldMode::kKindMask) >> FieldMode::kKindShift); }
   bool displayOnly() const { return mode & FieldMode::kDisplayOnly; }

@@ -111,9 +111,11 @@ std::vector<uint8_t> showInfoCard() {
 
 std::vector<uint8_t> preferenceCard() {
   // The value area (154 bytes) is the record of the option file; its
-  // layout must not change or stored option files stop matching.
+  // layout must not change or stored option files stop matching. The fifth
+  // option shares the options byte while the card is shown; it is kept in
+  // window.conf, never in the option file.
   CardBuilder b(ProgramCard::kPreferenceCard);
-  b.size(74, 16);
+  b.size(74, 18);
   b.text("Menu Key List", 74).display(DisplayFlag::kInvisible);
   b.text("Option Match List", 75).display(DisplayFlag::kInvisible);
   b.object(ObjectKind::ShortNumber, "Total Control Keys").size(3, 1).display(DisplayFlag::kInvisible);
@@ -121,12 +123,12 @@ std::vector<uint8_t> preferenceCard() {
   static constexpr uint8_t kConfirmDeletions = 0x01;
   choiceGroup(b, "Preference Options", 16, 5,
               {"Confirm all Deletions", "Print Cards One to a Page", "Allow Menus to wrap Horizontally",
-               "Allow Menus to wrap Vertically"},
+               "Allow Menus to wrap Vertically", "Letters match with or without accents"},
               true)
       .display(DisplayFlag::kOnOffSwitch)  // each option is switched on and off
       .initialValue(std::array<uint8_t, 1>{kConfirmDeletions});
-  labelledButton(b, "Continue", {18, 13, 11, 2}, " Continue");
-  labelledButton(b, "Cancel", {40, 13, 9, 2}, " Cancel").cancelButton(1);
+  labelledButton(b, "Continue", {18, 15, 11, 2}, " Continue");
+  labelledButton(b, "Cancel", {40, 15, 9, 2}, " Cancel").cancelButton(1);
   return buildOrDie(b);
 }
 
@@ -196,6 +198,8 @@ std::vector<uint8_t> protectCard() {
     textField(b, f, 28, row, 16);
     row += 2;
   }
+  // An empty field matches Enter alone at the password prompt.
+  caption(b, 4, 15, "No Viewing password: Enter alone opens it.");
   continueCancel(b, 9, 16, 8).record().setName("Continue");
   return buildOrDie(b);
 }

@@ -63,6 +63,9 @@ constexpr uint8_t charOf(KeyCode k) { return uint8_t(k & 0xFF); }
 // entries, F000h/F100h for grid entries).
 constexpr KeyCode kMousePressOutside = 0xFD01;  // left press on no hot spot
 constexpr KeyCode kMouseRightPress = 0xFD02;    // right button press anywhere
+// The wheel, only while a wait asked for it (Screen::setWheelAnswers).
+constexpr KeyCode kMouseWheelUp = 0xFD03;
+constexpr KeyCode kMouseWheelDown = 0xFD04;
 // The window was closed: the shell turns this into "Leave Tallyvane". Once
 // reported, every later wait reports it again at once.
 constexpr KeyCode kKeyQuit = 0xFE00;

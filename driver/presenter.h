@@ -45,6 +45,8 @@ enum class InputKind : uint8_t {
   MousePress,    // `button` pressed at (x, y)
   MouseRelease,  // `button` released at (x, y)
   Quit,          // the window was closed
+  WheelUp,       // the mouse wheel turned one step away from the user
+  WheelDown,     // and towards the user
 };
 
 struct InputEvent {

@@ -436,6 +436,9 @@ class Screen {
   EventResult nextEvent(uint16_t mode = 0);
   // CFh: waits until the button is released; answers the hot-spot code under
   // the release point (kMousePressOutside when none).
+  // Whether nextEvent answers the mouse wheel (kMouseWheelUp/Down); off,
+  // the wheel is passed over, as every wait that knows nothing of it wants.
+  void setWheelAnswers(bool on) { wheelAnswers_ = on; }
   EventResult trackButton(uint16_t mode = 0);
   // D0h: the next input as it comes, pointer moves and releases included
   // (the pointer kept within its range, the hot key handled); for callers
@@ -560,6 +563,7 @@ class Screen {
   bool quit_ = false;
 
   bool focusByPointer_ = false;
+  bool wheelAnswers_ = false;
   int pointerX_ = 0, pointerY_ = 0;
   uint8_t buttons_ = 0;
   PixelRect confine_;

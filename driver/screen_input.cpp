@@ -196,6 +196,10 @@ EventResult Screen::nextEvent(uint16_t) {
     InputEvent e = waitInput();
     switch (e.kind) {
       case InputKind::Quit: return {kKeyQuit, pointerX_, pointerY_, buttons_};
+      case InputKind::WheelUp:
+      case InputKind::WheelDown:
+        if (!wheelAnswers_) continue;
+        return {e.kind == InputKind::WheelUp ? kMouseWheelUp : kMouseWheelDown, pointerX_, pointerY_, buttons_};
       case InputKind::Key:
         if (handleHotKey(e.key)) continue;
         // Where the bar answers a press, Alt with a menu's letter opens that

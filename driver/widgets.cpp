@@ -380,12 +380,21 @@ TableEnd runTable(Screen& s, const TableLayout& table, TableState& state) {
     s.drawScrollBar(a.right + 1, a.top + 1, a.bottom, std::max(0, count - visible));
     s.setScrollThumb(state.top);
   };
+  // The wheel scrolls the table by three rows, the selection with it.
+  struct WheelAnswers {
+    Screen& s;
+    explicit WheelAnswers(Screen& screen) : s(screen) { s.setWheelAnswers(true); }
+    ~WheelAnswers() { s.setWheelAnswers(false); }
+  } wheel(s);
+  constexpr int kWheelRows = 3;
   for (;;) {
     settle();
     draw();
     const EventResult e = s.nextEvent();
     const KeyCode k = e.code;
     switch (k) {
+      case kMouseWheelUp: state.selected -= kWheelRows, state.top -= kWheelRows; continue;
+      case kMouseWheelDown: state.selected += kWheelRows, state.top += kWheelRows; continue;
       case kKeyUp: --state.selected; continue;
       case kKeyDown: ++state.selected; continue;
       case kKeyPgUp: state.selected -= visible, state.top -= visible; continue;
@@ -422,7 +431,7 @@ TableEnd runTable(Screen& s, const TableLayout& table, TableState& state) {
       s.trackButton();
       continue;
     }
-    return {false, k, -1};
+    return {false, k, -1, row, column};
   }
 }
 

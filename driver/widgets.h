@@ -143,9 +143,10 @@ struct TableState {
   int top = 0;       // first row shown
 };
 struct TableEnd {
-  bool chosen = false;     // Enter or a click on the selected row
-  KeyCode key = 0;         // otherwise the key that ended it
-  int headingColumn = -1;  // a click on the heading: its cell column from the area's left
+  bool chosen = false;                  // Enter or a click on the selected row
+  KeyCode key = 0;                      // otherwise the key that ended it
+  int headingColumn = -1;               // a click on the heading: its cell column from the area's left
+  int pressRow = -1, pressColumn = -1;  // a press elsewhere (key its code): its cell
 };
 TableEnd runTable(Screen& s, const TableLayout& table, TableState& state);
 

@@ -165,6 +165,12 @@ std::optional<std::vector<ScriptCommand>> parseScript(std::string_view text, std
         c.input.kind = K::MouseRelease;
         out.push_back(c);
       }
+    } else if (word == "wheel") {
+      if (args != "up" && args != "down") return fail("wheel needs up or down");
+      ScriptCommand c;
+      c.line = lineNumber;
+      c.input = {args == "up" ? driver::InputKind::WheelUp : driver::InputKind::WheelDown};
+      out.push_back(c);
     } else if (word == "clipboard") {
       ScriptCommand c;
       c.line = lineNumber;

@@ -12,6 +12,7 @@
 //   type TEXT       each character of the rest of the line one key
 //   click X Y       press and release at pixel (X, Y)
 //   press X Y / release X Y / move X Y
+//   wheel up|down   one step of the mouse wheel
 //   screen FILE     write the text dump now
 //   png FILE        write a PNG of the screen now
 //   clipboard TEXT  the clipboard holds the rest of the line (UTF-8; "\n" a line break)

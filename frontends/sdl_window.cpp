@@ -344,6 +344,12 @@ class SdlWindow : public driver::Presenter {
         if (echo_.isEcho(e.motion.x, e.motion.y, SDL_GetTicks())) return false;  // our own warp
         out = {InputKind::MouseMove, 0, toX(e.motion.x), toY(e.motion.y)};
         return true;
+      case SDL_MOUSEWHEEL: {
+        const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (steps == 0) return false;
+        out = {steps > 0 ? InputKind::WheelUp : InputKind::WheelDown};
+        return true;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return false;
@@ -458,6 +464,14 @@ void pushKey(int32_t sym, uint16_t mod) {
   e.key.keysym.mod = mod;
   SDL_PushEvent(&e);
   e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+}
+
+void pushWheel(int steps) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = steps;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   SDL_PushEvent(&e);
 }
 

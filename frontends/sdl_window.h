@@ -71,6 +71,7 @@ WindowLook look(driver::Presenter& window);
 void resize(driver::Presenter& window, int width, int height);
 void pushKey(int32_t sdlKeySymbol, uint16_t sdlModifiers);
 void pushClick(int x, int y);
+void pushWheel(int steps);  // away from the user when positive
 void pushMotion(int x, int y);
 // Where SDL has the pointer in the window, in points.
 void pointerAt(int& x, int& y);

@@ -333,6 +333,8 @@ class TerminalPresenter : public driver::Presenter {
     const bool released[2] = {bool(m.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)),
                               bool(m.bstate & (BUTTON3_RELEASED | BUTTON3_CLICKED))};
     event(InputKind::MouseMove, 1);
+    if (m.bstate & BUTTON4_PRESSED) event(InputKind::WheelUp, 1);
+    if (m.bstate & BUTTON5_PRESSED) event(InputKind::WheelDown, 1);
     for (int b = 0; b < 2; ++b) {
       // A press and its release read together can come as the release
       // alone: the program still sees the press first.
@@ -427,7 +429,9 @@ std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error) {
   meta(stdscr, TRUE);
   set_escdelay(25);
   mouseinterval(0);
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED | REPORT_MOUSE_POSITION, nullptr);
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED |
+                BUTTON5_PRESSED | REPORT_MOUSE_POSITION,
+            nullptr);
   curs_set(0);
   installStopSignals();
   return std::make_unique<TerminalPresenter>(screen);

@@ -1,9 +1,12 @@
 #include "shell/list_of_cards.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "cards/numbers.h"
+#include "designer/working_card.h"
 #include "platform/bytes.h"
 #include "shell/find_card_match.h"
 
@@ -30,31 +33,33 @@ std::string firstLine(std::span<const uint8_t> text) {
   return {reinterpret_cast<const char*>(text.data()), n};
 }
 
-// The option text beside box `box` (from 0): the option text item on the
-// box's row nearest to the right of it.
-std::string optionText(const cards::Card& design, const CardObject& o, int box) {
-  const cards::CellRect cell = cards::itemCells(o, box);
-  const int row = cell.row, column = cell.column;
-  std::string best;
-  int bestColumn = 1 << 30;
-  for (const cards::BackgroundItem item : design.backgroundItems()) {
-    if (item.kind() != cards::BackgroundKind::Text || !(item.itemFlags() & cards::ItemFlag::kOptionText)) continue;
-    if (item.row() != row || item.column() < column || item.column() >= bestColumn) continue;
-    std::string_view t = item.text();
-    if (t.size() >= 2 && t[0] == '\t') t.remove_prefix(2);  // a leading tab and its count
-    bestColumn = item.column();
-    best = firstLine({reinterpret_cast<const uint8_t*>(t.data()), t.size()});
-  }
-  return best.empty() ? std::to_string(box + 1) : best;
+// The index of an object of the design (-1 when it is none of its objects).
+int objectIndex(const cards::Card& design, const CardObject& o) {
+  for (int i = 0; i < design.objectCount(); ++i)
+    if (design.object(i).data() == o.data()) return i;
+  return -1;
 }
 
-int naturalWidth(const cards::Card& design, const CardObject& o) {
+// The option texts of a Check Boxes object, as the designer reads them.
+std::vector<std::string> optionTexts(const cards::Card& design, int index) {
+  if (index < 0) return {};
+  const designer::WorkingCard card({const_cast<uint8_t*>(design.data()), design.totalSize()});
+  return card.optionsOf(index);
+}
+
+std::string optionText(const std::vector<std::string>& options, int box) {
+  return size_t(box) < options.size() && !options[size_t(box)].empty() ? options[size_t(box)] : std::to_string(box + 1);
+}
+
+int naturalWidth(const cards::Card& design, int index) {
+  const CardObject o = design.object(index);
   switch (o.kind()) {
     case ObjectKind::Picture: return 9;
     case ObjectKind::LinkButton: return 12;
     case ObjectKind::CheckBoxes: {
       int w = 0;
-      for (int i = 0; i < o.count(); ++i) w += int(optionText(design, o, i).size()) + 1;
+      const std::vector<std::string> options = optionTexts(design, index);
+      for (int i = 0; i < o.count(); ++i) w += int(optionText(options, i).size()) + 1;
       return std::max(w - 1, 3);
     }
     default: return std::max<int>(o.width(), 3);
@@ -66,6 +71,68 @@ std::string digits(uint32_t n) { return std::to_string(n); }
 int numberWidth(uint32_t cards) { return std::max<int>(3, int(digits(cards).size())); }
 
 }  // namespace
+
+namespace {
+
+// What reading a Number's texts needs, worked out once for many records.
+struct NumberField {
+  size_t at = 0, size = 0, itemSize = 0;
+  bool list = false;
+  bool plainInteger = false;  // whole, without commas or "$": its plain digits
+  bool wide = false;          // 32 bits
+  uint8_t kind = 0, flags = 0;
+};
+
+std::optional<NumberField> numberField(const CardObject& o) {
+  if (!cards::isNumberKind(o.kind())) return std::nullopt;
+  NumberField f;
+  f.at = o.valueOffset();
+  f.size = cards::valueSizeOf(o);
+  f.itemSize = cards::itemValueSize(o);
+  f.list = o.isList();
+  f.kind = o.kindByte();
+  f.flags = cards::conversionFlagsFor(o.numberFormat());
+  f.plainInteger =
+      o.kind() != ObjectKind::DecimalNumber && !(f.flags & (cards::conversion::kCommas | cards::conversion::kDollar));
+  f.wide = o.kind() == ObjectKind::LongNumber;
+  if (f.itemSize == 0 || (f.list && f.size < cards::kListHeaderSize)) return std::nullopt;
+  return f;
+}
+
+// Calls `each` with the text of each number of the field (one, or a list's
+// items) until it returns true; whether one did.
+template <typename F>
+bool anyNumberText(const NumberField& f, std::span<const uint8_t> record, F each) {
+  if (f.at + f.size > record.size()) return false;
+  const uint8_t* v = record.data() + f.at;
+  const uint8_t* items = f.list ? v + cards::kListHeaderSize : v;
+  const size_t room = f.list ? f.size - cards::kListHeaderSize : f.size;
+  const size_t count = f.list ? cards::ListHeader(const_cast<uint8_t*>(v), cards::kListHeaderSize).lineCount() : 1;
+  for (size_t i = 0; i < count && (i + 1) * f.itemSize <= room; ++i) {
+    const uint8_t* item = items + i * f.itemSize;
+    if (f.plainInteger) {
+      char digits[16];
+      const int32_t n = f.wide ? loadLE<int32_t>(item) : loadLE<int16_t>(item);
+      const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+      if (each(std::string_view(digits, size_t(end - digits)))) return true;
+    } else if (each(std::string_view(cards::FormatNumber({item, f.itemSize}, f.kind, f.flags, 1)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> numberTexts(const CardObject& o, std::span<const uint8_t> record) {
+  std::vector<std::string> texts;
+  if (const std::optional<NumberField> f = numberField(o))
+    anyNumberText(*f, record, [&](std::string_view text) {
+      texts.emplace_back(text);
+      return false;
+    });
+  return texts;
+}
 
 bool listsObject(const CardObject& o) {
   return o.kind() != ObjectKind::Button && cards::isObjectKind(uint8_t(o.kind())) && cards::valueSizeOf(o) > 0;
@@ -84,19 +151,15 @@ std::string cellText(const cards::Card& design, const CardObject& o, std::span<c
     case ObjectKind::LongNumber:
     case ObjectKind::ShortNumber:
     case ObjectKind::DecimalNumber: {
-      const size_t size = cards::itemValueSize(o);
-      const uint8_t flags = cards::conversionFlagsFor(o.numberFormat());
       std::string text;
-      for (size_t i = 0; i < lines && size && (i + 1) * size <= items.size(); ++i) {
-        if (i) text += ", ";
-        text += cards::FormatNumber(items.subspan(i * size, size), o.kindByte(), flags, 1);
-      }
+      for (const std::string& item : numberTexts(o, record)) text += (text.empty() ? "" : ", ") + item;
       return text;
     }
     case ObjectKind::CheckBoxes: {
       std::string text;
+      const std::vector<std::string> options = optionTexts(design, objectIndex(design, o));
       for (int i = 0; i < std::max<int>(1, o.count()); ++i)
-        if (cards::isBoxChecked(o, v, i + 1)) text += (text.empty() ? "" : " ") + optionText(design, o, i);
+        if (cards::isBoxChecked(o, v, i + 1)) text += (text.empty() ? "" : " ") + optionText(options, i);
       return text;
     }
     case ObjectKind::LinkButton: {
@@ -126,7 +189,7 @@ std::vector<ListColumn> columnsFor(const cards::Card& design, const std::vector<
   for (const int index : objects) {
     if (index < 0 || index >= design.objectCount() || !listsObject(design.object(index))) continue;
     const CardObject o = design.object(index);
-    const int width = std::clamp(std::max(naturalWidth(design, o), int(o.name().size())), 3, kMostColumnCells);
+    const int width = std::clamp(std::max(naturalWidth(design, index), int(o.name().size())), 3, kMostColumnCells);
     if (used + width > kListWidthCells) break;
     columns.push_back({index, width});
     used += width + 1;
@@ -211,24 +274,47 @@ ListResult CardList::readRows(uint32_t first, uint32_t n, std::vector<std::strin
   });
 }
 
-bool CardList::rowMatches(std::span<const uint8_t> record) const {
-  const std::string_view typed = filter_;
+// The filter as a search plan: the typed text in every Text, each
+// compared as Find compares a Text field.
+SearchPlan CardList::filterPlan() const {
+  SearchPlan plan;
+  plan.foldAccents = foldAccents_;
   for (const CardObject o : design_.objects()) {
-    if (!listsObject(o)) continue;
-    const std::span<const uint8_t> v = valueIn(o, record);
-    if (o.kind() == ObjectKind::Text) {
-      const bool list = o.isList();
-      if (list && (v.size() < cards::kListHeaderSize ||
-                   cards::ListHeader(const_cast<uint8_t*>(v.data()), cards::kListHeaderSize).lineCount() == 0))
-        continue;
-      if (textOccurs(typed, list ? v.subspan(std::min(v.size(), cards::kListHeaderSize)) : v, foldAccents_))
-        return true;
-    } else if (cards::isNumberKind(o.kind())) {
-      if (cellText(design_, o, record).starts_with(typed)) return true;
-    }
+    if (o.kind() != ObjectKind::Text || plan.fieldCount == SearchPlan::kMaxFields) continue;
+    const size_t size = cards::valueSizeOf(o);
+    if (size == 0 || size > UINT16_MAX || o.valueOffset() + size > source_.recordSize()) continue;
+    if (o.isList() && size <= cards::kListHeaderSize) continue;
+    SearchField& f = plan.fields[plan.fieldCount++];
+    f.kind = o.isList() ? SearchFieldKind::TextList : SearchFieldKind::Text;
+    f.valueOffset = o.valueOffset();
+    f.sizeBytes = uint16_t(size);
+    f.value = reinterpret_cast<const uint8_t*>(filter_.data());
+    f.textLength = uint16_t(filter_.size());
   }
+  plan.textOnly = plan.fieldCount > 0;
+  return plan;
+}
+
+namespace {
+
+// The Numbers whose texts the filter can start: none unless it begins as
+// a number's text can, so that most texts never format a number.
+std::vector<NumberField> numbersForFilter(const cards::Card& design, std::string_view filter) {
+  std::vector<NumberField> fields;
+  const uint8_t c = filter.empty() ? 0 : uint8_t(filter[0]);
+  if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == '$' || c == ',')) return fields;
+  for (const CardObject o : design.objects())
+    if (const std::optional<NumberField> f = numberField(o)) fields.push_back(*f);
+  return fields;
+}
+
+bool numberStartsWith(const std::vector<NumberField>& fields, std::span<const uint8_t> record, std::string_view text) {
+  for (const NumberField& f : fields)
+    if (anyNumberText(f, record, [&](std::string_view number) { return number.starts_with(text); })) return true;
   return false;
 }
+
+}  // namespace
 
 ListResult CardList::setFilter(std::string_view text) {
   // A longer text keeps a subset of the rows: only those are looked at again.
@@ -246,9 +332,30 @@ ListResult CardList::setFilter(std::string_view text) {
   }
   std::vector<uint32_t> kept;
   const uint32_t recordSize = source_.recordSize();
+  const SearchPlan plan = filterPlan();
+  const std::vector<NumberField> numberFields = numbersForFilter(design_, filter_);
+  const bool numbers = !numberFields.empty();
   const ListResult r = eachRecord(narrower ? &before : nullptr, [&](const store::CardBlocks& blocks, uint32_t take) {
-    for (uint32_t i = 0; i < take; ++i)
-      if (rowMatches({blocks.record(i), recordSize})) kept.push_back(blocks.first() + i);
+    const std::span<const uint8_t> records = blocks.records().first(size_t(take) * recordSize);
+    SpanMatcher matcher(plan, records);
+    bool lastKept = false;
+    for (uint32_t i = 0; i < take;) {
+      const uint8_t* record = blocks.record(i);
+      if (!numbers && plan.textOnly && recordSize > 0 && !lastKept) {
+        // Records that hold no start of the text in any Text are passed over
+        // (looked for after a record that did not match: where most match,
+        // the look would cost more than it saves).
+        const uint8_t* possible = matcher.firstPossibleRecord(record);
+        if (possible > record) {
+          i = uint32_t(std::min<uint64_t>((uint64_t(possible - records.data()) + recordSize - 1) / recordSize, take));
+          continue;
+        }
+      }
+      lastKept = matcher.matches(record, recordSize) ||
+                 (numbers && numberStartsWith(numberFields, {record, recordSize}, filter_));
+      if (lastKept) kept.push_back(blocks.first() + i);
+      ++i;
+    }
   });
   all_ = false;
   rows_ = std::move(kept);

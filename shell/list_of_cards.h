@@ -13,6 +13,7 @@
 
 #include "cards/card_record.h"
 #include "platform/arena.h"
+#include "shell/find_card_match.h"
 #include "store/card_blocks.h"
 
 namespace tv::shell {
@@ -29,6 +30,9 @@ struct ListColumn {
 // separated by ", "), the checked boxes' option texts, a Link Button's
 // target cardfile, "[picture]" for a Picture.
 std::string cellText(const cards::Card& design, const cards::CardObject& object, std::span<const uint8_t> record);
+// The text of each number of a Number (one, or a list's items), as the card
+// shows it; empty for other kinds.
+std::vector<std::string> numberTexts(const cards::CardObject& object, std::span<const uint8_t> record);
 // The text cut to `widthCells`, ending with ">" when cut, padded with blanks.
 std::string fittedCell(std::string_view text, int widthCells);
 
@@ -75,7 +79,7 @@ class CardList {
  private:
   template <typename F>
   ListResult eachRecord(const std::vector<uint32_t>* only, F visit);
-  bool rowMatches(std::span<const uint8_t> record) const;
+  SearchPlan filterPlan() const;
   ListResult applyOrder();
 
   platform::Arena& arena_;

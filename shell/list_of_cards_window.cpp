@@ -25,7 +25,13 @@ using driver::KeyCode;
 
 constexpr char kColumnsLabel[] = "Alt+C Columns...";
 constexpr char kSortLabel[] = "Alt+S Sort the CardFile this way";
+constexpr int kColumnsColumn = 2, kSortColumn = 24;
 constexpr size_t kMostFilterBytes = 40;
+
+// Whether the table ended with a press on `label` drawn at (row, column).
+bool pressedOn(const driver::TableEnd& end, int row, int column, std::string_view label) {
+  return end.pressRow == row && end.pressColumn >= column && end.pressColumn < column + int(label.size());
+}
 
 // "36,000": thousands apart as the status line shows them.
 std::string grouped(uint32_t n) {
@@ -76,6 +82,69 @@ class ListWindow {
   bool open_ = false;
 };
 
+// Columns...: which objects the list shows and in which order. Space shows
+// or hides the object on the line, Left and Right move it earlier or later
+// in the row, Enter keeps the choice, Esc leaves it as it was. Returns
+// whether the choice changed.
+bool chooseColumns(runtime::Runtime& rt, driver::Screen& s, const cards::Card& design, CardList& list) {
+  std::vector<int> order;
+  std::vector<char> shown;  // per line: shown in the row
+  for (const ListColumn& c : list.columns()) order.push_back(c.object), shown.push_back(1);
+  for (int i = 0; i < design.objectCount(); ++i)
+    if (listsObject(design.object(i)) && std::find(order.begin(), order.end(), i) == order.end())
+      order.push_back(i), shown.push_back(0);
+  if (order.empty()) return false;
+  const int rows = s.metrics().rows;
+  const int height = std::min(int(order.size()) + 6, rows - 4), top = 3, left = 18, width = 44;
+  if (!runtime::openWindow(rt, {top, left}, width, height)) return false;
+  s.drawTitle(" Columns ");
+  s.drawClippedLine(top + height - 3, left + 2, left + width - 2, "Space: show or hide  Left/Right: move");
+  s.drawClippedLine(top + height - 2, left + 2, left + width - 2, "Enter: keep  Esc: leave as it was");
+  driver::TableState state;
+  bool kept = false;
+  for (;;) {
+    driver::TableLayout table;
+    table.area = {top + 1, left + 2, top + height - 5, left + width - 5};
+    table.count = int(order.size());
+    table.heading = "Objects in the order of the row";
+    table.rows = [&](int first, int n) {
+      std::vector<std::string> lines;
+      for (int i = first; i < first + n; ++i)
+        lines.push_back(std::string(shown[size_t(i)] ? "[X] " : "[ ] ") +
+                        std::string(design.object(order[size_t(i)]).name()));
+      return lines;
+    };
+    const driver::TableEnd end = driver::runTable(s, table, state);
+    const size_t at = size_t(state.selected);
+    if (end.chosen && end.key == driver::kKeyEnter) {
+      kept = true;
+      break;
+    }
+    if (end.chosen || end.key == driver::kKeySpace) {
+      shown[at] = !shown[at];
+    } else if (end.key == driver::kKeyLeft && at > 0) {
+      std::swap(order[at], order[at - 1]);
+      std::swap(shown[at], shown[at - 1]);
+      --state.selected;
+    } else if (end.key == driver::kKeyRight && at + 1 < order.size()) {
+      std::swap(order[at], order[at + 1]);
+      std::swap(shown[at], shown[at + 1]);
+      ++state.selected;
+    } else if (end.key == driver::kKeyEsc || end.key == driver::kKeyQuit) {
+      break;
+    }
+  }
+  runtime::closeWindow(rt, {top, left}, width, height);
+  if (!kept) return false;
+  std::vector<int> chosen;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (shown[i]) chosen.push_back(order[i]);
+  std::vector<ListColumn> columns = columnsFor(design, chosen);
+  if (columns.empty()) return false;  // a list of card numbers alone says nothing
+  list.setColumns(std::move(columns));
+  return true;
+}
+
 }  // namespace
 
 void listOfCards(runtime::Runtime& rt, store::CardfileHandle& cardfile, bool foldAccents) {
@@ -102,9 +171,9 @@ void listOfCards(runtime::Runtime& rt, store::CardfileHandle& cardfile, bool fol
     const driver::CellRect a = w.tableArea();
     s.clearCells({w.statusRow(), 1, w.commandRow(), 78});
     s.drawClippedLine(w.statusRow(), 2, 78, failed ? "The CardFile could not be read." : statusText(list));
-    s.drawClippedLine(w.commandRow(), 2, 30, kColumnsLabel);
+    s.drawClippedLine(w.commandRow(), kColumnsColumn, 78, kColumnsLabel);
     s.setDimmed(!maySort || list.sortColumn() < 0 || list.sortDescending());
-    s.drawClippedLine(w.commandRow(), 24, 78, kSortLabel);
+    s.drawClippedLine(w.commandRow(), kSortColumn, 78, kSortLabel);
     s.setDimmed(false);
 
     driver::TableLayout table;
@@ -138,10 +207,16 @@ void listOfCards(runtime::Runtime& rt, store::CardfileHandle& cardfile, bool fol
       r = list.setFilter("");
     } else if (k == driver::kKeyBackspace) {
       if (!list.filter().empty()) r = list.setFilter(list.filter().substr(0, list.filter().size() - 1));
-    } else if (k == driver::altLetter('C')) {
-      // Columns: not in this window yet (the tool's --columns and the kept choice).
-      s.tone(440, 60);
-    } else if (k == driver::altLetter('S')) {
+    } else if (k == driver::altLetter('C') || pressedOn(end, w.commandRow(), kColumnsColumn, kColumnsLabel)) {
+      if (chooseColumns(rt, s, design, list)) {
+        std::vector<int> objects;
+        for (const ListColumn& c : list.columns()) objects.push_back(c.object);
+        // Only what the user chose is kept; a file that cannot be written
+        // leaves the choice for this time.
+        (void)setListColumnsSetting(cardfile.cardfileName, objects);
+        r = list.sortBy(-1, false);
+      }
+    } else if (k == driver::altLetter('S') || pressedOn(end, w.commandRow(), kSortColumn, kSortLabel)) {
       if (!maySort || list.sortColumn() < 0 || list.sortDescending()) {
         s.tone(440, 60);
         continue;

@@ -15,6 +15,7 @@
 #include "runtime/services.h"
 #include "runtime/windows.h"
 #include "shell/commands_shared.h"
+#include "shell/list_settings.h"
 #include "shell/menu_bar.h"
 
 namespace tv::shell {
@@ -200,9 +201,10 @@ void clearAllKeys(runtime::Runtime& rt, Screen& s, PreferenceRecord tables, std:
 
 // The window, rows 12 - 7 to 12 + 8 of the 25-row layout, and the card's
 // place on it: the window's top row, 12 columns left of its left edge.
-constexpr int kPreferencesTop = 12 - 7, kPreferencesBottom = 12 + 8;
-constexpr int kPreferencesLeft = 17, kPreferencesRight = 62;
+constexpr int kPreferencesTop = 12 - 7, kPreferencesBottom = 12 + 10;
+constexpr int kPreferencesLeft = 17, kPreferencesRight = 64;
 constexpr int kCardLeftOfWindow = 12;
+constexpr uint8_t kFoldAccentsBox = 0x10;
 
 }  // namespace
 
@@ -210,9 +212,13 @@ uint8_t setPreferences(runtime::Runtime& rt, platform::ArenaRef preferenceCard) 
   if (preferenceCard == platform::kNoRef) return PreferenceOption::kDefaults;
   const cards::Card card = cards::cardInArena(rt.arena(), preferenceCard);
   const PreferenceRecord record(card.bytes().subspan(card.valueOffset(), kPreferenceRecordBytes));
-  const uint8_t remembered = record.options();
+  const uint8_t remembered = uint8_t(record.options() & PreferenceOption::kAll);
   EventBlock ending(rt);
   if (!ending.ok()) return remembered;
+  // The fifth box, "Letters match with or without accents", lives in
+  // window.conf: it is in the options byte only while the card is shown.
+  const bool foldAccents = foldAccentsSetting();
+  record.options() = uint8_t(remembered | (foldAccents ? kFoldAccentsBox : 0));
   {
     DialogWindow window(rt, kPreferencesTop, kPreferencesLeft, kPreferencesBottom, kPreferencesRight);
     card.row() = uint8_t(window.top());
@@ -220,7 +226,11 @@ uint8_t setPreferences(runtime::Runtime& rt, platform::ArenaRef preferenceCard) 
     cards::service::presentCard(rt, ending.ref(), mainRef(rt, preferenceCard), {0, 0x0800, 0x0801}, 0);
   }
   // Esc and the Cancel button both end the card with the empty event.
-  if (ending.event().eventKind() == cards::EventKind::kNothing) record.options() = remembered;
+  if (ending.event().eventKind() == cards::EventKind::kNothing) {
+    record.options() = remembered;
+  } else if (const bool chosen = (record.options() & kFoldAccentsBox) != 0; chosen != foldAccents) {
+    setFoldAccentsSetting(chosen);
+  }
   record.options() = uint8_t(record.options() & PreferenceOption::kAll);
   return record.options();
 }

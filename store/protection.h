@@ -109,6 +109,8 @@ uint16_t checkPasswordAtOpen(CardfileHandle& handle, const PasswordAsker& asker,
 // The prompt on the runtime's screen: the 40 x 12 box, "*" echo of up to 16
 // characters, Backspace, Enter, Esc (false). The screen is restored after.
 bool promptForPassword(runtime::Runtime& rt, std::string& typed);
+// The same box with another text (lines separated by CR).
+bool promptForPassword(runtime::Runtime& rt, std::string& typed, std::string_view text);
 // The asker of the running program: the prompt above and the error box.
 PasswordAsker screenPasswordAsker(runtime::Runtime& rt);
 // Installs the check at open of the running program (interactive limits);

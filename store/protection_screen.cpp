@@ -33,12 +33,18 @@ constexpr char kPromptText[] =
     "If you do not have a password,\r"
     "just press the Enter key.";
 constexpr uint8_t kTryAgainCancel = runtime::kErrorBoxTryAgainBit | runtime::kErrorBoxCancelBit;
+constexpr char kConfirmText[] =
+    "Please type the new Master\r"
+    "Password again, to be sure\r"
+    "that it is the one you meant.";
 
 void shortTone(driver::Screen& s) { s.tone(880, 60); }
 
 }  // namespace
 
-bool promptForPassword(runtime::Runtime& rt, std::string& typed) {
+bool promptForPassword(runtime::Runtime& rt, std::string& typed) { return promptForPassword(rt, typed, kPromptText); }
+
+bool promptForPassword(runtime::Runtime& rt, std::string& typed, std::string_view text) {
   typed.clear();
   driver::Screen* s = rt.display();
   if (s == nullptr) return false;  // nobody to ask
@@ -51,7 +57,7 @@ bool promptForPassword(runtime::Runtime& rt, std::string& typed) {
   const driver::CellRect box{topLeft.row, topLeft.column, topLeft.row + kPromptHeightCells - 1,
                              topLeft.column + kPromptWidthCells - 1};
   if (!saved) s->drawFramedBox(box);  // no memory to save under it: drawn all the same
-  s->drawTextBlock({kPromptTextRow + offset, kPromptTextColumn, box.bottom - 1, box.right - 1}, kPromptText);
+  s->drawTextBlock({kPromptTextRow + offset, kPromptTextColumn, box.bottom - 1, box.right - 1}, text);
   const int row = kEntryRow + offset;
   bool entered = false;
   for (;;) {
@@ -170,6 +176,21 @@ class WipeWhenDone {
   platform::ArenaRef block_;
 };
 
+// Whether the Master field keeps the stored password, is empty, or is
+// typed the same again; a mismatch says so (message 6).
+bool newMasterConfirmed(runtime::Runtime& rt, const PasswordEntry& master) {
+  if (master.keep || master.text.empty()) return true;
+  std::string again;
+  const bool typed = promptForPassword(rt, again, kConfirmText);
+  const bool same = typed && normalisedPassword(again) == normalisedPassword(master.text);
+  sodium_memzero(again.data(), again.size());
+  if (typed && !same) {
+    rt.errorCode = runtime::errorCodeOf(runtime::ErrorMessage::kBadPassword);
+    (void)runtime::showError(rt, runtime::ErrorMessage::kBadPassword, runtime::kErrorBoxTryAgainBit);
+  }
+  return same;
+}
+
 }  // namespace
 
 void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result) {
@@ -196,9 +217,11 @@ void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result
     return h.isProtected() &&
            !isEmptyPassword(std::span<const uint8_t, kPasswordSize>(stored.data() + i * kPasswordSize, kPasswordSize));
   };
-  // The choice and the fields; a set password shows the placeholder, never itself.
+  // The choice and the fields; a set password shows the placeholder, never
+  // itself, and what is typed shows as stars.
   {
     cards::Card c = dialog.card();
+    c.modeFlags() = uint8_t(c.modeFlags() | cards::ModeFlag::kMaskText);
     std::span<uint8_t> values = c.valueArea();
     std::fill(values.begin(), values.end(), uint8_t(0));
     cards::setBoxChecked(objectOf(dialog, kChoiceName), valueOf(dialog, kChoiceName),
@@ -223,6 +246,12 @@ void cardfileProtection(runtime::Runtime& rt, CardfileHandle& h, uint8_t& result
     // As with an empty Master field, the user is asked again.
     if (masterMissing(request, stored) || hasUntypablePassword(request)) {
       rt.display()->tone(880, 120);
+      continue;
+    }
+    // A new Master password is typed twice: a typo in it would lock the
+    // user out. Another answer, or none, goes back to the dialog.
+    if (request.protect && !newMasterConfirmed(rt, request.fields[0])) {
+      for (PasswordEntry& e : request.fields) sodium_memzero(e.text.data(), e.text.size());
       continue;
     }
     result = applyProtection(h, request, interactiveKdfLimits());

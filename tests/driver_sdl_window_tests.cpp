@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -177,6 +178,11 @@ TEST_F(SdlWindowTest, TheScreenKeepsItsShapeInAResizedWindow) {
     EXPECT_NEAR(press.xPixels, 480, 1);
     EXPECT_NEAR(press.yPixels, 100, 1);
     EXPECT_EQ(w->nextInput(screen.frame(), true).kind, driver::InputKind::MouseRelease);
+    // The wheel, a step each way.
+    sdl_testing::pushWheel(1);
+    EXPECT_EQ(w->nextInput(screen.frame(), true).kind, driver::InputKind::WheelUp);
+    sdl_testing::pushWheel(-1);
+    EXPECT_EQ(w->nextInput(screen.frame(), true).kind, driver::InputKind::WheelDown);
   }
 }
 
@@ -298,6 +304,19 @@ TEST(WindowSettings, ReadAsOutsideInputAndWrittenWhole) {
   // A folder where the file should go: refused, nothing else touched.
   fs::create_directories(dir / "taken" / "window.conf");
   EXPECT_FALSE(writeWindowSettings((dir / "taken" / "window.conf").string(), s));
+  // The lines the shell keeps in the file stay when the window writes its own.
+  const std::string shared = (dir / "shared.conf").string();
+  {
+    std::ofstream out(shared);
+    out << "tones=visual\nfold-accents=on\nlist-columns /a/B.TYF=2,0\n";
+  }
+  ASSERT_TRUE(writeWindowSettings(shared, s));
+  EXPECT_EQ(readWindowSettings(shared), s);
+  std::ifstream in(shared);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("fold-accents=on\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("list-columns /a/B.TYF=2,0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("visual"), std::string::npos) << text;
   fs::remove_all(dir);
 }
 

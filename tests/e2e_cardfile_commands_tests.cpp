@@ -241,6 +241,37 @@ TEST_F(CardfileCommandsEndToEnd, NewCardfileOverTheOpenOneIsRefusedAsTheOpenCard
   EXPECT_EQ(factsOf(inRun("PEOPLE.TYF")).value_or(Facts{}).cards, 2u);
 }
 
+// The protection dialog shows typed passwords as stars and takes a new
+// Master password only when it is typed the same twice.
+TEST_F(CardfileCommandsEndToEnd, ProtectionShowsStarsAndAsksForANewMasterPasswordTwice) {
+  const std::string protect = std::string(kContinue) + fx::menuPick(ShellCommand::CardfileProtection) +
+                              "key Down\nkey Enter\nkey Tab\ntype Zed9\nscreen typed.txt\n" +
+                              "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\nscreen again.txt\n";
+  struct Case {
+    const char* second;
+    bool protectedAfter;
+  } cases[] = {{"Zed9", true}, {"Zed8", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    make("PEOPLE.TYF", {"Ann"});
+    auto r = run("PEOPLE.TYF", protect + "type " + c.second + "\nkey Enter\n" +
+                                   (c.protectedAfter ? "" : "key Enter\nkey Esc\n") + kLeave);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::string typed = shot(r, "typed.txt");
+    EXPECT_TRUE(contains(typed, "****")) << typed;
+    EXPECT_FALSE(contains(typed, "Zed9")) << typed;
+    EXPECT_TRUE(contains(shot(r, "again.txt"), "Password again")) << shot(r, "again.txt");
+    tv::platform::Arena arena(size_t(4) << 20);
+    tv::store::CardfileHandle h;
+    // Without a password check an open of a protected cardfile fails.
+    const bool opened = tv::store::OpenCardfile(tv::store::OpenMode::kOpenWithDesign, h, inRun("PEOPLE.TYF"), arena,
+                                                tv::platform::kNoRef) == tv::store::OpenResult::kSuccess;
+    EXPECT_EQ(!opened, c.protectedAfter);
+    if (opened) tv::store::closeUnchecked(h);
+    fs::remove(inRun("PEOPLE.TYF"));
+  }
+}
+
 TEST_F(CardfileCommandsEndToEnd, ShowInfoGivesTheCountsOfTheOpenCardfile) {
   make("TEN.TYF", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
   auto r = run("TEN.TYF", std::string(kContinue) + kShowInfo);

@@ -51,7 +51,7 @@ TEST_F(FirstCardfile, FollowingTheHelpPagesMakesACardfileHoldingTheTypedCard) {
   d.textObject("City", 0, 10, 4, 20);
   d.backgroundText({"City:"}, 2, 4, 6);
   d.button("Done", false, 1, 10, 8);
-  d.finish("Friend", true, false, true, 50, 10, 60, 10);
+  d.finish("Friend", false, false, true, 50, 10, 60, 10);
   // Step 7: New Card, type into the fields, Tab, Enter on Done; step 8.
   const std::string fill = "type Ada Lovelace\nkey Tab\ntype London\nkey Tab\nkey Enter\nkey Enter\n";
   const std::string script = std::string(fx::kContinue) + fx::menuPick(ShellCommand::NewCardfile) +

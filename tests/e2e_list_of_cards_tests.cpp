@@ -99,6 +99,54 @@ TEST_F(E2eListOfCards, AHeadingClickOrdersTheRowsAndEscKeepsTheCard) {
   EXPECT_EQ(run.title, "Tallyvane - SAMPLE.TYF - card 2 of 36");
 }
 
+// The current card is highlighted when the list opens; the keys, the wheel
+// and the scroll bar move through the rows.
+TEST_F(E2eListOfCards, MovingThroughTheRows) {
+  const std::string sample = inRun("SAMPLE.TYF");
+  const std::string lastCard = fx::menuPick(tv::data::ShellCommand::LastCard);
+  std::string script = std::string(fx::kContinue) + lastCard + "key F4\nscreen last.txt\nkey Home\nscreen home.txt\n";
+  script += "key PgDn\nscreen page.txt\nkey Home\nwheel down\nwheel down\nscreen wheel.txt\nwheel up\nscreen up.txt\n";
+  script += "key Home\n";
+  auto first = run({sample}, script + "screen before.txt\n");
+  const fx::CellAt down = fx::findOnScreen(shot(first, "before.txt"), "\u25bc");  // the scroll bar's lower arrow
+  ASSERT_GE(down.row, 0);
+  auto r = run({sample}, script + fx::clickCell(down) + "screen arrow.txt\nkey Esc\n");
+  EXPECT_EQ(rowNumbers(shot(r, "last.txt")).back(), 36);
+  EXPECT_EQ(rowNumbers(shot(r, "home.txt")).front(), 1);
+  const std::vector<int> home = rowNumbers(shot(r, "home.txt"));
+  const int shown = int(home.size());
+  EXPECT_EQ(rowNumbers(shot(r, "page.txt")).front(), std::min(1 + shown, 36 - shown + 1));
+  EXPECT_EQ(rowNumbers(shot(r, "wheel.txt")).front(), 7);  // three rows a step
+  EXPECT_EQ(rowNumbers(shot(r, "up.txt")).front(), 4);
+  EXPECT_EQ(rowNumbers(shot(r, "arrow.txt")).front(), 1);  // the selection moved one down, still on show
+  // Esc leaves the card as it was: the last one.
+  EXPECT_EQ(r.title, "Tallyvane - SAMPLE.TYF - card 36 of 36");
+}
+
+// "Sort the CardFile this way" sorts the cardfile by the column the rows are
+// ordered by; the open list then shows the cardfile's new order.
+TEST_F(E2eListOfCards, SortTheCardFileThisWay) {
+  const std::string sample = inRun("SAMPLE.TYF");
+  auto first = run({sample}, std::string(fx::kContinue) + "key F4\n");
+  const fx::CellAt heading = fx::findOnScreen(first.screenText, "Last Name");
+  ASSERT_GE(heading.row, 0);
+  auto r = run({sample}, std::string(fx::kContinue) + "key F4\n" + fx::clickCell(heading) +
+                             "screen ordered.txt\nkey Alt+S\nkey Home\nscreen sorted.txt\n");
+  EXPECT_TRUE(fx::contains(r.title, "CardFile sorted")) << r.title;
+  // The same names top to bottom, now numbered 1, 2, 3 ...
+  const std::string ordered = shot(r, "ordered.txt"), sorted = shot(r, "sorted.txt");
+  EXPECT_EQ(rowNumbers(sorted).front(), 1);
+  EXPECT_EQ(rowNumbers(sorted)[1], 2);
+  const std::string rows = tool("list '" + sample + "'");
+  std::istringstream lines(rows);
+  std::string line;
+  std::getline(lines, line);
+  for (int i = 0; i < 3 && std::getline(lines, line); ++i) EXPECT_TRUE(fx::contains(sorted, line)) << line << sorted;
+  EXPECT_TRUE(fx::contains(rows, "  1 Ada                   Abernathy")) << rows;
+  EXPECT_TRUE(fx::contains(rows, "  2 Caspar                Abernathy")) << rows;
+  EXPECT_TRUE(fx::contains(ordered, " 29 Caspar")) << ordered;
+}
+
 TEST_F(E2eListOfCards, TheToolPrintsTheRowsTheListShows) {
   const std::string sample = inRun("SAMPLE.TYF");
   const std::string rows = tool("list '" + sample + "' --filter ash");

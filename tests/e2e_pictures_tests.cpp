@@ -210,6 +210,22 @@ TEST_F(PicturesEndToEnd, ADesignWithPicturesOfEveryKindMakesACardfileThatShowsTh
   EXPECT_GT(lighthouse, 500);
   EXPECT_GT(star, 50);
   EXPECT_FALSE(contains(shown.stderrText, "cannot")) << shown.stderrText;
+  // A card added with the Star ("Add to the End") and browsed shows the
+  // same pictures, the star on its button included.
+  const auto browsed = run({inRun("PICS.TYF")},
+                           std::string(kContinue) + fx::menuPick(ShellCommand::NewCard) + "key Enter\nclick 244 116\n" +
+                               fx::menuPick(ShellCommand::FirstCard) + "png browsed.png\n",
+                           o);
+  const fx::Image seen = fx::readPng(fs::path(browsed.workDir) / "browsed.png");
+  ASSERT_EQ(seen.width, 640);
+  int browsedHouse = 0, browsedStar = 0;
+  for (int y = 0; y < seen.height; ++y)
+    for (int x = 0; x < 640; ++x) {
+      browsedHouse += x < 150 && seen.at(x, y) == 0xFF5555;
+      browsedStar += x >= 350 && seen.at(x, y) == 0xFFFF55;
+    }
+  EXPECT_GT(browsedHouse, 50);
+  EXPECT_GT(browsedStar, 50);
 }
 
 }  // namespace

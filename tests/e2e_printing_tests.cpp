@@ -140,22 +140,28 @@ TEST_F(PrintingEndToEnd, PrintCardPrintsTheCurrentCardOnly) {
 }
 
 // Cards keep code page 437; the printer gets UTF-8 unless told otherwise,
-// with the line ends as they were.
+// with the line ends as they were, and a card's control characters (ESC,
+// BEL) as their glyphs, so that the printer does not take them as commands.
 TEST_F(PrintingEndToEnd, PrintsUtf8OrTheCardsOwnBytes) {
-  ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {"Zo\x89"}).size(), 1u);
   struct Case {
     const char* charset;  // "" leaves it unset
-    std::string name;
-  } cases[] = {{"", "Zo\xC3\xAB"}, {"utf-8", "Zo\xC3\xAB"}, {"cp437", "Zo\x89"}};
+    std::string card, printed;
+  } cases[] = {{"", "Zo\x89", "Zo\xC3\xAB"},
+               {"utf-8", "Zo\x89", "Zo\xC3\xAB"},
+               {"cp437", "Zo\x89", "Zo\x89"},
+               {"", "Zo\x1b\x07", "Zo\xE2\x86\x90\xE2\x80\xA2"},
+               {"cp437", "Zo\x1b\x07", "Zo\x1b\x07"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.charset);
+    SCOPED_TRACE(std::string(c.charset) + " " + c.card);
+    fs::remove(path("PEOPLE.TYF"));
+    ASSERT_EQ(fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(), {c.card}).size(), 1u);
     fs::remove(printed);
     if (*c.charset) setenv("TALLYVANE_PRINTER_CHARSET", c.charset, 1);
     auto r = run(std::string(kContinue) + kPrintCard + kLeave);
     unsetenv("TALLYVANE_PRINTER_CHARSET");
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    std::string expected = printedCard("Zo\x89") + kFourLines;
-    expected.replace(expected.find("Zo\x89"), 3, c.name);
+    std::string expected = printedCard(c.card) + kFourLines;
+    expected.replace(expected.find(c.card), c.card.size(), c.printed);
     EXPECT_EQ(readText(printed), expected);
   }
 }

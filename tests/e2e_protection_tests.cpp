@@ -106,6 +106,26 @@ TEST_F(ProtectionEndToEnd, WrongThenRightPasswordOpensWithViewingRights) {
   expectItem(r, img, "Show CardFile Info", false);
 }
 
+// With Viewing rights List of Cards works; Sort the CardFile this way is
+// greyed and sorts nothing.
+TEST_F(ProtectionEndToEnd, ListOfCardsWithViewingRights) {
+  if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
+  const std::string open = "key Enter\ntype look\nkey Enter\nkey F4\n";
+  const testsupport::HeadlessRun listed = run(open);
+  const testsupport::CellAt heading = testsupport::findOnScreen(listed.screenText, "Name");
+  ASSERT_GE(heading.row, 0) << listed.screenText;
+  EXPECT_NE(listed.screenText.find("2 cards"), std::string::npos) << listed.screenText;
+  // Ordered by the heading (descending after two clicks), then Alt+S.
+  const testsupport::HeadlessRun r =
+      run(open + testsupport::clickCell(heading) + testsupport::clickCell(heading) + "key Alt+S\n");
+  EXPECT_EQ(r.title, "Tallyvane - locked.tyf (read-only) - card 1 of 2");
+  EXPECT_LT(r.screenText.find("two"), r.screenText.find("one")) << r.screenText;
+  const Image img = readPng(r.pngPath);
+  ASSERT_GT(img.width, 0);
+  expectItem(r, img, "Sort the CardFile this way", true);
+  expectItem(r, img, "Columns...", false);
+}
+
 TEST_F(ProtectionEndToEnd, MasterPasswordLeavesTheMenuAvailable) {
   if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
   testsupport::HeadlessRun r = run(std::string("key Enter\ntype Boss\nkey Enter\n") + kOpenCardFilesMenu);
@@ -196,6 +216,8 @@ TEST_F(ProtectionEndToEnd, ProtectionDialogShowsNoStoredPassword) {
   }
   EXPECT_EQ(r.screenText.find("Boss"), std::string::npos);
   EXPECT_EQ(r.screenText.find("look"), std::string::npos);
+  // What an empty field means at the prompt is said under the fields.
+  EXPECT_GE(r.rowContaining("No Viewing password: Enter alone opens it."), 0) << r.screenText;
 }
 
 }  // namespace

@@ -127,6 +127,24 @@ TEST_F(TerminalEndToEnd, BrowsingAndFindShowTheSameCellsAsHeadless) {
   EXPECT_EQ(term.waitExit(), 0);
 }
 
+// A character the code page lacks is typed as its nearest form, as paste
+// and import --transliterate give it.
+TEST_F(TerminalEndToEnd, TypedCharactersTheCardLacksComeAsTheirNearestForm) {
+  const std::string toFind = std::string(kContinue) + menuPick(data::ShellCommand::FindCard);
+  HeadlessRun headless = run({"SAMPLE.TYF"}, toFind + "type Sao EUR5\nscreen typed.txt\n");
+  ASSERT_EQ(headless.exitCode, 2) << headless.stderrText;
+  const std::string typed = shot(headless, "typed.txt");
+  ASSERT_TRUE(contains(typed, "Sao EUR5")) << typed;
+  PtyTerminal term(25, 80);
+  ASSERT_TRUE(startTerminal(term));
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
+  type(term, toFind);
+  term.send(
+      "S\xC3\xA3o \xE2\x82\xAC"
+      "5");
+  expectScreen(term, typed);
+}
+
 TEST_F(TerminalEndToEnd, AClickOnTheNextArrowGoesToTheNextCard) {
   HeadlessRun headless = run({"SAMPLE.TYF"}, std::string(kContinue) + "click 132 172\n");
   ASSERT_EQ(headless.exitCode, 2);

@@ -49,6 +49,41 @@ TEST(FindTextOccurs, CaseLineBreaksAndBounds) {
   for (const Case& c : cases) EXPECT_EQ(occurs(c.needle, c.hay), c.found) << c.needle << " in " << c.hay;
 }
 
+// Code page 437 bytes: the accented letters that have both cases fold as
+// A-Z do; with accents optional every accented letter is its plain letter.
+TEST(FindTextOccurs, AccentedLettersInEitherCaseAndAccentsOptional) {
+  struct Case {
+    std::string needle, hay;
+    bool found, foundFolding;
+  };
+  const Case cases[] = {
+      {"\x82mile", "\x90mile", true, true},  // émile, Émile
+      {"\x9a"
+       "BER",
+       "\x81"
+       "ber",
+       true, true},                    // ÜBER, über
+      {"\xa4", "\xa5", true, true},    // ñ, Ñ
+      {"\x86", "\x8f", true, true},    // å, Å
+      {"\x91", "\x92", true, true},    // æ, Æ
+      {"\x87", "\x80", true, true},    // ç, Ç
+      {"\x94", "\x99", true, true},    // ö, Ö
+      {"\x84", "\x8e", true, true},    // ä, Ä
+      {"zoe", "Zo\x89", false, true},  // zoe, Zoë
+      {"zoe", "Zo\x82", false, true},  // zoe, Zoé
+      {"ZO\x82", "zoe", false, true},  // ZOÉ, zoe
+      {"\x85", "\x83", false, true},   // à, â: both a
+      {"e", "\x91", false, false},     // æ is two letters, never e
+      {"\xe1", "ss", false, false},    // ß stays itself
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(c.hay.begin(), c.hay.end());
+    bytes.push_back(0);
+    EXPECT_EQ(textOccurs(c.needle, bytes), c.found) << c.needle << " in " << c.hay;
+    EXPECT_EQ(textOccurs(c.needle, bytes, true), c.foundFolding) << c.needle << " in " << c.hay << ", folding";
+  }
+}
+
 TEST(FindTextOccurs, HaystackWithoutNulEndsAtItsSize) {
   const uint8_t hay[] = {'a', 'b', 'c'};
   EXPECT_TRUE(textOccurs("bc", hay));
@@ -264,11 +299,12 @@ TEST(FindSpanMatcher, AgreesWithRecordMatches) {
   size_t list = d.addTextList(6, 3);
   size_t number = d.addNumber16();
   std::mt19937 rng(11);
-  const char alphabet[] = {'a', 'A', 'b', 'B', 13, 10, 0, ' '};
+  // a, A and accented forms of them (\x84 ä, \x8e Ä, \x85 à).
+  const uint8_t alphabet[] = {'a', 'A', 'b', 'B', 13, 10, 0, ' ', 0x84, 0x8e, 0x85};
   const size_t rs = d.recordSize();
   const size_t n = 400;
   std::vector<uint8_t> buffer(n * rs);
-  for (auto& byte : buffer) byte = uint8_t(alphabet[rng() % 8]);
+  for (auto& byte : buffer) byte = alphabet[rng() % std::size(alphabet)];
   for (size_t r = 0; r < n; ++r) {  // list headers: some lists empty
     uint8_t* header = buffer.data() + r * rs + d.valueOffsetOf(list);
     std::memset(header, 0, 16);
@@ -279,41 +315,68 @@ TEST(FindSpanMatcher, AgreesWithRecordMatches) {
     const char* listText;
     int16_t number;
   };
-  for (const Plan& p : {Plan{"ab", "", 0}, Plan{"", "Ba", 0}, Plan{"aB", "bb", 0}, Plan{"ab", "", 0x4141}}) {
-    auto card = d.card();
-    d.setText(card, text, p.text);
-    d.setTextList(card, list, p.listText, 1);
-    d.setNumber16(card, number, p.number);
-    SearchPlan plan;
-    ASSERT_TRUE(classifySearchCard(card, plan));
-    SpanMatcher matcher(plan, buffer);
-    size_t hits = 0;
-    for (size_t r = 0; r < n; ++r) {
-      const uint8_t* record = buffer.data() + r * rs;
-      const bool expected = recordMatches(plan, {record, rs});
-      hits += expected;
-      // A record that matches is never skipped.
-      if (plan.textOnly && expected) { EXPECT_EQ(matcher.firstPossibleRecord(record), record) << r; }
-      EXPECT_EQ(matcher.matches(record, rs), expected) << p.text << "/" << p.listText << " record " << r;
+  for (const bool foldAccents : {false, true})
+    for (const Plan& p : {Plan{"ab", "", 0}, Plan{"", "Ba", 0}, Plan{"aB", "bb", 0}, Plan{"ab", "", 0x4141},
+                          Plan{"\x84"
+                               "b",
+                               "", 0},
+                          Plan{"",
+                               "\x8e"
+                               "a",
+                               0}}) {
+      auto card = d.card();
+      d.setText(card, text, p.text);
+      d.setTextList(card, list, p.listText, 1);
+      d.setNumber16(card, number, p.number);
+      SearchPlan plan;
+      ASSERT_TRUE(classifySearchCard(card, plan, foldAccents));
+      SpanMatcher matcher(plan, buffer);
+      size_t hits = 0;
+      for (size_t r = 0; r < n; ++r) {
+        const uint8_t* record = buffer.data() + r * rs;
+        const bool expected = recordMatches(plan, {record, rs});
+        hits += expected;
+        // A record that matches is never skipped.
+        if (plan.textOnly && expected) { EXPECT_EQ(matcher.firstPossibleRecord(record), record) << r; }
+        EXPECT_EQ(matcher.matches(record, rs), expected) << p.text << "/" << p.listText << " record " << r;
+      }
+      EXPECT_GT(hits, 0u);
+      EXPECT_LT(hits, n);
+      for (size_t r : {size_t(300), size_t(5), size_t(5), size_t(42)}) {
+        const uint8_t* record = buffer.data() + r * rs;
+        EXPECT_EQ(matcher.matches(record, rs), recordMatches(plan, {record, rs})) << "again " << r;
+      }
     }
-    EXPECT_GT(hits, 0u);
-    EXPECT_LT(hits, n);
-    for (size_t r : {size_t(300), size_t(5), size_t(5), size_t(42)}) {
-      const uint8_t* record = buffer.data() + r * rs;
-      EXPECT_EQ(matcher.matches(record, rs), recordMatches(plan, {record, rs})) << "again " << r;
-    }
-  }
 }
 
-// The fast path looks for the first letter in both cases, "z" and "Z" as
-// much as "a" and "A".
+// The fast path looks for every form of the first letter: "z" and "Z" as
+// much as "a" and "A", accented capitals, and with accents optional every
+// accented "a" (nine forms).
 TEST(FindSpanMatcher, FindsTheFirstLetterInEitherCase) {
   DesignBuilder d;
   const size_t text = d.addText(12);
   const size_t rs = d.recordSize();
-  const std::pair<const char*, const char*> cases[] = {
-      {"zeta", "Zeta"}, {"Zeta", "zeta"}, {"alpha", "ALPHA"}, {"Alpha", "alpha"}};
-  for (const auto& [needle, stored] : cases) {
+  struct Case {
+    const char* needle;
+    const char* stored;
+    bool foldAccents;
+  };
+  const Case cases[] = {{"zeta", "Zeta", false},
+                        {"Zeta", "zeta", false},
+                        {"alpha", "ALPHA", false},
+                        {"Alpha", "alpha", false},
+                        {"\x82mile", "\x90mile", false},
+                        {"emile", "\x90mile", true},
+                        {"abc",
+                         "\x8f"
+                         "bc",
+                         true},
+                        {"\xa0"
+                         "bc",
+                         "\x8e"
+                         "bc",
+                         true}};
+  for (const auto& [needle, stored, foldAccents] : cases) {
     std::vector<uint8_t> buffer(3 * rs, 0);
     std::vector<uint8_t> record(rs, 0);
     d.setText(record, text, stored, true);
@@ -321,7 +384,7 @@ TEST(FindSpanMatcher, FindsTheFirstLetterInEitherCase) {
     auto card = d.card();
     d.setText(card, text, needle);
     SearchPlan plan;
-    ASSERT_TRUE(classifySearchCard(card, plan));
+    ASSERT_TRUE(classifySearchCard(card, plan, foldAccents));
     SpanMatcher matcher(plan, buffer);
     EXPECT_LE(matcher.firstPossibleRecord(buffer.data()), buffer.data() + rs) << needle << " in " << stored;
     EXPECT_TRUE(matcher.matches(buffer.data() + rs, rs)) << needle << " in " << stored;

@@ -177,9 +177,20 @@ TEST_F(ProtectionScreenTest, DialogProtectsAndShowsOnlyPlaceholdersAfterwards) {
   keys({driver::kKeyTab, driver::kKeyTab, driver::kKeyTab});
   for (char c : std::string("look")) keys({ch(c)});
   keys({driver::kKeyTab, driver::kKeyEnter});
+  // The new Master password once more.
+  for (char c : std::string("boss")) keys({ch(c)});
+  keys({driver::kKeyEnter});
   uint8_t result = 0;
   cardfileProtection(*rt, h, result);
   ASSERT_EQ(result, ProtectResult::kDone) << (input.screens.empty() ? "" : input.screens.back());
+  // What was typed showed as stars only.
+  bool starred = false;
+  for (const std::string& screenText : input.screens) {
+    EXPECT_EQ(screenText.find("boss"), std::string::npos) << screenText;
+    EXPECT_EQ(screenText.find("look"), std::string::npos) << screenText;
+    starred = starred || screenText.find("****") != std::string::npos;
+  }
+  EXPECT_TRUE(starred);
   EXPECT_TRUE(h.isProtected());
   EXPECT_EQ(h.accessLevel(), Access::kMaster);
   std::array<uint8_t, kPasswordBlockSize> block{};
@@ -220,6 +231,29 @@ TEST_F(ProtectionScreenTest, DialogBeepsAndAsksAgainWithoutAMasterPassword) {
   EXPECT_EQ(result, ProtectResult::kCancelled);
   EXPECT_GE(input.tones, 1);
   EXPECT_FALSE(h.isProtected());
+  ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
+}
+
+TEST_F(ProtectionScreenTest, ANewMasterPasswordTypedDifferentlyTheSecondTimeIsNotTaken) {
+  start();
+  makeCardfile(path("p.tyf"), {"one"});
+  CardfileHandle h;
+  ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("p.tyf"), arena, platform::kNoRef), OpenResult::kSuccess);
+  // "Protect File", Master "boss", Continue; "bos" the second time: message
+  // 6, Try Again goes back to the dialog, and Esc leaves it.
+  keys({driver::kKeyDown, driver::kKeyEnter, driver::kKeyTab});
+  for (char c : std::string("boss")) keys({ch(c)});
+  keys({driver::kKeyTab, driver::kKeyTab, driver::kKeyTab, driver::kKeyTab, driver::kKeyEnter});
+  for (char c : std::string("bos")) keys({ch(c)});
+  keys({driver::kKeyEnter, driver::kKeyEnter, driver::kKeyEsc});
+  uint8_t result = 0;
+  cardfileProtection(*rt, h, result);
+  EXPECT_EQ(result, ProtectResult::kCancelled);
+  EXPECT_FALSE(h.isProtected());
+  bool told = false;
+  for (const std::string& screenText : input.screens)
+    told = told || screenText.find("The Password you have entered is not valid!") != std::string::npos;
+  EXPECT_TRUE(told);
   ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
 }
 

@@ -330,6 +330,52 @@ int shownCard(const std::string& screen, const std::vector<std::string>& names) 
   return -1;
 }
 
+// The rows of List of Cards: each kind of value as the list shows it, the
+// columns named, a filter as Find matches texts and numbers' starts.
+TEST_F(ToolTest, ListPrintsTheRowsOfListOfCards) {
+  writeText(dir_ / "every.layout", kEveryKindLayout);
+  writeText(dir_ / "every.csv", kEveryKindCsv);
+  ASSERT_EQ(tool({"import", "EVERY.TYF", "--csv", "every.csv", "--layout", "every.layout"}).exitCode, 0);
+  const ToolRun all = tool({"list", "EVERY.TYF"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(all.out,
+            "#   Title                    Notes                    Small\n"
+            "  1 Plain title              first line               -32768\n"
+            "  2 Comma, and \"quote\"                                0\n"
+            "  3 Back\\\\slash                                       32767\n"
+            "  4   padded                 only line                -1\n"
+            "  5 Caf\xC3\xA9 \xC2\xBD                   \xC3\xBC                        12\n");
+  // Check Boxes by their option texts, a link by its cardfile (">" where it
+  // is cut), numbers as the card shows them, a list's items.
+  const ToolRun chosen = tool({"list", "EVERY.TYF", "--columns", "size,Friend,Large,Scores"});
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.err;
+  EXPECT_EQ(chosen.out,
+            "#   Size  Friend       Large          Scores\n"
+            "  1 M     OTHER.TYF    2,147,483,647  1, -2, 3\n"
+            "  2                    -2,147,483,648\n"
+            "  3 S     (this CardF> 0              0\n"
+            "  4 L     A.TYF        5\n"
+            "  5                    13             7\n");
+  // "3": Scores' item 3 of card 1, Small 32767 of card 3.
+  struct Case {
+    const char* filter;
+    std::vector<std::string> cards;
+  };
+  for (const Case& c :
+       {Case{"LINE", {"1", "4"}}, Case{"-", {"1", "2", "3", "4"}}, Case{"3", {"1", "3"}}, Case{"zz", {}}}) {
+    const ToolRun r = tool({"list", "EVERY.TYF", "--filter", c.filter, "--columns", "Title"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream rows(r.out);
+    std::string line, number;
+    std::getline(rows, line);  // the heading
+    std::vector<std::string> cards;
+    while (rows >> number && std::getline(rows, line)) cards.push_back(number);
+    EXPECT_EQ(cards, c.cards) << c.filter << "\n" << r.out;
+  }
+  EXPECT_EQ(tool({"list", "EVERY.TYF", "--columns", "Nothing"}).exitCode, 2);
+  EXPECT_EQ(files(), (std::vector<std::string>{"EVERY.TYF", "every.csv", "every.layout"}));  // only read
+}
+
 TEST_F(ToolTest, FindStopsWhereFindACardAndFindNextCardStop) {
   const std::vector<std::string> names = {"Ann", "Bob", "Cy", "Dee", "Eve", "Fay", "Gus"};
   const std::vector<std::string> cities = {"Ashbury", "Foxmere", "Washford", "Elmsford", "Cashel", "Ash", "Leeds"};

@@ -229,6 +229,15 @@ TEST_F(InterchangeTest, TheSampleAsVcardImportsBackWithTheSameNamesPhonesAndEmai
   const ToolRun a = tool({"import", "A.TYF", "--vcard", "book.vcf"});
   ASSERT_EQ(a.exitCode, 0) << a.err;
   EXPECT_EQ(tool({"export", "A.TYF"}).out, csv);
+
+  // A whole Name, a City without a Street, an object of its own, an empty card.
+  const std::string other = "Name,City,Balance\r\nAnn Lee,Oslo,12.5\r\n,,\r\nBo,,x;y:z\r\n";
+  writeText(dir_ / "other.csv", other);
+  ASSERT_EQ(tool({"import", "O.TYF", "--csv", "other.csv"}).exitCode, 0);
+  writeText(dir_ / "other.vcf", tool({"export", "O.TYF", "--format", "vcard"}).out);
+  const ToolRun o = tool({"import", "O2.TYF", "--vcard", "other.vcf", "--design", "O.TYF"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(tool({"export", "O2.TYF"}).out, other);
 }
 
 TEST_F(InterchangeTest, APhonesContactsImportWithTheirUsualFields) {

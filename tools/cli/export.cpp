@@ -20,6 +20,13 @@ namespace {
 // A JSON string as the library writes it: UTF-8 as it is, quotes,
 // backslashes and control characters escaped (ESC as \u001b).
 void appendJsonString(std::string& out, const std::string& s, nlohmann::json& scratch) {
+  // Most values need no escape at all: they go as they are, quoted.
+  if (std::none_of(s.begin(), s.end(), [](char c) { return c == '"' || c == '\\' || uint8_t(c) < 0x20; })) {
+    out.push_back('"');
+    out += s;
+    out.push_back('"');
+    return;
+  }
   scratch = s;
   out += scratch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -264,7 +264,7 @@ int runImport(const Args& args, ToolIo io) {
     io.err << problem << "\n";
     return Exit::kFailed;
   }
-  const std::unique_ptr<RecordInput> input = recordInput(opt.format, file);
+  const std::unique_ptr<RecordInput> input = recordInput(opt.format, [&file] { return file.source(); });
   auto readFault = [&](const ReadFault& f) {
     io.err << inputPath << " line " << f.line << ": " << f.what << "\n";
     return Exit::kFailed;
@@ -285,8 +285,8 @@ int runImport(const Args& args, ToolIo io) {
   // list undone: a column is a list where a value has a line break, or
   // where values have "\n" and no backslash that is not an escape (so
   // that a Windows path stays one line).
-  std::vector<ColumnSample> columns, unescapedColumns;
-  std::vector<bool> loneBackslash;
+  std::vector<ColumnSample> columns, unescapedColumns;  // the second from a column's first backslash on
+  std::vector<bool> sawBackslash, loneBackslash;
   bool gotHeader = false;
   ReadFault fault = input->read([&](const CsvRecord& r, std::string_view) {
     if (!gotHeader) {
@@ -295,16 +295,19 @@ int runImport(const Args& args, ToolIo io) {
       headerLine = r.line;
       columns.resize(header.size());
       for (size_t c = 0; c < header.size(); ++c) columns[c].name = header[c];
-      unescapedColumns = columns;
+      unescapedColumns.resize(header.size());
+      sawBackslash.assign(header.size(), false);
       loneBackslash.assign(header.size(), false);
       return automatic;
     }
     for (size_t c = 0; c < r.fields.size() && c < columns.size(); ++c) {
       const std::string& cell = cardForm(r.fields[c], nullptr);
       if (input->oneLineValues() && cell.find('\\') != std::string::npos) {
+        if (!sawBackslash[c]) unescapedColumns[c] = columns[c];
+        sawBackslash[c] = true;
         loneBackslash[c] = loneBackslash[c] || hasLoneBackslash(cell);
         unescapedColumns[c].add(unescapeLines(cell));
-      } else {
+      } else if (sawBackslash[c]) {
         unescapedColumns[c].add(cell);
       }
       columns[c].add(cell);
@@ -313,7 +316,7 @@ int runImport(const Args& args, ToolIo io) {
   });
   if (fault.failed) return readFault(fault);
   for (size_t c = 0; c < columns.size(); ++c)
-    if (columns[c].mostLines > 1 || (unescapedColumns[c].mostLines > 1 && !loneBackslash[c]))
+    if (sawBackslash[c] && (columns[c].mostLines > 1 || (unescapedColumns[c].mostLines > 1 && !loneBackslash[c])))
       columns[c] = unescapedColumns[c];
   if (!gotHeader) {
     io.err << inputPath << " line 1: the input is empty; it needs a header line naming the columns\n";

@@ -50,9 +50,9 @@ namespace {
 
 class CsvRecords final : public RecordInput {
  public:
-  explicit CsvRecords(const InputFile& file) : file_(file) {}
+  explicit CsvRecords(SourceMaker sources) : sources_(std::move(sources)) {}
   ReadFault read(const Sink& sink) override {
-    CsvReader reader(file_.source(), kPieceBytes);
+    CsvReader reader(sources_(), kPieceBytes);
     CsvRecord record;
     while (reader.next(record)) {
       // A line break inside a quoted field is a line break, CRLF or not.
@@ -66,7 +66,7 @@ class CsvRecords final : public RecordInput {
   bool oneLineValues() const override { return true; }
 
  private:
-  const InputFile& file_;
+  SourceMaker sources_;
 };
 
 // The file's bytes for the JSON parser, with the line of the place it has
@@ -110,10 +110,10 @@ using Json = nlohmann::json;
 // object's members are the columns.
 class JsonRecords final : public RecordInput {
  public:
-  explicit JsonRecords(const InputFile& file) : file_(file) {}
+  explicit JsonRecords(SourceMaker sources) : sources_(std::move(sources)) {}
 
   ReadFault read(const Sink& sink) override {
-    CountingBuffer buffer(file_.source());
+    CountingBuffer buffer(sources_());
     std::istream in(&buffer);
     Handler h(buffer, sink);
     const bool done = Json::sax_parse(in, &h);
@@ -237,16 +237,16 @@ class JsonRecords final : public RecordInput {
     }
   };
 
-  const InputFile& file_;
+  SourceMaker sources_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordInput> recordInput(InputFormat format, const InputFile& file) {
+std::unique_ptr<RecordInput> recordInput(InputFormat format, SourceMaker sources) {
   switch (format) {
-    case InputFormat::Csv: return std::make_unique<CsvRecords>(file);
-    case InputFormat::Json: return std::make_unique<JsonRecords>(file);
-    case InputFormat::Vcard: return vcardRecords(file);
+    case InputFormat::Csv: return std::make_unique<CsvRecords>(std::move(sources));
+    case InputFormat::Json: return std::make_unique<JsonRecords>(std::move(sources));
+    case InputFormat::Vcard: return vcardRecords(std::move(sources));
   }
   return nullptr;
 }

@@ -52,7 +52,10 @@ class RecordInput {
 
 enum class InputFormat { Csv, Json, Vcard };
 
-// The input of `format` in `file` (which must outlive it).
-std::unique_ptr<RecordInput> recordInput(InputFormat format, const InputFile& file);
+// Makes a source that reads the input from its start, each time it is called.
+using SourceMaker = std::function<CsvReader::Source()>;
+
+// The input of `format` read through `sources`.
+std::unique_ptr<RecordInput> recordInput(InputFormat format, SourceMaker sources);
 
 }  // namespace tv::tools

@@ -258,13 +258,15 @@ Fields fieldsOf(const std::vector<ContentLine>& lines) {
       formatted = unescapeText(raw);
       hasFormatted = true;
     } else if (c.name == "N") {
+      // A part left empty makes no column: the card it came from may have
+      // had no such object.
       name = components(raw, kNameParts);
-      add("First Name", name[kGiven]);
-      add("Last Name", name[kFamily]);
+      if (!name[kGiven].empty()) add("First Name", name[kGiven]);
+      if (!name[kFamily].empty()) add("Last Name", name[kFamily]);
     } else if (c.name == "ADR") {
       const std::vector<std::string> adr = components(raw, kAddressParts);
-      add("Street", adr[kStreet]);
-      add("City", adr[kLocality]);
+      if (!adr[kStreet].empty()) add("Street", adr[kStreet]);
+      if (!adr[kLocality].empty()) add("City", adr[kLocality]);
     } else if (c.name.starts_with(kPrefix)) {
       const std::string object = paramOf(c, "X-NAME");
       add(object.empty() ? c.name.substr(sizeof kPrefix - 1) : object, unescapeText(raw));
@@ -280,7 +282,7 @@ Fields fieldsOf(const std::vector<ContentLine>& lines) {
   }
   // FN only restates the name that N gives in the usual order when a card
   // keeps no whole name of its own.
-  if (hasFormatted) {
+  if (hasFormatted && !formatted.empty()) {
     std::string composed = name.empty() ? "" : name[kGiven];
     if (!name.empty() && !name[kFamily].empty()) composed += (composed.empty() ? "" : " ") + name[kFamily];
     if (name.empty() || formatted != composed) fields.insert(fields.begin(), {"Name", formatted});
@@ -290,17 +292,21 @@ Fields fieldsOf(const std::vector<ContentLine>& lines) {
 
 class VcardRecords final : public RecordInput {
  public:
-  explicit VcardRecords(const InputFile& file) : file_(file) {}
+  explicit VcardRecords(SourceMaker sources) : sources_(std::move(sources)) {}
 
   ReadFault read(const Sink& sink) override {
-    // Once for the columns (every field any card has), once for the records.
-    std::vector<std::string> columns;
-    ReadFault fault = cards([&](int, const Fields& fields) {
-      for (const auto& f : fields)
-        if (!indexOf(columns, f.first)) columns.push_back(f.first);
-      return true;
-    });
-    if (fault.failed) return fault;
+    // Once for the columns (every field any card has), once for the records;
+    // the columns are kept for the next reading of the same input.
+    if (!counted_) {
+      ReadFault fault = cards([&](int, const Fields& fields) {
+        for (const auto& f : fields)
+          if (!indexOf(columns_, f.first)) columns_.push_back(f.first);
+        return true;
+      });
+      if (fault.failed) return fault;
+      counted_ = true;
+    }
+    const std::vector<std::string>& columns = columns_;
     if (columns.empty()) return {true, 1, "the input holds no vCard"};
     if (!sink(CsvRecord{1, columns}, {})) return {};
     CsvRecord record;
@@ -316,7 +322,7 @@ class VcardRecords final : public RecordInput {
   // Calls `each` with every vCard's first line and fields.
   template <typename Each>
   ReadFault cards(const Each& each) {
-    CsvReader::Source source = file_.source();
+    CsvReader::Source source = sources_();
     std::string buf(kPieceBytes, '\0'), pending, logical;
     int lineNo = 0, logicalLine = 0, cardLine = 0;
     bool inCard = false;
@@ -325,7 +331,7 @@ class VcardRecords final : public RecordInput {
     // A whole (unfolded) content line.
     auto take = [&](const std::string& text, int at) -> ReadFault {
       if (text.empty()) return {};
-      const std::optional<ContentLine> c = parseContentLine(text);
+      std::optional<ContentLine> c = parseContentLine(text);
       if (!c) return {true, at, "a line of a vCard has no colon"};
       if (c->name == "BEGIN" && upper(c->value) == "VCARD") {
         if (inCard) return {true, at, "a vCard begins inside another"};
@@ -340,14 +346,14 @@ class VcardRecords final : public RecordInput {
         if (!each(cardLine, fieldsOf(lines))) stopped = true;
         return {};
       }
-      lines.push_back(*c);
+      lines.push_back(std::move(*c));
       return {};
     };
-    auto physical = [&](std::string line) -> ReadFault {
+    auto physical = [&](std::string_view line) -> ReadFault {
       ++lineNo;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-        logical.append(line, 1);
+        logical.append(line.substr(1));
         return {};
       }
       // vCard 2.1's quoted-printable soft line break joins the next line.
@@ -356,10 +362,12 @@ class VcardRecords final : public RecordInput {
         logical += line;
         return {};
       }
-      ReadFault f = take(logical, logicalLine);
-      logical = std::move(line);
+      if (!logical.empty()) {
+        if (ReadFault f = take(logical, logicalLine); f.failed) return f;
+      }
+      logical.assign(line);
       logicalLine = lineNo;
-      return f;
+      return {};
     };
     for (;;) {
       const long got = source(buf.data(), buf.size());
@@ -368,7 +376,7 @@ class VcardRecords final : public RecordInput {
       pending.append(buf.data(), size_t(got));
       size_t start = 0;
       for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-        if (ReadFault f = physical(pending.substr(start, nl - start)); f.failed) return f;
+        if (ReadFault f = physical(std::string_view(pending).substr(start, nl - start)); f.failed) return f;
         if (stopped) return {};
       }
       pending.erase(0, start);
@@ -380,12 +388,16 @@ class VcardRecords final : public RecordInput {
     return {};
   }
 
-  const InputFile& file_;
+  SourceMaker sources_;
+  std::vector<std::string> columns_;
+  bool counted_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordInput> vcardRecords(const InputFile& file) { return std::make_unique<VcardRecords>(file); }
+std::unique_ptr<RecordInput> vcardRecords(SourceMaker sources) {
+  return std::make_unique<VcardRecords>(std::move(sources));
+}
 
 std::string vcardOf(const std::vector<std::string>& names, const std::vector<std::string>& values) {
   std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";

@@ -7,14 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/cli/records.h"
+
 namespace tv::tools {
 
-class InputFile;
-class RecordInput;
-
-// The vCards of `file` as records: the columns are the fields the cards
-// hold, in the order they first come.
-std::unique_ptr<RecordInput> vcardRecords(const InputFile& file);
+// The vCards read through `sources` as records: the columns are the fields
+// the cards hold, in the order they first come.
+std::unique_ptr<RecordInput> vcardRecords(SourceMaker sources);
 
 // One vCard (CRLF line ends, folded at 75 octets) of `values`, named by
 // `names` (the objects' names, UTF-8).
