@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cards/card_builder.h"
 #include "cards/card_display.h"
@@ -62,8 +63,12 @@ PixelSize pictureSize(const BackgroundItem& item) {
 }
 
 // The labels of the "Design A Card" menu, centred on 12 cells.
-constexpr std::string_view kMenuLabels[] = {"  Continue", " Add Object", "Alter Object", "Erase Object", "   Cancel"};
-enum MenuEntry { kContinue = 1, kAdd, kAlter, kErase, kCancel };
+constexpr std::string_view kMenuLabels[] = {"  Continue",   " Add Object", "Alter Object",
+                                            "Erase Object", "   Cancel",   "    Undo"};
+enum MenuEntry { kContinue = 1, kAdd, kAlter, kErase, kCancel, kUndo };
+constexpr int kMenuEntries = 6;
+// The design's earlier states Undo keeps (each at most a card's 32 KB).
+constexpr size_t kMaxDesignUndoSteps = 16;
 
 // The panel of the "Design A Card" menu: at the frame's right, or at its
 // left when what was worked on last lies under the right one.
@@ -83,7 +88,9 @@ std::optional<int> designMenu(Session& s) {
   const std::string count = "Objects: " + std::to_string(s.work.card().objectCount());
   sc.drawText(5 + off, left + 1 + std::max(0, (14 - int(count.size())) / 2), count);
   std::vector<PushButton> buttons;
-  for (int i = 0; i < 5; ++i) buttons.push_back({7 + off + 3 * i, left + 1, 14, std::string(kMenuLabels[i])});
+  // Undo, appended, sits closer under Cancel in the panel's last rows.
+  for (int i = 0; i < kMenuEntries; ++i)
+    buttons.push_back({7 + off + std::min(3 * i, 14), left + 1, 14, std::string(kMenuLabels[i])});
   const std::optional<int> chosen = chooseButton(s.rt, buttons, s.menuChoice - 1);
   return chosen ? std::optional<int>(*chosen + 1) : std::optional<int>(kCancel);
 }
@@ -489,6 +496,7 @@ Finish continueDesign(Session& s) {
 // The run itself on a started working card: true when finished.
 bool runDesign(Session& s) {
   makeWorking(s.work.card());
+  std::vector<std::vector<uint8_t>> undoSteps;
   for (;;) {
     drawDesign(s);
     const int choice = designMenu(s).value_or(kCancel);
@@ -502,9 +510,29 @@ bool runDesign(Session& s) {
           case Finish::kMenu: break;
         }
         break;
-      case kAdd: addObject(s); break;
-      case kAlter: alterObject(s); break;
-      case kErase: eraseObject(s); break;
+      case kAdd:
+      case kAlter:
+      case kErase: {
+        // The design as it was, for Undo (only a change is a step).
+        std::vector<uint8_t> before(s.work.bytes().begin(), s.work.bytes().end());
+        if (choice == kAdd) addObject(s);
+        else if (choice == kAlter) alterObject(s);
+        else eraseObject(s);
+        if (!std::ranges::equal(before, s.work.bytes())) {
+          if (undoSteps.size() >= kMaxDesignUndoSteps) undoSteps.erase(undoSteps.begin());
+          undoSteps.push_back(std::move(before));
+        }
+        break;
+      }
+      case kUndo:
+        // The last Add, Alter or Erase of this run taken back.
+        if (undoSteps.empty() || !s.work.restore(undoSteps.back())) {
+          designerTone(s.rt);
+        } else {
+          undoSteps.pop_back();
+          s.workedOn.reset();
+        }
+        break;
       default:
         // Work is not thrown away unasked.
         if (s.work.card().objectCount() == 0 || s.screen.quitting() || askYes(s, "Discard this design?")) return false;

@@ -111,6 +111,12 @@ std::vector<std::string> checkBoxOptions(const BackgroundItem& item) {
   return options;
 }
 
+bool WorkingCard::restore(std::span<const uint8_t> bytes) {
+  if (bytes.size() > block_.size()) return false;
+  std::copy(bytes.begin(), bytes.end(), block_.begin());
+  return true;
+}
+
 void WorkingCard::startNew() {
   std::fill(block_.begin(), block_.begin() + kFirstObjectOffset + 2, uint8_t(0));
   const Card c = card();

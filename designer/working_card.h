@@ -71,6 +71,9 @@ class WorkingCard {
 
   // An empty design: the header, an empty name and the empty BlackBox list.
   void startNew();
+  // The card as `bytes` (an earlier state of it, for Undo); false when it
+  // does not fit the block.
+  bool restore(std::span<const uint8_t> bytes);
   // A copy of `design` with its value area zeroed, the gaps closed, its arrow
   // buttons taken off (their places into `arrows`) and every object's
   // original offset set. False, with nothing done, when it does not fit.

@@ -59,7 +59,7 @@ int columnAt(const CardList& list, int offset) {
 
 class ListWindow {
  public:
-  ListWindow(runtime::Runtime& rt, driver::Screen& s) : rt_(rt), s_(s) {
+  ListWindow(runtime::Runtime& rt, driver::Screen& s) : rt_(rt) {
     rows_ = s.metrics().rows;
     open_ = runtime::openWindow(rt, {kTop, 0}, 80, rows_ - kTop);
     if (open_) s.drawTitle(" List of Cards ");
@@ -77,7 +77,6 @@ class ListWindow {
  private:
   static constexpr int kTop = 1;
   runtime::Runtime& rt_;
-  driver::Screen& s_;
   int rows_ = 25;
   bool open_ = false;
 };

@@ -618,6 +618,28 @@ TEST_F(DesignerCareEndToEnd, TheSamplesCategoriesErasedKeepsEveryOtherBackground
   EXPECT_FALSE(contains(shot(r, "after.txt"), "Family")) << shot(r, "after.txt");
 }
 
+// The menu's Undo, appended after Cancel, takes back the last Erase: the
+// design finished afterwards is the one it started from.
+TEST_F(DesignerCareEndToEnd, UndoInTheDesignMenuTakesBackAnErase) {
+  fs::copy_file(fx::sampleCardfile(), inRun("SAMPLE.TYF"));
+  std::optional<StoredDesign> before = designOf(inRun("SAMPLE.TYF"));
+  ASSERT_TRUE(before);
+  // From Erase Object: Down past Cancel to Undo; then Continue from Undo.
+  const std::string script = std::string(fx::kContinue) + kChange +
+                             eraseObject(listDowns(before->card(), "Categories")) +
+                             "key Left\nkey Enter\nscreen erased.txt\nkey Down\nkey Down\nkey Enter\n"
+                             "screen undone.txt\n" +
+                             finishAsItWas(6);
+  auto r = run({inRun("SAMPLE.TYF")}, script);
+  EXPECT_FALSE(contains(shot(r, "erased.txt"), "Family")) << shot(r, "erased.txt");
+  EXPECT_TRUE(contains(shot(r, "undone.txt"), "Family")) << shot(r, "undone.txt");
+  std::optional<StoredDesign> after = designOf(inRun("SAMPLE.TYF"));
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->card().findObject("Categories"));
+  EXPECT_EQ(after->card().objectCount(), before->card().objectCount());
+  EXPECT_EQ(itemTexts(after->card()), itemTexts(before->card()));
+}
+
 TEST_F(DesignerCareEndToEnd, TheSamplesCategoriesAlteredStartFromTheirOptionsAndAreDrawnOnce) {
   fs::copy_file(fx::sampleCardfile(), inRun("SAMPLE.TYF"));
   std::optional<StoredDesign> before = designOf(inRun("SAMPLE.TYF"));

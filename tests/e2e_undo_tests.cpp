@@ -2,6 +2,8 @@
 // bundled sample: the cardfile afterwards, values and CardIds, is the one
 // before, and the status line says what was done.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "platform/arena.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "shell/undo_history.h"
 #include "store/cardfile.h"
 #include "tests/support/e2e.h"
 
@@ -203,6 +208,93 @@ TEST_F(UndoEndToEnd, TheToolListsAndRestoresDeletedCards) {
   EXPECT_TRUE(contains(toolOutput("check " + inRun("SAMPLE.TYF")), "sound"))
       << toolOutput("check " + inRun("SAMPLE.TYF"));
   EXPECT_TRUE(contains(toolOutput("restore " + inRun("SAMPLE.TYF") + " 9"), "there are 1 deleted cards"));
+}
+
+// A stop at every write of an undo (and of the close after it) leaves the
+// cardfile as before the undo or after it, and the tool finds it sound.
+TEST_F(UndoEndToEnd, AStopAtEveryWriteOfAnUndoLeavesTheFileBeforeOrAfter) {
+  namespace st = tv::store;
+  const std::string file = inRun("SAMPLE.TYF");
+  const std::string pristine = path("pristine.tyf");
+  fs::copy_file(file, pristine);
+  struct Case {
+    const char* what;
+    tv::shell::UndoKind kind;
+  } cases[] = {{"Delete Card", tv::shell::UndoKind::DeleteCard},
+               {"Edit this Card", tv::shell::UndoKind::EditCard},
+               {"New Card", tv::shell::UndoKind::NewCard}};
+  // In a child: the change, then its undo with the program stopped at the
+  // undo's n-th write (0: no stop). Exit 0 when stopped, 1 when the undo
+  // and the close ran through, 2 when something failed.
+  auto trial = [&](tv::shell::UndoKind kind, uint64_t n) {
+    fs::remove_all(dir / "run");
+    fs::create_directories(dir / "run");
+    fs::copy_file(pristine, file);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      tv::platform::setClockSource([] { return tv::platform::DateTime{2026, 12, 22, 13, 30, 0, 0}; });
+      tv::platform::Arena arena{size_t(4) << 20};
+      st::CardfileHandle h;
+      if (st::OpenCardfile(st::OpenMode::kOpenWithDesign, h, file, arena, tv::platform::kNoRef) !=
+          st::OpenResult::kSuccess)
+        _exit(2);
+      tv::shell::UndoHistory history;
+      tv::shell::UndoStep step;
+      step.kind = kind;
+      st::MoveToCard(h, st::MoveMode::kNumber, 3);
+      if (st::ReadCard(h) != st::CardResult::kSuccess || st::ReadCardId(h, step.id) != st::CardResult::kSuccess)
+        _exit(2);
+      step.number = 3;
+      step.recordOffset = h.currentRecordOffset;
+      step.before.assign(h.valueArea().begin(), h.valueArea().end());
+      st::CardResult changed = st::CardResult::kOther;
+      if (kind == tv::shell::UndoKind::DeleteCard) {
+        changed = st::DeleteCard(h);
+      } else if (kind == tv::shell::UndoKind::EditCard) {
+        h.valueArea()[0] = 'Q';
+        step.after.assign(h.valueArea().begin(), h.valueArea().end());
+        changed = st::WriteCard(h);
+      } else {
+        changed = st::InsertCard(h);
+        if (st::ReadCardId(h, step.id) != st::CardResult::kSuccess) _exit(2);
+        step.recordOffset = h.currentRecordOffset;
+      }
+      if (changed != st::CardResult::kSuccess) _exit(2);
+      history.record(step);
+      tv::platform::FileFaultPlan plan;
+      plan.hookWrite = n;
+      plan.hook = [](uint64_t) { _exit(0); };
+      if (n > 0) tv::platform::setFileFaults(plan);
+      if (!tv::shell::undoLast(h, history).changed) _exit(2);
+      if (st::CloseCardfile(h) != st::CloseResult::kSuccess) _exit(2);
+      _exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The states before and after the undo, from runs that stop nowhere.
+    ASSERT_EQ(trial(c.kind, 0), 1);
+    const Snapshot undone = snapshot();
+    const Snapshot original{toolOutput("export " + pristine), cardIds(pristine)};
+    ASSERT_TRUE(undone == original);
+    Snapshot changed;
+    for (uint64_t n = 1;; ++n) {
+      const int stopped = trial(c.kind, n);
+      ASSERT_TRUE(stopped == 0 || stopped == 1) << "write " << n << ": " << stopped;
+      if (stopped == 1) {
+        EXPECT_GT(n, 1u);  // the undo wrote
+        break;
+      }
+      const Snapshot now = snapshot();
+      if (n == 1) changed = now;  // stopped before anything of the undo was written
+      EXPECT_TRUE(now == changed || now == undone) << "write " << n;
+      EXPECT_TRUE(contains(toolOutput("check " + file), "sound")) << "write " << n << toolOutput("check " + file);
+    }
+    EXPECT_FALSE(changed == undone);
+  }
 }
 
 }  // namespace

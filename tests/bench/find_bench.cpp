@@ -167,6 +167,22 @@ void BM_FindMatchingOnlyTheLastCard(benchmark::State& state) {
 }
 BENCHMARK(BM_FindMatchingOnlyTheLastCard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same with letters matching with or without accents: every accented
+// form of the first letter is looked for too.
+void BM_FindMatchingOnlyTheLastCardFoldingAccents(benchmark::State& state) {
+  Bench& b = bench();
+  for (auto _ : state) {
+    store::MoveToCard(b.handle, store::MoveMode::kFirst);
+    int32_t found = 0;
+    uint8_t r = shell::searchCardfile(b.rt, b.handle, b.search, shell::SearchMode::kFromCurrent, found, true);
+    if (r != shell::kSearchFound || uint32_t(found) != b.handle.cardCount()) state.SkipWithError("wrong card found");
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.fileBytes));
+  state.counters["cards"] = b.handle.cardCount();
+}
+BENCHMARK(BM_FindMatchingOnlyTheLastCardFoldingAccents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The same cards after a sort put them in another order: the table lists the
 // records in no order of the file, and the last card's record lies anywhere.
 void BM_FindInShuffledCardfile(benchmark::State& state) {

@@ -11,7 +11,8 @@
 #   open the list / show the first card    (goal: under 2x)
 #   one page down                          (goal: under 5 ms)
 #   one keystroke of search, beside grep   (goal: at most grep, never above 150 ms)
-#   peak memory with the list searched     (goal: flat from 10k to 4M)
+#   peak memory with the list searched, and what the list adds to the
+#   program showing the first card        (goal: flat from 10k to 4M)
 set -euo pipefail
 build=${1:-build-rel}
 build=$(cd "$build" && pwd)
@@ -53,7 +54,8 @@ printf 'key Enter\nkey F4\n' >list.script
 } >pages.script
 printf 'key Enter\nkey F4\ntype %s\n' "$key" >search.script
 
-printf '%-9s %10s %10s %7s %10s %12s %10s %7s %10s\n' cards "first ms" "list ms" ratio "page ms" "keystroke ms" "grep ms" ratio "peak KB"
+printf '%-9s %10s %10s %7s %10s %12s %10s %7s %10s %10s\n' cards "first ms" "list ms" ratio "page ms" "keystroke ms" \
+  "grep ms" ratio "peak KB" "list KB"
 for n in $sizes; do
   csv=cards$n.csv
   cardfile=LIST$n.TYF
@@ -70,21 +72,22 @@ with open(path, "w") as f:
         f.write("%s,Surname%d,%s,%d\n" % (random.choice(first), i, random.choice(city), i * 7 % 100003))
 PY
     "$tool" import "$cardfile" --csv "$csv" --replace >/dev/null
-    "$tool" export "$cardfile" >"export$n.csv"
   fi
+  [[ -f export$n.csv ]] || "$tool" export "$cardfile" >"export$n.csv"
   first=$(median_ms "$program" --headless --script first.script "$cardfile")
   list=$(median_ms "$program" --headless --script list.script "$cardfile")
   paged=$(median_ms "$program" --headless --script pages.script "$cardfile")
   searched=$(median_ms "$program" --headless --script search.script "$cardfile")
   grepped=$(median_ms grep -c -i "$key" "export$n.csv")
+  base=$(peak_kb "$program" --headless --script first.script "$cardfile")
   peak=$(peak_kb "$program" --headless --script search.script "$cardfile")
-  python3 - "$n" "$first" "$list" "$paged" "$searched" "$grepped" "$peak" "$pages" <<'PY'
+  python3 - "$n" "$first" "$list" "$paged" "$searched" "$grepped" "$peak" "$pages" "$base" <<'PY'
 import sys
-n, first, listed, paged, searched, grepped, peak, pages = sys.argv[1:]
+n, first, listed, paged, searched, grepped, peak, pages, base = sys.argv[1:]
 first, listed, paged, searched, grepped = map(float, (first, listed, paged, searched, grepped))
 page = max(paged - listed, 0) / int(pages)
 key = max(searched - listed, 0)
 print(f"{n:<9} {first:10.2f} {listed:10.2f} {listed / first:6.2f}x {page:10.3f} {key:12.2f} {grepped:10.2f} "
-      f"{key / grepped:6.2f}x {peak:>10}")
+      f"{key / grepped:6.2f}x {peak:>10} {int(peak) - int(base):>10}")
 PY
 done
