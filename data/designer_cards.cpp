@@ -36,6 +36,7 @@ std::vector<uint8_t> numberCard() {
   optionsGroup(b, 38, 11, {"Right-Justify Numbers", "Display Commas", "Show Dollar Sign"});
   onOffBox(b, {}, 2, 13, "A List of Numbers");
   continueCancel(b, 5, 16, 6);
+  onOffBox(b, {}, 2, 18, "Label it with its name");  // under the buttons: the Tab order to them stays
   return buildOrDie(b);
 }
 
@@ -46,6 +47,7 @@ std::vector<uint8_t> stringCard() {
   onOffBox(b, {}, 2, 5, "A List of Text Items");
   optionsGroup(b, 2, 9, {"Allow Word Wrapping from Line to Line", "Use a Special Text Format", "Do Not Allow Spaces"});
   continueCancel(b, 20, 16, 12);
+  onOffBox(b, {}, 2, 18, "Label it with its name");
   return buildOrDie(b);
 }
 

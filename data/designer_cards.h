@@ -26,11 +26,12 @@ constexpr std::string_view kCardCard = "CARD CARD !!!!!";
 // dialog ends with a Continue/Cancel group (built-in labels; button 2
 // cancels). "one of n" groups hold the number of the chosen line (1..n),
 // "many" groups one bit per line, on/off boxes 1 when checked.
+// kLabelIt: "Label it with its name", under the buttons.
 namespace NumberCardObject {
-constexpr int kName = 0, kKind = 1, kDecimalPlaces = 2, kFormat = 3, kList = 4, kButtons = 5;
+constexpr int kName = 0, kKind = 1, kDecimalPlaces = 2, kFormat = 3, kList = 4, kButtons = 5, kLabelIt = 6;
 }
 namespace StringCardObject {
-constexpr int kName = 0, kList = 1, kOptions = 2, kButtons = 3;
+constexpr int kName = 0, kList = 1, kOptions = 2, kButtons = 3, kLabelIt = 4;
 }
 namespace ChecksCardObject {
 constexpr int kName = 0, kHowMany = 1, kOnOffSwitch = 2, kButtons = 3;

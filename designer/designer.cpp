@@ -126,6 +126,27 @@ size_t bytesOf(MadeObject& made) {
 // buttons their places in the item count.
 bool itemRoomFor(const Card& c, int items) { return c.itemCount() + items + 2 <= kMaxItems; }
 
+// "Label it with its name": the name and a colon as background text left
+// of the placed object, two cells clear of its box (above it when the left
+// has no room); none when it fits neither place.
+void addNameLabel(Session& s, const MadeObject& made) {
+  if (!made.labelWithName) return;
+  ObjectBytes record = made.record;
+  const CardObject o(record.data(), record.size());
+  const std::string text = std::string(o.name()) + ":";
+  const int length = int(text.size());
+  const CellRect at = objectCells(o);
+  int column = at.column - length - 2, row = at.row;
+  if (column < 0) {
+    column = at.column;
+    row = at.row - 1;
+  }
+  if (row < 0 || !s.work.hasRoomFor(text.size() + BackgroundItem::kTextHeaderSize + 2) ||
+      !itemRoomFor(s.work.card(), 1))
+    return;
+  s.work.addBackground(textItem(0, column, row, length, 1, text + "\r"));
+}
+
 void addBackground(Session& s) {
   recordTopic(s, DesignerTopic::kObjectMenu);
   const std::optional<int> kind =
@@ -186,6 +207,7 @@ void addObject(Session& s) {
   if (!roomFor(s, bytesOf(made), made.record[1] & DisplayFlag::kList ? 48 : 8)) return;
   s.work.addObject(made.record, made.label);
   s.workedOn = screenCellsOf(CardObject(made.record.data(), made.record.size()));
+  addNameLabel(s, made);
 }
 
 // Alter and Erase first choose an item: an object (by name) or a background
@@ -323,6 +345,7 @@ void alterObject(Session& s) {
   if (after > before && !roomFor(s, after - before, made.record[1] & DisplayFlag::kList ? 48 : 8)) return;
   s.work.replaceObject(*chosen, made.record, made.label);
   s.workedOn = screenCellsOf(CardObject(made.record.data(), made.record.size()));
+  addNameLabel(s, made);
 }
 
 // What Erase Object asks before an item goes, naming it.

@@ -192,6 +192,7 @@ bool numberDialog(Session& s, MadeObject& made) {
     for (int bit = 0; bit < 3; ++bit)
       if (d.checked(data::NumberCardObject::kFormat, bit + 1)) format |= uint8_t(1 << bit);
     e.numberFormat() = format;
+    made.labelWithName = d.choice(data::NumberCardObject::kLabelIt) == 1;
     if (!listOrNot(s, d.choice(data::NumberCardObject::kList) == 1)) return false;
     return finishFields(s, made, 0);
   }
@@ -220,6 +221,7 @@ bool textDialog(Session& s, MadeObject& made) {
     if (d.checked(data::StringCardObject::kOptions, 2)) options |= TextOption::kSpecialFormat;
     e.textOptions() = options;
     setBit(e.displayFlags(), DisplayFlag::kNoSpaces, d.checked(data::StringCardObject::kOptions, 3));
+    made.labelWithName = d.choice(data::StringCardObject::kLabelIt) == 1;
     const bool list = d.choice(data::StringCardObject::kList) == 1;
     if (!listOrNot(s, list)) return false;
     if (!list) e.height() = 1;

@@ -3,6 +3,7 @@
 // Card's BlackBox routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,14 +245,16 @@ TEST(ProgramCards, DesignerDialogsPlaceTheirControls) {
         {NumberCardObject::kDecimalPlaces, K::ShortNumber, 65, 9, 1},
         {NumberCardObject::kFormat, K::CheckBoxes, 38, 11, 3},
         {NumberCardObject::kList, K::CheckBoxes, 2, 13, 1},
-        {NumberCardObject::kButtons, K::Button, 5, 16, 2}}},
+        {NumberCardObject::kButtons, K::Button, 5, 16, 2},
+        {NumberCardObject::kLabelIt, K::CheckBoxes, 2, 18, 1}}},
       {ProgramCard::kStringCard,
        5,
        5,
        {{StringCardObject::kName, K::Text, 9, 2, 1},
         {StringCardObject::kList, K::CheckBoxes, 2, 5, 1},
         {StringCardObject::kOptions, K::CheckBoxes, 2, 9, 3},
-        {StringCardObject::kButtons, K::Button, 20, 16, 2}}},
+        {StringCardObject::kButtons, K::Button, 20, 16, 2},
+        {StringCardObject::kLabelIt, K::CheckBoxes, 2, 18, 1}}},
       {ProgramCard::kChecksCard,
        17,
        5,
@@ -305,7 +308,11 @@ TEST(ProgramCards, DesignerDialogsPlaceTheirControls) {
       EXPECT_EQ(o.row(), c.row) << c.index;
       EXPECT_EQ(o.count(), c.count) << c.index;
     }
-    CardObject buttons = card.object(int(d.controls.size()) - 1);
+    // The Continue / Cancel pair (last but for a box under it).
+    const auto pair =
+        std::find_if(d.controls.begin(), d.controls.end(), [](const Control& c) { return c.kind == K::Button; });
+    ASSERT_NE(pair, d.controls.end());
+    CardObject buttons = card.object(pair->index);
     EXPECT_EQ(card.buttonLabel(buttons, 0), " Continue");
     EXPECT_EQ(card.buttonLabel(buttons, 1), "  Cancel");
     EXPECT_EQ(buttons.cancelButton(), 2);

@@ -841,3 +841,37 @@ TEST_F(DesignerCareEndToEnd, PlacingOverAnotherObjectAsksFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignerCareEndToEnd, LabelItWithItsNamePutsTheNameLeftOfTheField) {
+  // Each box clicked in its dialog; Continue, the display options' Continue.
+  std::string s = std::string(fx::kContinue) + kNewCardfile + saveAs("LABELS");
+  s += click(69, 10) + click(18, 9) + "type Total\n" + click(7, 23) + "screen number.txt\n" + click(12, 21) +
+       click(28, 19);
+  fx::DesignScript place;
+  place.place(40, 3, 5, 0);
+  s += place.text;
+  s += click(69, 10) + click(37, 9) + "type Memo\n" + click(8, 23) + click(28, 21) + click(28, 19);
+  fx::DesignScript placeText;
+  placeText.place(2, 5, 9, 0);  // no room at its left: the name goes above it
+  fx::DesignScript rest;
+  rest.button("Done", false, 1, 0, 8);
+  rest.menuFocus = 2;
+  rest.finish("Labels", false, false, false);
+  s += placeText.text + rest.text;
+  auto r = run({}, s);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "number.txt"), "Label it with its name")) << shot(r, "number.txt");
+  std::optional<StoredDesign> stored = designOf(inRun("LABELS.TYF"));
+  ASSERT_TRUE(stored);
+  const Card c = stored->card();
+  std::vector<std::pair<std::string, std::pair<int, int>>> texts;
+  for (BackgroundItem item : c.backgroundItems())
+    if (item.kind() == BackgroundKind::Text && !(item.itemFlags() & ItemFlag::kLabel))
+      texts.push_back({std::string(item.text()), {item.column(), item.row()}});
+  using Placed = std::pair<std::string, std::pair<int, int>>;
+  EXPECT_EQ(texts, (std::vector<Placed>{{"Total:\r", {40 - 6 - 2, 3}}, {"Memo:\r", {2, 4}}}));
+}
+
+}  // namespace

@@ -1,10 +1,10 @@
 // A random walk through the program against a model: seeded sequences of
 // user commands (new cards inserted and appended, edits, deletes, moves,
-// finds, sorts, compactions), each program run ended by Leave or by a stop
-// at a random point, and after each run the cardfile, read by the tool, must
-// hold exactly the cards the model says, keep its group-shared mode, and be
-// sound to check. A failing walk is shrunk to the shortest sequence that
-// still fails.
+// finds, sorts, compactions, undo and redo), each program run ended by Leave
+// or by a stop at a random point, and after each run the cardfile, read by
+// the tool, must hold exactly the cards the model says, keep its
+// group-shared mode, and be sound to check. A failing walk is shrunk to the
+// shortest sequence that still fails.
 //
 // TV_RANDOM_WALKS=N runs N walks instead of the few CI runs;
 // TV_RANDOM_WALK_SEED=S starts the seeds at S.
@@ -31,7 +31,8 @@ namespace fx = tv::testsupport;
 using tv::data::ShellCommand;
 using Names = std::vector<std::string>;
 
-enum class Op { Next, Previous, First, Last, NewInsert, NewAppend, Edit, Delete, Find, Sort, Compact };
+enum class Op { Next, Previous, First, Last, NewInsert, NewAppend, Edit, Delete, Find, Sort, Compact, Undo, Redo };
+constexpr int kOpCount = 13;
 
 const char* nameOf(Op op) {
   switch (op) {
@@ -46,6 +47,8 @@ const char* nameOf(Op op) {
     case Op::Find: return "Find";
     case Op::Sort: return "Sort";
     case Op::Compact: return "Compact";
+    case Op::Undo: return "Undo";
+    case Op::Redo: return "Redo";
   }
   return "?";
 }
@@ -63,11 +66,27 @@ struct ProgramRun {
 };
 using Walk = std::vector<ProgramRun>;
 
+// A change Undo can take back: where, and the name before and after.
+struct Change {
+  Op op;
+  size_t at;
+  std::string before, after;
+};
+
 // What the cardfile must hold, and where the program stands in it.
 struct Model {
   Names names;
   size_t position = 0;  // 0..size(); size() is the blank card behind the last
   bool searched = false;
+  std::vector<Change> done, undone;  // this run's, since a sort or compaction
+
+  void changed(Change c) {
+    done.push_back(std::move(c));
+    undone.clear();
+  }
+  // Undo and redo leave the program on some card: the walk goes back to the
+  // first one after either.
+  void afterUndo() { position = 0; }
 
   bool onCard() const { return position < names.size(); }
 
@@ -93,13 +112,21 @@ struct Model {
         break;
       case Op::First: position = 0; break;
       case Op::Last: position = names.size() - 1; break;
-      case Op::NewInsert: names.insert(names.begin() + ptrdiff_t(position), s.text); break;
+      case Op::NewInsert:
+        names.insert(names.begin() + ptrdiff_t(position), s.text);
+        changed({Op::NewInsert, position, "", s.text});
+        break;
       case Op::NewAppend:
         names.push_back(s.text);
         position = names.size() - 1;
+        changed({Op::NewInsert, position, "", s.text});
         break;
-      case Op::Edit: names[position] = s.text; break;
+      case Op::Edit:
+        changed({Op::Edit, position, names[position], s.text});
+        names[position] = s.text;
+        break;
       case Op::Delete:
+        changed({Op::Delete, position, names[position], ""});
         names.erase(names.begin() + ptrdiff_t(position));
         if (position > 0 && position >= names.size()) position = names.size() - 1;
         if (names.empty()) position = 0;
@@ -111,14 +138,46 @@ struct Model {
         searched = true;
         break;
       }
-      case Op::Sort: std::sort(names.begin(), names.end()); break;
-      case Op::Compact: break;
+      case Op::Sort:
+        std::sort(names.begin(), names.end());
+        done.clear(), undone.clear();
+        break;
+      case Op::Compact: done.clear(), undone.clear(); break;
+      case Op::Undo:
+        if (!done.empty()) {
+          const Change c = done.back();
+          done.pop_back();
+          takeBack(c);
+          undone.push_back(c);
+        }
+        afterUndo();
+        break;
+      case Op::Redo:
+        if (!undone.empty()) {
+          const Change c = undone.back();
+          undone.pop_back();
+          doAgain(c);
+          done.push_back(c);
+        }
+        afterUndo();
+        break;
     }
+  }
+  void takeBack(const Change& c) {
+    if (c.op == Op::NewInsert) names.erase(names.begin() + ptrdiff_t(c.at));
+    if (c.op == Op::Edit) names[c.at] = c.before;
+    if (c.op == Op::Delete) names.insert(names.begin() + ptrdiff_t(c.at), c.before);
+  }
+  void doAgain(const Change& c) {
+    if (c.op == Op::NewInsert) names.insert(names.begin() + ptrdiff_t(c.at), c.after);
+    if (c.op == Op::Edit) names[c.at] = c.after;
+    if (c.op == Op::Delete) names.erase(names.begin() + ptrdiff_t(c.at));
   }
   // A new run opens the cardfile on its first card, with no search.
   void reopen() {
     position = 0;
     searched = false;
+    done.clear(), undone.clear();
   }
 };
 
@@ -183,6 +242,8 @@ class RandomWalk : public fx::EndToEndTest {
       }
       case Op::Sort: return fx::menuPick(ShellCommand::SortCardfile) + "key Enter\nkey Tab\nkey Enter\n";
       case Op::Compact: return fx::menuPick(ShellCommand::CompactCardfile);
+      case Op::Undo: return "key Ctrl+Z\nkey Ctrl+Home\n";
+      case Op::Redo: return "key Ctrl+Y\nkey Ctrl+Home\n";
     }
     return "";
   }
@@ -258,7 +319,7 @@ class RandomWalk : public fx::EndToEndTest {
       ProgramRun run;
       const int steps = 2 + pick(5);
       while (int(run.steps.size()) < steps) {
-        Step s{Op(pick(11)), ""};
+        Step s{Op(pick(kOpCount)), ""};
         if (s.op == Op::NewInsert || s.op == Op::NewAppend || s.op == Op::Edit) {
           char text[8];
           std::snprintf(text, sizeof text, "W%03d", serial++ % 900);

@@ -43,6 +43,7 @@ struct Session {
 struct MadeObject {
   ObjectBytes record{};
   std::vector<uint8_t> label;
+  bool labelWithName = false;  // "Label it with its name": background text left of it
 };
 
 // Redraws the frame and the working card (after every dialog).
