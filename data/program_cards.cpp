@@ -76,8 +76,10 @@ std::vector<uint8_t> cancelButtonCard() {
 
 std::vector<uint8_t> welcomeCard() {
   CardBuilder b(ProgramCard::kWelcomeCard);
-  b.size(11, 2);
-  labelledButton(b, "Continue", {0, 0, 11, 2}, " Continue");
+  b.size(31, 4);
+  // Continue first: Enter at the welcome card goes on, as it always has.
+  labelledButton(b, "Continue", {9, 0, 11, 2}, " Continue");
+  onOffBox(b, ProgramCard::kWelcomeNotAgain, 2, 3, "Do not show this again");
   return buildOrDie(b);
 }
 

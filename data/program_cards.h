@@ -26,6 +26,8 @@ constexpr std::string_view kShowInfoCard = "Show Info Card";
 constexpr std::string_view kPreferenceCard = "Preference Card";
 constexpr std::string_view kSortCard = "Sort Card";
 constexpr std::string_view kWelcomeCard = "welcome card";
+// Its check box: checked at Continue, the next starts show no welcome card.
+constexpr std::string_view kWelcomeNotAgain = "Do not show again";
 constexpr std::string_view kProtectCard = "Protect Card";
 // The designer's dialogs.
 constexpr std::string_view kNumberCard = DialogCardName::kNumberCard;

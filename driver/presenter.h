@@ -84,6 +84,10 @@ class Presenter {
   // The system clipboard, as UTF-8 ("" when empty or there is none).
   virtual std::string clipboardText() { return {}; }
   virtual void setClipboardText(const std::string& utf8) {}
+  // Whether the screen is shown as characters, one a cell (a text
+  // terminal): a drawing in pixels alone then comes out as line and shade
+  // characters, so the program writes text in its place where it can.
+  virtual bool showsCellsOnly() const { return false; }
   // The mouse pointer is shown or hidden (77h, 78h) or moved by the program
   // (7Ah), in framebuffer pixels. Presenters without a pointer ignore these.
   virtual void setPointerVisible(bool visible) {}

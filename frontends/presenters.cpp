@@ -41,6 +41,8 @@ const char* const kUsage =
     "  --tones sound|off|visual  tones heard, silent, or a flash of the menu bar\n"
     "                            (both remembered in window.conf beside the option file)\n"
     "  --terminal                run in this text terminal instead of a window\n"
+    "  --no-welcome              start without the welcome card (its \"Do not show this\n"
+    "                            again\" is kept in window.conf)\n"
     "  --headless --script FILE  run without a window, driven by an event script\n"
     "  --screen-out FILE         headless: the screen as text at the end\n"
     "  --png-out FILE            headless: the screen as a PNG at the end\n"
@@ -96,6 +98,8 @@ bool parseCommandLine(int argc, const char* const* argv, PresenterOptions& optio
       options.headless = true;
     } else if (a == "--terminal") {
       options.terminal = true;
+    } else if (a == "--no-welcome") {
+      options.noWelcome = true;
     } else if (a == "--script") {
       if (!value(options.scriptPath)) return false;
       scriptGiven = true;

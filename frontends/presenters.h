@@ -27,7 +27,8 @@ struct PresenterOptions {
   // The window's settings given on the command line (remembered for later runs).
   std::optional<PixelShape> pixels;
   std::optional<ToneMode> tones;
-  std::string cardfile;  // the one optional argument, as given
+  bool noWelcome = false;  // --no-welcome: start without the welcome card
+  std::string cardfile;    // the one optional argument, as given
   driver::ScreenSettings screenSettings() const { return {rows, onePlane}; }
 };
 

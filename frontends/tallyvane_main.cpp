@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   tv::runtime::RuntimeSettings settings;
   settings.memoryBytes = memory;
   settings.commandLine = options.cardfile;
+  settings.showWelcome = !options.noWelcome;
   tv::runtime::Runtime rt(settings);
 
   tv::runtime::LoadedDisplay display;

@@ -148,6 +148,8 @@ class TerminalPresenter : public driver::Presenter {
     delscreen(screen_);
   }
 
+  bool showsCellsOnly() const override { return true; }
+
   void present(const driver::Frame& f) override {
     if (ended_) return;
     int termRows = 0, termColumns = 0;

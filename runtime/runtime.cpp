@@ -44,6 +44,7 @@ Runtime::Runtime(const RuntimeSettings& settings)
     : commandLine(settings.commandLine), arena_(std::max(settings.memoryBytes, kMinimumMemoryBytes)) {
   mainData_ = arena_.allocate(platform::paragraphsFor(kMainDataBytes));
   currentData_ = mainData_;
+  showWelcome = settings.showWelcome;
 }
 
 Runtime::~Runtime() = default;

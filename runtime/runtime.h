@@ -41,6 +41,7 @@ constexpr size_t kLeastRunningBudgetBytes = size_t(42) << 10;
 struct RuntimeSettings {
   size_t memoryBytes = kDefaultMemoryBytes;
   std::string commandLine;  // the program's command tail (service 44h)
+  bool showWelcome = true;  // false: start without the welcome card (--no-welcome)
 };
 
 // The block of service 44h (the program prefix's command tail): a count
@@ -112,6 +113,8 @@ class Runtime {
   // '/', and the full name of the option file.
   std::string homeDirectory;
   std::string optionFilePath;
+  // Whether the start shows the welcome card (the command line may say not).
+  bool showWelcome = true;
 
   // The error box's code, one of the runtime's variables (errorMessage says
   // which message a code shows).

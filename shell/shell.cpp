@@ -18,6 +18,7 @@
 #include "driver/font.h"
 #include "driver/screen.h"
 #include "platform/files.h"
+#include "platform/settings_file.h"
 #include "runtime/display_loader.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
@@ -43,6 +44,11 @@
 #include "store/services.h"
 
 namespace tv::shell {
+
+namespace {
+// The key in window.conf: "off" after "Do not show this again".
+constexpr std::string_view kWelcomeSetting = "welcome";
+}  // namespace
 
 namespace build = data::build;
 
@@ -325,10 +331,12 @@ void Shell::startUp() {
 
 void Shell::showWelcome() {
   driver::Screen* screen = rt_.display();
-  if (!screen) return;
-  // The window: 17 rows around logical row 13, columns 14 to 66.
+  if (!screen || !rt_.showWelcome) return;
+  // The user asked for it no more ("Do not show this again").
+  if (platform::settingValue(platform::readSettingsText(userSettingsPath()), kWelcomeSetting) == "off") return;
+  // The window: 19 rows from logical row 13 - 8, columns 14 to 66.
   const uint16_t windowSelector = runtime::selectorWord(13, 13, false);
-  const runtime::CellPos windowTopLeft{-8, 14}, windowBottomRight{8, 66};
+  const runtime::CellPos windowTopLeft{-8, 14}, windowBottomRight{10, 66};
   runtime::service::setWindow(rt_, windowSelector, windowTopLeft, windowBottomRight);
   runtime::CellWindow w = rt_.windows.window;
   // Its own save area, so the screen under it is never saved into another's.
@@ -344,19 +352,27 @@ void Shell::showWelcome() {
   if (!saved) runtime::setCurrentSaveArea(rt_, otherArea, otherCells);
   screen->drawTitle(" Welcome  ");
 
-  int font = screen->installFont(driver::helvNormal18FontData());
-  if (font > 0 && screen->selectFont(font)) {
-    screen->drawTextAtPixel(w.left * 8 + 26, w.top * 8 + 24, "       T a l l y v a n e  ");
+  // The title in its large font; where cells are shown as characters its
+  // pixels would come out as box-line scraps, so it is written as text, and
+  // the menu bar is opened with F10 there (a terminal sees no lone Alt).
+  const bool cellsOnly = screen->presenter() && screen->presenter()->showsCellsOnly();
+  if (cellsOnly) {
+    screen->drawText(w.top + 3, w.left + (w.width() - 17) / 2, "T a l l y v a n e");
+  } else {
+    int font = screen->installFont(driver::helvNormal18FontData());
+    if (font > 0 && screen->selectFont(font)) {
+      screen->drawTextAtPixel(w.left * 8 + 26, w.top * 8 + 24, "       T a l l y v a n e  ");
+    }
+    screen->selectNormalFont();
   }
-  screen->selectNormalFont();
 
   struct Line {
     int row, left, right;
     std::string_view text;
   };
-  static constexpr Line kLines[] = {
+  const Line kLines[] = {
       {6, 15, 36, "\n\r         V1.01\r"},
-      {9, 9, 45, "    Press Alt for menu selection\n\r\r"},
+      {9, 9, 45, cellsOnly ? "    Press F10 for menu selection\n\r\r" : "    Press Alt for menu selection\n\r\r"},
       {10, 10, 42, "   \n\r        Press F1 for Help\r"},
   };
   for (const Line& line : kLines) {
@@ -398,11 +414,21 @@ bool Shell::presentWelcomeCard(const runtime::CellWindow& w) {
   std::memcpy(arena.ptr(block), card.data(), card.size());
   cards::Card view(arena.ptr(block), card.size());
   view.row() = uint8_t(w.top + 13);
-  view.column() = 36;
+  view.column() = 27;
   platform::ArenaRef event = block + uint32_t(card.size());
   cards::service::presentCard(rt_, rt_.plainRef(event), rt_.plainRef(block), {0, 0x0800, 0x0801}, runtime::kNoArgRef);
   cards::EventRecord e(arena.ptr(event), data::kEventBytes);
   bool quit = e.eventKind() == cards::EventKind::kKey && e.eventValue() == driver::kKeyQuit;
+  // "Do not show this again", kept beside the option file (whose layout has
+  // no room for it) for the next starts.
+  const cards::Card shown(arena.ptr(block), card.size());
+  if (const std::optional<cards::CardObject> notAgain = shown.findObject(data::ProgramCard::kWelcomeNotAgain);
+      !quit && notAgain && cards::isBoxChecked(*notAgain, shown.valueOf(*notAgain), 1)) {
+    const std::string path = userSettingsPath();
+    if (!platform::writeSettingsText(path,
+                                     platform::withSetting(platform::readSettingsText(path), kWelcomeSetting, "off")))
+      std::fprintf(stderr, "tallyvane: the welcome choice could not be saved in %s\n", path.c_str());
+  }
   owned.reset();
   if (quit) leaveOnQuit();
   return true;

@@ -16,6 +16,7 @@ namespace {
 
 struct TitleState {
   std::string notice;
+  std::string statusNotice;  // the notice shortened for the status line ("": as it is)
   std::string mode;
   std::string shown;
 };
@@ -46,11 +47,17 @@ std::string windowTitle(bool cardfileOpen, std::string_view cardfilePath, int32_
 }
 
 void setTitleNotice(runtime::Runtime& rt, std::string text) {
-  rt.state<TitleState>().notice = std::move(text);
+  TitleState& t = rt.state<TitleState>();
+  t.notice = std::move(text);
+  t.statusNotice.clear();
   updateWindowTitle(rt);
 }
 
-void clearTitleNotice(runtime::Runtime& rt) { rt.state<TitleState>().notice.clear(); }
+void clearTitleNotice(runtime::Runtime& rt) {
+  TitleState& t = rt.state<TitleState>();
+  t.notice.clear();
+  t.statusNotice.clear();
+}
 
 std::string statusLineText(std::string_view notice, std::string_view mode, bool readOnly) {
   if (!notice.empty()) return std::string(notice);
@@ -78,7 +85,7 @@ void updateWindowTitle(runtime::Runtime& rt) {
   const store::CardfileHandle* h = store::cardfileHandle(rt, browseState(rt).userHandle);
   const bool open = v.cardfileState() == 2;
   const bool readOnly = open && h && h->isOpen() && h->readOnly;
-  screen->setStatusLine(statusLineText(t.notice, t.mode, readOnly));
+  screen->setStatusLine(statusLineText(t.statusNotice.empty() ? t.notice : t.statusNotice, t.mode, readOnly));
   if (!screen->presenter()) return;
   const std::string title =
       windowTitle(open, textOf(v.cardfileName()), v.cardNumber(), v.cardCount(), t.notice, readOnly);
@@ -89,6 +96,9 @@ void updateWindowTitle(runtime::Runtime& rt) {
 
 void noteFailure(runtime::Runtime& rt, const std::string& text) {
   setTitleNotice(rt, text);
+  // The status line has little room: a leading path shows by its file name.
+  if (const size_t cause = text.find(": "); cause != std::string::npos && text.rfind('/', cause) != std::string::npos)
+    rt.state<TitleState>().statusNotice = std::string(fileNameOf(text.substr(0, cause))) + text.substr(cause);
   updateWindowTitle(rt);  // now, while the message box waits
   if (driver::Screen* screen = rt.display(); screen && screen->presenter()) screen->presenter()->note(text);
 }

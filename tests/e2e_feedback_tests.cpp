@@ -219,5 +219,35 @@ TEST_F(FeedbackEndToEnd, TheHelpKeysTableIsAligned) {
   EXPECT_EQ(columns.size(), 1u);
 }
 
+// The welcome card can be turned off for good ("Do not show this again",
+// kept in window.conf beside the option file) or for one start
+// (--no-welcome); Enter at it still goes on at once.
+TEST_F(FeedbackEndToEnd, TheWelcomeCardCanBeLeftOut) {
+  const fs::path conf = dir / "config" / "tallyvane" / "window.conf";
+  const HeadlessRun skipped = run({"--no-welcome", inRun("SAMPLE.TYF")}, "screen start.txt\n");
+  EXPECT_FALSE(contains(shot(skipped, "start.txt"), "Welcome")) << shot(skipped, "start.txt");
+  EXPECT_TRUE(contains(shot(skipped, "start.txt"), "Abernathy")) << shot(skipped, "start.txt");
+  EXPECT_FALSE(fs::exists(conf));  // nothing kept from a start without it
+
+  const HeadlessRun first =
+      run({inRun("SAMPLE.TYF")}, "screen welcome.txt\nkey Tab\nkey Space\nkey ShiftTab\nkey Enter\n" + leaveScript());
+  EXPECT_EQ(first.exitCode, 0) << first.stderrText;
+  EXPECT_TRUE(contains(shot(first, "welcome.txt"), "Do not show this again")) << shot(first, "welcome.txt");
+  EXPECT_TRUE(contains(readText(conf), "welcome=off")) << readText(conf);
+  const HeadlessRun next = run({inRun("SAMPLE.TYF")}, "screen start.txt\n");
+  EXPECT_EQ(next.exitCode, 2) << next.stderrText;
+  EXPECT_FALSE(contains(shot(next, "start.txt"), "Welcome")) << shot(next, "start.txt");
+  EXPECT_TRUE(contains(shot(next, "start.txt"), "Abernathy")) << shot(next, "start.txt");
+}
+
+// Why a cardfile did not open shows on the status line too, by its file
+// name (the title keeps the whole path).
+TEST_F(FeedbackEndToEnd, TheStatusLineSaysWhyACardfileDidNotOpen) {
+  const HeadlessRun r = run({inRun("MISSING.TYF")}, kContinue);
+  const std::string bar = statusOf(r.screenText);
+  EXPECT_TRUE(contains(bar, "MISSING.TYF: not")) << bar;
+  EXPECT_FALSE(contains(bar, "/")) << bar;
+}
+
 }  // namespace
 }  // namespace tv::testsupport

@@ -230,8 +230,12 @@ TEST_F(TerminalEndToEnd, An80By24TerminalShowsTheScreenWithoutAnEmptyRow) {
   };
   PtyTerminal term(24, 80);
   ASSERT_TRUE(startTerminal(term));
-  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Tallyvane"); })) << term.text();
+  // The welcome card's title is text here, and names the terminal's menu key.
+  ASSERT_TRUE(term.waitFor([](const std::string& s) { return contains(s, "Press F1 for Help"); })) << term.text();
   EXPECT_FALSE(contains(term.text(), "at least")) << term.text();
+  EXPECT_TRUE(contains(term.text(), "T a l l y v a n e")) << term.text();
+  EXPECT_TRUE(contains(term.text(), "Press F10 for menu selection")) << term.text();
+  EXPECT_FALSE(contains(term.text(), "\u2591")) << term.text();  // no shade scraps of a pixel title
   type(term, kContinue);
   expectScreen(term, withoutRow1(shot(headless, "card.txt")));
   EXPECT_TRUE(contains(lines(term.text())[0], "Tallyvane   Find   Cards   CardFiles   Options   Quit")) << term.text();
