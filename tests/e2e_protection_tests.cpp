@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,14 +40,20 @@ class ProtectionEndToEnd : public testing::StoreTest {
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     ASSERT_TRUE(fs::exists(testsupport::tallyvaneBinary())) << "build the tallyvane target first";
     // The program hashes with its own limits: the file is made with them too.
+    makeLocked({"Boss", "", "", "look"});
+  }
+
+  // locked.tyf made afresh, protected with these passwords (Master, Card
+  // Editing, Card Adding, Viewing; "" for none).
+  void makeLocked(const std::array<std::string, kPasswordFieldCount>& passwords) {
+    fs::remove(path("locked.tyf"));
     makeCardfile(path("locked.tyf"), {"one", "two"});
     CardfileHandle h;
     ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef),
               OpenResult::kSuccess);
     ProtectionRequest r;
     r.protect = true;
-    r.fields[0].text = "Boss";
-    r.fields[3].text = "look";
+    for (size_t i = 0; i < passwords.size(); ++i) r.fields[i].text = passwords[i];
     ASSERT_EQ(applyProtection(h, r, interactiveKdfLimits()), ProtectResult::kDone);
     ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
   }
@@ -140,19 +147,7 @@ TEST_F(ProtectionEndToEnd, MasterPasswordLeavesTheMenuAvailable) {
 // deleted from Card Adding on, sorted and compacted from Card Editing on.
 TEST_F(ProtectionEndToEnd, EachPasswordGreysWhatItsLevelDoesNotAllow) {
   if (!programAsksForPasswords()) GTEST_SKIP() << kWaiting;
-  {
-    fs::remove(path("locked.tyf"));  // made again, unprotected
-    makeCardfile(path("locked.tyf"), {"one", "two"});
-    CardfileHandle h;
-    ASSERT_EQ(OpenCardfile(OpenMode::kOpenWithDesign, h, path("locked.tyf"), arena, platform::kNoRef),
-              OpenResult::kSuccess);
-    ProtectionRequest r;
-    r.protect = true;
-    for (int i = 0; i < kPasswordFieldCount; ++i)
-      r.fields[size_t(i)].text = std::array{"Boss", "edit", "add", "look"}[size_t(i)];
-    ASSERT_EQ(applyProtection(h, r, interactiveKdfLimits()), ProtectResult::kDone);
-    ASSERT_EQ(CloseCardfile(h), CloseResult::kSuccess);
-  }
+  makeLocked({"Boss", "edit", "add", "look"});
   constexpr char kOpenCardsMenu[] = "key Alt\nkey Right\nkey Right\n";
   struct Case {
     const char* password;

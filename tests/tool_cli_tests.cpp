@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -559,20 +560,24 @@ TEST_F(ToolTest, HelpForEveryCommandNamesTheExitCodes) {
 
 namespace {
 
+// Protects a cardfile with the program's own hash limits; passwords in the
+// order Master, Card Editing, Card Adding, Viewing ("" for none).
+void protect(const std::string& file, const std::array<std::string, store::kPasswordFieldCount>& passwords) {
+  platform::Arena arena(1 << 20);
+  store::CardfileHandle h;
+  ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, file, arena, platform::kNoRef),
+            store::OpenResult::kSuccess);
+  store::ProtectionRequest request;
+  request.protect = true;
+  for (size_t i = 0; i < passwords.size(); ++i) request.fields[i].text = passwords[i];
+  ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
+  ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
+}
+
 TEST_F(ToolTest, ProtectedCardfileOpensOnlyWithItsPasswordFromStandardInput) {
   writeText(dir_ / "p.csv", "Name\r\nAnn\r\n");
   ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
-  {
-    platform::Arena arena(1 << 20);
-    store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
-              store::OpenResult::kSuccess);
-    store::ProtectionRequest request;
-    request.protect = true;
-    request.fields[0].text = "Secret";  // Master
-    ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
-    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
-  }
+  protect(path("P.TYF"), {"Secret", "", "", ""});
   EXPECT_NE(tool({"info", "P.TYF"}).out.find("protected by passwords"), std::string::npos);
   EXPECT_NE(tool({"info", "P.TYF", "--password-stdin"}, "Secret\n").out.find("The Cardfile has Master Access"),
             std::string::npos);
@@ -591,18 +596,7 @@ TEST_F(ToolTest, ReplacingAProtectedCardfileNeedsItsMasterPassword) {
   writeText(dir_ / "p.csv", "Name\r\nAnn\r\nBob\r\n");
   writeText(dir_ / "new.csv", "Name\r\nZed\r\n");
   ASSERT_EQ(tool({"import", "P.TYF", "--csv", "p.csv"}).exitCode, 0);
-  {
-    platform::Arena arena(1 << 20);
-    store::CardfileHandle h;
-    ASSERT_EQ(store::OpenCardfile(store::OpenMode::kOpenWithDesign, h, path("P.TYF"), arena, platform::kNoRef),
-              store::OpenResult::kSuccess);
-    store::ProtectionRequest request;
-    request.protect = true;
-    request.fields[0].text = "Secret";  // Master
-    request.fields[3].text = "look";    // Viewing
-    ASSERT_EQ(store::applyProtection(h, request, store::interactiveKdfLimits()), store::ProtectResult::kDone);
-    ASSERT_EQ(store::CloseCardfile(h), store::CloseResult::kSuccess);
-  }
+  protect(path("P.TYF"), {"Secret", "", "", "look"});
   const std::string before = readText(dir_ / "P.TYF");
   const std::vector<std::string> replace = {"import", "P.TYF", "--csv", "new.csv", "--replace"};
   std::vector<std::string> withPassword = replace;
