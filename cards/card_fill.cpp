@@ -78,7 +78,7 @@ class Fill {
   void setBusy(int spot, bool busy);
   Handled handle(int spot, bool mouseMode);
   Handled handleField(int spot);
-  Handled handleBoxes(int spot, bool mouseMode);
+  Handled handleBoxes(int spot, bool mouseMode, bool afterFieldEnter);
   Handled handleButton(int spot);
   Handled handleLink(int spot);
   void runBlackBoxes(int objectIndex) { runBlackBoxesOf(rt_, card_, objectIndex, context_, table_); }
@@ -109,7 +109,8 @@ class Fill {
   bool focusByPointer_ = false;
   int current_ = kNoSpot;
   bool markShown_ = false;
-  KeyCode typedFirst_ = 0;  // the key that starts editing the focused field
+  KeyCode typedFirst_ = 0;        // the key that starts editing the focused field
+  bool afterFieldEnter_ = false;  // the focus moves on from a field left with Enter
   FocusMoves moves_;
   BoxChoiceEnd boxEnd_;
   bool ended_ = false;
@@ -225,6 +226,7 @@ Handled Fill::handle(int spot, bool mouseMode) {
   hideMark();
   current_ = spot;
   setBusy(spot, true);
+  const bool afterFieldEnter = std::exchange(afterFieldEnter_, false);
   Handled h;
   const CardObject object = card_.object(spots_[size_t(spot)].objectIndex);
   switch (object.kind()) {
@@ -235,7 +237,7 @@ Handled Fill::handle(int spot, bool mouseMode) {
         drawObject(s_, card_, spots_[size_t(spot)].objectIndex, context_, &cardPictureHooks(rt_));
       }
       break;
-    case ObjectKind::CheckBoxes: h = handleBoxes(spot, mouseMode); break;
+    case ObjectKind::CheckBoxes: h = handleBoxes(spot, mouseMode, afterFieldEnter); break;
     case ObjectKind::LinkButton: h = handleLink(spot); break;
     case ObjectKind::Button: h = handleButton(spot); break;
     default: h = handleField(spot); break;
@@ -264,7 +266,10 @@ Handled Fill::handleField(int spot) {
   Handled h;
   if (key == driver::kKeyEnter) {
     runBlackBoxes(sp.objectIndex);
-    if (flags_ & FillFlag::kAutoSelect) h.key = driver::kKeyTab;
+    if (flags_ & FillFlag::kAutoSelect) {
+      h.key = driver::kKeyTab;
+      afterFieldEnter_ = true;
+    }
     return h;
   }
   h.key = key;
@@ -272,11 +277,22 @@ Handled Fill::handleField(int spot) {
   return h;
 }
 
-Handled Fill::handleBoxes(int spot, bool mouseMode) {
+Handled Fill::handleBoxes(int spot, bool mouseMode, bool afterFieldEnter) {
   const FillSpot& sp = spots_[size_t(spot)];
   const CardObject object = card_.object(sp.objectIndex);
+  bool cameBack = moves_.cameBack;
+  // Reached by Enter from a field, a one-of group starts on its checked box,
+  // so a second Enter keeps the choice instead of changing it.
+  if (afterFieldEnter && !mouseMode && !object.hasDisplay(DisplayFlag::kManyBoxes)) {
+    const auto value = card_.valueOf(object);
+    if (!value.empty() && value[0] >= 1 && value[0] <= object.count()) {
+      object.lastBox() = value[0];
+      cameBack = true;
+      boxEnd_ = {};
+    }
+  }
   const BoxChooserOutcome o =
-      runBoxChooser(s_, card_, object, mouseMode, moves_.cameBack, boxEnd_, [&] { runBlackBoxes(sp.objectIndex); });
+      runBoxChooser(s_, card_, object, mouseMode, cameBack, boxEnd_, [&] { runBlackBoxes(sp.objectIndex); });
   Handled h;
   h.key = o.key;
   h.mouseMode = o.mouseMode;

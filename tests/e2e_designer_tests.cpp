@@ -875,3 +875,24 @@ TEST_F(DesignerCareEndToEnd, LabelItWithItsNamePutsTheNameLeftOfTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter in the name field moves on to the number kind; a second Enter there
+// keeps the kind the object has (a new Number: the short one).
+TEST_F(DesignerCareEndToEnd, EnterInTheNameFieldMovesOnWithoutChangingTheNextOption) {
+  fx::DesignScript d;
+  d.addObject(0).type("Kept").keys({"Enter", "Enter", "Tab", "Tab", "Tab", "Tab", "Enter"});
+  d.keys({"Tab", "Tab", "Enter"}).place(0, 0, 5, 0);
+  d.button("Done", false, 1, 0, 4);
+  d.finish("Kinds", false, false, false);
+  auto r = run({}, std::string(fx::kContinue) + kNewCardfile + saveAs("KINDS") + d.text);
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  std::optional<StoredDesign> stored = designOf(inRun("KINDS.TYF"));
+  ASSERT_TRUE(stored);
+  const std::optional<CardObject> kept = stored->card().findObject("Kept");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->kind(), ObjectKind::ShortNumber);
+}
+
+}  // namespace
