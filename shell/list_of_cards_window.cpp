@@ -224,8 +224,11 @@ void listOfCards(runtime::Runtime& rt, store::CardfileHandle& cardfile, bool fol
       const SortResult sorted = SortCardfile(cardfile, makeKeyList({key}), 0);
       setTitleNotice(rt, sorted == SortResult::kSorted ? "CardFile sorted" : "CardFile not sorted");
       // The cardfile's order is now the list's: show it as the cardfile's.
+      // The rows kept name cards by their old places: filter afresh.
+      const std::string typed = list.filter();
       r = list.sortBy(-1, false);
-      if (r == ListResult::kDone) r = list.setFilter(list.filter());
+      if (r == ListResult::kDone) r = list.setFilter("");
+      if (r == ListResult::kDone) r = list.setFilter(typed);
       state.selected = int(list.rowOfCard(cardfile.currentIndex));
       failed = r != ListResult::kDone;
       continue;

@@ -145,6 +145,18 @@ TEST_F(E2eListOfCards, SortTheCardFileThisWay) {
   EXPECT_TRUE(fx::contains(rows, "  1 Ada                   Abernathy")) << rows;
   EXPECT_TRUE(fx::contains(rows, "  2 Caspar                Abernathy")) << rows;
   EXPECT_TRUE(fx::contains(ordered, " 29 Caspar")) << ordered;
+
+  // With a filter typed: after the sort the rows are the cards that hold it
+  // at their new places, as Find finds them in the sorted cardfile.
+  auto filtered = run({sample}, std::string(fx::kContinue) + "key F4\ntype ash\n" + fx::clickCell(heading) +
+                                    "key Alt+S\nscreen filtered.txt\n");
+  std::string fields;
+  for (const char* f : {"First Name", "Last Name", "Street", "City", "Phone", "Email", "Notes"})
+    fields += " --field '" + std::string(f) + "=ash'";
+  std::vector<int> found;
+  std::istringstream numbers(tool("find '" + sample + "'" + fields));
+  for (int n = 0; numbers >> n;) found.push_back(n);
+  EXPECT_EQ(rowNumbers(shot(filtered, "filtered.txt")), found) << shot(filtered, "filtered.txt");
 }
 
 TEST_F(E2eListOfCards, TheToolPrintsTheRowsTheListShows) {

@@ -23,18 +23,19 @@ cd "$dir"
 export XDG_CONFIG_HOME=$dir/config TALLYVANE_DATA_DIR=$build/data
 program=$build/tallyvane
 tool=$build/tallyvane-tool
-pages=200
+pages=2000
 # The keystroke searched for: a digit many cards hold (in their last name
 # and their number), so that the list keeps many rows.
 key=7
 
-# Median of seven runs of a command, in milliseconds (its output dropped).
+# Median of seven runs of a command, in milliseconds. The output goes to a
+# file: grep writing to /dev/null stops at its first match.
 median_ms() {
   local times=()
   for _ in 1 2 3 4 5 6 7; do
     local t0 t1
     t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
+    "$@" >median.out 2>&1 || true
     t1=$(date +%s%N)
     times+=($((t1 - t0)))
   done
