@@ -42,7 +42,7 @@ std::string keys(const std::string& name, int times) {
   return s;
 }
 
-class WindowTest : public fx::EndToEndTest {
+class RealWindow : public fx::EndToEndTest {
  protected:
   void SetUp() override {
     EndToEndTest::SetUp();
@@ -73,7 +73,7 @@ std::optional<std::vector<Placed>> placesIn(const std::string& path) {
   return out;
 }
 
-TEST_F(WindowTest, ACardDesignedWithTheMouseLandsWhereTheDragsWentAndIdleMarkingCostsNothing) {
+TEST_F(RealWindow, ACardDesignedWithTheMouseLandsWhereTheDragsWentAndIdleMarkingCostsNothing) {
   ASSERT_TRUE(x.startWindowManager());
   xw::ProgramWindow w(x);
   ASSERT_TRUE(w.start({}, inRun(""))) << fx::readText(inRun("window.log"));
@@ -127,9 +127,9 @@ TEST_F(WindowTest, ACardDesignedWithTheMouseLandsWhereTheDragsWentAndIdleMarking
 // The window's picture is the headless screen scaled, however the window
 // was sized or switched to full screen and back, with or without a window
 // manager.
-class WindowShapeTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+class RealWindowShape : public RealWindow, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(WindowShapeTest, ThePictureIsTheHeadlessScreenScaled) {
+TEST_P(RealWindowShape, ThePictureIsTheHeadlessScreenScaled) {
   fs::copy_file(fx::sampleCardfile(), inRun("SAMPLE.TYF"));
   fx::HeadlessOptions o;
   o.png = true;
@@ -165,7 +165,7 @@ TEST_P(WindowShapeTest, ThePictureIsTheHeadlessScreenScaled) {
   EXPECT_EQ(w.waitExit(60), 0) << fx::readText(inRun("window.log"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Manager, WindowShapeTest, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Manager, RealWindowShape, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return i.param ? "WithAWindowManager" : "WithoutAWindowManager";
                          });
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Manager, WindowShapeTest, ::testing::Values(true, false
 // The dialogs clicked through in the window: the link chooser's buttons,
 // help's Contents and Index, the Sort Card's list. Each click acts at once,
 // and the window shows what the headless program shows after the same input.
-TEST_F(WindowTest, TheDialogsTakeOneClickAsHeadless) {
+TEST_F(RealWindow, TheDialogsTakeOneClickAsHeadless) {
   fx::FixtureDesignOptions o;
   o.withLink = true;
   const auto ids = fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(o), {"Ann", "Bob", "Cy"});
