@@ -52,6 +52,9 @@ def pair(a, b):
     out = subprocess.run(["farm-bench", "-n", "5", "--timeout", "1800", "--vs", b, "--"] + a,
                          capture_output=True, text=True).stdout
     got = {}
+    for side in "AB":
+        if f"{side} exit 0 (5 of 5)" not in out:
+            sys.exit(f"a run failed:\n{out}")
     for line in out.splitlines():
         f = line.split()
         if line.startswith("A wall s"):
