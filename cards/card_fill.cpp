@@ -110,6 +110,7 @@ class Fill {
   int current_ = kNoSpot;
   bool markShown_ = false;
   KeyCode typedFirst_ = 0;        // the key that starts editing the focused field
+  bool enteredByPress_ = false;   // the spot being handled was reached by a left press
   bool afterFieldEnter_ = false;  // the focus moves on from a field left with Enter
   FocusMoves moves_;
   BoxChoiceEnd boxEnd_;
@@ -254,6 +255,7 @@ Handled Fill::handleField(int spot) {
   const bool viewing = flags_ & FillFlag::kViewOnly;
   if (viewing) field.mode |= FieldMode::kViewOnly;
   field.firstKey = std::exchange(typedFirst_, KeyCode(0));
+  field.enteredByPress = std::exchange(enteredByPress_, false);
   const KeyCode key = editField(s_, &arena(), field);
   if (viewing) {
     Handled h;
@@ -381,7 +383,9 @@ void Fill::loop() {
         mouseMode = true;
         if (n >= spots_.size()) continue;
         if (spots_[n].type == kSpotOnArrival) {
+          enteredByPress_ = true;
           h = handle(int(n), true);
+          enteredByPress_ = false;
           handled = true;
         } else {
           const driver::EventResult release = s_.trackButton();
@@ -412,9 +416,13 @@ void Fill::loop() {
       break;
     }
     if (driver::isHotSpotCode(key)) {
+      // A press on another spot that ended the one being handled.
       const size_t n = key & 0xFF;
       mouseMode = true;
-      if (n < spots_.size() && follow(handle(int(n), true))) break;
+      enteredByPress_ = n < spots_.size() && spots_[n].type == kSpotOnArrival;
+      const bool ends = n < spots_.size() && follow(handle(int(n), true));
+      enteredByPress_ = false;
+      if (ends) break;
       continue;
     }
     if (key == driver::kKeyEnter) {

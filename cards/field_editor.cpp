@@ -547,6 +547,11 @@ KeyCode FieldSession::run() {
   scrollIntoView();
   KeyCode leaveWith = 0;
   KeyCode firstKey = isTypedKey(f_.firstKey) ? f_.firstKey : KeyCode(0);
+  driver::HotSpotHit firstPress;
+  if (f_.enteredByPress && chooseOnly_ && (s_.buttonState() & 1)) {
+    firstPress = s_.hitTest(s_.pointerX(), s_.pointerY());
+    if (firstPress.code != kFieldPressCode) firstPress = {};
+  }
   for (;;) {
     const int row = f_.rect.top + (cursorLine() - topLine_);
     const int column = f_.rect.left + (chooseOnly_ ? 0 : cursorColumn());
@@ -561,6 +566,10 @@ KeyCode FieldSession::run() {
     if (firstKey) {
       // The key that started the edit is the first one typed.
       ev.code = std::exchange(firstKey, KeyCode(0));
+    } else if (const driver::HotSpotHit press = std::exchange(firstPress, driver::HotSpotHit{}); press.hit) {
+      // The press that started the edit of a choose-only list chooses, as
+      // a click does once it is being edited.
+      ev = {press.code, s_.pointerX(), s_.pointerY(), s_.buttonState(), press.gridColumn, press.gridRow};
     } else {
       if (marks) s_.invertCells(mark);
       ev = s_.nextEvent();

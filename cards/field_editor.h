@@ -43,6 +43,7 @@ struct EditorField {
   bool scrollBar = false;         // a scroll bar in the two columns right of the field
   std::span<uint8_t> scrollArea;  // the fill's area for this list's bar (edit mode), or empty
   driver::KeyCode firstKey = 0;   // a typed key that started the edit: handled first
+  bool enteredByPress = false;    // a left press (still held) on the field started the edit
   // A password: each character drawn as "*" (a placeholder's dots as they
   // are), nothing copied to the clipboard.
   bool masked = false;

@@ -81,6 +81,26 @@ std::string withThousands(uint16_t n) {
   return out;
 }
 
+uint8_t folded(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c; }
+
+// A letter or digit typed in a list: the next entry after `selected` that
+// can be chosen and begins with it (round from the top); -1 for other keys
+// and when none does.
+template <typename Choosable>
+int letterJump(const std::vector<HelpListEntry>& list, int selected, KeyCode key, const Choosable& choosable) {
+  const uint8_t ch = folded(driver::charOf(key));
+  if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) || driver::isNonKeyAnswer(key)) return -1;
+  const int count = int(list.size());
+  for (int step = 1; step <= count; ++step) {
+    const int i = (selected + step) % count;
+    if (!choosable(i)) continue;
+    const std::string text = helpPlainText(list[size_t(i)].text);
+    const size_t first = text.find_first_not_of(' ');
+    if (first != std::string::npos && folded(uint8_t(text[first])) == ch) return i;
+  }
+  return -1;
+}
+
 class HelpWindow {
  public:
   HelpWindow(runtime::Runtime& rt, Screen& s, HelpState& state)
@@ -122,6 +142,7 @@ class HelpWindow {
   std::optional<HelpPage> page_;
   const char* listShown_ = nullptr;  // the list shown in place of the page, if any
   int focus_ = kCancel;
+  int pendingButton_ = -1;  // a button clicked while a list was shown, to act next
   bool done_ = false;
   std::array<HistoryEntry, kHistorySize> history_{};
   size_t historyCount_ = 0, historyNext_ = 0;
@@ -285,6 +306,9 @@ void HelpWindow::run(uint16_t topic) {
       focus_ = 0;
     } else if (k == driver::kKeyEnd) {
       focus_ = int(kButtons.size()) - 1;
+    } else if (k == driver::kKeyTab || k == driver::kKeyShiftTab) {
+      const int n = int(kButtons.size());
+      focus_ = (focus_ + (k == driver::kKeyTab ? 1 : n - 1)) % n;
     } else if (k == driver::kKeyEnter) {
       activate(focus_);
     } else if (k == driver::kMousePressOutside) {
@@ -298,6 +322,13 @@ void HelpWindow::run(uint16_t topic) {
         else if (r == row(kBarBottom)) showPage(uint16_t(pageNumber_ + 1));
         else showPage(pageForTrack(r - row(kBarTop)));
       }
+    }
+    // A button clicked while a list was shown acts now, as a click on the
+    // page would have.
+    while (pendingButton_ >= 0 && !done_) {
+      const int b = pendingButton_;
+      pendingButton_ = -1;
+      activate(b);
     }
     // F1 and every other key do nothing here.
   }
@@ -439,7 +470,19 @@ void HelpWindow::runList(ListKind kind, uint16_t selectedAt, uint16_t topAt, boo
       done_ = true;
       break;
     }
-    if (k == driver::kKeyEsc) break;
+    if (k == driver::kKeyEsc || k == driver::kKeyTab || k == driver::kKeyShiftTab) break;  // back to the buttons
+    if (k == driver::kMousePressOutside) {
+      if (const int b = buttonAt(e.yPixels / 8, e.xPixels / 8); b >= 0) {
+        focus_ = b;
+        s_.trackButton();
+        pendingButton_ = b;
+        break;
+      }
+    }
+    if (const int jump = letterJump(list, selected, k, choosable); jump >= 0) {
+      selected = jump;
+      continue;
+    }
     if (k == driver::kKeyUp) selected = settle(selected - 1, -1);
     else if (k == driver::kKeyDown) selected = settle(selected + 1, 1);
     else if (k == driver::kKeyPgUp) selected = settle(selected - kListPage, -1);

@@ -42,7 +42,7 @@ std::unique_ptr<driver::Presenter> openSdlWindow(const SdlWindowOptions& options
 // motions are the user's and pass.
 class WarpEcho {
  public:
-  static constexpr uint32_t kWarpEchoMs = 500;
+  static constexpr uint32_t kWarpEchoMs = 2000;
   void warped(int x, int y, uint32_t nowMs);
   bool isEcho(int x, int y, uint32_t nowMs);
   bool pending() const { return count_ > 0; }

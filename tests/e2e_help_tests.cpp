@@ -181,3 +181,69 @@ TEST_F(HelpEndToEnd, AHelpFileOfAnotherVersionIsNotUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every button of help takes one click and Tab, from the page and from a
+// list shown over it; a letter typed in a list jumps to the next entry
+// that begins with it.
+TEST_F(HelpEndToEnd, TheButtonsTakeOneClickAndTabAndALetterJumpsInTheIndex) {
+  auto look = runOnCard("key F1\n");
+  auto at = [&](const std::string& label) {
+    const fx::CellAt c = fx::findOnScreen(look.screenText, label);
+    EXPECT_GE(c.row, 0) << label << "\n" << look.screenText;
+    return fx::clickCell({c.row, c.column + 1});
+  };
+  const std::string contents = at("Table of Contents"), index = at("Index"), cancel = at("Cancel");
+  auto r = runOnCard("key F1\n" + contents + "screen contents.txt\n" + index + "screen index.txt\n" + contents +
+                     "screen again.txt\n" + cancel + "screen closed.txt\n");
+  EXPECT_TRUE(fx::contains(shot(r, "contents.txt"), "Please select a page.")) << shot(r, "contents.txt");
+  auto firstOf = [&](const std::optional<std::vector<tv::dialogs::HelpListEntry>>& list) {
+    for (const auto& e : list.value_or(std::vector<tv::dialogs::HelpListEntry>{}))
+      if (e.page != 0) return helpPlainText(e.text);
+    return std::string();
+  };
+  const std::string firstContents = firstOf(help.contents()), firstIndex = firstOf(help.index());
+  ASSERT_NE(firstContents, firstIndex);
+  EXPECT_TRUE(fx::contains(shot(r, "contents.txt"), firstContents)) << shot(r, "contents.txt");
+  EXPECT_TRUE(fx::contains(shot(r, "index.txt"), firstIndex)) << shot(r, "index.txt");
+  EXPECT_TRUE(fx::contains(shot(r, "again.txt"), firstContents)) << shot(r, "again.txt");
+  EXPECT_FALSE(fx::contains(shot(r, "closed.txt"), " Help -- Page ")) << shot(r, "closed.txt");
+
+  // Tab from Cancel to Related Topics, Table of Contents and Index: Enter
+  // opens the Index; Tab leaves a list for the buttons again.
+  auto tabbed = runOnCard(
+      "key F1\nkey Tab\nkey Tab\nkey Tab\nkey Enter\nscreen index.txt\nkey Tab\nkey Shift+Tab\n"
+      "key Enter\nscreen contents.txt\n");
+  EXPECT_TRUE(fx::contains(shot(tabbed, "index.txt"), firstIndex)) << shot(tabbed, "index.txt");
+  EXPECT_TRUE(fx::contains(shot(tabbed, "contents.txt"), firstContents)) << shot(tabbed, "contents.txt");
+
+  // A letter: the first entry after the selection that begins with it.
+  const auto entries = help.index();
+  ASSERT_TRUE(entries);
+  auto initial = [](const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? 0 : std::toupper(uint8_t(text[first]));
+  };
+  std::string target;
+  for (const auto& e : *entries) {
+    const std::string text = helpPlainText(e.text);
+    if (e.page != 0 && std::isalpha(initial(text)) && initial(text) != initial(firstIndex)) {
+      target = text;
+      break;
+    }
+  }
+  ASSERT_FALSE(target.empty());
+  const char letter = char(std::tolower(initial(target)));
+  auto jumped = runOnCard("key F1\n" + index + "type " + std::string(1, letter) + "\nkey Enter\nscreen page.txt\n");
+  uint16_t page = 0;
+  for (const auto& e : *entries)
+    if (helpPlainText(e.text) == target) page = e.pages.size() > 1 ? 0 : e.page;
+  if (page != 0) {
+    EXPECT_TRUE(fx::contains(shot(jumped, "page.txt"), titleOf(page))) << target << "\n" << shot(jumped, "page.txt");
+  } else {
+    EXPECT_TRUE(fx::contains(shot(jumped, "page.txt"), "Please select a page.")) << shot(jumped, "page.txt");
+  }
+}
+
+}  // namespace

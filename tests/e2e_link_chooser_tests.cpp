@@ -270,3 +270,49 @@ TEST_F(LinkChooserEndToEnd, BrowsingLeavesTheOpenCardfilesPositionAndTableAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// Every button of the chooser is chosen by one click, as in every dialog:
+// the question's " Yes" and "  No", then "  Next", "Previous", " Accept"
+// and " Cancel" under the card. Where each stands is read off the screens.
+TEST_F(LinkChooserEndToEnd, EachButtonActsAtTheFirstClick) {
+  const auto ids = make("PEOPLE.TYF", {"Ann", "Bob", "Cy"});
+  const std::string toQuestion = std::string(kContinue) + kEdit + kToLink;
+  auto look = runOn("PEOPLE.TYF", toQuestion + "screen question.txt\nkey Enter\nscreen browse.txt\n");
+  const std::string question = shot(look, "question.txt"), browse = shot(look, "browse.txt");
+  auto at = [](const std::string& screen, const std::string& label) {
+    const fx::CellAt c = fx::findOnScreen(screen, label);
+    EXPECT_GE(c.row, 0) << label << "\n" << screen;
+    return fx::clickCell({c.row, c.column + 1});
+  };
+  const std::string yes = at(question, " Yes"), no = at(question, "  No");
+  const std::string next = at(browse, "  Next"), previous = at(browse, "Previous");
+  const std::string accept = at(browse, " Accept"), cancel = at(browse, " Cancel");
+
+  // Yes, Next twice (Cy), Previous (Bob), Accept: the link goes to Bob.
+  auto r = runOn("PEOPLE.TYF", toQuestion + yes + "screen browse.txt\n" + next + next + "screen cy.txt\n" + previous +
+                                   "screen bob.txt\n" + accept + kLinkToContinue + kLeave);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(contains(shot(r, "browse.txt"), "Ann")) << shot(r, "browse.txt");
+  EXPECT_TRUE(contains(shot(r, "cy.txt"), "Cy")) << shot(r, "cy.txt");
+  EXPECT_TRUE(contains(shot(r, "bob.txt"), "Bob")) << shot(r, "bob.txt");
+  auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, ids[1]);
+
+  // No asks for another cardfile; Cancel under the card leaves no link.
+  auto other = runOn("PEOPLE.TYF", toQuestion + no + "screen chooser.txt\n");
+  EXPECT_FALSE(contains(shot(other, "chooser.txt"), "Would you like to link")) << shot(other, "chooser.txt");
+  EXPECT_TRUE(contains(shot(other, "chooser.txt"), "Change Drive")) << shot(other, "chooser.txt");
+  make("PLAIN.TYF", {"Ann", "Bob"});
+  auto cancelled =
+      runOn("PLAIN.TYF", toQuestion + yes + next + cancel + "screen after.txt\n" + kLinkToContinue + kLeave);
+  EXPECT_EQ(cancelled.exitCode, 0) << cancelled.stderrText;
+  EXPECT_FALSE(contains(shot(cancelled, "after.txt"), "Previous")) << shot(cancelled, "after.txt");
+  auto none = fx::readLink(path("PLAIN.TYF"), 0);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->target, tv::store::CardId{});
+}
+
+}  // namespace

@@ -145,3 +145,44 @@ TEST_F(E2eSort, TheTitleSaysWhetherTheCardsWereSorted) {
 }
 
 }  // namespace
+
+namespace {
+
+// One click on a line of the card's objects adds it to the sort list,
+// whichever list had the focus before: three clicks, three items, in order.
+TEST_F(E2eSort, OneClickAddsAnObject) {
+  const std::string file = path("SAMPLE.TYF");
+  fs::copy_file(kSample, file);
+  const std::string open =
+      std::string(testsupport::kContinue) + testsupport::menuPick(data::ShellCommand::SortCardfile);
+  const std::string shown = run({file}, open + "screen shown.txt\n").screenText;
+  std::string script = open;
+  for (const char* name : {"Last Name", "First Name", "City"}) {
+    const testsupport::CellAt at = testsupport::findOnScreen(shown, name);
+    ASSERT_GE(at.row, 0) << name << "\n" << shown;
+    script += testsupport::clickCell(at);
+  }
+  const auto r = run({file}, script + "screen chosen.txt\n");
+  // The sort list: the right half of its rows, top down.
+  std::istringstream lines(shot(r, "chosen.txt"));
+  std::vector<std::string> sortList;
+  for (std::string line; std::getline(lines, line);) {
+    std::u32string cells;
+    for (size_t i = 0; i < line.size(); ++i)
+      if ((uint8_t(line[i]) & 0xC0) != 0x80) cells += char32_t(uint8_t(line[i]));
+    if (cells.size() < 70) continue;
+    std::string right;
+    for (size_t c = 44; c < 68; ++c) right += cells[c] < 0x80 ? char(cells[c]) : ' ';
+    const size_t end = right.find_last_not_of(' ');
+    if (end != std::string::npos && right.find_first_not_of(' ') != std::string::npos)
+      sortList.push_back(right.substr(right.find_first_not_of(' '), end + 1 - right.find_first_not_of(' ')));
+  }
+  auto has = [&](const std::string& name) {
+    return std::find(sortList.begin(), sortList.end(), name) != sortList.end();
+  };
+  EXPECT_TRUE(has("Last Name") && has("First Name") && has("City")) << shot(r, "chosen.txt");
+  const auto at = [&](const std::string& name) { return std::find(sortList.begin(), sortList.end(), name); };
+  EXPECT_TRUE(at("Last Name") < at("First Name") && at("First Name") < at("City")) << shot(r, "chosen.txt");
+}
+
+}  // namespace

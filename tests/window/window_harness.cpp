@@ -265,18 +265,19 @@ bool ProgramWindow::start(const std::vector<std::string>& args, const std::strin
 
 long ProgramWindow::cpuTicks() const { return statOf(pid_).ticks; }
 
-void ProgramWindow::settle() {
+void ProgramWindow::settle(int quietMs) {
   XSync(x_.display(), False);
   sleepMs(25);
   long last = -1;
   int quiet = 0;
+  const int samples = std::max(2, quietMs / 30);
   const auto until = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < until && quiet < 2) {
+  while (Clock::now() < until && quiet < samples) {
     if (ended()) return;
     const Stat s = statOf(pid_);
     quiet = s.state == 'S' && s.ticks == last ? quiet + 1 : 0;
     last = s.ticks;
-    sleepMs(25);
+    sleepMs(30);
   }
 }
 

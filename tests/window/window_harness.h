@@ -65,8 +65,9 @@ class ProgramWindow {
   // png lines are ignored), waiting after each step until the program is
   // idle.
   void play(const std::string& script);
-  // Waits until the program has used no CPU for a while (it waits for input).
-  void settle();
+  // Waits until the program has used no CPU for `quietMs` (it waits for
+  // input).
+  void settle(int quietMs = 60);
   // The process's CPU time so far (user and system), in clock ticks.
   long cpuTicks() const;
   // The pointer on the root window.

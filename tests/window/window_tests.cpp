@@ -84,7 +84,7 @@ TEST_F(WindowTest, ACardDesignedWithTheMouseLandsWhereTheDragsWentAndIdleMarking
   // pointer over the design area, the program waits and leaves the pointer.
   w.play(add + click(37, 9) + "type Title\n" + click(30, 21) + displayContinue);
   w.moveTo(200, 100);
-  w.settle();
+  w.settle(1000);
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   w.pointer(x0, y0);
   const long before = w.cpuTicks();
@@ -169,5 +169,71 @@ INSTANTIATE_TEST_SUITE_P(Manager, WindowShapeTest, ::testing::Values(true, false
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return i.param ? "WithAWindowManager" : "WithoutAWindowManager";
                          });
+
+// The dialogs clicked through in the window: the link chooser's buttons,
+// help's Contents and Index, the Sort Card's list. Each click acts at once,
+// and the window shows what the headless program shows after the same input.
+TEST_F(WindowTest, TheDialogsTakeOneClickAsHeadless) {
+  fx::FixtureDesignOptions o;
+  o.withLink = true;
+  const auto ids = fx::makeCardfile(path("PEOPLE.TYF"), fx::fixtureDesign(o), {"Ann", "Bob", "Cy"});
+  ASSERT_EQ(ids.size(), 3u);
+  fs::copy_file(path("PEOPLE.TYF"), path("SAME.TYF"));
+  fs::copy_file(fx::sampleCardfile(), inRun("SAMPLE.TYF"));
+  const std::string edit = std::string(fx::kContinue) + fx::menuPick(tv::data::ShellCommand::EditCard);
+  const std::string toQuestion = edit + "key Tab\nkey Enter\n";
+  fx::HeadlessOptions png;
+  png.png = true;
+  // Where the buttons stand, read off the headless screens.
+  auto at = [](const std::string& screen, const std::string& label) {
+    const fx::CellAt c = fx::findOnScreen(screen, label);
+    EXPECT_GE(c.row, 0) << label << "\n" << screen;
+    return fx::clickCell({c.row, c.column + 1});
+  };
+  const fx::HeadlessRun look =
+      run({path("SAME.TYF")}, toQuestion + "screen question.txt\nkey Enter\nscreen browse.txt\n");
+  const std::string yes = at(shot(look, "question.txt"), " Yes");
+  const std::string next = at(shot(look, "browse.txt"), "  Next"), accept = at(shot(look, "browse.txt"), " Accept");
+  const std::string help = run({"SAMPLE.TYF"}, "key Enter\nkey F1\n").screenText;
+  const std::string contents = at(help, "Table of Contents"), index = at(help, "Index");
+  const std::string sortCard =
+      run({"SAMPLE.TYF"}, "key Enter\n" + fx::menuPick(tv::data::ShellCommand::SortCardfile)).screenText;
+
+  struct Case {
+    const char* what;
+    std::string cardfile, script;
+  };
+  const Case cases[] = {
+      {"the link chooser", path("SAME.TYF"), toQuestion + yes + next},
+      {"help's Contents, then Index", "SAMPLE.TYF", "key Enter\nkey F1\n" + contents + index},
+      {"the Sort Card", "SAMPLE.TYF",
+       "key Enter\n" + fx::menuPick(tv::data::ShellCommand::SortCardfile) + at(sortCard, "Last Name") +
+           at(sortCard, "City")},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    const fx::HeadlessRun headless = run({c.cardfile}, c.script, png);
+    const fx::Image screen = fx::readPng(headless.pngPath);
+    ASSERT_GT(screen.width, 0) << c.what << ": " << headless.stderrText;
+    setenv("XDG_CONFIG_HOME", path("config" + std::to_string(n)).c_str(), 1);
+    xw::ProgramWindow w(x);
+    ASSERT_TRUE(w.start({c.cardfile}, inRun(""))) << c.what << ": " << fx::readText(inRun("window.log"));
+    w.play(c.script);
+    const xw::Shot shown = w.shot();
+    EXPECT_GT(xw::matchScaled(shown, screen), 0.99) << c.what;
+    if (HasFailure()) xw::writePng(shown, path("case" + std::to_string(n) + ".png"));
+  }
+
+  // The link chooser to the end in the window: Accept sets the link to Bob.
+  xw::ProgramWindow w(x);
+  setenv("XDG_CONFIG_HOME", path("config-link").c_str(), 1);
+  ASSERT_TRUE(w.start({path("PEOPLE.TYF")}, inRun(""))) << fx::readText(inRun("window.log"));
+  w.play(toQuestion + yes + next + accept + "key Tab\nkey Enter\n" + fx::leaveScript());
+  EXPECT_EQ(w.waitExit(60), 0) << fx::readText(inRun("window.log"));
+  const auto link = fx::readLink(path("PEOPLE.TYF"), 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->target, ids[1]);
+}
 
 }  // namespace
