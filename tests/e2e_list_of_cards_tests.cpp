@@ -159,6 +159,28 @@ TEST_F(E2eListOfCards, SortTheCardFileThisWay) {
   EXPECT_EQ(rowNumbers(shot(filtered, "filtered.txt")), found) << shot(filtered, "filtered.txt");
 }
 
+// Columns...: Last Name hidden and Phone moved before Street; the choice is
+// kept for this cardfile in window.conf and used when the list opens again.
+TEST_F(E2eListOfCards, ColumnsAreChosenAndKeptPerCardfile) {
+  const std::string sample = inRun("SAMPLE.TYF");
+  std::string script = std::string(fx::kContinue) + "key F4\nkey Alt+C\nscreen chooser.txt\n";
+  script += "key Down\nkey Space\nkey Down\nkey Down\nkey Down\nkey Space\nkey Left\nkey Left\nkey Enter\n";
+  script += "screen chosen.txt\nkey Esc\nkey F4\nscreen again.txt\n";
+  auto r = run({sample}, script);
+  EXPECT_TRUE(fx::contains(shot(r, "chooser.txt"), "[X] Last Name")) << shot(r, "chooser.txt");
+  for (const char* name : {"chosen.txt", "again.txt"}) {
+    const std::string screen = shot(r, name);
+    const fx::CellAt first = fx::findOnScreen(screen, "First Name"), phone = fx::findOnScreen(screen, "Phone"),
+                     street = fx::findOnScreen(screen, "Street");
+    EXPECT_FALSE(fx::contains(screen, "Last Name")) << screen;
+    ASSERT_GE(phone.row, 0) << screen;
+    EXPECT_EQ(phone.row, first.row) << screen;
+    EXPECT_LT(phone.column, street.column) << screen;
+    EXPECT_TRUE(fx::contains(screen, "555-0100")) << screen;
+  }
+  EXPECT_TRUE(fx::contains(fx::readText(dir / "config" / "tallyvane" / "window.conf"), "list-columns "));
+}
+
 TEST_F(E2eListOfCards, TheToolPrintsTheRowsTheListShows) {
   const std::string sample = inRun("SAMPLE.TYF");
   const std::string rows = tool("list '" + sample + "' --filter ash");
