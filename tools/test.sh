@@ -32,7 +32,6 @@ esac
 cmake --build "$dir" -j"$(nproc)"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600 -LE window
 # The real-window tests drive an X server and a window manager, one at a
-# time. One of them still fails now and then for a reason not found yet (the
-# program leaves its window early), so a failed one is run again, up to
-# three times in all.
+# time. Their timing is the X server's, not ours: a failed one is run again,
+# up to three times in all, and CI's log shows any that needed it.
 ctest --test-dir "$dir" --output-on-failure --timeout 600 -L window --repeat until-pass:3

@@ -265,6 +265,14 @@ bool ProgramWindow::start(const std::vector<std::string>& args, const std::strin
 
 long ProgramWindow::cpuTicks() const { return statOf(pid_).ticks; }
 
+unsigned long ProgramWindow::liveWindow() const {
+  Display* dpy = x_.display();
+  XWindowAttributes a{};
+  if (window_ && XGetWindowAttributes(dpy, window_, &a) && a.map_state == IsViewable) return window_;
+  if (const Window again = windowOf(dpy, DefaultRootWindow(dpy), pid_)) window_ = again;
+  return window_;
+}
+
 void ProgramWindow::settle(int quietMs) {
   XSync(x_.display(), False);
   sleepMs(25);
@@ -290,7 +298,7 @@ void ProgramWindow::pointer(int& x, int& y) const {
 
 void ProgramWindow::windowSize(int& width, int& height) const {
   XWindowAttributes a{};
-  XGetWindowAttributes(x_.display(), window_, &a);
+  XGetWindowAttributes(x_.display(), liveWindow(), &a);
   width = a.width, height = a.height;
 }
 
@@ -301,7 +309,7 @@ void ProgramWindow::rootPoint(int x, int y, int& rx, int& ry) const {
   const int px = int(r.x + (x + 0.5) * r.width / kFramebufferWidth);
   const int py = int(r.y + (y + 0.5) * r.height / kFramebufferHeight);
   Window child = 0;
-  XTranslateCoordinates(x_.display(), window_, DefaultRootWindow(x_.display()), px, py, &rx, &ry, &child);
+  XTranslateCoordinates(x_.display(), liveWindow(), DefaultRootWindow(x_.display()), px, py, &rx, &ry, &child);
 }
 
 void ProgramWindow::moveTo(int x, int y) {
@@ -412,7 +420,8 @@ void ProgramWindow::play(const std::string& script) {
 Shot ProgramWindow::shot() const {
   Shot s;
   windowSize(s.width, s.height);
-  XImage* image = XGetImage(x_.display(), window_, 0, 0, unsigned(s.width), unsigned(s.height), AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(x_.display(), liveWindow(), 0, 0, unsigned(s.width), unsigned(s.height), AllPlanes, ZPixmap);
   if (!image) return {};
   s.rgb.resize(size_t(s.width) * size_t(s.height));
   for (int y = 0; y < s.height; ++y)
@@ -423,7 +432,7 @@ Shot ProgramWindow::shot() const {
 }
 
 void ProgramWindow::resize(int width, int height) {
-  XResizeWindow(x_.display(), window_, unsigned(width), unsigned(height));
+  XResizeWindow(x_.display(), liveWindow(), unsigned(width), unsigned(height));
   XSync(x_.display(), False);
   settle();
 }

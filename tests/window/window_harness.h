@@ -92,7 +92,10 @@ class ProgramWindow {
   pid_t pid_ = -1;
   bool exited_ = false;
   int exitCode_ = -1;
-  unsigned long window_ = 0;  // the program's X window
+  // The program's X window: found again when the one found first is gone
+  // or unmapped (the window can be made anew while the program starts).
+  unsigned long liveWindow() const;
+  mutable unsigned long window_ = 0;
 };
 
 }  // namespace tv::testsupport::window
