@@ -2,9 +2,7 @@
 // steps it gives, followed by the real program from an empty folder, make
 // a cardfile that holds the card typed in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "dialogs/help_file.h"
@@ -17,18 +15,6 @@ namespace {
 namespace fx = tv::testsupport;
 using fx::contains;
 using tv::data::ShellCommand;
-
-std::string toolOutput(const std::string& arguments, int& exitCode) {
-  std::string out;
-  FILE* p = popen((std::string(TV_BINARY_DIR) + "/tallyvane-tool " + arguments + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int status = pclose(p);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
 
 class FirstCardfile : public fx::EndToEndTest {};
 
@@ -59,9 +45,9 @@ TEST_F(FirstCardfile, FollowingTheHelpPagesMakesACardfileHoldingTheTypedCard) {
                              "screen card.txt\n" + fx::leaveScript();
   auto r = run({}, script);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  int code = -1;
-  const std::string json = toolOutput("export " + inRun("FRIENDS.TYF") + " --format json", code);
-  EXPECT_EQ(code, 0) << json;
+  const fx::ToolOutput exported = fx::runTool("export " + inRun("FRIENDS.TYF") + " --format json");
+  const std::string& json = exported.out;
+  EXPECT_EQ(exported.exitCode, 0) << json;
   EXPECT_TRUE(contains(json, "Ada Lovelace") && contains(json, "London")) << json << shot(r, "card.txt");
   // Reopened by name, as step 8 says, the card is there.
   auto again = run({"FRIENDS.TYF"}, std::string(fx::kContinue) + "screen reopened.txt\n" + fx::leaveScript());

@@ -9,7 +9,6 @@
 // TV_RANDOM_WALKS=N runs N walks instead of the few CI runs;
 // TV_RANDOM_WALK_SEED=S starts the seeds at S.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -181,18 +180,6 @@ struct Model {
   }
 };
 
-std::string toolOutput(const std::string& arguments, int& exitCode) {
-  std::string out;
-  FILE* p = popen((std::string(TV_BINARY_DIR) + "/tallyvane-tool " + arguments + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int status = pclose(p);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
 Names namesInExport(const std::string& json) {
   Names names;
   static const std::regex name("\"Name\": \"([^\"]*)\"");
@@ -288,10 +275,9 @@ class RandomWalk : public fx::EndToEndTest {
       if (ran.exitCode != expectedExit)
         why << "run " << r + 1 << " ended with " << ran.exitCode << ", not " << expectedExit << "\n"
             << ran.stderrText << ran.screenText;
-      int code = -1;
-      const std::string json = toolOutput("export '" + file + "' --format json", code);
-      const Names held = namesInExport(json);
-      if (code != 0 || held != m.names) {
+      const fx::ToolOutput exported = fx::runTool("export '" + file + "' --format json");
+      const Names held = namesInExport(exported.out);
+      if (exported.exitCode != 0 || held != m.names) {
         why << "after run " << r + 1 << " the cardfile holds";
         for (const std::string& n : held) why << " " << n;
         why << "; the model";
@@ -299,8 +285,8 @@ class RandomWalk : public fx::EndToEndTest {
         why << "\n" << ran.screenText;
       }
       if (fs::status(file).permissions() != shared) why << "after run " << r + 1 << " the cardfile's mode changed\n";
-      const std::string check = toolOutput("check '" + file + "'", code);
-      if (code != 0) why << "after run " << r + 1 << " check says: " << check;
+      const fx::ToolOutput check = fx::runTool("check '" + file + "'");
+      if (check.exitCode != 0) why << "after run " << r + 1 << " check says: " << check.out;
       if (!why.str().empty()) return why.str();
     }
     return "";

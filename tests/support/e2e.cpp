@@ -2,9 +2,11 @@
 
 #include <png.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -81,6 +83,18 @@ std::string clickCell(CellAt cell) {
 }
 
 std::string sampleCardfile() { return std::string(TV_BINARY_DIR) + "/data/SAMPLE.TYF"; }
+
+ToolOutput runTool(const std::string& arguments) {
+  ToolOutput r;
+  FILE* p = popen((std::string(TV_BINARY_DIR) + "/tallyvane-tool " + arguments + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
 
 Image readPng(const fs::path& path) {
   Image img;

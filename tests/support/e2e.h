@@ -54,6 +54,13 @@ CellAt findOnScreen(const std::string& screenText, const std::string& text);
 std::string clickCell(CellAt cell);
 // The copy of the bundled sample cardfile the build made.
 std::string sampleCardfile();
+// tallyvane-tool run with `arguments` (shell words), its standard output and
+// error together, and its exit code (-1 when it did not end by itself).
+struct ToolOutput {
+  int exitCode = -1;
+  std::string out;
+};
+ToolOutput runTool(const std::string& arguments);
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // RGB pixels of a PNG (empty when it does not read).
