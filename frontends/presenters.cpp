@@ -190,7 +190,7 @@ std::unique_ptr<driver::Presenter> openPresenter(const PresenterOptions& options
     return std::make_unique<HeadlessPresenter>(std::move(*script), options.screenOut, options.pngOut, options.tonesOut,
                                                options.titleOut);
   }
-  if (options.terminal) return openTerminal(options.screenSettings().rows, error);
+  if (options.terminal) return openTerminal(error);
   SdlWindowOptions window;
   window.width = 640;
   window.height = options.screenSettings().rows * 8;

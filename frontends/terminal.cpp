@@ -408,7 +408,7 @@ std::optional<KeyCode> terminalCharacterKey(char32_t ch, bool alt) {
   return driver::keyForCharacter(uint8_t(cp));
 }
 
-std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error) {
+std::unique_ptr<driver::Presenter> openTerminal(std::string* error) {
   std::string ignored;
   std::string& why = error ? *error : ignored;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -12,14 +12,14 @@
 
 namespace tv::frontends {
 
-// A presenter on the process's own terminal for a screen of `rows` x 80
-// cells; nullptr (and `error`) when standard input or output is not a
-// terminal or curses cannot start. The screen is centred in a larger
+// A presenter on the process's own terminal for the screens it is handed
+// (80 columns by their rows); nullptr (and `error`) when standard input or
+// output is not a terminal or curses cannot start. The screen is centred in a larger
 // terminal, shown without one row in a terminal one row short, and a
 // smaller one shows a one-line notice until it is made larger.
 // A hang-up (the SSH connection dropped) or the end of input counts as
 // closing the window, so the open cardfile is closed and saved.
-std::unique_ptr<driver::Presenter> openTerminal(int rows, std::string* error = nullptr);
+std::unique_ptr<driver::Presenter> openTerminal(std::string* error = nullptr);
 
 // What a key read from the terminal means to the program, for the keys
 // whose meaning does not depend on the terminal's description: a character

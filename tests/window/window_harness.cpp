@@ -334,9 +334,9 @@ void ProgramWindow::tapKeysym(unsigned long keysym, bool shift) {
   XSync(dpy, False);
 }
 
-void ProgramWindow::key(const std::string& spec) {
+void ProgramWindow::key(const std::string& keyName) {
   // "shift+tab", "alt+enter", "f11": modifiers, then the key.
-  std::string name = spec;
+  std::string name = keyName;
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   std::vector<KeySym> held;
   for (size_t plus; (plus = name.find('+')) != std::string::npos && plus + 1 < name.size();) {
@@ -357,7 +357,7 @@ void ProgramWindow::key(const std::string& spec) {
     if (n == name) sym = s;
   if (sym == NoSymbol && name.size() >= 2 && name[0] == 'f') sym = XK_F1 + KeySym(std::atoi(name.c_str() + 1) - 1);
   if (sym == NoSymbol) {
-    ADD_FAILURE() << "no X key for \"" << spec << "\"";
+    ADD_FAILURE() << "no X key for \"" << keyName << "\"";
     return;
   }
   Display* dpy = x_.display();
