@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const cards::Card c = cards::cardInArena(arena, card);
       cards::validateCardValues(c, c.bytes().subspan(c.valueOffset()));
     }
-    store::CloseCardfile(h);
+    store::closeUnchecked(h);
   }
   // Whatever was left beside it goes, so every run starts alike.
   platform::deleteFile(path);

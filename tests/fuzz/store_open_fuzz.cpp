@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       while (cards < 65536 && walk.blocks().next()) cards += walk.blocks().count();
       for (MoveToCard(r, MoveMode::kFirst); r.currentIndex < r.cardCount() && r.currentIndex < 4096;
            MoveToCard(r, MoveMode::kNext))
-        ReadCard(r);
-      CloseCardfile(r);
+        static_cast<void>(ReadCard(r));  // a card that does not read is a result, not a fault
+      closeUnchecked(r);
     }
   }
   CardfileHandle h;
@@ -52,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t walked = 0;
   for (MoveToCard(h, MoveMode::kFirst); h.currentIndex < h.cardCount() && walked < 4096;
        MoveToCard(h, MoveMode::kNext), ++walked) {
-    ReadCard(h);
+    // What the reads come to does not matter here, only that they are safe.
+    static_cast<void>(ReadCard(h));
     CardId id{};
-    ReadCardId(h, id);
+    static_cast<void>(ReadCardId(h, id));
   }
   for (uint32_t n = 1; n <= h.pictureCount() && n <= 4096; ++n) {
     tv::platform::ArenaRef block = tv::platform::kNoRef;
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // One change and the close, so the table file paths run on this input too.
   MoveToCard(h, MoveMode::kFirst);
-  if (h.cardCount() > 0) DeleteCard(h);
-  CloseCardfile(h);
+  if (h.cardCount() > 0) static_cast<void>(DeleteCard(h));
+  closeUnchecked(h);
   return 0;
 }
